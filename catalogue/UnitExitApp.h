@@ -1,0 +1,18 @@
+#pragma once
+// TFormExitApp: the program's own Yes/No question box.
+#include <QDialog>
+
+namespace Ui { class TFormExitApp; }
+
+class TFormExitApp : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormExitApp(QWidget *parent = nullptr);
+    ~TFormExitApp() override;
+    Ui::TFormExitApp *ui;
+public Q_SLOTS:
+    void FormCreate() {}
+};
+
+// Shows the question; true when the user answered Yes. The flag does not change the dialog.
+bool AskYesNo(bool flag, const QString &caption, const QString &groupCaption);

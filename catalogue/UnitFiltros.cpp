@@ -1,0 +1,507 @@
+#include "UnitFiltros.h"
+#include "ui_UnitFiltros.h"
+
+#include "ClientDataSet.h"
+#include "FilterTypes.h"
+#include "FormPlacement.h"
+#include "MainVariables.h"
+#include "Progress.h"
+#include "Translator.h"
+#include "UnitFiltrosImagens.h"
+#include "UnitMain.h"
+#include "Utils.h"
+#include "WindowHelpers.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QValidator>
+#include <memory>
+
+TFormFiltros *FilterEditorForm = nullptr;
+
+namespace {
+
+using Record = UnitFiltros::tmyclass;
+
+// The twelve texts kept per language: record field, edit control, column of filtro, and the
+// longest text the control takes from the keyboard.
+struct TextField {
+    QString Record::*field;
+    QLineEdit *Ui::TFormFiltros::*control;
+    const char *column;
+    int maxLength;
+};
+
+const TextField kTextFields[] = {
+    {&Record::original, &Ui::TFormFiltros::edtOriginal, "original", 20},
+    {&Record::preco, &Ui::TFormFiltros::edtPreco, "preco", 20},
+    {&Record::caixa, &Ui::TFormFiltros::edtCaixa, "caixa", 20},
+    {&Record::funcao, &Ui::TFormFiltros::edtFuncao, "funcao", 20},
+    {&Record::elemento, &Ui::TFormFiltros::edtElemento, "elemento", 20},
+    {&Record::altura, &Ui::TFormFiltros::edtAltura, "altura", 20},
+    {&Record::dia_ext, &Ui::TFormFiltros::edtDIAEXT, "dia_ext", 15},
+    {&Record::dia_int, &Ui::TFormFiltros::edtDIAINT, "dia_int", 20},
+    {&Record::rosca, &Ui::TFormFiltros::edtRosca, "rosca", 20},
+    {&Record::estilo, &Ui::TFormFiltros::edtEstilo, "estilo", 20},
+    {&Record::obs1, &Ui::TFormFiltros::edtOBS1, "obs1", 30},
+    {&Record::obs2, &Ui::TFormFiltros::edtOBS2, "obs2", 30},
+};
+
+constexpr int kCodeLength = 20;
+constexpr int kEstiloLength = 20;
+
+// Letters typed into the code become capitals.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// The keyboard limit stays; a stored text that is longer is shown, and kept, whole.
+void setWholeText(QLineEdit *edit, const QString &text, int maxLength)
+{
+    edit->setMaxLength(std::max(maxLength, int(text.size())));
+    edit->setText(text);
+}
+
+bool allFilled(const Record &r)
+{
+    for (const TextField &f : kTextFields)
+        if ((r.*f.field).isEmpty())
+            return false;
+    return true;
+}
+
+bool anyFilled(const Record &r)
+{
+    for (const TextField &f : kTextFields)
+        if (!(r.*f.field).isEmpty())
+            return true;
+    return false;
+}
+
+void setRadioIndex(QRadioButton *item0, QRadioButton *item1, int index)
+{
+    (index == 0 ? item0 : item1)->setChecked(true);
+}
+
+bool focusIfPossible(QWidget *w)
+{
+    if (!w->isVisibleTo(w->window()) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus)
+        return false;
+    w->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+} // namespace
+
+TabControl::TabControl(QWidget *parent) : QTabBar(parent)
+{
+    setDrawBase(true);
+    setExpanding(false);
+}
+
+QStringList TabControl::items() const
+{
+    QStringList out;
+    for (int i = 0; i < count(); ++i)
+        out << tabText(i);
+    return out;
+}
+
+void TabControl::setItems(const QStringList &captions)
+{
+    const QSignalBlocker block(this);
+    while (count() > captions.size())
+        removeTab(count() - 1);
+    for (int i = 0; i < captions.size(); ++i) {
+        if (i < count())
+            setTabText(i, captions.at(i));
+        else
+            addTab(captions.at(i));
+    }
+}
+
+TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TFormFiltros)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    ui->TabControl1->setItems({QStringLiteral("Portugues"), QStringLiteral("Ingles"), QStringLiteral("Espanhol")});
+    ui->edtCodigo->setValidator(new UpperCaseValidator(ui->edtCodigo));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Copiadadosdoportugues1 = PopupMenu1->addAction(QStringLiteral("Copia dados do portugues"));
+    Copiadadosdoportugues1->setObjectName(QStringLiteral("Copiadadosdoportugues1"));
+    Copiadadosdoportugues1->setShortcut(QKeySequence(Qt::Key_F10));
+    Copiadadosdoportugues1->setShortcutContext(Qt::WindowShortcut);
+    addAction(Copiadadosdoportugues1);
+    ui->TabControl1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->TabControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        if (ui->TabControl1->currentIndex() > 0)
+            PopupMenu1->popup(ui->TabControl1->mapToGlobal(at));
+    });
+    connect(Copiadadosdoportugues1, &QAction::triggered, this, &TFormFiltros::Copiadadosdoportugues1Click);
+    connect(ui->TabControl1, &QTabBar::currentChanged, this, &TFormFiltros::onTabChanged);
+    connect(ui->edtCodigo, &QLineEdit::textChanged, this, &TFormFiltros::edtCodigoChange);
+    connect(ui->ButtonOK, &QPushButton::clicked, this, &TFormFiltros::ButtonOKClick);
+    connect(ui->ButtonFechar, &QPushButton::clicked, this, &TFormFiltros::ButtonFecharClick);
+    connect(ui->ButtonImagens, &QPushButton::clicked, this, &TFormFiltros::ButtonImagensClick);
+    connect(ui->ButtonDefineImagens, &QPushButton::clicked, this, &TFormFiltros::ButtonDefineImagensClick);
+
+    FormPlacement1 = new FormPlacement(this, this);
+    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
+    if (FormMainCatalogo)
+        FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
+    FormPlacement1->setAppStoragePath(QStringLiteral("FiltrosForm2a\\"));
+    FormPlacement1->setOptions(FormPlacement::Location);
+    FormPlacement1->setMinTrackSize(QSize(547, 512));
+    FormPlacement1->setMaxTrackSize(QSize(547, 512));
+    setFixedSize(547, 512);
+
+    FormCreate();
+}
+
+TFormFiltros::~TFormFiltros()
+{
+    FormDestroy();
+    if (FilterEditorForm == this)
+        FilterEditorForm = nullptr;
+    delete ui;
+}
+
+void TFormFiltros::FormCreate()
+{
+    TEMFForm::FormCreate();
+    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
+        FormMainCatalogo->JvTranslator1->Translate(this);
+    ProgressCancelCaption = CONST_CANCELAR;
+    CodigoFiltro.clear();
+    ImagensDoFiltro.clear();
+    FreeLanguageRecords();
+}
+
+void TFormFiltros::FormDestroy()
+{
+    FreeLanguageRecords();
+    ImagensDoFiltro.clear();
+}
+
+void TFormFiltros::FreeLanguageRecords()
+{
+    while (!Records.isEmpty())
+        delete Records.takeLast();
+}
+
+bool TFormFiltros::singleTab() const
+{
+    return (DMM && DMM->Deploy()) || Opcao == opConsulta;
+}
+
+int TFormFiltros::recordIndex() const
+{
+    return singleTab() ? 0 : m_tabIndex;
+}
+
+QList<QLineEdit *> TFormFiltros::textEdits() const
+{
+    QList<QLineEdit *> out;
+    for (const TextField &f : kTextFields)
+        out << ui->*f.control;
+    return out;
+}
+
+void TFormFiltros::FormShow()
+{
+    TEMFForm::FormShow();
+    m_closed = false;
+    Loading = true;
+    FreeLanguageRecords();
+    for (int i = 0; i < 3; ++i)
+        Records.append(new tmyclass);
+
+    const bool single = singleTab();
+    if (single)
+        ui->TabControl1->setItems({CONST_FILTRO});
+
+    ImagensAlteradas = false;
+    ImagensDoFiltro.clear();
+    ChangeSaved = false;
+    ClearFormFields(this);
+    for (const TextField &f : kTextFields)
+        (ui->*f.control)->setMaxLength(f.maxLength);
+    ui->edtCodigo->setMaxLength(kCodeLength);
+
+    ui->edtValvAntiRetorno0->setText(CONST_SIM);
+    ui->edtValvAntiRetorno1->setText(CONST_NAO);
+    ui->edtValvAlivio0->setText(CONST_SIM);
+    ui->edtValvAlivio1->setText(CONST_NAO);
+    ui->edtEstilo->setText(QStringLiteral("01"));
+    QStringList positions{QString()};
+    for (const TFilterType &t : FilterTypes)
+        positions << t.Caption;
+    for (QComboBox *combo : {ui->edtAplic1, ui->edtAplic2}) {
+        combo->clear();
+        combo->addItems(positions);
+        combo->setMaxVisibleItems(18);
+        combo->setCurrentIndex(0);
+    }
+    setRadioIndex(ui->edtValvAntiRetorno0, ui->edtValvAntiRetorno1, 1);
+    setRadioIndex(ui->edtValvAlivio0, ui->edtValvAlivio1, 1);
+
+    if (Opcao != opNew) {
+        ui->edtCodigo->setEnabled(false);
+        setWholeText(ui->edtCodigo, CodigoFiltro, kCodeLength);
+
+        const int language = DMM->LanguageCurr();
+        ClientDataSet *cds = DMM->cds();
+        cds->close();
+        const std::unique_ptr<ClientDataSet, void (*)(ClientDataSet *)> closer(cds, [](ClientDataSet *d) { d->close(); });
+        if (single) {
+            cds->setCommandText(QStringLiteral("select * from filtro where codigo = :codigo and (id_lang = 0 or "
+                                               "id_lang = :id_lang) order by id_lang desc"));
+            cds->setParam(QStringLiteral("id_lang"), language);
+        } else {
+            cds->setCommandText(QStringLiteral("select * from filtro where codigo = :codigo order by id_lang"));
+        }
+        cds->setParam(QStringLiteral("codigo"), CodigoFiltro);
+        cds->open();
+        for (cds->first(); !cds->eof(); cds->next()) {
+            const int id = cds->fieldValue(QStringLiteral("id_lang")).toInt();
+            const int target = single ? 0 : id;
+            if (target < 0 || target >= Records.size())
+                continue;
+            tmyclass *r = Records.at(target);
+            r->IsNew = false;
+            for (const TextField &f : kTextFields)
+                r->*f.field = cds->fieldText(QString::fromLatin1(f.column));
+            if (id == language || id == 0) {
+                ui->edtAplic1->setCurrentIndex(FilterTypeIndex(cds->fieldText(QStringLiteral("Aplic1"))));
+                ui->edtAplic2->setCurrentIndex(FilterTypeIndex(cds->fieldText(QStringLiteral("Aplic2"))));
+                setRadioIndex(ui->edtValvAntiRetorno0, ui->edtValvAntiRetorno1,
+                              cds->fieldText(QStringLiteral("VAL_RET")) == QLatin1String("S") ? 0 : 1);
+                setRadioIndex(ui->edtValvAlivio0, ui->edtValvAlivio1,
+                              cds->fieldText(QStringLiteral("VAL_ALI")) == QLatin1String("S") ? 0 : 1);
+            }
+            if (DMM->Deploy())
+                break;
+        }
+        cds->close();
+
+        if (Opcao != opDelete) {
+            cds->setCommandText(QStringLiteral("select * from filtroimagem where codigo = :codigo"));
+            cds->setParam(QStringLiteral("codigo"), CodigoFiltro);
+            cds->open();
+            for (cds->first(); !cds->eof(); cds->next()) {
+                const QString name = cds->fieldText(QStringLiteral("ImagemFoto"));
+                const QString path = FormMainCatalogo ? FormMainCatalogo->PicturePath(name) : QString();
+                if (!path.isEmpty() && QFileInfo::exists(path))
+                    ImagensDoFiltro.append(name);
+            }
+            cds->close();
+        }
+
+        switch (Opcao) {
+        case opEdit:
+            ui->edtPreco->setFocus();
+            setWindowTitle(CONST_20);
+            if (!DMM->PermiteAlteracao()) {
+                setWindowTitle(CONST_22);
+                ui->Panel2->setEnabled(false);
+                ui->ButtonOK->setVisible(false);
+                ui->ButtonDefineImagens->setVisible(false);
+            }
+            break;
+        case opDelete:
+            setWindowTitle(CONST_21);
+            ui->Panel2->setEnabled(false);
+            ui->ButtonDefineImagens->setVisible(false);
+            ui->ButtonImagens->setVisible(false);
+            ui->ButtonOK->setText(CONST_005);
+            break;
+        case opConsulta:
+            setWindowTitle(CONST_22);
+            ui->Panel2->setEnabled(false);
+            ui->ButtonOK->setVisible(false);
+            ui->ButtonDefineImagens->setVisible(false);
+            break;
+        default:
+            break;
+        }
+    } else {
+        ui->ButtonImagens->setVisible(false);
+        setWindowTitle(CONST_23);
+        ui->edtCodigo->setFocus();
+    }
+
+    Loading = false;
+    ui->ButtonImagens->setEnabled(!ImagensDoFiltro.isEmpty());
+    {
+        const QSignalBlocker block(ui->TabControl1);
+        ui->TabControl1->setCurrentIndex(0);
+    }
+    m_tabIndex = 0;
+    cxTabControl1Change();
+}
+
+void TFormFiltros::onTabChanged(int index)
+{
+    TabControl1Changing();
+    m_tabIndex = std::max(0, index);
+    cxTabControl1Change();
+}
+
+void TFormFiltros::TabControl1Changing()
+{
+    edtCodigoPropertiesChange();
+}
+
+void TFormFiltros::ShowLanguageRecord(int index)
+{
+    if (index < 0 || index >= Records.size())
+        return;
+    const tmyclass *r = Records.at(index);
+    for (const TextField &f : kTextFields)
+        setWholeText(ui->*f.control, r->*f.field, f.maxLength);
+}
+
+void TFormFiltros::edtCodigoPropertiesChange()
+{
+    if (Loading)
+        return;
+    const int index = recordIndex();
+    if (index < 0 || index >= Records.size())
+        return;
+    tmyclass *r = Records.at(index);
+    for (const TextField &f : kTextFields)
+        r->*f.field = (ui->*f.control)->text();
+}
+
+void TFormFiltros::cxTabControl1Change()
+{
+    const int tab = ui->TabControl1->currentIndex();
+    const bool firstTab = tab <= 0;
+    const bool deploy = DMM && DMM->Deploy();
+    const int index = recordIndex();
+    if (index < 0 || index >= Records.size())
+        return;
+    tmyclass *r = Records.at(index);
+
+    const auto show = [this](int i) {
+        Loading = true;
+        ShowLanguageRecord(i);
+        Loading = false;
+    };
+    if (deploy || firstTab) {
+        show(index);
+    } else if ((!r->IsNew && allFilled(*r)) || r->Shown) {
+        show(index);
+    } else if (anyFilled(*r)) {
+        show(index);
+        r->Shown = true;
+    } else {
+        // A language version never filled starts as a copy of the Portuguese texts.
+        show(0);
+        edtCodigoPropertiesChange();
+        r->Shown = true;
+    }
+
+    ui->edtCodigo->setReadOnly(Opcao == opNew && !deploy && !firstTab);
+    if (!focusIfPossible(ui->edtCodigo))
+        focusIfPossible(ui->edtPreco);
+    edtCodigoChange();
+}
+
+void TFormFiltros::edtCodigoChange()
+{
+    ui->ButtonOK->setEnabled(!ui->edtCodigo->text().isEmpty());
+    edtCodigoPropertiesChange();
+}
+
+void TFormFiltros::edtEstiloExit()
+{
+    ui->edtEstilo->setText(ZeroPad(ui->edtEstilo->text(), kEstiloLength));
+}
+
+void TFormFiltros::Copiadadosdoportugues1Click()
+{
+    if ((DMM && DMM->Deploy()) || ui->TabControl1->currentIndex() <= 0)
+        return;
+    const int index = recordIndex();
+    if (index <= 0 || index >= Records.size())
+        return;
+    tmyclass *r = Records.at(index);
+    const tmyclass *pt = Records.at(0);
+    for (const TextField &f : kTextFields)
+        r->*f.field = pt->*f.field;
+    Loading = true;
+    ShowLanguageRecord(index);
+    Loading = false;
+}
+
+void TFormFiltros::ButtonOKClick()
+{
+    // Saving and deleting belong to the editor's write path, which is not part of this window yet.
+}
+
+void TFormFiltros::ButtonFecharClick()
+{
+    close();
+}
+
+void TFormFiltros::ButtonImagensClick()
+{
+    focusIfPossible(ui->edtPreco);
+    // The stored code, not the control's text: the lookup must use the whole code.
+    const QString code = Opcao == opNew ? ui->edtCodigo->text() : CodigoFiltro;
+    std::unique_ptr<TFormImagens> viewer(new TFormImagens(this));
+    if (viewer->LoadPictures(code))
+        viewer->exec();
+}
+
+void TFormFiltros::ButtonDefineImagensClick()
+{
+    // The picture list editor is opened here once it exists in the program.
+}
+
+void TFormFiltros::FormClose(QCloseEvent *event)
+{
+    TEMFForm::FormClose(event);
+    runCloseSteps();
+}
+
+void TFormFiltros::done(int result)
+{
+    // Fechar, Esc and the close box end the dialog without a close event in some paths;
+    // the close steps run once either way.
+    runCloseSteps();
+    TEMFForm::done(result);
+}
+
+void TFormFiltros::runCloseSteps()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (FilterEditorForm == this)
+        FilterEditorForm = nullptr;
+    try {
+        if (TFormImagens *viewer = FindFormByClass<TFormImagens>())
+            viewer->deleteLater();
+    } catch (...) {
+    }
+}
+
+bool TFormFiltros::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->edtEstilo && event->type() == QEvent::FocusOut)
+        edtEstiloExit();
+    return TEMFForm::eventFilter(watched, event);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// TFormFiltros: the filter editor. Adds, changes, deletes or shows one filter, its three
+// language versions on three tabs (one tab in end-user mode and in the read-only view).
+#include <QList>
+#include <QStringList>
+#include <QTabBar>
+
+#include "FormEnter.h"
+#include "UnitDM1.h"
+
+namespace Ui { class TFormFiltros; }
+
+class FormPlacement;
+class QAction;
+class QLineEdit;
+class QMenu;
+
+// A tab bar whose captions the translation file reaches as the list "Items".
+class TabControl : public QTabBar {
+    Q_OBJECT
+    Q_PROPERTY(QStringList Items READ items WRITE setItems)
+public:
+    explicit TabControl(QWidget *parent = nullptr);
+    QStringList items() const;
+    void setItems(const QStringList &captions);
+};
+
+namespace UnitFiltros {
+// One language version of the filter's texts.
+class tmyclass {
+public:
+    QString preco, caixa, original, funcao, elemento, altura, dia_ext, dia_int, rosca, obs1, obs2, estilo;
+    bool IsNew = true;
+    bool Shown = false;
+};
+}
+
+class TFormFiltros : public TEMFForm {
+    Q_OBJECT
+    Q_PROPERTY(QString CodigoFiltro MEMBER CodigoFiltro)
+    Q_PROPERTY(bool ImagensAlteradas MEMBER ImagensAlteradas)
+public:
+    using tmyclass = UnitFiltros::tmyclass;
+
+    explicit TFormFiltros(QWidget *parent = nullptr);
+    ~TFormFiltros() override;
+
+    Ui::TFormFiltros *ui;
+    FormPlacement *FormPlacement1 = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *Copiadadosdoportugues1 = nullptr;
+
+    // Set by the opener before showing the window modally.
+    QString CodigoFiltro;
+    TOpcoes Opcao = opNew;
+    // Kept with the picture list editor.
+    bool ImagensAlteradas = false;
+    QStringList ImagensDoFiltro;
+
+    // Language versions: index = id_lang = tab index in maintenance mode.
+    QList<tmyclass *> Records;
+    bool Loading = false;
+    bool ChangeSaved = false;
+
+    void ShowLanguageRecord(int index);
+    void FreeLanguageRecords();
+
+public Q_SLOTS:
+    void FormCreate() override;
+    void FormShow() override;
+    void FormClose(QCloseEvent *event) override;
+    void FormDestroy();
+    void TabControl1Changing();
+    void cxTabControl1Change();
+    void edtCodigoChange();
+    void edtCodigoPropertiesChange();
+    void edtEstiloExit();
+    void ButtonOKClick();
+    void ButtonFecharClick();
+    void ButtonImagensClick();
+    void ButtonDefineImagensClick();
+    void Copiadadosdoportugues1Click();
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool singleTab() const;
+    int recordIndex() const;
+    QList<QLineEdit *> textEdits() const;
+    void runCloseSteps();
+    void onTabChanged(int index);
+
+    int m_tabIndex = 0;     // the tab whose record the controls show
+    bool m_closed = false;  // the close steps ran for this showing
+};
+
+// The editor opened by the filter list, while it is open.
+extern TFormFiltros *FilterEditorForm;

@@ -1,0 +1,733 @@
+#include "UnitMain.h"
+#include "ui_UnitMain.h"
+
+#include "AlertWindow.h"
+#include "ClientDataSet.h"
+#include "Connection.h"
+#include "Exception.h"
+#include "FilterTypes.h"
+#include "FormPlacement.h"
+#include "MainVariables.h"
+#include "MediaFiles.h"
+#include "Messages.h"
+#include "NavBar.h"
+#include "Os.h"
+#include "SkinManager.h"
+#include "Translator.h"
+#include "TranslatorStrings.h"
+#include "UnitDM1.h"
+#include "UnitExitApp.h"
+#include "UnitPreferencias.h"
+#include "UnitRegistryOrXML.h"
+#include "Utils.h"
+#include "WindowHelpers.h"
+#include "XmlFileStorage.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QImageReader>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSplitter>
+#include <QToolButton>
+#include <QUrl>
+#include <QWidgetAction>
+
+TFormMainCatalogo *FormMainCatalogo = nullptr;
+
+namespace {
+
+const char *const kUpgrade[] = {
+    "alter table conv alter column PRECO varchar(20)",     "alter table aplic alter column ANO varchar(20)",
+    "alter table filtro alter column ALTURA varchar(20)",  "alter table filtro alter column CAIXA varchar(20)",
+    "alter table filtro alter column FUNCAO varchar(20)",  "alter table filtro alter column ELEMENTO varchar(20)",
+    "alter table filtro alter column PRECO varchar(20)",   "alter table filtro alter column DIA_EXT varchar(20)",
+    "alter table filtro alter column DIA_INT varchar(20)", "alter table filtro alter column ROSCA varchar(20)",
+    "alter table filtro alter column ESTILO varchar(20)",
+};
+
+// The built-in navigation images: a rounded tile with a glyph.
+QIcon makeIcon(int size, const QColor &color, const QString &glyph)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, size);
+    g.setColorAt(0, color.lighter(135));
+    g.setColorAt(1, color.darker(115));
+    p.setBrush(g);
+    p.setPen(QPen(color.darker(150), size > 20 ? 1.5 : 1));
+    p.drawRoundedRect(QRectF(1, 1, size - 2, size - 2), size / 5.0, size / 5.0);
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setBold(true);
+    f.setPixelSize(int(size * (glyph.size() > 1 ? 0.42 : 0.6)));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
+    return QIcon(pm);
+}
+
+QList<QIcon> builtInImages(int size)
+{
+    struct G { const char *color; const char *glyph; };
+    static const G large[] = {{"#1f77b4", "Ap"}, {"#2ca02c", "Cv"}, {"#8c564b", "F"},
+                              {"#9467bd", "C"},  {"#d62728", "A"},  {"#7f7f7f", "P"},
+                              {"#17becf", "\u21bb"}, {"#ff7f0e", "N"}, {"#3366cc", "W"}};
+    static const G small[] = {{"#7f7f7f", "P"}, {"#17becf", "\u21bb"}, {"#3366cc", "W"}, {"#ff7f0e", "N"}};
+    QList<QIcon> out;
+    if (size == 32)
+        for (const G &g : large)
+            out << makeIcon(32, QColor(QLatin1String(g.color)), QString::fromUtf8(g.glyph));
+    else if (size == 16)
+        for (const G &g : small)
+            out << makeIcon(16, QColor(QLatin1String(g.color)), QString::fromUtf8(g.glyph));
+    else
+        for (const char *c : {"#1f77b4", "#d62728"})
+            out << makeIcon(24, QColor(QLatin1String(c)), QStringLiteral("i"));
+    return out;
+}
+
+void syncEntry(QAction *entry, QAction *action)
+{
+    QObject::connect(entry, &QAction::triggered, action, &QAction::trigger);
+    const auto sync = [entry, action] {
+        entry->setVisible(action->isVisible());
+        entry->setEnabled(action->isEnabled());
+    };
+    QObject::connect(action, &QAction::changed, entry, sync);
+    sync();
+}
+
+} // namespace
+
+WallpaperArea::WallpaperArea(QWidget *parent) : QMdiArea(parent)
+{
+    setObjectName(QStringLiteral("Image1"));
+}
+
+void WallpaperArea::setWallpaper(const QImage &image)
+{
+    m_image = image;
+    refresh();
+}
+
+void WallpaperArea::resizeEvent(QResizeEvent *e)
+{
+    QMdiArea::resizeEvent(e);
+    refresh();
+}
+
+void WallpaperArea::refresh()
+{
+    if (m_image.isNull() || viewport()->size().isEmpty()) {
+        setBackground(palette().brush(QPalette::Dark));
+        return;
+    }
+    setBackground(QPixmap::fromImage(
+        m_image.scaled(viewport()->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+BarManager::BarManager(QWidget *bar, QObject *parent) : QObject(parent), m_bar(bar)
+{
+    setObjectName(QStringLiteral("dxBarManager1"));
+    setStyle(3);
+}
+
+void BarManager::setStyle(int s)
+{
+    m_style = s;
+    static const char *names[] = {"standard", "standard", "flat", "xp", "office11"};
+    m_bar->setProperty("menuStyle", QLatin1String(s >= 0 && s <= 4 ? names[s] : "xp"));
+    m_bar->style()->unpolish(m_bar);
+    m_bar->style()->polish(m_bar);
+}
+
+TFormMainCatalogo::TFormMainCatalogo(QWidget *parent) : QMainWindow(parent), ui(new Ui::TFormMainCatalogo)
+{
+    FormMainCatalogo = this;
+    ui->setupUi(this);
+    buildComponents();
+    FormCreate();
+}
+
+TFormMainCatalogo::~TFormMainCatalogo()
+{
+    FormDestroy();
+    delete ui;
+    if (FormMainCatalogo == this)
+        FormMainCatalogo = nullptr;
+}
+
+void TFormMainCatalogo::buildComponents()
+{
+    setMenuBar(ui->dxBarManager1Bar1);
+    dxBarManager1 = new BarManager(menuBar(), this);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(5);
+    Splitter1->setChildrenCollapsible(false);
+    dxNavBar1 = new NavBar(Splitter1);
+    dxNavBar1->setObjectName(QStringLiteral("dxNavBar1"));
+    Image1 = new WallpaperArea(Splitter1);
+    Image1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Image1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Splitter1->addWidget(dxNavBar1);
+    Splitter1->addWidget(Image1);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({169, 855});
+    setCentralWidget(Splitter1);
+    SetMainMdiArea(Image1);
+    delete ui->centralwidget;
+    ui->centralwidget = nullptr;
+
+    ImageList1 = builtInImages(32);
+    ImageList2 = builtInImages(16);
+    ImageList3 = builtInImages(24);
+
+    dxNavBar1Group1 = dxNavBar1->addGroup(QStringLiteral("dxNavBar1Group1"), QStringLiteral("Opções"));
+    dxNavBar1Item1 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item1"), ui->ActionConsultaAplicacao->text(), 0);
+    dxNavBar1Item2 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item2"), ui->ActionConsultaConversao->text(), 1);
+    dxNavBar1Item3 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item3"), ui->ActionFiltros->text(), 2);
+    dxNavBar1Item4 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item4"), ui->ActionAplicacao->text(), 4);
+    dxNavBar1Item5 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item5"), ui->ActionConversao->text(), 3);
+    dxNavBar1Item1->bindAction(ui->ActionConsultaAplicacao);
+    dxNavBar1Item2->bindAction(ui->ActionConsultaConversao);
+    dxNavBar1Item3->bindAction(ui->ActionFiltros);
+    dxNavBar1Item4->bindAction(ui->ActionAplicacao);
+    dxNavBar1Item5->bindAction(ui->ActionConversao);
+
+    dxNavBar1Group2 = dxNavBar1->addGroup(QStringLiteral("dxNavBar1Group2"), QStringLiteral("Opções 2"));
+    dxNavBar1Item6 = dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("dxNavBar1Item6"), QStringLiteral("Preferências"), 5, 0);
+    nbAtualizacao = dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("nbAtualizacao"), QStringLiteral("Verifica atualização"), 6, 1);
+    nbItemRSS = dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("nbItemRSS"), QStringLiteral("RSS"), 7, 3);
+    dxNavBar1->addSeparator(dxNavBar1Group2, QStringLiteral("dxNavBar1Separator1"));
+    nbCatalogoWEB = dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("nbCatalogoWEB"), QStringLiteral("Catálogo na WEB"), 8, 2);
+    dxNavBar1->setLargeImages(ImageList1);
+    dxNavBar1->setSmallImages(ImageList2);
+    connect(dxNavBar1Item6, &QToolButton::clicked, this, &TFormMainCatalogo::dxNavBar1Item6Click);
+    connect(nbAtualizacao, &QToolButton::clicked, this, &TFormMainCatalogo::AtualizacaoClick);
+    connect(nbItemRSS, &QToolButton::clicked, this, &TFormMainCatalogo::nbItemRSSClick);
+    connect(nbCatalogoWEB, &QToolButton::clicked, this, &TFormMainCatalogo::nbCatalogoWEBClick);
+
+    // Menu entries that stand for an action follow its visibility.
+    syncEntry(ui->Aplicaes1, ui->ActionConsultaAplicacao);
+    syncEntry(ui->Converses1, ui->ActionConsultaConversao);
+    syncEntry(ui->Filtros1, ui->ActionFiltros);
+    syncEntry(ui->Aplicaes2, ui->ActionAplicacao);
+    syncEntry(ui->Converses2, ui->ActionConversao);
+    for (QAction *a : {ui->ActionConsultaAplicacao, ui->ActionConsultaConversao, ui->ActionFiltros,
+                       ui->ActionAplicacao, ui->ActionConversao})
+        addAction(a);
+    connect(ui->ActionConsultaAplicacao, &QAction::triggered, this, &TFormMainCatalogo::Aplicaes1Click);
+    connect(ui->ActionConsultaConversao, &QAction::triggered, this, &TFormMainCatalogo::Converses1Click);
+    connect(ui->ActionFiltros, &QAction::triggered, this, &TFormMainCatalogo::Filtros1Click);
+    connect(ui->ActionAplicacao, &QAction::triggered, this, &TFormMainCatalogo::Aplicaes2Click);
+    connect(ui->ActionConversao, &QAction::triggered, this, &TFormMainCatalogo::Converses2Click);
+    connect(ui->Filtros2, &QAction::triggered, this, &TFormMainCatalogo::Filtros2Click);
+    connect(ui->Aplicaes3, &QAction::triggered, this, &TFormMainCatalogo::Aplicaes3Click);
+    connect(ui->Converses3, &QAction::triggered, this, &TFormMainCatalogo::Converses3Click);
+    connect(ui->ReferenciaCruzada, &QAction::triggered, this, &TFormMainCatalogo::ReferenciaCruzadaClick);
+    connect(ui->Saida1, &QAction::triggered, this, &TFormMainCatalogo::Saida1Click);
+    connect(ui->usuarios, &QAction::triggered, this, &TFormMainCatalogo::usuariosClick);
+    ui->usuarios->setVisible(false);
+
+    auto *languages = new QActionGroup(this);
+    languages->setExclusive(true);
+    int tag = 0;
+    for (QAction *a : {ui->LinguagemBR, ui->LinguagemEN, ui->LinguagemES}) {
+        a->setProperty("Tag", tag++);
+        languages->addAction(a);
+        connect(a, &QAction::triggered, this, [this, a] { LinguagemBRClick(a); });
+    }
+    auto *views = new QActionGroup(this);
+    for (QAction *a : {ui->bardxNavBarUltraFlatExplorerView, ui->btndxNavBarAdvExplorerBarView,
+                       ui->bardxNavBarExplorerBarView, ui->brnOffice11ExplorerBarView,
+                       ui->bardxNavBarOffice11ExplorerBarView, ui->bardxNavBarOffice11NavigatorPaneView}) {
+        views->addAction(a);
+        connect(a, &QAction::triggered, this, &TFormMainCatalogo::bardxNavBarExplorerBarViewClick);
+    }
+    auto *styles = new QActionGroup(this);
+    for (QAction *a : {ui->bar_bmsFlat, ui->bar_bmsOffice11, ui->bar_bmsStandard, ui->bar_bmsXP}) {
+        styles->addAction(a);
+        connect(a, &QAction::triggered, this, &TFormMainCatalogo::bar_bmsFlatClick);
+    }
+
+    Peles = new QComboBox(this);
+    Peles->setObjectName(QStringLiteral("Peles"));
+    Peles->setFixedWidth(100);
+    Peles->setMaxVisibleItems(30);
+    Peles->setEditable(false);
+    auto *pelesRow = new QWidget(this);
+    auto *pelesLayout = new QHBoxLayout(pelesRow);
+    pelesLayout->setContentsMargins(24, 2, 8, 2);
+    auto *pelesLabel = new QLabel(QStringLiteral("Pele"), pelesRow);
+    pelesLabel->setObjectName(QStringLiteral("PelesLabel"));
+    pelesLayout->addWidget(pelesLabel);
+    pelesLayout->addWidget(Peles);
+    auto *pelesAction = new QWidgetAction(this);
+    pelesAction->setObjectName(QStringLiteral("PelesAction"));
+    pelesAction->setDefaultWidget(pelesRow);
+    ui->dxBarSubItem1->addAction(pelesAction);
+    connect(Peles, &QComboBox::currentIndexChanged, this, &TFormMainCatalogo::ListBox1Click);
+
+    Manual = new QToolButton(this);
+    Manual->setObjectName(QStringLiteral("Manual"));
+    Manual->setText(QStringLiteral("Ler "));
+    Manual->setAutoRaise(true);
+    menuBar()->setCornerWidget(Manual, Qt::TopRightCorner);
+    connect(Manual, &QToolButton::clicked, this, &TFormMainCatalogo::ManualClick);
+
+    JvXmlFormPlacemnt1 = new XmlFileStorage(this);
+    JvXmlFormPlacemnt1->setObjectName(QStringLiteral("JvXmlFormPlacemnt1"));
+    JvXmlFormPlacemnt1->setRootName(QStringLiteral("MainRoot"));
+    FormStorage1 = new FormStorage(this, this);
+    FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
+    FormStorage1->setAppStorage(JvXmlFormPlacemnt1);
+    FormStorage1->setAppStoragePath(QStringLiteral("TFormMain\\"));
+    FormStorage1->setStoredProps({QStringLiteral("dxNavBar1.Width"), QStringLiteral("dxBarManager1.Style"),
+                                  QStringLiteral("dxNavBar1.View")});
+    FormStorage1->setMinTrackSize(QSize(800, 600));
+    connect(FormStorage1, &FormPlacement::restoredPlacement, this, &TFormMainCatalogo::FormStorage1RestorePlacement);
+    connect(FormStorage1, &FormPlacement::savedPlacement, this, &TFormMainCatalogo::FormStorage1SavePlacement);
+
+    JvTranslator1 = new Translator(this);
+    JvTranslator1->setObjectName(QStringLiteral("JvTranslator1"));
+    Variables = new TranslatorStrings(this);
+    Variables->setObjectName(QStringLiteral("Variables"));
+    sSkinManager1 = new SkinManager(this);
+    sSkinManager1->setObjectName(QStringLiteral("sSkinManager1"));
+    connect(sSkinManager1, &SkinManager::afterChange, this, &TFormMainCatalogo::sSkinManager1AfterChange);
+}
+
+QList<QAction *> TFormMainCatalogo::languageButtons() const
+{
+    return {ui->LinguagemBR, ui->LinguagemEN, ui->LinguagemES};
+}
+
+void TFormMainCatalogo::FormCreate()
+{
+    if (!DMM->Deploy())
+        WriteLanguage(0);
+    const int lang = ReadLanguage();
+    if (lang >= 0 && lang <= 2)
+        languageButtons().at(lang)->setChecked(true);
+    setWindowTitle(QCoreApplication::applicationName());
+
+    const QString folder = DMM->CDROM() ? DMM->PathMDB() : DMM->AppPath();
+    const QString file = PathCombine(folder, QStringLiteral("Quilvesta_") + CurrentUserName() + QStringLiteral(".xml"));
+    FormStorage1->setActive(false);
+    JvXmlFormPlacemnt1->setAutoFlush(false);
+    openUserSettings(file);
+    FormStorage1->setActive(true);
+
+    PictureFolder = DMM->AppPath() + QStringLiteral("/Imagens/");
+    if (!DMM->CDROM() && !QFileInfo::exists(PictureFolder))
+        QDir().mkpath(PictureFolder);
+
+    loadNavigationIcons();
+    NewsAlert = nullptr;
+}
+
+void TFormMainCatalogo::openUserSettings(const QString &file)
+{
+    try {
+        JvXmlFormPlacemnt1->setFileName(file);
+    } catch (const Exception &e) {
+        // A damaged settings file: start with the defaults, and keep the damaged file
+        // under another name before it is written again at exit.
+        const QString copy = file + QStringLiteral(".") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
+                             + QStringLiteral(".bak");
+        const bool kept = QFile::copy(file, copy);
+        if (!kept)
+            JvXmlFormPlacemnt1->setReadOnly(true);
+        ShowWarning(QStringLiteral("As preferências do usuário não puderam ser lidas (%1). O programa usa os valores "
+                                   "padrão.%2")
+                        .arg(e.message(),
+                             kept ? QStringLiteral(" Uma cópia do arquivo danificado foi guardada em \"%1\".")
+                                        .arg(QDir::toNativeSeparators(copy))
+                                  : QStringLiteral(" O arquivo danificado não será alterado.")));
+    }
+}
+
+void TFormMainCatalogo::loadNavigationIcons()
+{
+    for (int i = 0; i < ImageList1.size(); ++i) {
+        const QString file = QStringLiteral("Quilvesta_%1.bmp").arg(i + 1);
+        if (!QFileInfo::exists(file))
+            continue;
+        QImage image(file);
+        if (image.isNull())
+            continue;
+        // A canvas resize, not a scaling.
+        QImage canvas(32, 32, QImage::Format_ARGB32);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        p.drawImage(0, 0, image);
+        p.end();
+        ImageList1[i] = QIcon(QPixmap::fromImage(canvas));
+    }
+    dxNavBar1->setLargeImages(ImageList1);
+}
+
+void TFormMainCatalogo::FormStorage1RestorePlacement()
+{
+    nbAtualizacao->setEnabled(false);
+    ui->bardxNavBarUltraFlatExplorerView->setProperty("Tag", 9);
+    ui->btndxNavBarAdvExplorerBarView->setProperty("Tag", 10);
+    ui->bardxNavBarExplorerBarView->setProperty("Tag", 17);
+    ui->brnOffice11ExplorerBarView->setProperty("Tag", 12);
+    ui->bardxNavBarOffice11ExplorerBarView->setProperty("Tag", 16);
+    ui->bardxNavBarOffice11NavigatorPaneView->setProperty("Tag", 13);
+    ui->bar_bmsFlat->setProperty("Tag", 2);
+    ui->bar_bmsOffice11->setProperty("Tag", 4);
+    ui->bar_bmsStandard->setProperty("Tag", 0);
+    ui->bar_bmsXP->setProperty("Tag", 3);
+
+    // The rights are applied whatever fails before them: an error must never leave the
+    // maintenance or report menus visible against the configuration.
+    try {
+        LinguagemBRClick(nullptr);
+
+        for (QAction *a : ui->dxBarSubItem3->actions())
+            a->setChecked(a->property("Tag").toInt() == dxNavBar1->view());
+        for (QAction *a : ui->dxBarSubItem4->actions())
+            a->setChecked(a->property("Tag").toInt() == dxBarManager1->style());
+
+        dxNavBar1Item6->setItemVisible(true);
+        nbItemRSS->setItemVisible(false);
+        nbAtualizacao->setItemVisible(!DMM->FTPURL().isEmpty());
+        nbCatalogoWEB->setItemVisible(!DMM->URL().isEmpty());
+        dxNavBar1Group2->setGroupVisible(nbAtualizacao->isItemVisible() || nbCatalogoWEB->isItemVisible());
+        ui->usuarios->setVisible(false);
+        ui->Linguagem->menuAction()->setVisible(DMM->Deploy());
+        Manual->setVisible(QFileInfo::exists(PathCombine(DMM->AppPath(), QStringLiteral("Quilvesta.pdf"))));
+
+        QImage wallpaper(PathCombine(DMM->AppPath(), QStringLiteral("QuilvestaWP.jpg")));
+        if (wallpaper.isNull())
+            wallpaper = QImage(PathCombine(DMM->AppPath(), QStringLiteral("QuilvestaWP.bmp")));
+        Image1->setWallpaper(wallpaper);
+
+        const QString storedSkin = JvXmlFormPlacemnt1->readString(QStringLiteral("Configuracao\\SkinName"));
+        if (!storedSkin.isEmpty())
+            DMM->setSkinName(storedSkin);
+
+        runSchemaUpgrade();
+
+        if (Peles->count() == 0) {
+            sSkinManager1->setActive(false);
+            sSkinManager1->setSkinDirectory(PathCombine(DMM->AppPath(), QStringLiteral("Skins")));
+            const QString wanted = DMM->SkinName();
+            sSkinManager1->setSkinName(wanted);
+            {
+                const QSignalBlocker block(Peles);
+                Peles->addItems(sSkinManager1->skinNames());
+                Peles->setCurrentIndex(-1);
+            }
+            const int at = Peles->findText(wanted, Qt::MatchFixedString);
+            if (at >= 0)
+                Peles->setCurrentIndex(at);
+            sSkinManager1->setActive(true);
+        }
+    } catch (...) {
+        applyRights();
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    applyRights();
+
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() == 1 && args.first() == QLatin1String("/updated")) {
+        DMM->PlaySound(QStringLiteral("Quilvesta_1"));
+        static const char *texts[] = {"Programa atualizado com sucesso!", "Program successfully updated!",
+                                      "Programa actualizado correctamente!"};
+        const int id = DMM->LanguageID();
+        if (id >= 0 && id <= 2)
+            ShowAlert(QString::fromUtf8(texts[id]));
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TFormMainCatalogo::applyRights()
+{
+    ui->Relatrios1->menuAction()->setVisible(DMM->PermiteRelatorio());
+    const bool maintenance = DMM->PermiteInclusao() || DMM->PermiteAlteracao() || DMM->PermiteExclusao();
+    ui->Manuteno1->menuAction()->setVisible(maintenance);
+    for (QAction *a : {ui->ActionFiltros, ui->ActionAplicacao, ui->ActionConversao})
+        a->setVisible(maintenance);
+}
+
+void TFormMainCatalogo::runSchemaUpgrade()
+{
+    if (!JvXmlFormPlacemnt1->readString(QStringLiteral("Configuracao\\Att")).isEmpty())
+        return;
+    try {
+        DMM->BeginTrans();
+        for (const char *statement : kUpgrade)
+            DMM->ExecSQL(QString::fromLatin1(statement));
+        DMM->CommitTrans();
+    } catch (const std::exception &) {
+        DMM->RollbackTrans();
+    }
+    JvXmlFormPlacemnt1->writeString(QStringLiteral("Configuracao\\Att"), QStringLiteral("x"));
+}
+
+void TFormMainCatalogo::FormStorage1SavePlacement()
+{
+    JvXmlFormPlacemnt1->writeString(QStringLiteral("\\Configuracao\\SkinName"), DMM->SkinName());
+}
+
+void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
+{
+    if (sender) {
+        const int id = sender->property("Tag").toInt();
+        if (id == DMM->LanguageID()) {
+            // Choosing the active language changes nothing, not even the check mark.
+            if (id >= 0 && id <= 2)
+                languageButtons().at(id)->setChecked(true);
+            return;
+        }
+        const QList<QMdiSubWindow *> children = Image1->subWindowList();
+        for (int i = children.size() - 1; i >= 0; --i) {
+            try {
+                children.at(i)->close();
+            } catch (...) {
+            }
+        }
+        DMM->setLanguageID(id);
+        WriteLanguage(id);
+    } else {
+        DMM->setLanguageID(ReadLanguage());
+    }
+
+    QString suffix;
+    switch (DMM->LanguageID()) {
+    case 0:
+        suffix = QStringLiteral("BR");
+        nbCatalogoWEB->setText(QStringLiteral("Catálogo na WEB"));
+        dxNavBar1Item6->setText(QStringLiteral("Preferências"));
+        nbAtualizacao->setText(QStringLiteral("Verifica atualização"));
+        break;
+    case 1:
+        suffix = QStringLiteral("EN");
+        nbCatalogoWEB->setText(QStringLiteral("Catalog WEB"));
+        dxNavBar1Item6->setText(QStringLiteral("Preferences"));
+        nbAtualizacao->setText(QStringLiteral("Checks update"));
+        break;
+    case 2:
+        suffix = QStringLiteral("ES");
+        nbCatalogoWEB->setText(QStringLiteral("Catálogo WEB"));
+        dxNavBar1Item6->setText(QStringLiteral("Preferências"));
+        nbAtualizacao->setText(QStringLiteral("Los cheques actualización"));
+        break;
+    default:
+        break;
+    }
+
+    RegisterMainVariables(Variables);
+    QString file = PathCombine(DMM->AppPath(), QStringLiteral("Quilvesta") + suffix + QStringLiteral(".xml"));
+    if (!QFileInfo::exists(file))
+        file = PathCombine(DMM->AppPath(), QStringLiteral("QuilvestaBR.xml"));
+    JvTranslator1->LoadFile(file);
+    try {
+        JvTranslator1->Translate(this);
+    } catch (const std::exception &e) {
+        ShowError(QStringLiteral("Erro na conversão da linguagem: ") + QString::fromUtf8(e.what()));
+    }
+    ui->VersaoSistema->setText(ui->VersaoSistema->text() + QStringLiteral(": ") + DMM->FileVersion());
+    SetDialogButtonCaptions(CONST_CANCELAR, CONST_SIM, CONST_NAO);
+    QGuiApplication::setApplicationDisplayName(QString());
+    const QString title = CONST_A + CONST_0;
+    QCoreApplication::setApplicationName(title.isEmpty() ? QStringLiteral("Quilvesta") : title);
+    setWindowTitle(title);
+    SetFilterTypeCaptions();
+    if (!sender) {
+        const int id = DMM->LanguageID();
+        if (id >= 0 && id <= 2)
+            languageButtons().at(id)->setChecked(true);
+    }
+    if (sender || DMM->Deploy()) {
+        DMM->GetConnection()->setConnected(false);
+        DMM->GetConnection()->setConnected(true);
+    }
+}
+
+void TFormMainCatalogo::FormActivate()
+{
+    // The update checks of a later stage start here; until then the item stays off.
+}
+
+bool TFormMainCatalogo::FormCloseQuery()
+{
+    bool allowed = true;
+    if (!(DMM->CDROM() && DMM->Deploy()))
+        allowed = AskYesNo(true, CONST_5, CONST_SAIDA);
+    return allowed;
+}
+
+void TFormMainCatalogo::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    m_closing = true;
+    QMainWindow::closeEvent(event);
+}
+
+void TFormMainCatalogo::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated) {
+        m_activated = true;
+        FormActivate();
+    }
+}
+
+void TFormMainCatalogo::FormDestroy()
+{
+    if (DMM && !DMM->CDROM())
+        QDir::setCurrent(DMM->AppPath());
+    delete NewsAlert;
+    NewsAlert = nullptr;
+}
+
+QString TFormMainCatalogo::CurrentUserName()
+{
+    return os::userName().left(128).trimmed();
+}
+
+QString TFormMainCatalogo::OemNumberFor(const QString &filterCode, const QString &make)
+{
+    ClientDataSet *cds1 = DMM->cds1();
+    cds1->close();
+    cds1->setParam(QStringLiteral("fnum_kvo"), filterCode);
+    cds1->setParam(QStringLiteral("foem"), make);
+    cds1->open();
+    if (!cds1->isEmpty()) {
+        const QString number = cds1->fieldText(QStringLiteral("NUM_OEM"));
+        cds1->close();
+        return number;
+    }
+    cds1->close();
+    ClientDataSet *cds2 = DMM->cds2();
+    cds2->close();
+    cds2->setParam(QStringLiteral("id_lang"), DMM->GetLanguageCurr());
+    cds2->setParam(QStringLiteral("Fcodigo"), filterCode);
+    cds2->open();
+    QString result;
+    if (!cds2->isEmpty())
+        result = QLatin1Char('[') + cds2->fieldText(QStringLiteral("original")) + QLatin1Char(']');
+    cds2->close();
+    return result;
+}
+
+QString TFormMainCatalogo::PicturePath(const QString &name) const
+{
+    return ResolveMediaFile(PictureFolder, name);
+}
+
+void TFormMainCatalogo::ShowAlert(const QString &message)
+{
+    auto *alert = new AlertWindow(this);
+    alert->setObjectName(QStringLiteral("UpdateAlert"));
+    alert->setPopupWidth(400);
+    alert->setAutoHide(true);
+    alert->setAutoDelete(true);
+    alert->setDisplayTime(5000);
+    alert->setShowDelete(false);
+    alert->setImages(ImageList3);
+    alert->setWindowPosition(AlertWindow::wpLeftBottom);
+    alert->setAutoLoop(false);
+    alert->addMessage(windowTitle() + QStringLiteral("<hr><br><b>") + message.toHtmlEscaped() + QStringLiteral("</b>"),
+                      QColor(255, 0, 0), 1);
+    alert->Show();
+}
+
+void TFormMainCatalogo::Aplicaes1Click() {}
+void TFormMainCatalogo::Converses1Click() {}
+void TFormMainCatalogo::Filtros1Click() {}
+void TFormMainCatalogo::Aplicaes2Click() {}
+void TFormMainCatalogo::Converses2Click() {}
+void TFormMainCatalogo::Filtros2Click() {}
+void TFormMainCatalogo::Aplicaes3Click() {}
+void TFormMainCatalogo::Converses3Click() {}
+void TFormMainCatalogo::ReferenciaCruzadaClick() {}
+void TFormMainCatalogo::AtualizacaoClick() {}
+void TFormMainCatalogo::nbItemRSSClick() {}
+void TFormMainCatalogo::usuariosClick() {}
+void TFormMainCatalogo::Relatriosgerandosemdisco1Click() {}
+
+void TFormMainCatalogo::dxNavBar1Item6Click()
+{
+    ShowModalForm<TEMFForm1>(QString());
+}
+
+void TFormMainCatalogo::nbCatalogoWEBClick()
+{
+    const QString url = DMM->URL().trimmed();
+    if (url.isEmpty())
+        return;
+    // Only a web address goes to the desktop's opener, never a file or a program.
+    const QUrl u = QUrl::fromUserInput(url);
+    if (u.isValid() && (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https")))
+        os::shellOpen(u.toString());
+}
+
+void TFormMainCatalogo::ManualClick()
+{
+    os::shellOpen(PathCombine(DMM->AppPath(), QStringLiteral("Quilvesta.pdf")));
+}
+
+void TFormMainCatalogo::Saida1Click()
+{
+    close();
+}
+
+void TFormMainCatalogo::ListBox1Click()
+{
+    sSkinManager1->setSkinName(Peles->currentText());
+    DMM->setSkinName(Peles->currentText());
+}
+
+void TFormMainCatalogo::sSkinManager1AfterChange()
+{
+    DMM->setSkinName(sSkinManager1->skinName());
+}
+
+void TFormMainCatalogo::bardxNavBarExplorerBarViewClick()
+{
+    if (auto *a = qobject_cast<QAction *>(sender()))
+        dxNavBar1->setView(a->property("Tag").toInt());
+}
+
+void TFormMainCatalogo::bar_bmsFlatClick()
+{
+    if (auto *a = qobject_cast<QAction *>(sender()))
+        dxBarManager1->setStyle(a->property("Tag").toInt());
+}
+
+void TFormMainCatalogo::ApplicationEvents1Exception(const QString &message)
+{
+    ShowError(message);
+}
+
+void TFormMainCatalogo::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}

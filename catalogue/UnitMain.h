@@ -1,0 +1,140 @@
+#pragma once
+// TFormMainCatalogo: the MDI frame. Owns the user settings store, the translator and
+// the skin manager that every other window uses.
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+
+namespace Ui { class TFormMainCatalogo; }
+
+class AlertWindow;
+class FormStorage;
+class NavBar;
+class NavBarGroup;
+class NavBarItem;
+class QAction;
+class QComboBox;
+class QSplitter;
+class QToolButton;
+class SkinManager;
+class Translator;
+class TranslatorStrings;
+class XmlFileStorage;
+
+// The client area: MDI children over the stretched wallpaper.
+class WallpaperArea : public QMdiArea {
+    Q_OBJECT
+public:
+    explicit WallpaperArea(QWidget *parent = nullptr);
+    void setWallpaper(const QImage &image);
+    const QImage &wallpaper() const { return m_image; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void refresh();
+    QImage m_image;
+};
+
+// The menu bar's style holder: 0 standard, 2 flat, 3 XP, 4 Office 11.
+class BarManager : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Style READ style WRITE setStyle)
+public:
+    explicit BarManager(QWidget *bar, QObject *parent = nullptr);
+    int style() const { return m_style; }
+    void setStyle(int s);
+
+private:
+    QWidget *m_bar;
+    int m_style = 3;
+};
+
+class TFormMainCatalogo : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormMainCatalogo(QWidget *parent = nullptr);
+    ~TFormMainCatalogo() override;
+
+    Ui::TFormMainCatalogo *ui;
+    WallpaperArea *Image1 = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    NavBar *dxNavBar1 = nullptr;
+    NavBarGroup *dxNavBar1Group1 = nullptr;
+    NavBarGroup *dxNavBar1Group2 = nullptr;
+    NavBarItem *dxNavBar1Item1 = nullptr, *dxNavBar1Item2 = nullptr, *dxNavBar1Item3 = nullptr,
+               *dxNavBar1Item4 = nullptr, *dxNavBar1Item5 = nullptr, *dxNavBar1Item6 = nullptr;
+    NavBarItem *nbAtualizacao = nullptr, *nbItemRSS = nullptr, *nbCatalogoWEB = nullptr;
+    BarManager *dxBarManager1 = nullptr;
+    FormStorage *FormStorage1 = nullptr;
+    XmlFileStorage *JvXmlFormPlacemnt1 = nullptr;
+    Translator *JvTranslator1 = nullptr;
+    TranslatorStrings *Variables = nullptr;
+    SkinManager *sSkinManager1 = nullptr;
+    QComboBox *Peles = nullptr;
+    QToolButton *Manual = nullptr;
+    QList<QIcon> ImageList1, ImageList2, ImageList3;
+
+    AlertWindow *NewsAlert = nullptr;
+    QString PictureFolder;
+
+    QMdiArea *mdiArea() const { return Image1; }
+    QList<QAction *> languageButtons() const;
+
+    QString OemNumberFor(const QString &filterCode, const QString &make);
+    QString PicturePath(const QString &name) const;
+    static QString CurrentUserName();
+    void ShowAlert(const QString &message);
+
+public Q_SLOTS:
+    void FormCreate();
+    void FormDestroy();
+    void FormActivate();
+    bool FormCloseQuery();
+    void FormStorage1RestorePlacement();
+    void FormStorage1SavePlacement();
+    void LinguagemBRClick(QObject *sender);
+    void Aplicaes1Click();
+    void Converses1Click();
+    void Filtros1Click();
+    void Aplicaes2Click();
+    void Converses2Click();
+    void Filtros2Click();
+    void Aplicaes3Click();
+    void Converses3Click();
+    void ReferenciaCruzadaClick();
+    void dxNavBar1Item6Click();
+    void AtualizacaoClick();
+    void nbItemRSSClick();
+    void nbCatalogoWEBClick();
+    void ManualClick();
+    void Saida1Click();
+    void usuariosClick();
+    void Relatriosgerandosemdisco1Click();
+    void ListBox1Click();
+    void sSkinManager1AfterChange();
+    void bardxNavBarExplorerBarViewClick();
+    void bar_bmsFlatClick();
+    void ApplicationEvents1Exception(const QString &message);
+    // A second start handed over its arguments: come to the front.
+    void BringToFront();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildComponents();
+    void loadNavigationIcons();
+    void applyRights();
+    void runSchemaUpgrade();
+    void openUserSettings(const QString &file);
+
+    bool m_activated = false;
+    bool m_closing = false;
+};
+
+extern TFormMainCatalogo *FormMainCatalogo;

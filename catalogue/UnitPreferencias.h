@@ -1,0 +1,23 @@
+#pragma once
+// TEMFForm1: the user's preferences for update checks and news.
+#include "FormEnter.h"
+
+namespace Ui { class TEMFForm1; }
+
+class TEMFForm1 : public TEMFForm {
+    Q_OBJECT
+public:
+    explicit TEMFForm1(QWidget *parent = nullptr);
+    ~TEMFForm1() override;
+    Ui::TEMFForm1 *ui;
+
+public Q_SLOTS:
+    void FormCreate() override;
+    void FormShow() override;
+    void FormClose(QCloseEvent *event) override;
+    void Button1Click();
+    void done(int result) override;
+
+private:
+    void storeFirstTimeDefaults();
+};

@@ -1,0 +1,42 @@
+// The program block of Quilvesta: splash, data module, main window, message loop.
+#include "Application.h"
+#include "Connection.h"
+#include "FormPlacement.h"
+#include "SingleInstance.h"
+#include "UnitDM1.h"
+#include "UnitMain.h"
+#include "UnitSplash.h"
+
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QuilvestaApplication app(argc, argv);
+
+    std::unique_ptr<TSplashForm> splash(TSplashForm::ShowSplash());
+    DMM = new TDMM(QString(), app.arguments().mid(1), &app);
+    if (DMM->IsSecondInstance())
+        return 0;
+    if (DMM->GetConnection()->connected()) {
+        FormMainCatalogo = new TFormMainCatalogo;
+        FormMainCatalogo->setAttribute(Qt::WA_DeleteOnClose);
+        app.onException = [](const QString &m) {
+            if (FormMainCatalogo)
+                FormMainCatalogo->ApplicationEvents1Exception(m);
+        };
+        // Errors of the placement handlers reach the same exception handler.
+        FormPlacement::setExceptionHandler([&app](const std::exception &e) {
+            app.handleException(QString::fromUtf8(e.what()));
+        });
+        QObject::connect(DMM->JvAppInstances1(), &os::SingleInstance::messageReceived, FormMainCatalogo,
+                         &TFormMainCatalogo::BringToFront);
+        FormMainCatalogo->show();
+    }
+    splash.reset();
+    if (!FormMainCatalogo)
+        return 0;
+    const int rc = app.exec();
+    delete DMM;
+    DMM = nullptr;
+    return rc;
+}

@@ -1,0 +1,146 @@
+#include "Audit.h"
+
+#include "Exception.h"
+#include "Os.h"
+#include "UnitDM1.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A block holds line breaks; stored, it is its lines plus one empty line.
+QString normalisedEntry(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return t;
+}
+
+QString readLastLine(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = f.size();
+    const qint64 from = qMax<qint64>(0, size - 8192);
+    f.seek(from);
+    QByteArray tail = f.readAll();
+    if (tail.endsWith("\r\n"))
+        tail.chop(2);
+    else if (tail.endsWith('\n'))
+        tail.chop(1);
+    const int nl = tail.lastIndexOf('\n');
+    return os::fromWindows1252(nl >= 0 ? tail.mid(nl + 1) : tail);
+}
+
+} // namespace
+
+QString AuditTrail::dayFileName(const QDate &day) const
+{
+    return QDir::cleanPath(m_folder + QStringLiteral("/QuilvestaAudit_") + day.toString(QStringLiteral("yyyyMMdd"))
+                           + QStringLiteral(".txt"));
+}
+
+void AuditTrail::begin()
+{
+    m_pending.clear();
+    m_holding = true;
+}
+
+void AuditTrail::record(const QString &text)
+{
+    if (!m_enabled || text.isEmpty())
+        return;
+    if (m_holding)
+        m_pending << text;
+    else
+        write({text});
+}
+
+void AuditTrail::checkStatement(const QString &statement) const
+{
+    if (m_enabled && (statement.contains(QLatin1Char('\n')) || statement.contains(QLatin1Char('\r'))))
+        throw Exception(QStringLiteral("O comando não pode ser gravado no arquivo de auditoria: ele contém uma "
+                                       "quebra de linha."));
+}
+
+void AuditTrail::discard()
+{
+    m_pending.clear();
+    m_holding = false;
+}
+
+void AuditTrail::commit(const std::function<void()> &dbCommit)
+{
+    const QStringList entries = m_pending;
+    m_pending.clear();
+    m_holding = false;
+    if (entries.isEmpty()) {
+        dbCommit();
+        return;
+    }
+    const QString file = dayFileName(QDate::currentDate());
+    const qint64 before = QFileInfo::exists(file) ? QFileInfo(file).size() : -1;
+    const QString lastBefore = m_lastLine;
+    const QString lastFileBefore = m_lastFile;
+    write(entries);
+    try {
+        dbCommit();
+    } catch (...) {
+        if (before < 0)
+            QFile::remove(file);
+        else
+            QFile::resize(file, before);
+        m_lastLine = lastBefore;
+        m_lastFile = lastFileBefore;
+        throw;
+    }
+}
+
+void AuditTrail::write(const QStringList &entries)
+{
+    const QString file = dayFileName(QDate::currentDate());
+    if (file != m_lastFile) {
+        m_lastFile = file;
+        m_lastLine = readLastLine(file);
+    }
+    QByteArray out;
+    QString last = m_lastLine;
+    for (const QString &entry : entries) {
+        const bool block = entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r'));
+        // A statement repeated right after itself changes nothing in a replay; any other
+        // repetition may (a value set back), so it stays.
+        if (!block && entry.compare(last, Qt::CaseInsensitive) == 0)
+            continue;
+        const QString text = block ? normalisedEntry(entry) : entry;
+        out += os::toWindows1252(text);
+        out += "\r\n";
+        last = block ? QString() : entry;
+    }
+    if (out.isEmpty())
+        return;
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo de auditoria \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(file), f.errorString()));
+    if (f.write(out) != out.size() || !f.flush())
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo de auditoria \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(file), f.errorString()));
+    m_lastLine = last;
+}
+
+void AuditLine(const QString &text)
+{
+    if (DMM)
+        DMM->Audit().record(text);
+}
+
+void AuditLines(const QString &lines)
+{
+    AuditLine(lines);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The daily audit file of maintenance mode: its lines are the update-script format.
+// Lines recorded inside a transaction are held until the commit, so the file never
+// names a change the database does not have.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class AuditTrail {
+public:
+    void setFolder(const QString &folder) { m_folder = folder; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    bool enabled() const { return m_enabled; }
+
+    // The day file for a date: <folder>/QuilvestaAudit_yyyyMMdd.txt
+    QString dayFileName(const QDate &day) const;
+
+    void begin();
+    bool holding() const { return m_holding; }
+    // Writes at once, or holds while a transaction runs. Throws Exception when the file
+    // cannot be written.
+    void record(const QString &text);
+    // A statement is one line of the update-script format: one with a line break in it
+    // could not be replayed as it ran, so it is refused (Exception) before it runs.
+    void checkStatement(const QString &statement) const;
+    // Writes what was held, then runs dbCommit; when dbCommit throws, the file is cut
+    // back to what it was and the error goes on.
+    void commit(const std::function<void()> &dbCommit);
+    void discard();
+
+private:
+    void write(const QStringList &entries);
+
+    QString m_folder;
+    bool m_enabled = false;
+    bool m_holding = false;
+    QStringList m_pending;
+    QString m_lastFile;
+    QString m_lastLine;
+};
+
+// Record one text / a block of lines (each followed by a line break) through DMM.
+void AuditLine(const QString &text);
+void AuditLines(const QString &lines);

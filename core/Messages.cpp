@@ -1,0 +1,216 @@
+#include "Messages.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHash>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+namespace DialogTexts {
+QString CONST_AVISO = QStringLiteral("Aviso...");
+QString CONST_ERRO = QStringLiteral("Erro...");
+QString CONST_INFORM = QStringLiteral("Informação...");
+QString CONST_CONFIRM = QStringLiteral("Confirmação...");
+QString CONST_RETRY = QStringLiteral("Reentra");
+QString CONST_IGNORE = QStringLiteral("Ignora");
+QString CONST_ABORTA = QStringLiteral("Aborta");
+}
+
+namespace {
+
+QString g_cancelCaption = QStringLiteral("&Cancelar");
+QString g_yesCaption = QStringLiteral("&Sim");
+QString g_noCaption = QStringLiteral("&Nao");
+
+// The arrow while the box is up, then whatever the caller had (also when exec() throws).
+class ArrowCursorScope {
+public:
+    ArrowCursorScope() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~ArrowCursorScope() { QApplication::restoreOverrideCursor(); }
+    ArrowCursorScope(const ArrowCursorScope &) = delete;
+    ArrowCursorScope &operator=(const ArrowCursorScope &) = delete;
+};
+
+// Stay-on-top windows (the splash) would cover the box; they leave the top layer meanwhile.
+class TopMostScope {
+public:
+    TopMostScope()
+    {
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        for (QWidget *w : windows) {
+            if (!w->isVisible() || !(w->windowFlags() & Qt::WindowStaysOnTopHint))
+                continue;
+            m_windows.append(w);
+            // Changing the flags of a shown window hides it; show it again at once.
+            w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            w->show();
+        }
+    }
+    ~TopMostScope()
+    {
+        for (const QPointer<QWidget> &w : m_windows) {
+            if (!w)
+                continue;
+            const bool visible = w->isVisible();
+            w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            if (visible)
+                w->show();
+        }
+    }
+    TopMostScope(const TopMostScope &) = delete;
+    TopMostScope &operator=(const TopMostScope &) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_windows;
+};
+
+struct ButtonKind {
+    TMsgDlgBtn flag;
+    int result;
+    QMessageBox::ButtonRole role;
+};
+
+// The order buttons are added in; roles are picked so that Qt's own guess of an escape
+// button never overrides the rule applied below.
+const ButtonKind kButtons[] = {
+    {mbYes, mrYes, QMessageBox::YesRole},
+    {mbNo, mrNo, QMessageBox::NoRole},
+    {mbOK, mrOk, QMessageBox::AcceptRole},
+    {mbCancel, mrCancel, QMessageBox::RejectRole},
+    {mbAbort, mrAbort, QMessageBox::DestructiveRole},
+    {mbRetry, mrRetry, QMessageBox::AcceptRole},
+    {mbIgnore, mrIgnore, QMessageBox::AcceptRole},
+    {mbAll, mrAll, QMessageBox::ActionRole},
+    {mbNoToAll, mrNoToAll, QMessageBox::ActionRole},
+    {mbYesToAll, mrYesToAll, QMessageBox::ActionRole},
+};
+
+QString buttonCaption(int result)
+{
+    switch (result) {
+    case mrOk: return QStringLiteral("Ok");
+    case mrCancel: return g_cancelCaption;
+    case mrAbort: return DialogTexts::CONST_ABORTA;
+    case mrRetry: return DialogTexts::CONST_RETRY;
+    case mrIgnore: return DialogTexts::CONST_IGNORE;
+    case mrYes: return g_yesCaption;
+    case mrNo: return g_noCaption;
+    case mrAll: return QStringLiteral("Todos");
+    case mrNoToAll: return QStringLiteral("Não para tudo");
+    case mrYesToAll: return QStringLiteral("Sim para tudo");
+    default: return QString();
+    }
+}
+
+// defaultButton: 0 for the usual choice (OK, else Yes, else Retry).
+int runDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton)
+{
+    ArrowCursorScope cursor;
+    TopMostScope topMost;
+
+    QMessageBox box;
+    box.setTextFormat(Qt::PlainText);
+    box.setText(message);
+    switch (type) {
+    case mtWarning:
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(DialogTexts::CONST_AVISO);
+        break;
+    case mtError:
+        box.setIcon(QMessageBox::Critical);
+        box.setWindowTitle(DialogTexts::CONST_ERRO);
+        break;
+    case mtInformation:
+        box.setIcon(QMessageBox::Information);
+        box.setWindowTitle(DialogTexts::CONST_INFORM);
+        break;
+    case mtConfirmation:
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(DialogTexts::CONST_CONFIRM);
+        break;
+    case mtCustom:
+        box.setIcon(QMessageBox::NoIcon);
+        box.setWindowTitle(QGuiApplication::applicationDisplayName());
+        break;
+    }
+
+    QHash<QAbstractButton *, int> results;
+    QHash<int, QPushButton *> byResult;
+    for (const ButtonKind &kind : kButtons) {
+        if (!buttons.testFlag(kind.flag))
+            continue;
+        QPushButton *button = box.addButton(buttonCaption(kind.result), kind.role);
+        results.insert(button, kind.result);
+        byResult.insert(kind.result, button);
+    }
+    if (buttons.testFlag(mbHelp))
+        box.addButton(QMessageBox::Help);
+    if (box.buttons().isEmpty()) {
+        QPushButton *ok = box.addButton(buttonCaption(mrOk), QMessageBox::AcceptRole);
+        results.insert(ok, mrOk);
+        byResult.insert(mrOk, ok);
+    }
+
+    QPushButton *def = nullptr;
+    if (defaultButton == mbNo)
+        def = byResult.value(mrNo);
+    if (!def)
+        def = byResult.value(mrOk);
+    if (!def)
+        def = byResult.value(mrYes);
+    if (!def)
+        def = byResult.value(mrRetry);
+    if (def)
+        box.setDefaultButton(def);
+
+    QPushButton *escape = byResult.value(mrCancel);
+    if (!escape)
+        escape = byResult.value(mrNo);
+    if (!escape)
+        escape = byResult.value(mrOk);
+    if (escape)
+        box.setEscapeButton(escape);
+
+    box.exec();
+    return results.value(box.clickedButton(), mrNone);
+}
+
+} // namespace
+
+int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
+{
+    Q_UNUSED(helpContext);
+    return runDialog(message, type, buttons, TMsgDlgBtn(0));
+}
+
+void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption,
+                             const QString &noCaption)
+{
+    g_cancelCaption = cancelCaption;
+    g_yesCaption = yesCaption;
+    g_noCaption = noCaption;
+}
+
+bool Confirm(const QString &question, bool defaultNo)
+{
+    QApplication::beep();
+    const int result = runDialog(question, mtConfirmation, mbYes | mbNo, defaultNo ? mbNo : TMsgDlgBtn(0));
+    return result == mrYes;
+}
+
+void ShowError(const QString &message)
+{
+    // The caller's busy cursor must not come back after an error.
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(Qt::ArrowCursor);
+    QApplication::beep();
+    ShowDialog(message, mtError, mbCancel);
+}
+
+int ShowWarning(const QString &message)
+{
+    return ShowDialog(message, mtWarning, mbOK);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Message dialogs of the program's own windows, with Portuguese captions the translation can replace.
+#include <QFlags>
+#include <QString>
+
+// The number a dialog or modal window answers with.
+enum TModalResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel,
+    mrAbort,
+    mrRetry,
+    mrIgnore,
+    mrYes,
+    mrNo,
+    mrAll,
+    mrNoToAll,
+    mrYesToAll
+};
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+enum TMsgDlgBtn {
+    mbYes = 0x001,
+    mbNo = 0x002,
+    mbOK = 0x004,
+    mbCancel = 0x008,
+    mbAbort = 0x010,
+    mbRetry = 0x020,
+    mbIgnore = 0x040,
+    mbAll = 0x080,
+    mbNoToAll = 0x100,
+    mbYesToAll = 0x200,
+    mbHelp = 0x400
+};
+Q_DECLARE_FLAGS(TMsgDlgButtons, TMsgDlgBtn)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
+
+// Texts of the dialogs that the main window's translator replaces (by these variable names).
+namespace DialogTexts {
+extern QString CONST_AVISO;   // "Aviso...": caption of warnings
+extern QString CONST_ERRO;    // "Erro...": caption of errors
+extern QString CONST_INFORM;  // "Informação...": caption of information
+extern QString CONST_CONFIRM; // "Confirmação...": caption of questions
+extern QString CONST_RETRY;   // "Reentra": the Retry button
+extern QString CONST_IGNORE;  // "Ignora": the Ignore button
+extern QString CONST_ABORTA;  // "Aborta": the Abort button
+}
+
+// Shows a modal message box and returns the TModalResult of the button pressed. Escape and
+// the close box answer with Cancel, else No, else OK, whichever the dialog has. helpContext
+// is accepted and not used.
+int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+
+// Replaces the Cancel, Yes and No captions ("&Cancelar", "&Sim", "&Nao") for later dialogs.
+void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption,
+                             const QString &noCaption);
+
+// A yes/no question; true only for Yes. With defaultNo the No button has the focus.
+bool Confirm(const QString &question, bool defaultNo = false);
+
+// An error box with one Cancel button; leaves the default mouse cursor in place.
+void ShowError(const QString &message);
+
+// A notice box with one OK button; returns its TModalResult.
+int ShowWarning(const QString &message);

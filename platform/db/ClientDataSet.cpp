@@ -1,0 +1,819 @@
+#include "ClientDataSet.h"
+#include "Connection.h"
+#include "Exception.h"
+
+#include "JetSemantics.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <numeric>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+bool isNumeric(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIntegral(const QVariant &v)
+{
+    return isNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
+}
+
+// The grid and index order: NULL first, numbers before text and numerically, text by the
+// same case-insensitive rule as the catalogue's NOCASE collation.
+int compareCells(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    const bool anum = isNumeric(a), bnum = isNumeric(b);
+    if (anum && bnum) {
+        if (isIntegral(a) && isIntegral(b)) {
+            const qlonglong x = a.toLongLong(), y = b.toLongLong();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (anum != bnum)
+        return anum ? -1 : 1;
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return QString::compare(*static_cast<const QString *>(a.constData()),
+                                *static_cast<const QString *>(b.constData()), Qt::CaseInsensitive);
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
+int findName(const QStringList &names, const QString &name)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// Catalogue columns repeat a few values over many rows (makes, lines, "S"/"N", filter codes):
+// equal texts of a column share one string, which halves the memory of a large copy. Small
+// results are not pooled (a lookup query opened per report row must stay cheap), nor a
+// column whose texts hardly repeat.
+class TextPool {
+public:
+    QString text(const char *utf8, int size)
+    {
+        if (size == 0 || !m_enabled || ++m_texts <= StartAfter)
+            return QString::fromUtf8(utf8, size);
+        if (m_texts == StartAfter + TrialTexts && m_hits * 4 < TrialTexts) {
+            m_enabled = false;
+            m_pool = QHash<QByteArray, QString>();
+            return QString::fromUtf8(utf8, size);
+        }
+        // fromRawData: the lookup itself copies nothing.
+        const auto it = m_pool.constFind(QByteArray::fromRawData(utf8, size));
+        if (it != m_pool.constEnd()) {
+            ++m_hits;
+            return it.value();
+        }
+        QString s = QString::fromUtf8(utf8, size);
+        if (m_pool.size() < Capacity)
+            m_pool.insert(QByteArray(utf8, size), s);
+        return s;
+    }
+
+private:
+    static constexpr qsizetype Capacity = 4096;
+    static constexpr qsizetype StartAfter = 256;
+    static constexpr qsizetype TrialTexts = 8192;
+    QHash<QByteArray, QString> m_pool;
+    qsizetype m_texts = 0;
+    qsizetype m_hits = 0;
+    bool m_enabled = true;
+};
+
+} // namespace
+
+ClientDataSet::ClientDataSet(QObject *parent) : QAbstractTableModel(parent) {}
+
+ClientDataSet::~ClientDataSet() = default;
+
+void ClientDataSet::setConnection(Connection *connection)
+{
+    m_connection = connection;
+}
+
+Connection *ClientDataSet::connection() const
+{
+    return m_connection;
+}
+
+QString ClientDataSet::label() const
+{
+    return objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ");
+}
+
+void ClientDataSet::fail(const QString &text) const
+{
+    throw Exception(label() + text);
+}
+
+void ClientDataSet::checkActive() const
+{
+    if (!m_active)
+        fail(QStringLiteral("Operação não permitida com o conjunto de dados fechado."));
+}
+
+void ClientDataSet::checkCurrent() const
+{
+    checkActive();
+    if (m_pos < 0)
+        fail(QStringLiteral("Não há registro atual."));
+}
+
+// ---- parameters
+
+void ClientDataSet::setCommandText(const QString &sql)
+{
+    m_commandText = sql;
+    fetchParams();
+}
+
+void ClientDataSet::fetchParams()
+{
+    const QList<Param> previous = m_params;
+    m_params.clear();
+    m_paramUses.clear();
+    const QString &s = m_commandText;
+    const int n = s.size();
+    QString out;
+    out.reserve(n);
+    int i = 0;
+    while (i < n) {
+        const QChar c = s.at(i);
+        // Quoted text, quoted names and comments are copied as they are.
+        int end = i;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            end = i + 1;
+            while (end < n) {
+                if (s.at(end) == c) {
+                    if (end + 1 < n && s.at(end + 1) == c) {
+                        end += 2;
+                        continue;
+                    }
+                    ++end;
+                    break;
+                }
+                ++end;
+            }
+        } else if (c == QLatin1Char('[')) {
+            const int e = s.indexOf(QLatin1Char(']'), i + 1);
+            end = e < 0 ? n : e + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
+            const int e = s.indexOf(QLatin1Char('\n'), i);
+            end = e < 0 ? n : e + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
+            const int e = s.indexOf(QLatin1String("*/"), i + 2);
+            end = e < 0 ? n : e + 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && s.at(i + 1) == QLatin1Char(':')) {
+            end = i + 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && (s.at(i + 1).isLetter() || s.at(i + 1) == QLatin1Char('_'))) {
+            int e = i + 1;
+            while (e < n && (s.at(e).isLetterOrNumber() || s.at(e) == QLatin1Char('_')))
+                ++e;
+            const QString name = s.mid(i + 1, e - i - 1);
+            int index = -1;
+            for (int k = 0; k < m_params.size(); ++k)
+                if (m_params.at(k).name.compare(name, Qt::CaseInsensitive) == 0)
+                    index = k;
+            if (index < 0) {
+                Param p{name, QVariant()};
+                for (const Param &old : previous)
+                    if (old.name.compare(name, Qt::CaseInsensitive) == 0)
+                        p.value = old.value;
+                index = int(m_params.size());
+                m_params.append(p);
+            }
+            m_paramUses.append(index);
+            out += QLatin1Char('?');
+            i = e;
+            continue;
+        }
+        if (end > i) {
+            out += QStringView(s).mid(i, end - i);
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    m_preparedText = out;
+}
+
+QStringList ClientDataSet::paramNames() const
+{
+    QStringList names;
+    for (const Param &p : m_params)
+        names << p.name;
+    return names;
+}
+
+void ClientDataSet::setParam(const QString &name, const QVariant &value)
+{
+    for (Param &p : m_params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.value = value;
+            return;
+        }
+    fail(QStringLiteral("Parâmetro '%1' não encontrado.").arg(name));
+}
+
+QVariant ClientDataSet::param(const QString &name) const
+{
+    for (const Param &p : m_params)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.value;
+    fail(QStringLiteral("Parâmetro '%1' não encontrado.").arg(name));
+}
+
+// ---- opening and closing
+
+void ClientDataSet::setActive(bool active)
+{
+    if (active)
+        open();
+    else
+        close();
+}
+
+void ClientDataSet::open()
+{
+    if (m_active)
+        return;
+    if (beforeOpen)
+        beforeOpen();
+    if (!m_connection || !m_connection->connected())
+        fail(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    if (m_commandText.trimmed().isEmpty())
+        fail(QStringLiteral("Nenhum comando SQL foi indicado."));
+
+    QStringList names;
+    QList<QVariant> cells;
+    int count = 0;
+    readRows(&names, &cells, &count);
+
+    beginResetModel();
+    m_fieldNames = names;
+    m_cells = std::move(cells);
+    m_recordCount = count;
+    QList<SortKey> keys;
+    try {
+        keys = currentKeys();
+    } catch (...) {
+        m_fieldNames.clear();
+        m_cells.clear();
+        m_recordCount = 0;
+        endResetModel();
+        throw;
+    }
+    m_active = true;
+    sortOrder(keys);
+    updateColumns();
+    m_pos = count > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = count == 0;
+    endResetModel();
+    emit currentChanged();
+    if (afterOpen)
+        afterOpen();
+}
+
+void ClientDataSet::close()
+{
+    if (!m_active)
+        return;
+    beginResetModel();
+    m_active = false;
+    m_fieldNames.clear();
+    m_cells.clear();
+    m_cells.squeeze();
+    m_order.clear();
+    m_order.squeeze();
+    m_columns.clear();
+    m_recordCount = 0;
+    m_pos = -1;
+    m_bof = m_eof = true;
+    endResetModel();
+    emit currentChanged();
+    if (afterClose)
+        afterClose();
+}
+
+// Straight through sqlite: Qt's own placeholder parsing would take a ":x" inside [brackets]
+// or a comment for a parameter, and the copy of large results is cheaper this way.
+void ClientDataSet::readRows(QStringList *names, QList<QVariant> *cells, int *count) const
+{
+    sqlite3 *handle = jet::handleOf(m_connection->database());
+    if (!handle)
+        fail(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    const auto sqlFailure = [&] {
+        fail(QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral("\n\n") + m_commandText);
+    };
+    const QByteArray sql = m_preparedText.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, &tail) != SQLITE_OK)
+        sqlFailure();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
+    if (!stmt)
+        fail(QStringLiteral("Nenhum comando SQL foi indicado."));
+    {
+        // Anything but blanks and comments after the first statement is a second one.
+        sqlite3_stmt *next = nullptr;
+        const int rc = sqlite3_prepare_v2(handle, tail, int(sql.constData() + sql.size() - tail), &next, nullptr);
+        sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next)
+            fail(QStringLiteral("Só é possível executar um comando de cada vez.\n\n") + m_commandText);
+    }
+    if (sqlite3_bind_parameter_count(stmt.get()) != m_paramUses.size())
+        fail(QStringLiteral("O comando tem parâmetros que não são da forma :nome.\n\n") + m_commandText);
+    for (int k = 0; k < m_paramUses.size(); ++k) {
+        const QVariant &v = m_params.at(m_paramUses.at(k)).value;
+        const int at = k + 1;
+        int rc;
+        if (v.isNull())
+            rc = sqlite3_bind_null(stmt.get(), at);
+        else if (isIntegral(v) || v.typeId() == QMetaType::Bool)
+            rc = sqlite3_bind_int64(stmt.get(), at, v.toLongLong());
+        else if (isNumeric(v))
+            rc = sqlite3_bind_double(stmt.get(), at, v.toDouble());
+        else if (v.typeId() == QMetaType::QByteArray) {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(stmt.get(), at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray t = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt.get(), at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            sqlFailure();
+    }
+
+    const int nf = sqlite3_column_count(stmt.get());
+    for (int f = 0; f < nf; ++f)
+        names->append(QString::fromUtf8(sqlite3_column_name(stmt.get(), f)));
+    cells->reserve(qsizetype(nf) * 1024);
+    std::vector<TextPool> pools(size_t(qMax(nf, 0)));
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        for (int f = 0; f < nf; ++f) {
+            switch (sqlite3_column_type(stmt.get(), f)) {
+            case SQLITE_INTEGER:
+                cells->append(QVariant(qlonglong(sqlite3_column_int64(stmt.get(), f))));
+                break;
+            case SQLITE_FLOAT:
+                cells->append(QVariant(sqlite3_column_double(stmt.get(), f)));
+                break;
+            case SQLITE_TEXT: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), f));
+                cells->append(QVariant(pools[size_t(f)].text(text, sqlite3_column_bytes(stmt.get(), f))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt.get(), f));
+                cells->append(QVariant(QByteArray(blob, sqlite3_column_bytes(stmt.get(), f))));
+                break;
+            }
+            default:
+                cells->append(QVariant());
+            }
+        }
+        ++*count;
+    }
+    // A lock or a damaged page can end the rows half way.
+    if (rc != SQLITE_DONE)
+        sqlFailure();
+}
+
+// ---- navigation (VCL meaning of Bof and Eof)
+
+int ClientDataSet::recNo() const
+{
+    return m_active && m_pos >= 0 ? m_pos + 1 : 0;
+}
+
+void ClientDataSet::moveTo(int pos)
+{
+    if (pos == m_pos)
+        return;
+    m_pos = pos;
+    emit currentChanged();
+}
+
+void ClientDataSet::setRecNo(int recNo)
+{
+    checkActive();
+    if (recNo < 1 || recNo > m_recordCount || recNo == m_pos + 1)
+        return;
+    m_bof = m_eof = false;
+    moveTo(recNo - 1);
+}
+
+void ClientDataSet::first()
+{
+    checkActive();
+    m_bof = true;
+    m_eof = m_recordCount == 0;
+    moveTo(m_recordCount > 0 ? 0 : -1);
+}
+
+void ClientDataSet::last()
+{
+    checkActive();
+    m_bof = m_recordCount == 0;
+    m_eof = true;
+    moveTo(m_recordCount - 1);
+}
+
+void ClientDataSet::next()
+{
+    checkActive();
+    if (m_eof)
+        return;
+    m_bof = false;
+    if (m_pos + 1 < m_recordCount)
+        moveTo(m_pos + 1);
+    else
+        m_eof = true;
+}
+
+void ClientDataSet::prior()
+{
+    checkActive();
+    if (m_bof)
+        return;
+    m_eof = false;
+    if (m_pos > 0)
+        moveTo(m_pos - 1);
+    else
+        m_bof = true;
+}
+
+// ---- fields
+
+QString ClientDataSet::fieldName(int i) const
+{
+    if (i < 0 || i >= m_fieldNames.size())
+        fail(QStringLiteral("Campo de número %1 não existe.").arg(i));
+    return m_fieldNames.at(i);
+}
+
+int ClientDataSet::fieldIndex(const QString &name) const
+{
+    return findName(m_fieldNames, name);
+}
+
+int ClientDataSet::requireField(const QString &name) const
+{
+    const int f = fieldIndex(name);
+    if (f < 0)
+        fail(QStringLiteral("Campo '%1' não encontrado.").arg(name));
+    return f;
+}
+
+QVariant ClientDataSet::fieldValue(const QString &name) const
+{
+    checkActive();
+    const int f = requireField(name);
+    checkCurrent();
+    return cell(m_order.at(m_pos), f);
+}
+
+QVariant ClientDataSet::fieldValue(int i) const
+{
+    checkActive();
+    fieldName(i);
+    checkCurrent();
+    return cell(m_order.at(m_pos), i);
+}
+
+QString ClientDataSet::fieldText(const QString &name) const
+{
+    const QVariant v = fieldValue(name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+QVariant ClientDataSet::value(int row, int field) const
+{
+    checkActive();
+    fieldName(field);
+    if (row < 0 || row >= m_recordCount)
+        fail(QStringLiteral("Registro %1 não existe.").arg(row + 1));
+    return cell(m_order.at(row), field);
+}
+
+bool ClientDataSet::locate(const QString &field, const QVariant &value, bool caseInsensitive, bool partialKey)
+{
+    checkActive();
+    const int f = requireField(field);
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool wantNull = value.isNull();
+    const QString key = wantNull ? QString() : value.toString();
+    for (int pos = 0; pos < m_recordCount; ++pos) {
+        const QVariant &v = cell(m_order.at(pos), f);
+        bool match;
+        if (wantNull || v.isNull())
+            match = wantNull && v.isNull();
+        else if (isNumeric(v) && isNumeric(value))
+            match = compareCells(v, value) == 0;
+        else if (partialKey)
+            match = v.toString().startsWith(key, cs);
+        else
+            match = v.toString().compare(key, cs) == 0;
+        if (match) {
+            m_bof = m_eof = false;
+            moveTo(pos);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- orders
+
+QList<ClientDataSet::SortKey> ClientDataSet::keysFor(const QString &fields, bool descending) const
+{
+    QList<SortKey> keys;
+    for (const QString &part : fields.split(QLatin1Char(';'))) {
+        const QString name = part.trimmed();
+        if (name.isEmpty())
+            continue;
+        keys.append({requireField(name), descending});
+    }
+    return keys;
+}
+
+QList<ClientDataSet::SortKey> ClientDataSet::currentKeys() const
+{
+    if (!m_indexName.isEmpty()) {
+        for (const IndexDef &def : m_indexes)
+            if (def.name.compare(m_indexName, Qt::CaseInsensitive) == 0)
+                return keysFor(def.fields, def.descending);
+        return {};
+    }
+    return keysFor(m_indexFieldNames, false);
+}
+
+namespace {
+
+// A cell reduced to what ordering needs, read once per sort instead of once per comparison.
+struct SortCell {
+    enum Kind { Null, Integer, Real, Text } kind;
+    qlonglong i;
+    double d;
+    const QString *s;
+};
+
+// owned keeps texts made for cells that hold no QString; a deque never moves them.
+SortCell sortCell(const QVariant &v, std::deque<QString> &owned)
+{
+    if (v.isNull())
+        return {SortCell::Null, 0, 0, nullptr};
+    if (isIntegral(v))
+        return {SortCell::Integer, v.toLongLong(), 0, nullptr};
+    if (isNumeric(v))
+        return {SortCell::Real, 0, v.toDouble(), nullptr};
+    if (v.typeId() == QMetaType::QString)
+        return {SortCell::Text, 0, 0, static_cast<const QString *>(v.constData())};
+    owned.push_back(v.toString());
+    return {SortCell::Text, 0, 0, &owned.back()};
+}
+
+// The same order as compareCells.
+int compareSortCells(const SortCell &a, const SortCell &b)
+{
+    const int ka = a.kind == SortCell::Real ? SortCell::Integer : a.kind;
+    const int kb = b.kind == SortCell::Real ? SortCell::Integer : b.kind;
+    if (ka != kb)
+        return ka < kb ? -1 : 1;
+    switch (a.kind) {
+    case SortCell::Null:
+        return 0;
+    case SortCell::Integer:
+    case SortCell::Real:
+        if (a.kind == SortCell::Integer && b.kind == SortCell::Integer)
+            return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
+        else {
+            const double x = a.kind == SortCell::Integer ? double(a.i) : a.d;
+            const double y = b.kind == SortCell::Integer ? double(b.i) : b.d;
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+    case SortCell::Text:
+        return QString::compare(*a.s, *b.s, Qt::CaseInsensitive);
+    }
+    return 0;
+}
+
+} // namespace
+
+void ClientDataSet::sortOrder(const QList<SortKey> &keys)
+{
+    m_order.resize(m_recordCount);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    if (keys.isEmpty())
+        return;
+    const size_t n = size_t(m_recordCount);
+    std::vector<std::vector<SortCell>> columns(size_t(keys.size()));
+    std::deque<QString> owned;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        std::vector<SortCell> &col = columns[k];
+        col.reserve(n);
+        for (int r = 0; r < m_recordCount; ++r)
+            col.push_back(sortCell(cell(r, keys.at(qsizetype(k)).field), owned));
+    }
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const int c = compareSortCells(columns[k][size_t(a)], columns[k][size_t(b)]);
+            if (c != 0)
+                return keys.at(qsizetype(k)).descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+}
+
+void ClientDataSet::applyOrder(const QList<SortKey> &keys)
+{
+    if (!m_active)
+        return;
+    const int current = m_pos >= 0 ? m_order.at(m_pos) : -1;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    QList<int> persistentRecords;
+    persistentRecords.reserve(persistent.size());
+    for (const QModelIndex &idx : persistent)
+        persistentRecords.append(m_order.at(idx.row()));
+
+    sortOrder(keys);
+    QList<int> positionOf(m_recordCount);
+    for (int pos = 0; pos < m_recordCount; ++pos)
+        positionOf[m_order.at(pos)] = pos;
+
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (int k = 0; k < persistent.size(); ++k)
+        moved.append(index(positionOf.at(persistentRecords.at(k)), persistent.at(k).column()));
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (current >= 0)
+        moveTo(positionOf.at(current));
+}
+
+void ClientDataSet::setIndexFieldNames(const QString &fields)
+{
+    const QList<SortKey> keys = m_active ? keysFor(fields, false) : QList<SortKey>();
+    m_indexFieldNames = fields;
+    m_indexName.clear();
+    applyOrder(keys);
+}
+
+void ClientDataSet::addIndex(const QString &name, const QString &fields, bool descending)
+{
+    if (name.trimmed().isEmpty())
+        fail(QStringLiteral("O índice precisa de um nome."));
+    for (const IndexDef &def : std::as_const(m_indexes))
+        if (def.name.compare(name, Qt::CaseInsensitive) == 0)
+            fail(QStringLiteral("Já existe um índice '%1'.").arg(name));
+    if (fields.split(QLatin1Char(';')).join(QString()).trimmed().isEmpty())
+        fail(QStringLiteral("O índice '%1' não tem campos.").arg(name));
+    if (m_active)
+        keysFor(fields, descending);
+    m_indexes.append({name, fields, descending});
+}
+
+void ClientDataSet::deleteIndex(const QString &name)
+{
+    for (int k = 0; k < m_indexes.size(); ++k) {
+        if (m_indexes.at(k).name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        m_indexes.removeAt(k);
+        if (m_indexName.compare(name, Qt::CaseInsensitive) == 0) {
+            m_indexName.clear();
+            applyOrder({});
+        }
+        return;
+    }
+    fail(QStringLiteral("Índice '%1' não encontrado.").arg(name));
+}
+
+void ClientDataSet::setIndexName(const QString &name)
+{
+    if (name.isEmpty()) {
+        m_indexName.clear();
+        applyOrder(m_active ? keysFor(m_indexFieldNames, false) : QList<SortKey>());
+        return;
+    }
+    for (const IndexDef &def : std::as_const(m_indexes)) {
+        if (def.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const QList<SortKey> keys = m_active ? keysFor(def.fields, def.descending) : QList<SortKey>();
+        m_indexName = def.name;
+        m_indexFieldNames.clear();
+        applyOrder(keys);
+        return;
+    }
+    fail(QStringLiteral("Índice '%1' não encontrado.").arg(name));
+}
+
+// ---- model
+
+void ClientDataSet::updateColumns()
+{
+    m_columns.clear();
+    for (int f = 0; f < m_fieldNames.size(); ++f)
+        if (!m_hidden.contains(m_fieldNames.at(f).toLower()))
+            m_columns.append(f);
+}
+
+void ClientDataSet::setDisplayLabel(const QString &field, const QString &label)
+{
+    m_labels.insert(field.toLower(), label);
+    const int column = columnOfField(fieldIndex(field));
+    if (column >= 0)
+        emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+QString ClientDataSet::displayLabel(const QString &field) const
+{
+    return m_labels.value(field.toLower(), field);
+}
+
+void ClientDataSet::setFieldVisible(const QString &field, bool visible)
+{
+    const QString key = field.toLower();
+    if (visible == !m_hidden.contains(key))
+        return;
+    beginResetModel();
+    if (visible)
+        m_hidden.remove(key);
+    else
+        m_hidden.insert(key);
+    updateColumns();
+    endResetModel();
+}
+
+bool ClientDataSet::fieldVisible(const QString &field) const
+{
+    return !m_hidden.contains(field.toLower());
+}
+
+int ClientDataSet::fieldOfColumn(int column) const
+{
+    return column >= 0 && column < m_columns.size() ? m_columns.at(column) : -1;
+}
+
+int ClientDataSet::columnOfField(int field) const
+{
+    return field < 0 ? -1 : int(m_columns.indexOf(field));
+}
+
+int ClientDataSet::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : recordCount();
+}
+
+int ClientDataSet::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant ClientDataSet::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= recordCount() || index.column() >= m_columns.size())
+        return QVariant();
+    const QVariant &v = cell(m_order.at(index.row()), m_columns.at(index.column()));
+    if (role == Qt::DisplayRole)
+        return v.isNull() ? QString() : v.toString();
+    if (role == Qt::EditRole)
+        return v;
+    return QVariant();
+}
+
+QVariant ClientDataSet::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return displayLabel(m_fieldNames.at(m_columns.at(section)));
+    return QAbstractTableModel::headerData(section, orientation, role);
+}

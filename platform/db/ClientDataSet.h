@@ -1,0 +1,146 @@
+#pragma once
+// ClientDataSet: the rows of one query copied into memory, with a current row (VCL Bof/Eof),
+// field access by name ignoring case, in-memory orders (index field names, named indexes),
+// and a table model for grids. objectName is the component name ("cds1").
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+class Connection;
+
+class ClientDataSet : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ClientDataSet(QObject *parent = nullptr);
+    ~ClientDataSet() override;
+
+    void setConnection(Connection *connection);
+    Connection *connection() const;
+
+    // SQL with :name parameters (not inside quoted text). Setting it refreshes the
+    // parameter list as fetchParams() does.
+    void setCommandText(const QString &sql);
+    QString commandText() const { return m_commandText; }
+    // Rebuilds the parameter list from the command text, keeping the values of parameters
+    // whose name is still there. A name used twice is one parameter.
+    void fetchParams();
+    QStringList paramNames() const;
+    // Names ignore case; an unknown name throws Exception.
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+
+    // open() runs the query with the parameter values and copies its rows; nothing happens
+    // when already open. Failures throw Exception and leave the dataset closed.
+    void open();
+    void close();
+    bool active() const { return m_active; }
+    void setActive(bool active);
+    std::function<void()> beforeOpen, afterOpen, afterClose;
+
+    int recordCount() const { return m_active ? m_recordCount : 0; }
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const;  // 1-based position in the current order; 0 when closed or empty
+    void setRecNo(int recNo);
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    void first();
+    void last();
+    void next();
+    void prior();
+
+    int fieldCount() const { return int(m_fieldNames.size()); }
+    QString fieldName(int i) const;
+    int fieldIndex(const QString &name) const;  // ignoring case; -1 when there is none
+    // The current row's value; unknown field, closed or empty dataset throw Exception.
+    QVariant fieldValue(const QString &name) const;
+    QVariant fieldValue(int i) const;
+    QString fieldText(const QString &name) const;  // empty for NULL
+    // Row (0-based, current order) and field index; out of range throws Exception.
+    QVariant value(int row, int field) const;
+    // Moves to the first row (current order) whose field equals value; false leaves the
+    // current row where it was.
+    bool locate(const QString &field, const QVariant &value, bool caseInsensitive = true, bool partialKey = false);
+
+    // Orders kept in memory; changing them never re-runs the query and keeps the current
+    // record current. Text compares ignoring case, numbers numerically, NULL first.
+    void setIndexFieldNames(const QString &fields);  // "marca;modelo", ascending
+    QString indexFieldNames() const { return m_indexFieldNames; }
+    void addIndex(const QString &name, const QString &fields, bool descending);
+    void deleteIndex(const QString &name);  // throws Exception when there is no such index
+    void setIndexName(const QString &name);
+    QString indexName() const { return m_indexName; }
+
+    void setDisplayLabel(const QString &field, const QString &label);
+    QString displayLabel(const QString &field) const;
+    void setFieldVisible(const QString &field, bool visible);
+    bool fieldVisible(const QString &field) const;
+    // Field index of a model column, and the model column of a field (-1 when hidden).
+    int fieldOfColumn(int column) const;
+    int columnOfField(int field) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    void currentChanged();
+
+private:
+    struct Param {
+        QString name;
+        QVariant value;
+    };
+    struct IndexDef {
+        QString name;
+        QString fields;
+        bool descending;
+    };
+    struct SortKey {
+        int field;
+        bool descending;
+    };
+
+    QString label() const;
+    [[noreturn]] void fail(const QString &text) const;
+    void checkActive() const;
+    void checkCurrent() const;
+    int requireField(const QString &name) const;
+    QList<SortKey> keysFor(const QString &fields, bool descending) const;
+    QList<SortKey> currentKeys() const;
+    void applyOrder(const QList<SortKey> &keys);
+    void sortOrder(const QList<SortKey> &keys);
+    void readRows(QStringList *names, QList<QVariant> *cells, int *count) const;
+    void updateColumns();
+    void moveTo(int pos);
+    const QVariant &cell(int record, int field) const { return m_cells.at(qsizetype(record) * m_fieldNames.size() + field); }
+
+    QPointer<Connection> m_connection;
+    QString m_commandText;
+    QString m_preparedText;     // the command text with a ? for every parameter use
+    QList<int> m_paramUses;     // parameter index for each ? in order
+    QList<Param> m_params;
+
+    bool m_active = false;
+    QStringList m_fieldNames;
+    QList<QVariant> m_cells;    // records one after another, fields in query order
+    int m_recordCount = 0;
+    QList<int> m_order;         // records in the current order
+    int m_pos = -1;             // position of the current record in m_order
+    bool m_bof = true;
+    bool m_eof = true;
+
+    QString m_indexFieldNames;
+    QString m_indexName;
+    QList<IndexDef> m_indexes;
+
+    QHash<QString, QString> m_labels;  // by lower-case field name
+    QSet<QString> m_hidden;
+    QList<int> m_columns;              // visible fields in model column order
+};

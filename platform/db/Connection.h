@@ -1,0 +1,54 @@
+#pragma once
+// Connection: the one connection to the catalogue file (SQLite through QSQLITE), with
+// before/after-connect hooks, one level of transaction and statement execution.
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    void setDatabaseName(const QString &file);
+    QString databaseName() const { return m_fileName; }
+
+    // Waiting time for a file another program holds locked (default 2000 ms).
+    void setBusyTimeout(int milliseconds) { m_busyTimeout = milliseconds; }
+    int busyTimeout() const { return m_busyTimeout; }
+
+    // Run by open(): beforeConnect before opening (an exception stops the opening),
+    // afterConnect once the file is open. Either may be cleared.
+    std::function<void()> beforeConnect;
+    std::function<void()> afterConnect;
+
+    // Opens an existing catalogue file (never creates one). Throws Exception with a
+    // clear text when the file is missing, not a database, damaged or locked.
+    void open();
+    void close();
+    void setConnected(bool connected);
+    bool connected() const;
+    QSqlDatabase database() const { return m_db; }
+
+    // One level, no nesting: begin while open does nothing; commit and rollback only act
+    // on an open transaction. Failures throw Exception.
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    bool inTransaction() const;
+
+    // One statement that returns no rows, through the Jet statement shim.
+    void execute(const QString &sql);
+
+private:
+    void checkConnected() const;
+    void checkFile() const;
+    void verifySchema();
+
+    QString m_connectionName;
+    QString m_fileName;
+    QSqlDatabase m_db;
+    int m_busyTimeout = 2000;
+};

@@ -1,0 +1,160 @@
+#include "JetSemantics.h"
+#include "Exception.h"
+
+#include <QSqlDriver>
+#include <QString>
+#include <QVariant>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+QString fromUtf8(const void *data, int len)
+{
+    return QString::fromUtf8(static_cast<const char *>(data), len);
+}
+
+int foldedCompare(void *, int len1, const void *s1, int len2, const void *s2)
+{
+    // Fast path: plain ASCII on both sides compares like sqlite's own NOCASE.
+    const auto *a = static_cast<const unsigned char *>(s1);
+    const auto *b = static_cast<const unsigned char *>(s2);
+    const int n = len1 < len2 ? len1 : len2;
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = a[i], cb = b[i];
+        if ((ca | cb) & 0x80)
+            return QString::compare(fromUtf8(a + i, len1 - i), fromUtf8(b + i, len2 - i), Qt::CaseInsensitive);
+        if (ca >= 'A' && ca <= 'Z') ca += 32;
+        if (cb >= 'A' && cb <= 'Z') cb += 32;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return len1 == len2 ? 0 : (len1 < len2 ? -1 : 1);
+}
+
+// One element of a compiled LIKE pattern: a folded literal, "_" or a run of "%".
+struct LikeItem {
+    enum Kind { Literal, One, Any } kind;
+    char32_t ch;
+};
+
+char32_t fold(char32_t c)
+{
+    return QChar::toCaseFolded(c);
+}
+
+// Compiles the pattern once: the escape character is compared exactly, as sqlite does,
+// and literals are case-folded. False when the pattern ends in the escape character.
+bool compileLike(const QString &pattern, char32_t esc, bool hasEsc, std::vector<LikeItem> &out)
+{
+    const QList<uint> cps = pattern.toUcs4();
+    out.reserve(cps.size());
+    for (qsizetype i = 0; i < cps.size(); ++i) {
+        const char32_t c = cps.at(i);
+        if (hasEsc && c == esc) {
+            if (++i == cps.size())
+                return false;
+            out.push_back({LikeItem::Literal, fold(cps.at(i))});
+        } else if (c == U'%') {
+            if (out.empty() || out.back().kind != LikeItem::Any)
+                out.push_back({LikeItem::Any, 0});
+        } else if (c == U'_') {
+            out.push_back({LikeItem::One, 0});
+        } else {
+            out.push_back({LikeItem::Literal, fold(c)});
+        }
+    }
+    return true;
+}
+
+// str is already folded. Greedy match with a single backtrack point: O(pattern x text), so no pattern a user
+// types into a search box can make the query take exponential time.
+bool likeMatch(const std::vector<LikeItem> &pat, const QList<uint> &str)
+{
+    size_t p = 0, s = 0;
+    size_t starP = size_t(-1), starS = 0;
+    const size_t m = pat.size(), n = size_t(str.size());
+    while (s < n) {
+        if (p < m && pat[p].kind == LikeItem::Any) {
+            starP = p++;
+            starS = s;
+        } else if (p < m && (pat[p].kind == LikeItem::One || pat[p].ch == str[qsizetype(s)])) {
+            ++p;
+            ++s;
+        } else if (starP != size_t(-1)) {
+            p = starP + 1;
+            s = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (p < m && pat[p].kind == LikeItem::Any)
+        ++p;
+    return p == m;
+}
+
+QString textArg(sqlite3_value *v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    // like(pattern, text[, escape]) as sqlite calls it for "text LIKE pattern"; NULL in, NULL out.
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL
+        || (argc == 3 && sqlite3_value_type(argv[2]) == SQLITE_NULL)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    char32_t esc = 0;
+    const bool hasEsc = argc == 3;
+    if (hasEsc) {
+        const QList<uint> e = textArg(argv[2]).toUcs4();
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        esc = e.at(0);
+    }
+    std::vector<LikeItem> pat;
+    if (!compileLike(textArg(argv[0]), esc, hasEsc, pat)) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    QList<uint> str = textArg(argv[1]).toUcs4();
+    for (uint &c : str)
+        c = fold(c);
+    sqlite3_result_int(ctx, likeMatch(pat, str) ? 1 : 0);
+}
+
+} // namespace
+
+namespace jet {
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(v.data());
+}
+
+void installTextSemantics(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        throw Exception(QStringLiteral("The catalogue connection is not an SQLite connection."));
+    sqlite3 *handle = handleOf(db);
+    if (!handle)
+        throw Exception(QStringLiteral("The catalogue connection is not open."));
+    int rc = sqlite3_create_collation(handle, "NOCASE", SQLITE_UTF8, nullptr, foldedCompare);
+    for (int argc : {2, 3})
+        if (rc == SQLITE_OK)
+            rc = sqlite3_create_function(handle, "like", argc, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         likeFunction, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw Exception(QStringLiteral("Could not set up the catalogue text rules: %1")
+                            .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+}
+
+} // namespace jet

@@ -1,0 +1,542 @@
+#include "JetShim.h"
+#include "Exception.h"
+#include "JetSemantics.h"
+
+#include <QDate>
+#include <QList>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTime>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace {
+
+using jet::errorText;
+
+// Lexical tokens of a statement; enough to take a CREATE TABLE apart without being
+// fooled by quotes, brackets, comments or parentheses inside them.
+struct Token {
+    enum Kind { Word, QuotedId, String, Number, Punct } kind;
+    int begin;
+    int end;
+};
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.unicode() >= 0x80;
+}
+
+// Index just past a quoted run that starts at i with quote character q (doubled q escapes it).
+int skipQuoted(const QString &s, int i, QChar q)
+{
+    const int n = s.size();
+    ++i;
+    while (i < n) {
+        if (s.at(i) == q) {
+            if (i + 1 < n && s.at(i + 1) == q) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return n;
+}
+
+// Index just past a comment starting at i, or i when there is none.
+int skipComment(const QString &s, int i)
+{
+    const int n = s.size();
+    if (s.at(i) == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
+        const int e = s.indexOf(QLatin1Char('\n'), i);
+        return e < 0 ? n : e + 1;
+    }
+    if (s.at(i) == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
+        const int e = s.indexOf(QLatin1String("*/"), i + 2);
+        return e < 0 ? n : e + 2;
+    }
+    return i;
+}
+
+QList<Token> tokenize(const QString &s)
+{
+    QList<Token> out;
+    const int n = s.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = s.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        const int afterComment = skipComment(s, i);
+        if (afterComment != i) {
+            i = afterComment;
+            continue;
+        }
+        const int b = i;
+        Token::Kind kind;
+        if (c == QLatin1Char('\'')) {
+            i = skipQuoted(s, i, c);
+            kind = Token::String;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            i = skipQuoted(s, i, c);
+            kind = Token::QuotedId;
+        } else if (c == QLatin1Char('[')) {
+            const int e = s.indexOf(QLatin1Char(']'), i + 1);
+            i = e < 0 ? n : e + 1;
+            kind = Token::QuotedId;
+        } else if (c.isDigit()) {
+            while (i < n && (isWordChar(s.at(i)) || s.at(i) == QLatin1Char('.')))
+                ++i;
+            kind = Token::Number;
+        } else if (isWordChar(c)) {
+            while (i < n && isWordChar(s.at(i)))
+                ++i;
+            kind = Token::Word;
+        } else {
+            ++i;
+            kind = Token::Punct;
+        }
+        out.append({kind, b, i});
+    }
+    return out;
+}
+
+QString tokenText(const QString &s, const Token &t)
+{
+    return s.mid(t.begin, t.end - t.begin);
+}
+
+bool isPunct(const QString &s, const Token &t, char c)
+{
+    return t.kind == Token::Punct && s.at(t.begin) == QLatin1Char(c);
+}
+
+bool isKeyword(const QString &s, const Token &t, const char *const *words)
+{
+    if (t.kind != Token::Word)
+        return false;
+    const QString w = tokenText(s, t);
+    for (const char *const *k = words; *k; ++k)
+        if (w.compare(QLatin1String(*k), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+const char *const columnConstraintWords[] = {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT",
+                                             "COLLATE", "REFERENCES", "GENERATED", "AS", nullptr};
+const char *const tableConstraintWords[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN", nullptr};
+
+QString unquote(const QString &id)
+{
+    if (id.size() >= 2) {
+        const QChar f = id.front();
+        if (f == QLatin1Char('[') && id.back() == QLatin1Char(']'))
+            return id.mid(1, id.size() - 2);
+        if ((f == QLatin1Char('"') || f == QLatin1Char('`')) && id.back() == f) {
+            QString inner = id.mid(1, id.size() - 2);
+            inner.replace(QString(2, f), QString(f));
+            return inner;
+        }
+    }
+    return id;
+}
+
+// Index of the token closing the parenthesis opened at token `open`, or -1.
+int closingParen(const QString &s, const QList<Token> &toks, int open)
+{
+    int depth = 0;
+    for (int k = open; k < toks.size(); ++k) {
+        if (isPunct(s, toks.at(k), '('))
+            ++depth;
+        else if (isPunct(s, toks.at(k), ')') && --depth == 0)
+            return k;
+    }
+    return -1;
+}
+
+// A column's definition inside a CREATE TABLE text, as character positions.
+struct ColumnSpan {
+    int typeBegin = -1;  // where the declared type starts (or would be inserted)
+    int typeEnd = -1;
+    bool hasCollate = false;
+};
+
+// Finds the column definition of `column` in the body of a CREATE TABLE statement.
+// bodyBegin receives the position of the body's opening parenthesis.
+bool findColumn(const QString &createSql, const QString &column, int *bodyBegin, ColumnSpan *span)
+{
+    const QList<Token> toks = tokenize(createSql);
+    int open = -1;
+    for (int k = 0; k < toks.size(); ++k)
+        if (isPunct(createSql, toks.at(k), '(')) {
+            open = k;
+            break;
+        }
+    if (open < 0)
+        return false;
+    const int close = closingParen(createSql, toks, open);
+    if (close < 0)
+        return false;
+    *bodyBegin = toks.at(open).begin;
+
+    int itemStart = open + 1;
+    for (int k = open + 1; k <= close; ++k) {
+        const Token &t = toks.at(k);
+        if (isPunct(createSql, t, '(')) {
+            k = closingParen(createSql, toks, k);
+            if (k < 0)
+                return false;
+            continue;
+        }
+        if (!isPunct(createSql, t, ',') && k != close)
+            continue;
+        // Item from itemStart to k (exclusive).
+        const int first = itemStart;
+        itemStart = k + 1;
+        if (first >= k || isKeyword(createSql, toks.at(first), tableConstraintWords))
+            continue;
+        const Token &nameTok = toks.at(first);
+        if (nameTok.kind != Token::Word && nameTok.kind != Token::QuotedId && nameTok.kind != Token::String)
+            continue;
+        if (unquote(tokenText(createSql, nameTok)).compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+
+        int j = first + 1;
+        while (j < k && toks.at(j).kind == Token::Word && !isKeyword(createSql, toks.at(j), columnConstraintWords))
+            ++j;
+        if (j > first + 1 && j < k && isPunct(createSql, toks.at(j), '(')) {
+            const int c = closingParen(createSql, toks, j);
+            if (c < 0 || c >= k)
+                return false;
+            j = c + 1;
+        }
+        if (j > first + 1) {
+            span->typeBegin = toks.at(first + 1).begin;
+            span->typeEnd = toks.at(j - 1).end;
+        } else {
+            span->typeBegin = span->typeEnd = nameTok.end;
+        }
+        static const char *const collate[] = {"COLLATE", nullptr};
+        for (int m = j; m < k; ++m)
+            if (isKeyword(createSql, toks.at(m), collate))
+                span->hasCollate = true;
+        return true;
+    }
+    return false;
+}
+
+bool isTextAffinity(const QString &type)
+{
+    const QString t = type.toUpper();
+    return t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT"));
+}
+
+QString normalisedType(const QString &type)
+{
+    QString t = type.toLower();
+    t.remove(QRegularExpression(QStringLiteral("\\s+")));
+    return t;
+}
+
+// Runs one step of the rebuild; a failure carries sqlite's text.
+void run(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw Exception(errorText(q.lastError()));
+}
+
+QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql))
+        throw Exception(errorText(q.lastError()));
+    for (const QVariant &b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        throw Exception(errorText(q.lastError()));
+    return q.next() ? q.value(0) : QVariant();
+}
+
+// True when the table has a column that stands for the rowid (a lone INTEGER PRIMARY KEY).
+bool hasRowidAlias(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(jet::quoteIdentifier(table))))
+        throw Exception(errorText(q.lastError()));
+    int pkColumns = 0;
+    bool integer = false;
+    while (q.next()) {
+        if (q.value(5).toInt() > 0) {
+            ++pkColumns;
+            integer = q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    return pkColumns == 1 && integer;
+}
+
+bool isWithoutRowid(const QString &createSql, int bodyBegin)
+{
+    const QList<Token> toks = tokenize(createSql);
+    int open = -1;
+    for (int k = 0; k < toks.size(); ++k)
+        if (toks.at(k).begin == bodyBegin)
+            open = k;
+    const int close = open < 0 ? -1 : closingParen(createSql, toks, open);
+    static const char *const without[] = {"WITHOUT", nullptr};
+    for (int k = close + 1; close >= 0 && k < toks.size(); ++k)
+        if (isKeyword(createSql, toks.at(k), without))
+            return true;
+    return false;
+}
+
+} // namespace
+
+namespace jet {
+
+QString errorText(const QSqlError &e)
+{
+    // sqlite's own words where it has any; Qt's when the driver refused the statement itself.
+    const QString db = e.databaseText();
+    if (db.isEmpty() || db == QLatin1String("not an error"))
+        return e.driverText();
+    return db;
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString translateDateLiterals(const QString &sql)
+{
+    if (!sql.contains(QLatin1Char('#')))
+        return sql;
+    static const QRegularExpression literal(QStringLiteral(
+        "#\\s*(\\d{1,2})([/.-])(\\d{1,2})\\2(\\d{4})(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*#"));
+    QString out;
+    out.reserve(sql.size());
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        int next = skipComment(sql, i);
+        if (next == i) {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+                next = skipQuoted(sql, i, c);
+            else if (c == QLatin1Char('[')) {
+                const int e = sql.indexOf(QLatin1Char(']'), i + 1);
+                next = e < 0 ? n : e + 1;
+            }
+        }
+        if (next != i) {
+            out += QStringView(sql).mid(i, next - i);
+            i = next;
+            continue;
+        }
+        if (c == QLatin1Char('#')) {
+            const QRegularExpressionMatch m =
+                literal.match(sql, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                const QDate date(m.captured(4).toInt(), m.captured(1).toInt(), m.captured(3).toInt());
+                const bool hasTime = m.capturedLength(5) > 0;
+                const QTime time = hasTime ? QTime(m.captured(5).toInt(), m.captured(6).toInt(),
+                                                   m.capturedLength(7) > 0 ? m.captured(7).toInt() : 0)
+                                           : QTime(0, 0);
+                if (date.isValid() && time.isValid()) {
+                    out += QLatin1Char('\'') + date.toString(QStringLiteral("yyyy-MM-dd"));
+                    if (hasTime)
+                        out += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+                    out += QLatin1Char('\'');
+                    i = m.capturedEnd(0);
+                    continue;
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+bool parseAlterColumn(const QString &sql, AlterColumn *out)
+{
+    static const QString ident = QStringLiteral("(\\w+|\\[[^\\]]+\\]|\"(?:[^\"]|\"\")+\"|`(?:[^`]|``)+`)");
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*alter\\s+table\\s+") + ident + QStringLiteral("\\s+alter\\s+column\\s+") + ident
+            + QStringLiteral("\\s+(.*?)[\\s;]*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
+            | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = re.match(sql);
+    if (!m.hasMatch())
+        return false;
+    if (out) {
+        out->table = unquote(m.captured(1));
+        out->column = unquote(m.captured(2));
+        out->type = m.captured(3).trimmed();
+    }
+    return true;
+}
+
+void alterColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type)
+{
+    // Only a plain type name goes into the rebuilt schema: words and an optional (n[,m]).
+    static const QRegularExpression typeRe(QStringLiteral(
+        "^[A-Za-z_][A-Za-z0-9_]*(?:\\s+[A-Za-z_][A-Za-z0-9_]*)*\\s*(?:\\(\\s*[+-]?\\d+\\s*(?:,\\s*[+-]?\\d+\\s*)?\\))?$"));
+    bool typeOk = typeRe.match(type).hasMatch();
+    if (typeOk) {
+        for (const QString &w : type.split(QRegularExpression(QStringLiteral("[\\s(]+")), Qt::SkipEmptyParts))
+            for (const char *const *k = columnConstraintWords; *k; ++k)
+                if (w.compare(QLatin1String(*k), Qt::CaseInsensitive) == 0)
+                    typeOk = false;
+    }
+    if (!typeOk)
+        throw Exception(QStringLiteral("Tipo de coluna inválido: \"%1\".").arg(type));
+
+    sqlite3 *handle = handleOf(db);
+    if (!handle || !db.isOpen())
+        throw Exception(QStringLiteral("A conexão com o banco de dados não está aberta."));
+
+    // The real table, found by its name without regard to case, as sqlite resolves names.
+    QString realName, createSql;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'")))
+            throw Exception(errorText(q.lastError()));
+        while (q.next()) {
+            const QString name = q.value(0).toString();
+            if (name.compare(table, Qt::CaseInsensitive) == 0 && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+                realName = name;
+                createSql = q.value(1).toString();
+                break;
+            }
+        }
+    }
+    if (realName.isEmpty())
+        throw Exception(QStringLiteral("Tabela \"%1\" não encontrada.").arg(table));
+
+    int bodyBegin = -1;
+    ColumnSpan span;
+    if (!findColumn(createSql, column, &bodyBegin, &span))
+        throw Exception(QStringLiteral("Coluna \"%1\" não encontrada na tabela \"%2\".").arg(column, realName));
+
+    const QString oldType = createSql.mid(span.typeBegin, span.typeEnd - span.typeBegin);
+    if (normalisedType(oldType) == normalisedType(type))
+        return;
+
+    if (scalar(db, QStringLiteral("PRAGMA foreign_keys")).toInt() != 0)
+        throw Exception(QStringLiteral("A coluna \"%1\" não pode ser alterada com chaves estrangeiras ativas.").arg(column));
+
+    // Every text column compares by the catalogue's text rules.
+    QString newType = type;
+    if (isTextAffinity(type) && !span.hasCollate)
+        newType += QLatin1String(" COLLATE NOCASE");
+    const QString prefix = span.typeBegin == span.typeEnd ? QStringLiteral(" ") : QString();
+    QString body = createSql;
+    body.replace(span.typeBegin, span.typeEnd - span.typeBegin, prefix + newType);
+    body = body.mid(bodyBegin);
+
+    QList<QString> dependents;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT tbl_name, sql FROM sqlite_master "
+                                   "WHERE type IN ('index', 'trigger') AND sql IS NOT NULL ORDER BY rowid")))
+            throw Exception(errorText(q.lastError()));
+        while (q.next())
+            if (q.value(0).toString().compare(realName, Qt::CaseInsensitive) == 0)
+                dependents.append(q.value(1).toString());
+    }
+
+    QStringList columns;
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoteIdentifier(realName))))
+            throw Exception(errorText(q.lastError()));
+        while (q.next())
+            if (q.value(6).toInt() == 0)  // generated columns cannot be copied
+                columns.append(quoteIdentifier(q.value(1).toString()));
+    }
+
+    QString tempName = QStringLiteral("jet_alter_") + realName;
+    while (scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE lower(name) = lower(?)"), {tempName}).toInt() > 0)
+        tempName += QLatin1Char('_');
+
+    const bool hasSequence =
+        scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'")).toInt() > 0;
+    const QVariant sequence = hasSequence
+        ? scalar(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {realName})
+        : QVariant();
+    const int legacyAlter = scalar(db, QStringLiteral("PRAGMA legacy_alter_table")).toInt();
+    const bool ownTransaction = sqlite3_get_autocommit(handle) != 0;
+
+    const QString target = quoteIdentifier(realName);
+    const QString temp = quoteIdentifier(tempName);
+    run(db, QStringLiteral("SAVEPOINT jet_alter_column"));
+    try {
+        const bool oldAlias = hasRowidAlias(db, realName);
+        run(db, QStringLiteral("CREATE TABLE %1 %2").arg(temp, body));
+        // Without a rowid column of its own, the table's rowids are carried over explicitly.
+        const bool keepRowid = !isWithoutRowid(createSql, bodyBegin) && !oldAlias && !hasRowidAlias(db, tempName);
+        const QString list = (keepRowid ? QStringLiteral("rowid, ") : QString()) + columns.join(QStringLiteral(", "));
+        run(db, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(temp, list, target));
+        run(db, QStringLiteral("DROP TABLE %1").arg(target));
+        // Legacy renaming leaves views and other tables' triggers alone; this table's own
+        // indexes and triggers went with DROP TABLE and are made again below.
+        run(db, QStringLiteral("PRAGMA legacy_alter_table = ON"));
+        run(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temp, target));
+        run(db, QStringLiteral("PRAGMA legacy_alter_table = %1").arg(legacyAlter));
+        for (const QString &sql : dependents)
+            run(db, sql);
+        if (sequence.isValid() && !sequence.isNull()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+            q.addBindValue(sequence);
+            q.addBindValue(realName);
+            if (!q.exec())
+                throw Exception(errorText(q.lastError()));
+            if (q.numRowsAffected() == 0) {
+                q.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+                q.addBindValue(realName);
+                q.addBindValue(sequence);
+                if (!q.exec())
+                    throw Exception(errorText(q.lastError()));
+            }
+        }
+        run(db, QStringLiteral("RELEASE jet_alter_column"));
+    } catch (...) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA legacy_alter_table = %1").arg(legacyAlter));
+        q.exec(QStringLiteral("ROLLBACK TO jet_alter_column"));
+        q.exec(QStringLiteral("RELEASE jet_alter_column"));
+        if (ownTransaction && !sqlite3_get_autocommit(handle))
+            q.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void execute(const QSqlDatabase &db, const QString &sql)
+{
+    if (sql.trimmed().isEmpty())
+        throw Exception(QStringLiteral("Comando SQL vazio."));
+    AlterColumn alter;
+    if (parseAlterColumn(sql, &alter)) {
+        try {
+            alterColumn(db, alter.table, alter.column, alter.type);
+        } catch (const Exception &e) {
+            throw Exception(e.message() + QStringLiteral("\n\n") + sql);
+        }
+        return;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(translateDateLiterals(sql)))
+        throw Exception(errorText(q.lastError()) + QStringLiteral("\n\n") + sql);
+}
+
+} // namespace jet

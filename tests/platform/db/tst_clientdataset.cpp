@@ -1,0 +1,558 @@
+#include "ClientDataSet.h"
+#include "Connection.h"
+#include "DbFixture.h"
+#include "Exception.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+// In-memory query results: parameters, VCL navigation, fields, in-memory orders, model.
+class tst_ClientDataSet : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixture::DbFile> m_file;
+    std::unique_ptr<Connection> m_con;
+
+    static QStringList sample()
+    {
+        QStringList s = fixture::catalogueSchema();
+        s << QStringLiteral("CREATE TABLE v (id integer, marca varchar(15) COLLATE NOCASE, "
+                            "modelo varchar(60) COLLATE NOCASE, preco real)")
+          << QStringLiteral("INSERT INTO v VALUES (10, 'fiat', 'Uno', 1.5)")
+          << QStringLiteral("INSERT INTO v VALUES (9, 'Ford', 'Ka', NULL)")
+          << QStringLiteral("INSERT INTO v VALUES (100, 'Ágrale', 'Marruá', 20)")
+          << QStringLiteral("INSERT INTO v VALUES (NULL, 'FIAT', 'Palio', 3)")
+          << QStringLiteral("INSERT INTO v VALUES (7, NULL, 'Sem marca', 2.25)")
+          << QStringLiteral("INSERT INTO v VALUES (8, 'agrale', 'A8500', 10)")
+          << QStringLiteral("INSERT INTO conv VALUES ('Kestor', 'AB1', 'X1', '10', NULL)")
+          << QStringLiteral("INSERT INTO conv VALUES ('MANN', 'W1', 'Z', '', NULL)")
+          << QStringLiteral("INSERT INTO conv VALUES ('Fram', 'Z', 'X5', '', NULL)")
+          << QStringLiteral("INSERT INTO filtro (codigo, id_lang, original) VALUES ('X1', 0, 'orig-pt')")
+          << QStringLiteral("INSERT INTO filtro (codigo, id_lang, original) VALUES ('X1', 1, 'orig-en')");
+        return s;
+    }
+
+    // The modelo column of every row in the dataset's current order.
+    static QStringList modelos(const ClientDataSet &ds)
+    {
+        QStringList out;
+        const int f = ds.fieldIndex(QStringLiteral("modelo"));
+        for (int r = 0; r < ds.recordCount(); ++r)
+            out << ds.value(r, f).toString();
+        return out;
+    }
+
+    ClientDataSet *makeDataSet(const QString &sql, QObject *owner)
+    {
+        auto *ds = new ClientDataSet(owner);
+        ds->setObjectName(QStringLiteral("cds1"));
+        ds->setConnection(m_con.get());
+        ds->setCommandText(sql);
+        return ds;
+    }
+
+    static QString errorOf(const std::function<void()> &f)
+    {
+        try {
+            f();
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return QStringLiteral("(no exception)");
+    }
+
+private slots:
+    void init()
+    {
+        m_file = std::make_unique<fixture::DbFile>(sample());
+        QVERIFY2(m_file->ok(), qPrintable(m_file->error));
+        m_con = std::make_unique<Connection>();
+        m_con->setDatabaseName(m_file->path);
+        m_con->open();
+    }
+
+    void cleanup()
+    {
+        m_con.reset();
+        m_file.reset();
+    }
+
+    void parameters()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(
+            QStringLiteral("select NUM_OEM from conv where num_kvo = :fnum_kvo and oem = :foem"), &owner);
+        QCOMPARE(ds->paramNames(), QStringList({"fnum_kvo", "foem"}));
+        ds->setParam(QStringLiteral("FNUM_KVO"), QStringLiteral("x1"));
+        ds->setParam(QStringLiteral("foem"), QStringLiteral("KESTOR"));
+        QCOMPARE(ds->param(QStringLiteral("Foem")).toString(), QStringLiteral("KESTOR"));
+        const QString unknown = errorOf([&] { ds->setParam(QStringLiteral("nada"), 1); });
+        QVERIFY2(unknown.contains(QLatin1String("'nada'")), qPrintable(unknown));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->param(QStringLiteral("nada")));
+        ds->open();
+        QCOMPARE(ds->recordCount(), 1);
+        QCOMPARE(ds->fieldText(QStringLiteral("num_oem")), QStringLiteral("AB1"));
+
+        // Another value needs a close and open: open on an open dataset does nothing.
+        ds->setParam(QStringLiteral("foem"), QStringLiteral("MANN"));
+        ds->open();
+        QCOMPARE(ds->recordCount(), 1);
+        ds->close();
+        ds->open();
+        QCOMPARE(ds->recordCount(), 0);
+    }
+
+    void integerParameter()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(
+            QStringLiteral("select original from filtro where codigo = :Fcodigo and id_lang=:id_lang"), &owner);
+        ds->fetchParams();
+        QCOMPARE(ds->paramNames(), QStringList({"Fcodigo", "id_lang"}));
+        ds->setParam(QStringLiteral("fcodigo"), QStringLiteral("X1"));
+        ds->setParam(QStringLiteral("id_lang"), 1);
+        ds->open();
+        QCOMPARE(ds->fieldText(QStringLiteral("ORIGINAL")), QStringLiteral("orig-en"));
+    }
+
+    void parameterUsedTwiceIsOne()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(
+            QStringLiteral("select num_oem from conv where num_kvo = :k or num_oem = :K order by num_oem"), &owner);
+        QCOMPARE(ds->paramNames(), QStringList{"k"});
+        ds->setParam(QStringLiteral("k"), QStringLiteral("Z"));
+        ds->open();
+        QCOMPARE(ds->recordCount(), 2);
+    }
+
+    void colonsInTextAreNotParameters()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(
+            QStringLiteral("select ':x' as lit, [a:b] as \"c:d\", num_oem from (select num_oem, 1 as [a:b] from conv) "
+                           "where num_oem = :oem -- :comment\n and 1 = 1 /* :other */"),
+            &owner);
+        QCOMPARE(ds->paramNames(), QStringList{"oem"});
+        ds->setParam(QStringLiteral("oem"), QStringLiteral("ab1"));
+        ds->open();
+        QCOMPARE(ds->recordCount(), 1);
+        QCOMPARE(ds->fieldText(QStringLiteral("lit")), QStringLiteral(":x"));
+        QCOMPARE(ds->fieldText(QStringLiteral("c:d")), QStringLiteral("1"));
+    }
+
+    void fetchParamsKeepsValues()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from conv where oem = :foem"), &owner);
+        ds->setParam(QStringLiteral("foem"), QStringLiteral("Kestor"));
+        ds->setCommandText(QStringLiteral("select * from conv where oem = :FOEM or num_kvo = :kvo"));
+        QCOMPARE(ds->paramNames(), QStringList({"FOEM", "kvo"}));
+        QCOMPARE(ds->param(QStringLiteral("foem")).toString(), QStringLiteral("Kestor"));
+        QVERIFY(ds->param(QStringLiteral("kvo")).isNull());
+        ds->fetchParams();
+        QCOMPARE(ds->param(QStringLiteral("foem")).toString(), QStringLiteral("Kestor"));
+        ds->open();
+        QCOMPARE(ds->recordCount(), 1);  // a parameter without a value is NULL
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("moves");
+        QTest::addColumn<int>("recNo");
+        QTest::addColumn<bool>("bof");
+        QTest::addColumn<bool>("eof");
+        QTest::newRow("open") << 3 << "" << 1 << true << false;
+        QTest::newRow("next") << 3 << "next" << 2 << false << false;
+        QTest::newRow("to the last row") << 3 << "next next" << 3 << false << false;
+        QTest::newRow("past the last row") << 3 << "next next next" << 3 << false << true;
+        QTest::newRow("next at eof") << 3 << "last next next" << 3 << false << true;
+        QTest::newRow("last") << 3 << "last" << 3 << false << true;
+        QTest::newRow("last prior") << 3 << "last prior" << 2 << false << false;
+        QTest::newRow("prior at bof") << 3 << "prior" << 1 << true << false;
+        QTest::newRow("back to the first row") << 3 << "next prior" << 1 << false << false;
+        QTest::newRow("before the first row") << 3 << "next prior prior" << 1 << true << false;
+        QTest::newRow("first") << 3 << "last first" << 1 << true << false;
+        QTest::newRow("recno") << 3 << "recno2" << 2 << false << false;
+        QTest::newRow("recno out of range") << 3 << "recno9" << 1 << true << false;
+        QTest::newRow("eof loop ends") << 3 << "next next next next next" << 3 << false << true;
+        QTest::newRow("one row open") << 1 << "" << 1 << true << false;
+        QTest::newRow("one row next") << 1 << "next" << 1 << false << true;
+        QTest::newRow("one row last") << 1 << "last" << 1 << false << true;
+        QTest::newRow("empty open") << 0 << "" << 0 << true << true;
+        QTest::newRow("empty next") << 0 << "next prior" << 0 << true << true;
+        QTest::newRow("empty last") << 0 << "last" << 0 << true << true;
+        QTest::newRow("empty first") << 0 << "first" << 0 << true << true;
+    }
+
+    void navigation()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, moves);
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from v where id is not null order by id limit :n"), &owner);
+        ds->setParam(QStringLiteral("n"), rows);
+        ds->open();
+        QCOMPARE(ds->recordCount(), rows);
+        QCOMPARE(ds->isEmpty(), rows == 0);
+        for (const QString &m : moves.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (m == QLatin1String("next"))
+                ds->next();
+            else if (m == QLatin1String("prior"))
+                ds->prior();
+            else if (m == QLatin1String("first"))
+                ds->first();
+            else if (m == QLatin1String("last"))
+                ds->last();
+            else if (m.startsWith(QLatin1String("recno")))
+                ds->setRecNo(m.mid(5).toInt());
+        }
+        QTEST(ds->recNo(), "recNo");
+        QTEST(ds->bof(), "bof");
+        QTEST(ds->eof(), "eof");
+    }
+
+    void walkingAllRowsAndSignals()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select id from v where id is not null order by id"), &owner);
+        QSignalSpy moved(ds, &ClientDataSet::currentChanged);
+        ds->open();
+        QCOMPARE(moved.count(), 1);
+        QList<int> ids;
+        while (!ds->eof()) {
+            ids << ds->fieldValue(0).toInt();
+            ds->next();
+        }
+        QCOMPARE(ids, QList<int>({7, 8, 9, 10, 100}));
+        QCOMPARE(moved.count(), 5);  // four moves; the step past the end moves nothing
+        ds->close();
+        QCOMPARE(moved.count(), 6);
+        QCOMPARE(ds->recNo(), 0);
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->next());
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->first());
+    }
+
+    void fields()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select id, marca, modelo AS Modelo, preco from v order by id"), &owner);
+        const QString closed = errorOf([&] { ds->fieldValue(QStringLiteral("marca")); });
+        QVERIFY2(closed.startsWith(QLatin1String("cds1: ")) && closed.contains(QLatin1String("fechado")), qPrintable(closed));
+        ds->open();
+        QCOMPARE(ds->fieldCount(), 4);
+        QCOMPARE(ds->fieldName(2), QStringLiteral("Modelo"));
+        QCOMPARE(ds->fieldIndex(QStringLiteral("MODELO")), 2);
+        QCOMPARE(ds->fieldIndex(QStringLiteral("nada")), -1);
+        // First row: id NULL.
+        QVERIFY(ds->fieldValue(QStringLiteral("ID")).isNull());
+        QCOMPARE(ds->fieldText(QStringLiteral("id")), QString());
+        QCOMPARE(ds->fieldText(QStringLiteral("modelo")), QStringLiteral("Palio"));
+        ds->next();
+        QCOMPARE(ds->fieldValue(QStringLiteral("id")).toInt(), 7);
+        QVERIFY(ds->fieldValue(QStringLiteral("marca")).isNull());
+        QCOMPARE(ds->fieldValue(3).toDouble(), 2.25);
+        QCOMPARE(ds->value(5, 1).toString(), QStringLiteral("Ágrale"));
+        const QString unknown = errorOf([&] { ds->fieldValue(QStringLiteral("nada")); });
+        QCOMPARE(unknown, QStringLiteral("cds1: Campo 'nada' não encontrado."));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->fieldValue(4));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->fieldName(-1));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->value(6, 0));
+        ds->close();
+
+        ds->setCommandText(QStringLiteral("select * from v where 1 = 0"));
+        ds->open();
+        QCOMPARE(ds->fieldCount(), 4);
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->fieldValue(QStringLiteral("marca")));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->fieldText(QStringLiteral("marca")));
+    }
+
+    void openFailures()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from nada"), &owner);
+        const QString message = errorOf([&] { ds->open(); });
+        QVERIFY2(message.contains(QLatin1String("no such table: nada")) && message.contains(QLatin1String("select * from nada")),
+                 qPrintable(message));
+        QVERIFY(!ds->active());
+
+        ds->setCommandText(QString());
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->open());
+        ds->setCommandText(QStringLiteral("-- nothing"));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->open());
+
+        // One statement only: a second one after a semicolon never runs.
+        ds->setCommandText(QStringLiteral("select * from v; delete from v"));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->open());
+        ds->setCommandText(QStringLiteral("select * from v; -- the end"));
+        ds->open();
+        QCOMPARE(ds->recordCount(), 6);
+        ds->close();
+
+        ClientDataSet loose;
+        loose.setCommandText(QStringLiteral("select 1"));
+        QVERIFY_THROWS_EXCEPTION(Exception, loose.open());
+        loose.setConnection(m_con.get());
+        m_con->close();
+        QVERIFY_THROWS_EXCEPTION(Exception, loose.open());
+        m_con->open();
+        loose.setActive(true);
+        QVERIFY(loose.active());
+    }
+
+    void hooks()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from v"), &owner);
+        QStringList calls;
+        ds->beforeOpen = [&] { calls << "before"; };
+        ds->afterOpen = [&] { calls << QStringLiteral("after %1").arg(ds->recordCount()); };
+        ds->afterClose = [&] { calls << QStringLiteral("closed %1").arg(ds->active()); };
+        ds->setActive(true);
+        ds->setActive(false);
+        ds->close();
+        QCOMPARE(calls, QStringList({"before", "after 6", "closed 0"}));
+
+        ds->beforeOpen = [] { throw Exception(QStringLiteral("não")); };
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->open());
+        QVERIFY(!ds->active());
+    }
+
+    void rowsAreACopy()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from v"), &owner);
+        ds->open();
+        m_con->execute(QStringLiteral("delete from v"));
+        ds->setIndexFieldNames(QStringLiteral("modelo"));
+        QCOMPARE(ds->recordCount(), 6);
+        ds->close();
+        ds->open();
+        QCOMPARE(ds->recordCount(), 0);
+    }
+
+    // Large enough for the copy to share repeated texts and to give up on unique ones.
+    void largeResultKeepsEveryValue()
+    {
+        m_con->execute(QStringLiteral("create table big (i integer, rep varchar(5), uniq varchar(9))"));
+        m_con->execute(QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c where i < 20000) "
+                                      "insert into big select i, 'm' || (i % 7), 'u' || i from c"));
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from big order by i"), &owner);
+        ds->open();
+        QCOMPARE(ds->recordCount(), 20000);
+        for (int r = 0; r < 20000; ++r) {
+            const int i = r + 1;
+            if (ds->value(r, 0).toInt() != i || ds->value(r, 1).toString() != QStringLiteral("m%1").arg(i % 7)
+                || ds->value(r, 2).toString() != QStringLiteral("u%1").arg(i))
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(r)));
+        }
+        ds->setIndexFieldNames(QStringLiteral("rep;uniq"));
+        QCOMPARE(ds->value(0, 2).toString(), QStringLiteral("u10003"));
+        QCOMPARE(ds->value(19999, 2).toString(), QStringLiteral("u9995"));
+    }
+
+    void sorting_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<bool>("index");
+        QTest::addColumn<bool>("descending");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList natural = {"Uno", "Ka", "Marruá", "Palio", "Sem marca", "A8500"};
+        QTest::newRow("none") << "" << false << false << natural;
+        QTest::newRow("text, NULL first, case and accents by folding")
+            << "marca" << false << false << QStringList({"Sem marca", "A8500", "Uno", "Palio", "Ka", "Marruá"});
+        QTest::newRow("two fields") << "MARCA; modelo" << false << false
+                                    << QStringList({"Sem marca", "A8500", "Palio", "Uno", "Ka", "Marruá"});
+        QTest::newRow("integers numerically") << "id" << false << false
+                                              << QStringList({"Palio", "Sem marca", "A8500", "Ka", "Uno", "Marruá"});
+        QTest::newRow("reals numerically") << "preco" << false << false
+                                           << QStringList({"Ka", "Uno", "Sem marca", "Palio", "A8500", "Marruá"});
+        QTest::newRow("descending index, NULL last") << "id" << true << true
+                                                     << QStringList({"Marruá", "Uno", "Ka", "A8500", "Sem marca", "Palio"});
+        QTest::newRow("descending keeps ties in natural order")
+            << "marca" << true << true << QStringList({"Marruá", "Ka", "Uno", "Palio", "A8500", "Sem marca"});
+        QTest::newRow("ascending index, trailing blank") << "marca ;modelo " << true << false
+                                                         << QStringList({"Sem marca", "A8500", "Palio", "Uno", "Ka", "Marruá"});
+    }
+
+    void sorting()
+    {
+        QFETCH(QString, fields);
+        QFETCH(bool, index);
+        QFETCH(bool, descending);
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from v"), &owner);
+        QAbstractItemModelTester tester(ds, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ds->open();
+        if (index) {
+            ds->addIndex(QStringLiteral("idx_cds1"), fields, descending);
+            ds->setIndexName(QStringLiteral("IDX_CDS1"));
+            QCOMPARE(ds->indexName(), QStringLiteral("idx_cds1"));
+            QCOMPARE(ds->indexFieldNames(), QString());
+        } else {
+            ds->setIndexFieldNames(fields);
+            QCOMPARE(ds->indexFieldNames(), fields);
+        }
+        QTEST(modelos(*ds), "expected");
+
+        // The model shows the same order.
+        QStringList shown;
+        for (int r = 0; r < ds->rowCount(); ++r)
+            shown << ds->data(ds->index(r, ds->columnOfField(ds->fieldIndex(QStringLiteral("modelo"))))).toString();
+        QTEST(shown, "expected");
+
+        // The order is kept over a close and open.
+        ds->close();
+        ds->open();
+        QTEST(modelos(*ds), "expected");
+    }
+
+    void sortKeepsTheCurrentRecord()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from v"), &owner);
+        ds->open();
+        QVERIFY(ds->locate(QStringLiteral("modelo"), QStringLiteral("ka")));
+        QCOMPARE(ds->recNo(), 2);
+        QSignalSpy moved(ds, &ClientDataSet::currentChanged);
+        ds->setIndexFieldNames(QStringLiteral("marca"));
+        QCOMPARE(ds->recNo(), 5);
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(ds->fieldText(QStringLiteral("modelo")), QStringLiteral("Ka"));
+        ds->addIndex(QStringLiteral("d"), QStringLiteral("marca"), true);
+        ds->setIndexName(QStringLiteral("d"));
+        QCOMPARE(ds->recNo(), 2);
+        QCOMPARE(ds->fieldText(QStringLiteral("modelo")), QStringLiteral("Ka"));
+        ds->deleteIndex(QStringLiteral("D"));
+        QCOMPARE(ds->indexName(), QString());
+        QCOMPARE(ds->recNo(), 2);  // back to the natural order
+        QCOMPARE(ds->fieldText(QStringLiteral("modelo")), QStringLiteral("Ka"));
+    }
+
+    void indexErrors()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from v"), &owner);
+        ds->open();
+        ds->setIndexFieldNames(QStringLiteral("marca"));
+        const QStringList byMarca = modelos(*ds);
+
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->setIndexFieldNames(QStringLiteral("marca;nada")));
+        QCOMPARE(ds->indexFieldNames(), QStringLiteral("marca"));
+        QCOMPARE(modelos(*ds), byMarca);
+
+        const QString missing = errorOf([&] { ds->deleteIndex(QStringLiteral("idx_cds1")); });
+        QVERIFY2(missing.contains(QLatin1String("'idx_cds1'")), qPrintable(missing));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->setIndexName(QStringLiteral("nada")));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->addIndex(QStringLiteral("i"), QStringLiteral("nada"), false));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->addIndex(QStringLiteral("i"), QStringLiteral(" ; "), false));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->deleteIndex(QStringLiteral("i")));
+        ds->addIndex(QStringLiteral("i"), QStringLiteral("id"), false);
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->addIndex(QStringLiteral("I"), QStringLiteral("id"), true));
+        QCOMPARE(modelos(*ds), byMarca);  // adding an index does not select it
+
+        // An order on a field the next query lacks fails that open and leaves the dataset closed.
+        ds->close();
+        ds->setCommandText(QStringLiteral("select id from v"));
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->open());
+        QVERIFY(!ds->active());
+        ds->setIndexFieldNames(QString());
+        ds->open();
+        QCOMPARE(ds->recordCount(), 6);
+    }
+
+    void locate_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("caseInsensitive");
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<int>("recNo");  // 0: not found, the current row stays (row 3)
+        QTest::newRow("exact") << "modelo" << QVariant("Palio") << false << false << 4;
+        QTest::newRow("case ignored") << "MODELO" << QVariant("PALIO") << true << false << 4;
+        QTest::newRow("case kept") << "modelo" << QVariant("PALIO") << false << false << 0;
+        QTest::newRow("accents ignore case") << "marca" << QVariant("ÁGRALE") << true << false << 3;
+        QTest::newRow("accents are significant") << "marca" << QVariant("AGRALE") << true << false << 6;
+        QTest::newRow("partial") << "modelo" << QVariant("sem") << true << true << 5;
+        QTest::newRow("partial needs the start") << "modelo" << QVariant("marca") << true << true << 0;
+        QTest::newRow("whole needs all") << "modelo" << QVariant("sem") << true << false << 0;
+        QTest::newRow("integer") << "id" << QVariant(100) << true << false << 3;
+        QTest::newRow("integer as text") << "id" << QVariant("9") << true << false << 2;
+        QTest::newRow("real") << "preco" << QVariant(2.25) << true << false << 5;
+        QTest::newRow("null") << "marca" << QVariant() << true << false << 5;
+    }
+
+    void locate()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(bool, caseInsensitive);
+        QFETCH(bool, partial);
+        QFETCH(int, recNo);
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from v"), &owner);
+        ds->open();
+        ds->setRecNo(3);
+        QCOMPARE(ds->locate(field, value, caseInsensitive, partial), recNo != 0);
+        QCOMPARE(ds->recNo(), recNo != 0 ? recNo : 3);
+        QVERIFY(!ds->bof() && !ds->eof());
+    }
+
+    void locateUnknownField()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from v"), &owner);
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->locate(QStringLiteral("modelo"), QStringLiteral("Ka")));
+        ds->open();
+        QVERIFY_THROWS_EXCEPTION(Exception, ds->locate(QStringLiteral("nada"), QStringLiteral("Ka")));
+    }
+
+    void model()
+    {
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select id, marca, modelo, preco from v"), &owner);
+        QAbstractItemModelTester tester(ds, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(ds->rowCount(), 0);
+        QCOMPARE(ds->columnCount(), 0);
+        ds->setDisplayLabel(QStringLiteral("MARCA"), QStringLiteral("Marca:"));
+        ds->open();
+        QCOMPARE(ds->rowCount(), 6);
+        QCOMPARE(ds->columnCount(), 4);
+        QCOMPARE(ds->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Marca:"));
+        QCOMPARE(ds->headerData(2, Qt::Horizontal).toString(), QStringLiteral("modelo"));
+        QCOMPARE(ds->data(ds->index(0, 0)).toString(), QStringLiteral("10"));
+        QCOMPARE(ds->data(ds->index(0, 0), Qt::EditRole).toInt(), 10);
+        QCOMPARE(ds->data(ds->index(3, 0)).toString(), QString());  // NULL shows empty
+        QVERIFY(ds->data(ds->index(3, 0), Qt::EditRole).isNull());
+
+        QSignalSpy header(ds, &QAbstractItemModel::headerDataChanged);
+        ds->setDisplayLabel(QStringLiteral("modelo"), QStringLiteral("Modelo:"));
+        QCOMPARE(header.count(), 1);
+        QCOMPARE(ds->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Modelo:"));
+
+        // A hidden field is no column; the others keep their labels.
+        ds->setFieldVisible(QStringLiteral("id"), false);
+        QCOMPARE(ds->columnCount(), 3);
+        QVERIFY(!ds->fieldVisible(QStringLiteral("ID")));
+        QCOMPARE(ds->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Marca:"));
+        QCOMPARE(ds->fieldOfColumn(0), 1);
+        QCOMPARE(ds->columnOfField(0), -1);
+        QCOMPARE(ds->data(ds->index(0, 1)).toString(), QStringLiteral("Uno"));
+
+        // A persistent index (a grid's current cell) follows its record through a sort.
+        QPersistentModelIndex uno(ds->index(0, 1));
+        ds->setIndexFieldNames(QStringLiteral("marca;modelo"));
+        QCOMPARE(uno.row(), 3);
+        QCOMPARE(uno.data().toString(), QStringLiteral("Uno"));
+        ds->setFieldVisible(QStringLiteral("id"), true);
+        QCOMPARE(ds->columnCount(), 4);
+        ds->close();
+        QCOMPARE(ds->rowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ClientDataSet)
+#include "tst_clientdataset.moc"

@@ -1,0 +1,190 @@
+# -*- coding: utf-8 -*-
+"""Every translated text of the program: (Portuguese, English, Spanish).
+
+WINDOWS maps a window's element name to its node:
+  attrs      property -> texts, applied to the window itself
+  children   component name -> node (same shape)
+  lists      list property -> [texts, ...] (Item Index/Value)
+  variables  [(name, texts), ...]: the node is a variable registry
+"""
+
+
+def t(pt, en, es):
+    return (pt, en, es)
+
+
+def caption(pt, en, es):
+    return {"attrs": {"Caption": t(pt, en, es)}}
+
+
+def hint(pt, en, es):
+    return {"attrs": {"Hint": t(pt, en, es)}}
+
+
+MAIN_VARIABLES = [
+    ("CONST_A", t("Kestor", "Kestor", "Kestor")),
+    ("CONST_0", t(" - Catálogo de Filtros", " - Filter Catalogue", " - Catálogo de Filtros")),
+    ("CONST_1", t("Conversão - Consulta", "Conversion - View", "Conversión - Consulta")),
+    ("CONST_2", t("Conversão - Alteração", "Conversion - Change", "Conversión - Modificación")),
+    ("CONST_3", t("Conversão - Exclusão", "Conversion - Deletion", "Conversión - Exclusión")),
+    ("CONST_4", t("Conversão - Inclusão", "Conversion - New", "Conversión - Inclusión")),
+    ("CONST_5", t("Saída do programa", "Leaving the program", "Salida del programa")),
+    ("CONST_6", t("Filtro %s não encontrado no catálogo.", "Filter %s was not found in the catalogue.",
+                  "Filtro %s no encontrado en el catálogo.")),
+    ("CONST_7", t("Números de fabricante", "Manufacturer numbers", "Números de fabricante")),
+    ("CONST_9", t("O fabricante Kestor não pode ser informado aqui.", "The maker Kestor cannot be entered here.",
+                  "El fabricante Kestor no puede ser informado aquí.")),
+    ("CONST_11", t("Este número já está convertido para o filtro %s.", "This number is already converted to filter %s.",
+                   "Este número ya está convertido para el filtro %s.")),
+    ("CONST_12", t("Código de filtro não cadastrado.", "Filter code not registered.", "Código de filtro no registrado.")),
+    ("CONST_20", t("Filtro - Alteração", "Filter - Change", "Filtro - Modificación")),
+    ("CONST_21", t("Filtro - Exclusão", "Filter - Deletion", "Filtro - Exclusión")),
+    ("CONST_22", t("Filtro - Consulta", "Filter - View", "Filtro - Consulta")),
+    ("CONST_23", t("Filtro - Inclusão", "Filter - New", "Filtro - Inclusión")),
+    ("CONST_24", t("Copiando imagens", "Copying pictures", "Copiando imágenes")),
+    ("CONST_25", t("De:", "From:", "De:")),
+    ("CONST_26", t("Para:", "To:", "Para:")),
+    ("CONST_27", t("Este código de filtro já existe.", "This filter code already exists.", "Este código de filtro ya existe.")),
+    ("CONST_001", t("Aplicação - Inclusão", "Application - New", "Aplicación - Inclusión")),
+    ("CONST_002", t("Aplicação - Consulta", "Application - View", "Aplicación - Consulta")),
+    ("CONST_003", t("Aplicação - Alteração", "Application - Change", "Aplicación - Modificación")),
+    ("CONST_004", t("Aplicação - Exclusão", "Application - Deletion", "Aplicación - Exclusión")),
+    ("CONST_005", t("&Excluir", "&Delete", "&Excluir")),
+    ("CONST_006", t("Códigos de filtro", "Filter codes", "Códigos de filtro")),
+    ("CONST_007", t("Nenhum filtro desta posição tem este código.", "No filter of this position has this code.",
+                    "Ningún filtro de esta posición tiene este código.")),
+    ("CONST_008", t("Fabricantes", "Manufacturers", "Fabricantes")),
+    ("CONST_009", t("Número não cadastrado. Deseja incluí-lo?", "Number not registered. Do you want to add it?",
+                    "Número no registrado. ¿Desea incluirlo?")),
+    ("CONST_100", t("LV - Linha leve", "LV - Light vehicles", "LV - Línea liviana")),
+    ("CONST_101", t("PE - Linha pesada", "PE - Heavy vehicles", "PE - Línea pesada")),
+    ("CONST_102", t("AG - Linha agrícola", "AG - Agricultural", "AG - Línea agrícola")),
+    ("CONST_103", t("CO - Construção", "CO - Construction", "CO - Construcción")),
+    ("CONST_104", t("ES - Estacionários", "ES - Stationary engines", "ES - Estacionarios")),
+    ("CONST_105", t("MA - Marítima", "MA - Marine", "MA - Marítima")),
+    ("CONST_SAIDA", t("  Deseja sair do programa?  ", "  Do you want to leave the program?  ",
+                      "  ¿Desea salir del programa?  ")),
+    ("CONST_AGUA", t("Separador de água", "Water separator", "Separador de agua")),
+    ("CONST_ARPRIM", t("Ar primário", "Primary air", "Aire primario")),
+    ("CONST_ARSEC", t("Ar secundário", "Secondary air", "Aire secundario")),
+    ("CONST_ARCAB", t("Ar da cabine", "Cabin air", "Aire de cabina")),
+    ("CONST_LUBRBYP", t("Lubrificante by-pass", "By-pass oil", "Lubricante by-pass")),
+    ("CONST_COMB1", t("Combustível primário", "Primary fuel", "Combustible primario")),
+    ("CONST_COMB2", t("Combustível secundário", "Secondary fuel", "Combustible secundario")),
+    ("CONST_DIRECAO", t("Direção hidráulica", "Power steering", "Dirección hidráulica")),
+    ("CONST_HIDR_INT", t("Hidráulico interno", "Hydraulic, internal", "Hidráulico interno")),
+    ("CONST_HIDR_EXT", t("Hidráulico externo", "Hydraulic, external", "Hidráulico externo")),
+    ("CONST_LUBR", t("Lubrificante", "Oil", "Lubricante")),
+    ("CONST_ARCOND", t("Ar-condicionado", "Air conditioning", "Aire acondicionado")),
+    ("CONST_SEDIM", t("Sedimentador", "Sediment bowl", "Sedimentador")),
+    ("CONST_SUCCAO", t("Sucção", "Suction", "Succión")),
+    ("CONST_TOMADA", t("Tomada de força", "Power take-off", "Toma de fuerza")),
+    ("CONST_TRANSM", t("Transmissão", "Transmission", "Transmisión")),
+    ("CONST_CONFEXCLUSAO", t("  Confirma a exclusão do registro?  ", "  Delete this record?  ",
+                             "  ¿Confirma la exclusión del registro?  ")),
+    ("CONST_PR1", t("Primeiro", "First", "Primero")),
+    ("CONST_RA", t("Anterior", "Previous", "Anterior")),
+    ("CONST_PR2", t("Próximo", "Next", "Siguiente")),
+    ("CONST_UR", t("Último", "Last", "Último")),
+    ("CONST_INS", t("&Incluir", "&New", "&Incluir")),
+    ("CONST_EXC", t("&Excluir", "&Delete", "&Excluir")),
+    ("CONST_ALT", t("&Alterar", "&Change", "&Modificar")),
+    ("CONST_INI", t("Início", "Starts with", "Inicio")),
+    ("CONST_CONT", t("Contém", "Contains", "Contiene")),
+    ("CONST_TERM", t("Término", "Ends with", "Término")),
+    ("CONST_EXAT", t("Exato", "Exact", "Exacto")),
+    ("CONST_PESQ", t("&Pesquisar", "&Search", "&Buscar")),
+    ("CONST_FECH", t("&Fechar", "&Close", "&Cerrar")),
+    ("CONST_SIM", t("&Sim", "&Yes", "&Sí")),
+    ("CONST_NAO", t("&Não", "&No", "&No")),
+    ("CONST_AVISO", t("Aviso...", "Warning...", "Aviso...")),
+    ("CONST_ERRO", t("Erro...", "Error...", "Error...")),
+    ("CONST_INFORM", t("Informação...", "Information...", "Información...")),
+    ("CONST_CONFIRM", t("Confirmação...", "Confirmation...", "Confirmación...")),
+    ("CONST_RETRY", t("Reentra", "Retry", "Reintentar")),
+    ("CONST_IGNORE", t("Ignora", "Ignore", "Ignorar")),
+    ("CONST_ABORTA", t("Aborta", "Abort", "Abortar")),
+    ("CONST_OK", t("Ok", "Ok", "Ok")),
+    ("CONST_CANCELAR", t("&Cancelar", "&Cancel", "&Cancelar")),
+    ("CONST_MARCA", t("Marca", "Make", "Marca")),
+    ("CONST_MODELO", t("Modelo", "Model", "Modelo")),
+    ("CONST_MOTOR", t("Motor", "Engine", "Motor")),
+    ("CONST_ANO", t("Ano", "Year", "Año")),
+    ("CONST_FILTRO", t("Filtro", "Filter", "Filtro")),
+    ("CONST_NUMOEM", t("Número original", "Original number", "Número original")),
+    ("CONST_OEM", t("Fabricante", "Manufacturer", "Fabricante")),
+    ("CONST_PRECO", t("Preço", "Price", "Precio")),
+]
+assert len(MAIN_VARIABLES) == 85
+
+MAIN = {
+    "children": {
+        "Sistama1": caption("&Sistema", "&System", "&Sistema"),
+        "VersaoSistema": caption("Sobre o sistema", "About", "Acerca del sistema"),
+        "Saida1": caption("Saída", "Exit", "Salir"),
+        "Consultas1": caption("&Consultas", "&Lookups", "&Consultas"),
+        "Aplicaes1": caption("&Aplicações", "&Applications", "&Aplicaciones"),
+        "Converses1": caption("&Conversões", "&Conversions", "&Conversiones"),
+        "Manuteno1": caption("&Manutenções", "&Maintenance", "&Mantenimiento"),
+        "Filtros1": caption("&Filtros", "&Filters", "&Filtros"),
+        "Aplicaes2": caption("&Aplicações", "&Applications", "&Aplicaciones"),
+        "Converses2": caption("&Conversões", "&Conversions", "&Conversiones"),
+        "Relatrios1": caption("&Relatórios", "&Reports", "&Informes"),
+        "Filtros2": caption("&Filtros", "&Filters", "&Filtros"),
+        "Aplicaes3": caption("&Aplicações", "&Applications", "&Aplicaciones"),
+        "Converses3": caption("&Conversões", "&Conversions", "&Conversiones"),
+        "ReferenciaCruzada": caption("R&eferência cruzada de conversões", "Conversion cross r&eference",
+                                     "R&eferencia cruzada de conversiones"),
+        "dxBarSubItem1": caption("Outros", "Other", "Otros"),
+        "Linguagem": caption("&Idioma", "&Language", "&Idioma"),
+        "LinguagemBR": caption("Português-Brasil", "Portuguese (Brazil)", "Portugués-Brasil"),
+        "LinguagemEN": caption("Inglês", "English", "Inglés"),
+        "LinguagemES": caption("Espanhol", "Spanish", "Español"),
+        "dxBarSubItem3": caption("Barra de tarefas", "Navigation bar", "Barra de tareas"),
+        "dxBarSubItem4": caption("Estilo do menu", "Menu style", "Estilo del menú"),
+        "bar_bmsFlat": caption("Suave", "Flat", "Suave"),
+        "bar_bmsStandard": caption("Padrão", "Standard", "Estándar"),
+        "bardxNavBarExplorerBarView": caption("Office12 - Painel de navegação", "Office12 - Navigation pane",
+                                              "Office12 - Panel de navegación"),
+        "bardxNavBarOffice11NavigatorPaneView": caption("Office11 - Painel de navegação", "Office11 - Navigation pane",
+                                                        "Office11 - Panel de navegación"),
+        "bardxNavBarUltraFlatExplorerView": caption("Explorer - Ultra suave ", "Explorer - Ultra flat ",
+                                                    "Explorer - Ultra suave "),
+        "PelesLabel": caption("Pele", "Skin", "Piel"),
+        "Manual": caption("Ler manual", "Read the manual", "Leer el manual"),
+        "dxNavBar1Group1": caption("Opções", "Options", "Opciones"),
+        "dxNavBar1Group2": caption("Opções 2", "More options", "Opciones 2"),
+        "dxNavBar1Item1": caption("Consulta de Aplicações", "Application lookup", "Consulta de Aplicaciones"),
+        "dxNavBar1Item2": caption("Consulta de Conversões", "Conversion lookup", "Consulta de Conversiones"),
+        "dxNavBar1Item3": caption("Manutenção de Filtros", "Filter maintenance", "Mantenimiento de Filtros"),
+        "dxNavBar1Item4": caption("Manutenção de Aplicações", "Application maintenance",
+                                  "Mantenimiento de Aplicaciones"),
+        "dxNavBar1Item5": caption("Manutenção de Conversões", "Conversion maintenance",
+                                  "Mantenimiento de Conversiones"),
+        "nbItemRSS": caption("Notícias", "News", "Noticias"),
+        "nbAtualizacao": caption("Verifica atualização", "Check for updates", "Buscar actualizaciones"),
+        "dxNavBar1Item6": caption("Preferências", "Preferences", "Preferencias"),
+        "nbCatalogoWEB": caption("Catálogo na WEB", "Catalogue on the web", "Catálogo en la web"),
+        "ActionConsultaAplicacao": caption("Consulta de Aplicações", "Application lookup", "Consulta de Aplicaciones"),
+        "ActionConsultaConversao": caption("Consulta de Conversões", "Conversion lookup", "Consulta de Conversiones"),
+        "ActionFiltros": caption("Manutenção de Filtros", "Filter maintenance", "Mantenimiento de Filtros"),
+        "ActionAplicacao": caption("Manutenção de Aplicações", "Application maintenance",
+                                   "Mantenimiento de Aplicaciones"),
+        "ActionConversao": caption("Manutenção de Conversões", "Conversion maintenance",
+                                   "Mantenimiento de Conversiones"),
+        "Variables": {"variables": MAIN_VARIABLES},
+    },
+}
+
+PREFERENCES = {
+    "attrs": {"Caption": t("Preferências", "Preferences", "Preferencias")},
+    "children": {
+        "Button1": caption("&Ok", "&Ok", "&Ok"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+    },
+}
+
+WINDOWS = {
+    "FormMainCatalogo": MAIN,
+    "EMFForm1": PREFERENCES,
+}

@@ -341,6 +341,11 @@ void TFormFiltros::FormShow()
         ui->edtCodigo->setFocus();
     }
 
+    // The tab change below writes the record into the controls; a filter without a row keeps
+    // the default style that way.
+    if (Records.at(0)->IsNew)
+        Records.at(0)->estilo = ui->edtEstilo->text();
+
     Loading = false;
     ui->ButtonImagens->setEnabled(!ImagensDoFiltro.isEmpty());
     {

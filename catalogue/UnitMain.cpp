@@ -446,7 +446,7 @@ void TFormMainCatalogo::FormStorage1RestorePlacement()
     }
     applyRights();
 
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList &args = DMM->Arguments();
     if (args.size() == 1 && args.first() == QLatin1String("/updated")) {
         DMM->PlaySound(QStringLiteral("Quilvesta_1"));
         static const char *texts[] = {"Programa atualizado com sucesso!", "Program successfully updated!",

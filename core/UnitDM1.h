@@ -45,6 +45,8 @@ public:
 
     // True when another copy was running: this one handed over its arguments and must end.
     bool IsSecondInstance() const { return m_secondInstance; }
+    // The command-line arguments of this start (without the program name).
+    const QStringList &Arguments() const { return m_arguments; }
     // The message shown when the connection could not be opened (empty when it opened).
     QString StartError() const { return m_startError; }
     os::SingleInstance *JvAppInstances1() const { return m_instances.get(); }

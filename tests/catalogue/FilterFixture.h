@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QImage>
 #include <QMap>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>

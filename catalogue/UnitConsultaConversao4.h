@@ -1,0 +1,92 @@
+#pragma once
+// TFormConsultaConversao4: the vehicle sheet. One application row with, per filter position that
+// holds a filter, the position, the filter code and the make's own number; a line opens its filter.
+#include <QAbstractTableModel>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+#include <array>
+
+namespace Ui { class TFormConsultaConversao4; }
+
+class ClientDataSet;
+class FormPlacement;
+class QCloseEvent;
+class QMdiSubWindow;
+class TranslatorStrings;
+
+// Window services shared by the lookup's windows and whatever opens a vehicle sheet.
+namespace ChildWindows {
+// At the form's first show, before its stored placement applies: its sub-window gets these
+// flags and moves to topLeft of the MDI area. Call once the form's placement component exists.
+void PlaceOnFirstShow(QWidget *form, QPoint topLeft, Qt::WindowFlags subWindowFlags);
+// The sub-window showing form, or null when the form is a window of its own.
+QMdiSubWindow *SubWindowOf(const QWidget *form);
+// Closes what shows the form: its sub-window, or the form itself.
+void CloseFormWindow(QWidget *form);
+// Shows child as a new window of the main MDI area (a top-level window when there is none),
+// owned by owner: closing or freeing owner closes child, and a closed child frees itself.
+void ShowOwnedChild(QWidget *owner, QWidget *child);
+}
+
+// ClientDataSet1 of the vehicle sheet: an in-memory table of the text fields fld1, fld2, fld3,
+// each holding at most FieldSize characters (longer texts are cut).
+class VehicleSheetLines : public QAbstractTableModel {
+public:
+    static constexpr int FieldSize = 15;
+
+    explicit VehicleSheetLines(QObject *parent = nullptr);
+
+    void Append(const QString &fld1, const QString &fld2, const QString &fld3);
+    void Clear();
+    int RecordCount() const { return int(m_rows.size()); }
+    // field: 0 fld1, 1 fld2, 2 fld3; empty out of range.
+    QString Text(int row, int field) const;
+    void SetTitles(const QStringList &titles);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QVector<std::array<QString, 3>> m_rows;
+    QStringList m_titles;
+};
+
+class TFormConsultaConversao4 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormConsultaConversao4(QWidget *parent = nullptr);
+    ~TFormConsultaConversao4() override;
+
+    Ui::TFormConsultaConversao4 *ui;
+    FormPlacement *FormPlacement1 = nullptr;
+    VehicleSheetLines *ClientDataSet1 = nullptr;
+    TranslatorStrings *Variables1 = nullptr;
+
+    // The grid titles, from this window's element of the translation file.
+    QString CONST_1, CONST_2, CONST_3;
+
+    // The opener's dataset, positioned on the application to show; read once by FormActivate.
+    void SetVehicleDataSet(ClientDataSet *dataSet);
+    ClientDataSet *VehicleDataSet() const { return m_vehicle; }
+
+public Q_SLOTS:
+    void FormCreate();
+    // Fills the sheet; called once by the opener after SetVehicleDataSet.
+    void FormActivate();
+    void cxGrid1TableView1DblClick();
+    void Button1Click();
+    void FormClose();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QPointer<ClientDataSet> m_vehicle;
+};

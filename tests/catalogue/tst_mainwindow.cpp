@@ -1,0 +1,344 @@
+// The main window on real widgets: visibility by mode and rights, the exit question,
+// the language switch, the schema upgrade, "/updated" and damaged start files.
+#include "AlertWindow.h"
+#include "FilterFixture.h"
+#include "FilterTypes.h"
+#include "NavBar.h"
+#include "Translator.h"
+#include "XmlFileStorage.h"
+#include "ui_UnitMain.h"
+
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+
+namespace {
+
+struct MainEnv {
+    InstallFolder folder;
+    std::unique_ptr<TDMM> dm;
+    std::unique_ptr<TFormMainCatalogo> main;
+
+    explicit MainEnv(const QByteArray &config, bool translations = true)
+    {
+        folder.writeConfig(config);
+        folder.buildCatalogue();
+        if (translations) {
+            const QString dist = qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/");
+            for (const char *f : {"QuilvestaBR.xml", "QuilvestaEN.xml", "QuilvestaES.xml"})
+                QFile::copy(dist + QLatin1String(f), folder.file(QLatin1String(f)));
+        }
+    }
+
+    void start(const QStringList &args = {})
+    {
+        dm = std::make_unique<TDMM>(folder.path(), args);
+        QVERIFY2(dm->StartError().isEmpty(), qPrintable(dm->StartError()));
+        DMM = dm.get();
+        main = std::make_unique<TFormMainCatalogo>();
+        main->show();
+    }
+
+    void stop()
+    {
+        main.reset();
+        DMM = nullptr;
+        dm.reset();
+    }
+
+    ~MainEnv() { stop(); }
+
+    QString userFile() const
+    {
+        return folder.file(QStringLiteral("Quilvesta_") + TFormMainCatalogo::CurrentUserName() + QStringLiteral(".xml"));
+    }
+};
+
+bool menuVisible(QMenu *menu)
+{
+    return menu->menuAction()->isVisible();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+
+private Q_SLOTS:
+    void initTestCase() { isolateUserSettings(m_home.path()); }
+
+    void init()
+    {
+        QSettings(QStringLiteral("Kestor"), QStringLiteral("Catalogo")).clear();
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    }
+
+    void visibility_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<bool>("maintenance");
+        QTest::addColumn<bool>("reports");
+        QTest::addColumn<bool>("update");
+        QTest::addColumn<bool>("web");
+        QTest::addColumn<bool>("group2");
+        QTest::addColumn<bool>("languages");
+        QTest::newRow("end user, nothing configured") << QByteArray() << false << false << false << false << false << true;
+        QTest::newRow("end user with server and web")
+            << QByteArray("<FTPURL>ftp.x</FTPURL><url>http://x</url>") << false << false << true << true << true << true;
+        QTest::newRow("end user rights are dropped")
+            << QByteArray("<Inclusoes>TRUE</Inclusoes><Relatorios>TRUE</Relatorios>") << false << true << false << false
+            << false << true;
+        QTest::newRow("maintenance without rights") << QByteArray("<Deploy>FALSE</Deploy>") << false << false << false
+                                                    << false << false << false;
+        QTest::newRow("maintenance, only reports")
+            << QByteArray("<Deploy>FALSE</Deploy><Relatorios>TRUE</Relatorios>") << false << true << false << false
+            << false << false;
+        QTest::newRow("maintenance, only delete")
+            << QByteArray("<Deploy>FALSE</Deploy><Exclusoes>TRUE</Exclusoes>") << true << false << false << false
+            << false << false;
+        QTest::newRow("maintenance, web only") << QByteArray("<Deploy>FALSE</Deploy><url>https://x</url>") << false
+                                               << false << false << true << true << false;
+    }
+
+    void visibility()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, maintenance);
+        QFETCH(bool, reports);
+        QFETCH(bool, update);
+        QFETCH(bool, web);
+        QFETCH(bool, group2);
+        QFETCH(bool, languages);
+        MainEnv env(config);
+        env.start();
+        TFormMainCatalogo *w = env.main.get();
+        QCOMPARE(menuVisible(w->ui->Manuteno1), maintenance);
+        QCOMPARE(w->ui->ActionFiltros->isVisible(), maintenance);
+        QCOMPARE(w->ui->Filtros1->isVisible(), maintenance);
+        QCOMPARE(w->dxNavBar1Item3->isItemVisible(), maintenance);
+        QCOMPARE(menuVisible(w->ui->Relatrios1), reports);
+        QCOMPARE(w->nbAtualizacao->isItemVisible(), update);
+        QCOMPARE(w->nbCatalogoWEB->isItemVisible(), web);
+        QCOMPARE(w->dxNavBar1Group2->isGroupVisible(), group2);
+        QCOMPARE(menuVisible(w->ui->Linguagem), languages);
+        QVERIFY(!w->nbItemRSS->isItemVisible());
+        QVERIFY(!w->ui->usuarios->isVisible());
+        QVERIFY(!w->nbAtualizacao->isEnabled());
+    }
+
+    void rightsHoldWhenTheFirstShowFails()
+    {
+        // No translation file at all: the first translation pass raises.
+        MainEnv env("<Deploy>FALSE</Deploy>", false);
+        ModalCatcher catcher;
+        env.start();
+        QTRY_VERIFY(!catcher.texts.isEmpty());
+        QVERIFY(catcher.texts.first().contains(QLatin1String("QuilvestaBR.xml")));
+        QVERIFY(!menuVisible(env.main->ui->Manuteno1));
+        QVERIFY(!menuVisible(env.main->ui->Relatrios1));
+        QVERIFY(!env.main->ui->ActionConversao->isVisible());
+    }
+
+    void exitQuestion()
+    {
+        MainEnv env(QByteArray());
+        env.start();
+        {
+            ModalCatcher no; // closing the question answers No
+            env.main->close();
+            QVERIFY(no.classes.contains(QLatin1String("TFormExitApp")));
+            QVERIFY(env.main->isVisible());
+        }
+        ModalCatcher yes;
+        QString caption;
+        yes.inspect = [&caption](QWidget *w) {
+            caption = w->windowTitle();
+            if (auto *b = w->findChild<QPushButton *>(QStringLiteral("cxButton1")))
+                b->click();
+        };
+        env.main->close();
+        QVERIFY(!env.main->isVisible());
+        QCOMPARE(caption, QStringLiteral("Saída do programa"));
+    }
+
+    void noExitQuestionFromReadOnlyMedia()
+    {
+        MainEnv env(QByteArray());
+        TDMM::forceReadOnlyProbe = true;
+        env.start();
+        TDMM::forceReadOnlyProbe = false;
+        QVERIFY(DMM->CDROM());
+        ModalCatcher catcher;
+        env.main->close();
+        QVERIFY(!env.main->isVisible());
+        QVERIFY(catcher.classes.isEmpty());
+    }
+
+    void languageSwitch()
+    {
+        MainEnv env("<Relatorios>TRUE</Relatorios><FTPURL>ftp.x</FTPURL>");
+        env.start();
+        TFormMainCatalogo *w = env.main.get();
+        QCOMPARE(w->ui->Relatrios1->title(), QStringLiteral("&Relatórios"));
+        QCOMPARE(FilterTypes[0].Caption, QStringLiteral("Separador de água"));
+        QVERIFY(w->ui->LinguagemBR->isChecked());
+
+        auto *child = w->mdiArea()->addSubWindow(new QWidget);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->show();
+        QPointer<QMdiSubWindow> guard(child);
+
+        // The active language again: nothing happens.
+        w->ui->LinguagemBR->trigger();
+        QVERIFY(guard);
+
+        w->ui->LinguagemEN->trigger();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(DMM->LanguageID(), 1);
+        QCOMPARE(w->ui->Relatrios1->title(), QStringLiteral("&Reports"));
+        QCOMPARE(w->nbAtualizacao->text(), QStringLiteral("Check for updates"));
+        QCOMPARE(w->dxNavBar1Group1->caption(), QStringLiteral("Options"));
+        QCOMPARE(FilterTypes[0].Caption, QStringLiteral("Water separator"));
+        QCOMPARE(FilterTypeCaption(QStringLiteral("PRECARGA")), QStringLiteral("Air conditioning"));
+        QVERIFY(w->ui->VersaoSistema->text().endsWith(QStringLiteral(": ") + DMM->FileVersion()));
+        QVERIFY(w->windowTitle().contains(QLatin1String("Filter Catalogue")));
+        QVERIFY(DMM->GetConnection()->connected());
+
+        QStringList buttons;
+        ModalCatcher catcher;
+        catcher.inspect = [&buttons](QWidget *box) {
+            for (auto *b : box->findChildren<QAbstractButton *>())
+                buttons << b->text();
+        };
+        Confirm(QStringLiteral("?"));
+        QVERIFY2(buttons.contains(QStringLiteral("&Yes")) && buttons.contains(QStringLiteral("&No")),
+                 qPrintable(buttons.join(',')));
+        QCOMPARE(ReadLanguage(), 1);
+
+        // Stored for the next start.
+        env.stop();
+        env.start();
+        QCOMPARE(DMM->LanguageID(), 1);
+        QVERIFY(env.main->ui->LinguagemEN->isChecked());
+    }
+
+    void missingLanguageFileFallsBackToPortuguese()
+    {
+        MainEnv env(QByteArray());
+        QFile::remove(env.folder.file(QStringLiteral("QuilvestaEN.xml")));
+        env.start();
+        env.main->ui->LinguagemEN->trigger();
+        QCOMPARE(DMM->LanguageID(), 1);
+        QCOMPARE(env.main->ui->Consultas1->title(), QStringLiteral("&Consultas"));
+        // Texts chosen in code follow the language id.
+        QCOMPARE(env.main->dxNavBar1Item6->text(), QStringLiteral("Preferências"));
+    }
+
+    void schemaUpgradeOncePerUser()
+    {
+        MainEnv env("<Deploy>FALSE</Deploy>");
+        env.start();
+        const QString audit = DMM->Audit().dayFileName(QDate::currentDate());
+        auto lines = [&audit] {
+            QFile f(audit);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().count("\r\n") : 0;
+        };
+        QCOMPARE(lines(), 11);
+        env.stop();
+        {
+            XmlFileStorage s;
+            s.setReadOnly(true);
+            s.setFileName(env.userFile());
+            QCOMPARE(s.readString(QStringLiteral("Configuracao\\Att")), QStringLiteral("x"));
+        }
+        env.start();
+        QCOMPARE(lines(), 11);
+    }
+
+    void updatedAlert_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("one argument") << QStringList{"/updated"} << true;
+        QTest::newRow("two arguments") << QStringList{"/updated", "x"} << false;
+        QTest::newRow("other case") << QStringList{"/UPDATED"} << false;
+    }
+
+    void updatedAlert()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, shown);
+        MainEnv env(QByteArray());
+        env.start(args);
+        const auto alerts = env.main->findChildren<AlertWindow *>();
+        QCOMPARE(!alerts.isEmpty(), shown);
+        if (shown)
+            QVERIFY(alerts.first()->currentText().contains(QLatin1String("Programa atualizado com sucesso!")));
+    }
+
+    void damagedUserSettingsAreKept()
+    {
+        MainEnv env(QByteArray());
+        const QByteArray damaged = "<?xml version=\"1.0\"?><MainRoot><Configuracao><Att>";
+        QFile f(env.userFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+        f.close();
+        ModalCatcher catcher;
+        env.start();
+        QTRY_VERIFY(!catcher.texts.isEmpty());
+        env.stop();
+        const QStringList copies = QDir(env.folder.path()).entryList({QStringLiteral("Quilvesta_*.bak")});
+        QCOMPARE(copies.size(), 1);
+        QFile copy(env.folder.file(copies.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), damaged);
+        // The new file is whole again.
+        XmlFileStorage s;
+        s.setReadOnly(true);
+        s.setFileName(env.userFile());
+        QCOMPARE(s.readString(QStringLiteral("Configuracao\\Att")), QStringLiteral("x"));
+    }
+
+    void placementAndStoredPropertiesComeBack()
+    {
+        MainEnv env(QByteArray());
+        env.start();
+        env.main->dxNavBar1->setView(13);
+        env.main->dxBarManager1->setStyle(2);
+        {
+            ModalCatcher yes;
+            yes.inspect = [](QWidget *w) {
+                if (auto *b = w->findChild<QPushButton *>(QStringLiteral("cxButton1")))
+                    b->click();
+            };
+            env.main->close();
+        }
+        env.stop();
+        env.start();
+        QCOMPARE(env.main->dxNavBar1->view(), 13);
+        QCOMPARE(env.main->dxBarManager1->style(), 2);
+        QVERIFY(env.main->ui->bardxNavBarOffice11NavigatorPaneView->isChecked());
+        QVERIFY(env.main->ui->bar_bmsFlat->isChecked());
+    }
+
+    void skinsAreListedAndApplied()
+    {
+        MainEnv env(QByteArray());
+        const QString dist = qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins");
+        QDir().mkpath(env.folder.file(QStringLiteral("Skins")));
+        QFile::copy(dist + QStringLiteral("/Vista.qss"), env.folder.file(QStringLiteral("Skins/Vista.qss")));
+        QFile::copy(dist + QStringLiteral("/Areia.qss"), env.folder.file(QStringLiteral("Skins/Areia.qss")));
+        env.start();
+        QCOMPARE(env.main->Peles->count(), 2);
+        QCOMPARE(env.main->Peles->currentText(), QStringLiteral("Vista"));
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        env.main->Peles->setCurrentIndex(env.main->Peles->findText(QStringLiteral("Areia")));
+        QCOMPARE(DMM->SkinName(), QStringLiteral("Areia"));
+        qApp->setStyleSheet(QString());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -17,7 +17,6 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QShortcut>
 #include <memory>
 
 namespace {
@@ -26,7 +25,7 @@ namespace {
 // later run first.
 class FirstShowPlacer : public QObject {
 public:
-    FirstShowPlacer(QWidget *form, QPoint topLeft, Qt::WindowFlags flags)
+    FirstShowPlacer(QWidget *form, Qt::WindowFlags flags, std::optional<QPoint> topLeft)
         : QObject(form), m_topLeft(topLeft), m_flags(flags)
     {
         form->installEventFilter(this);
@@ -40,7 +39,8 @@ protected:
             form->removeEventFilter(this);
             if (QMdiSubWindow *sub = ChildWindows::SubWindowOf(form)) {
                 sub->setWindowFlags(Qt::SubWindow | m_flags);
-                sub->move(m_topLeft);
+                if (m_topLeft)
+                    sub->move(*m_topLeft);
             }
             deleteLater();
         }
@@ -48,7 +48,7 @@ protected:
     }
 
 private:
-    QPoint m_topLeft;
+    std::optional<QPoint> m_topLeft;
     Qt::WindowFlags m_flags;
 };
 
@@ -67,6 +67,49 @@ private:
     QPointer<QWidget> m_window;
 };
 
+// Reports activations of a form's window; follows the form into the sub-window it is put in.
+class ActivationWatcher : public QObject {
+public:
+    ActivationWatcher(QWidget *form, std::function<void()> handler)
+        : QObject(form), m_form(form), m_handler(std::move(handler))
+    {
+        form->installEventFilter(this);
+        attach();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_form) {
+            if (event->type() == QEvent::ParentChange)
+                attach();
+            else if (event->type() == QEvent::ActivationChange && m_form->isWindow() && m_form->isActiveWindow())
+                m_handler();
+        }
+        return false;
+    }
+
+private:
+    void attach()
+    {
+        QMdiSubWindow *sub = ChildWindows::SubWindowOf(m_form);
+        if (sub == m_sub)
+            return;
+        if (m_sub)
+            disconnect(m_sub, nullptr, this, nullptr);
+        m_sub = sub;
+        if (sub)
+            connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                    m_handler();
+            });
+    }
+
+    QWidget *m_form;
+    QPointer<QMdiSubWindow> m_sub;
+    std::function<void()> m_handler;
+};
+
 bool isEnter(const QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -79,9 +122,14 @@ bool isEnter(const QEvent *event)
 
 namespace ChildWindows {
 
-void PlaceOnFirstShow(QWidget *form, QPoint topLeft, Qt::WindowFlags subWindowFlags)
+void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::optional<QPoint> topLeft)
 {
-    new FirstShowPlacer(form, topLeft, subWindowFlags);
+    new FirstShowPlacer(form, subWindowFlags, topLeft);
+}
+
+void OnActivate(QWidget *form, std::function<void()> handler)
+{
+    new ActivationWatcher(form, std::move(handler));
 }
 
 QMdiSubWindow *SubWindowOf(const QWidget *form)
@@ -200,17 +248,13 @@ TFormConsultaConversao4::TFormConsultaConversao4(QWidget *parent)
     FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
     if (FormMainCatalogo)
         FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
-    ChildWindows::PlaceOnFirstShow(this, QPoint(0, 20), Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                                            | Qt::WindowCloseButtonHint);
+    ChildWindows::PrepareSubWindow(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
+                                   QPoint(0, 20));
 
     connect(ui->Button1, &QPushButton::clicked, this, &TFormConsultaConversao4::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFormConsultaConversao4::cxGrid1TableView1DblClick);
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this,
             &TFormConsultaConversao4::cxGrid1TableView1DblClick);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, ui->Button1, &QPushButton::click);
-
     FormCreate();
 }
 
@@ -292,6 +336,11 @@ void TFormConsultaConversao4::Button1Click()
 
 void TFormConsultaConversao4::FormClose()
 {
+    // Close action "free".
+    if (QMdiSubWindow *sub = ChildWindows::SubWindowOf(this))
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+    else
+        setAttribute(Qt::WA_DeleteOnClose);
 }
 
 bool TFormConsultaConversao4::eventFilter(QObject *watched, QEvent *event)
@@ -301,6 +350,16 @@ bool TFormConsultaConversao4::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFormConsultaConversao4::keyPressEvent(QKeyEvent *event)
+{
+    // Esc presses the Cancel button; an open list's Esc never gets here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ui->Button1->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TFormConsultaConversao4::closeEvent(QCloseEvent *event)

@@ -9,24 +9,32 @@
 #include <QVector>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <optional>
+
+#include "ClientDataSet.h"
 
 namespace Ui { class TFormConsultaConversao4; }
 
-class ClientDataSet;
 class FormPlacement;
 class QCloseEvent;
+class QKeyEvent;
 class QMdiSubWindow;
 class TranslatorStrings;
 
 // Window services shared by the lookup's windows and whatever opens a vehicle sheet.
 namespace ChildWindows {
 // At the form's first show, before its stored placement applies: its sub-window gets these
-// flags and moves to topLeft of the MDI area. Call once the form's placement component exists.
-void PlaceOnFirstShow(QWidget *form, QPoint topLeft, Qt::WindowFlags subWindowFlags);
+// flags and, with a topLeft, moves there in the MDI area. Call once the form's placement
+// component exists.
+void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::optional<QPoint> topLeft = std::nullopt);
 // The sub-window showing form, or null when the form is a window of its own.
 QMdiSubWindow *SubWindowOf(const QWidget *form);
 // Closes what shows the form: its sub-window, or the form itself.
 void CloseFormWindow(QWidget *form);
+// Runs handler whenever the form's window becomes the active one: its sub-window in the MDI
+// area, or the form itself when it is a window of its own.
+void OnActivate(QWidget *form, std::function<void()> handler);
 // Shows child as a new window of the main MDI area (a top-level window when there is none),
 // owned by owner: closing or freeing owner closes child, and a closed child frees itself.
 void ShowOwnedChild(QWidget *owner, QWidget *child);
@@ -86,6 +94,7 @@ public Q_SLOTS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPointer<ClientDataSet> m_vehicle;

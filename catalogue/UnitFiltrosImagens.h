@@ -9,7 +9,6 @@ namespace Ui { class TFormImagens; }
 class FormStorage;
 class MultiImage;
 class QCloseEvent;
-class QKeyEvent;
 class QTimer;
 class TranslatorStrings;
 

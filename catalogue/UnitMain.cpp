@@ -15,6 +15,8 @@
 #include "SkinManager.h"
 #include "Translator.h"
 #include "TranslatorStrings.h"
+#include "UnitConsultaAplicacao.h"
+#include "UnitConsultaConversao.h"
 #include "UnitDM1.h"
 #include "UnitExitApp.h"
 #include "UnitPreferencias.h"
@@ -156,6 +158,12 @@ TFormMainCatalogo::TFormMainCatalogo(QWidget *parent) : QMainWindow(parent), ui(
 {
     FormMainCatalogo = this;
     ui->setupUi(this);
+    // Errors of the placement handlers (the first show's set-up among them) reach the
+    // application's exception handler, as any other error does.
+    FormPlacement::setExceptionHandler([](const std::exception &e) {
+        if (FormMainCatalogo)
+            FormMainCatalogo->ApplicationEvents1Exception(QString::fromUtf8(e.what()));
+    });
     buildComponents();
     FormCreate();
 }
@@ -163,6 +171,7 @@ TFormMainCatalogo::TFormMainCatalogo(QWidget *parent) : QMainWindow(parent), ui(
 TFormMainCatalogo::~TFormMainCatalogo()
 {
     FormDestroy();
+    FormPlacement::setExceptionHandler(nullptr);
     delete ui;
     if (FormMainCatalogo == this)
         FormMainCatalogo = nullptr;
@@ -322,7 +331,7 @@ void TFormMainCatalogo::FormCreate()
     const int lang = ReadLanguage();
     if (lang >= 0 && lang <= 2)
         languageButtons().at(lang)->setChecked(true);
-    setWindowTitle(QCoreApplication::applicationName());
+    setWindowTitle(QGuiApplication::applicationDisplayName());
 
     const QString folder = DMM->CDROM() ? DMM->PathMDB() : DMM->AppPath();
     const QString file = PathCombine(folder, QStringLiteral("Quilvesta_") + CurrentUserName() + QStringLiteral(".xml"));
@@ -547,9 +556,8 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
     }
     ui->VersaoSistema->setText(ui->VersaoSistema->text() + QStringLiteral(": ") + DMM->FileVersion());
     SetDialogButtonCaptions(CONST_CANCELAR, CONST_SIM, CONST_NAO);
-    QGuiApplication::setApplicationDisplayName(QString());
     const QString title = CONST_A + CONST_0;
-    QCoreApplication::setApplicationName(title.isEmpty() ? QStringLiteral("Quilvesta") : title);
+    QGuiApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
     SetFilterTypeCaptions();
     if (!sender) {
@@ -655,8 +663,15 @@ void TFormMainCatalogo::ShowAlert(const QString &message)
     alert->Show();
 }
 
-void TFormMainCatalogo::Aplicaes1Click() {}
-void TFormMainCatalogo::Converses1Click() {}
+void TFormMainCatalogo::Aplicaes1Click()
+{
+    FormConsultaAplicacao = ShowForm<TFormConsultaAplicacao>();
+}
+void TFormMainCatalogo::Converses1Click()
+{
+    FormConsultaConversao = ShowForm<TFormConsultaConversao>();
+}
+
 void TFormMainCatalogo::Filtros1Click() {}
 void TFormMainCatalogo::Aplicaes2Click() {}
 void TFormMainCatalogo::Converses2Click() {}

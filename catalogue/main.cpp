@@ -1,7 +1,6 @@
 // The program block of Quilvesta: splash, data module, main window, message loop.
 #include "Application.h"
 #include "Connection.h"
-#include "FormPlacement.h"
 #include "SingleInstance.h"
 #include "UnitDM1.h"
 #include "UnitMain.h"
@@ -24,10 +23,6 @@ int main(int argc, char **argv)
             if (FormMainCatalogo)
                 FormMainCatalogo->ApplicationEvents1Exception(m);
         };
-        // Errors of the placement handlers reach the same exception handler.
-        FormPlacement::setExceptionHandler([&app](const std::exception &e) {
-            app.handleException(QString::fromUtf8(e.what()));
-        });
         QObject::connect(DMM->JvAppInstances1(), &os::SingleInstance::messageReceived, FormMainCatalogo,
                          &TFormMainCatalogo::BringToFront);
         FormMainCatalogo->show();

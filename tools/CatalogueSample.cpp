@@ -313,10 +313,20 @@ QStringList schemaStatements()
         const int comment = line.indexOf(QStringLiteral("--"));
         lines << (comment < 0 ? line : line.left(comment));
     }
+    // A trigger body holds semicolons of its own; sqlite says where a statement really ends.
     QStringList statements;
-    for (const QString &s : lines.join(QLatin1Char('\n')).split(QLatin1Char(';')))
-        if (!s.trimmed().isEmpty())
-            statements << s.trimmed();
+    QString current;
+    for (const QString &s : lines.join(QLatin1Char('\n')).split(QLatin1Char(';'))) {
+        current += s + QLatin1Char(';');
+        if (!sqlite3_complete(current.toUtf8().constData()))
+            continue;
+        current.chop(1);
+        if (!current.trimmed().isEmpty())
+            statements << current.trimmed();
+        current.clear();
+    }
+    if (!current.trimmed().isEmpty() && current.trimmed() != QLatin1String(";"))
+        statements << current.trimmed();
     return statements;
 }
 

@@ -71,6 +71,25 @@ create table FiltroImagem (
   ImagemFoto varchar(255) COLLATE NOCASE
 );
 
+-- The conversion lookup finds a number by any part of it through a trigram index of
+-- conv.num_oem (rowids of conv). The triggers keep it in step with every change of conv,
+-- whoever makes it, and they come back with the table when a column type is changed.
+create virtual table conv_fts using fts5 (num_oem, content='conv', content_rowid='rowid',
+  tokenize='trigram case_sensitive 0');
+
+create trigger conv_fts_ai after insert on conv begin
+  insert into conv_fts (rowid, num_oem) values (new.rowid, new.num_oem);
+end;
+
+create trigger conv_fts_ad after delete on conv begin
+  insert into conv_fts (conv_fts, rowid, num_oem) values ('delete', old.rowid, old.num_oem);
+end;
+
+create trigger conv_fts_au after update on conv begin
+  insert into conv_fts (conv_fts, rowid, num_oem) values ('delete', old.rowid, old.num_oem);
+  insert into conv_fts (rowid, num_oem) values (new.rowid, new.num_oem);
+end;
+
 -- Indexes are built after the data.
 
 -- Make list (all languages) and model list of a make without a language.
@@ -83,3 +102,6 @@ create index aplic_lang_motor on aplic (id_lang, marca, motor);
 create index conv_kvo on conv (num_kvo, oem, num_oem);
 -- Media of a filter in name order.
 create index FiltroImagem_codigo on FiltroImagem (codigo, ImagemFoto);
+-- Numbers holding characters beyond ASCII: the trigram index folds letter case otherwise than
+-- the catalogue's text rules do, so the lookup compares these few rows by those rules.
+create index conv_nonascii on conv (num_oem) where length(num_oem) <> length(cast(num_oem as blob));

@@ -295,10 +295,15 @@ bool FormPlacement::eventFilter(QObject *watched, QEvent *event)
             }
             break;
         case QEvent::Close:
-            // Whether the close is accepted shows when the hide that follows it arrives,
-            // within the same call; a refused close clears the mark on the next loop turn.
-            m_closing = true;
-            QTimer::singleShot(0, this, [this] { m_closing = false; });
+            if (!m_dispatchingClose) {
+                // Deliver the close here to learn at once whether it is accepted: a close
+                // query may run a modal loop, so no later turn of the loop could tell.
+                m_dispatchingClose = true;
+                static_cast<QObject *>(m_form)->event(event);
+                m_dispatchingClose = false;
+                m_closing = event->isAccepted();
+                return true;
+            }
             break;
         case QEvent::Hide:
             if (m_closing) {

@@ -91,6 +91,7 @@ private:
     bool m_active = true;
     bool m_shown = false;
     bool m_closing = false;
+    bool m_dispatchingClose = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(FormPlacement::Options)

@@ -1,58 +1,21 @@
 // The main window on real widgets: visibility by mode and rights, the exit question,
 // the language switch, the schema upgrade, "/updated" and damaged start files.
 #include "AlertWindow.h"
-#include "FilterFixture.h"
+#include "MainFixture.h"
 #include "FilterTypes.h"
 #include "NavBar.h"
 #include "Translator.h"
 #include "XmlFileStorage.h"
 #include "ui_UnitMain.h"
 
+#include <QComboBox>
 #include <QMdiSubWindow>
+#include "Connection.h"
+#include "Messages.h"
 #include <QMenu>
 #include <QPushButton>
 
 namespace {
-
-struct MainEnv {
-    InstallFolder folder;
-    std::unique_ptr<TDMM> dm;
-    std::unique_ptr<TFormMainCatalogo> main;
-
-    explicit MainEnv(const QByteArray &config, bool translations = true)
-    {
-        folder.writeConfig(config);
-        folder.buildCatalogue();
-        if (translations) {
-            const QString dist = qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/");
-            for (const char *f : {"QuilvestaBR.xml", "QuilvestaEN.xml", "QuilvestaES.xml"})
-                QFile::copy(dist + QLatin1String(f), folder.file(QLatin1String(f)));
-        }
-    }
-
-    void start(const QStringList &args = {})
-    {
-        dm = std::make_unique<TDMM>(folder.path(), args);
-        QVERIFY2(dm->StartError().isEmpty(), qPrintable(dm->StartError()));
-        DMM = dm.get();
-        main = std::make_unique<TFormMainCatalogo>();
-        main->show();
-    }
-
-    void stop()
-    {
-        main.reset();
-        DMM = nullptr;
-        dm.reset();
-    }
-
-    ~MainEnv() { stop(); }
-
-    QString userFile() const
-    {
-        return folder.file(QStringLiteral("Quilvesta_") + TFormMainCatalogo::CurrentUserName() + QStringLiteral(".xml"));
-    }
-};
 
 bool menuVisible(QMenu *menu)
 {
@@ -142,7 +105,7 @@ private Q_SLOTS:
 
     void exitQuestion()
     {
-        MainEnv env(QByteArray());
+        MainEnv env{QByteArray()};
         env.start();
         {
             ModalCatcher no; // closing the question answers No
@@ -164,7 +127,7 @@ private Q_SLOTS:
 
     void noExitQuestionFromReadOnlyMedia()
     {
-        MainEnv env(QByteArray());
+        MainEnv env{QByteArray()};
         TDMM::forceReadOnlyProbe = true;
         env.start();
         TDMM::forceReadOnlyProbe = false;
@@ -225,7 +188,7 @@ private Q_SLOTS:
 
     void missingLanguageFileFallsBackToPortuguese()
     {
-        MainEnv env(QByteArray());
+        MainEnv env{QByteArray()};
         QFile::remove(env.folder.file(QStringLiteral("QuilvestaEN.xml")));
         env.start();
         env.main->ui->LinguagemEN->trigger();
@@ -269,7 +232,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(bool, shown);
-        MainEnv env(QByteArray());
+        MainEnv env{QByteArray()};
         env.start(args);
         const auto alerts = env.main->findChildren<AlertWindow *>();
         QCOMPARE(!alerts.isEmpty(), shown);
@@ -279,7 +242,7 @@ private Q_SLOTS:
 
     void damagedUserSettingsAreKept()
     {
-        MainEnv env(QByteArray());
+        MainEnv env{QByteArray()};
         const QByteArray damaged = "<?xml version=\"1.0\"?><MainRoot><Configuracao><Att>";
         QFile f(env.userFile());
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -303,7 +266,7 @@ private Q_SLOTS:
 
     void placementAndStoredPropertiesComeBack()
     {
-        MainEnv env(QByteArray());
+        MainEnv env{QByteArray()};
         env.start();
         env.main->dxNavBar1->setView(13);
         env.main->dxBarManager1->setStyle(2);
@@ -325,7 +288,7 @@ private Q_SLOTS:
 
     void skinsAreListedAndApplied()
     {
-        MainEnv env(QByteArray());
+        MainEnv env{QByteArray()};
         const QString dist = qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins");
         QDir().mkpath(env.folder.file(QStringLiteral("Skins")));
         QFile::copy(dist + QStringLiteral("/Vista.qss"), env.folder.file(QStringLiteral("Skins/Vista.qss")));

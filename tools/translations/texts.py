@@ -184,7 +184,62 @@ PREFERENCES = {
     },
 }
 
+PICTURES = {
+    "attrs": {"Caption": t("Filtros - Imagens", "Filters - Pictures", "Filtros - Imágenes")},
+    "children": {
+        "pnlImagens": caption("  Imagens", "  Pictures", "  Imágenes"),
+        "pnlImagem": caption("  Código Ombrix: ", "  Ombrix code: ", "  Código Ombrix: "),
+        "ZoomOutImage": hint("Zoom menor", "Zoom out", "Alejar"),
+        "ZoomInImage": hint("Zoom maior", "Zoom in", "Acercar"),
+        "RotateImage": hint("Gira", "Flip", "Voltear"),
+        "FlipImage": hint("Gira", "Rotate", "Girar"),
+        "ResetImage": hint("Restaura", "Restore", "Restaurar"),
+        "StretchImage": hint("Extendido", "Stretched", "Extendido"),
+        "StretchImageratio": hint("Extentido proporcionalmente", "Stretched proportionally",
+                                  "Extendido proporcionalmente"),
+        "ToolButton12": hint("Tela inteira", "Full screen", "Pantalla completa"),
+        "Variables": {"variables": [("CONST_X", t("Lendo a imagem: ", "Reading the picture: ", "Leyendo la imagen: "))]},
+    },
+}
+
+FULL_SLIDE = {
+    "children": {"MultiImage1": hint("Click para fechar", "Click to close", "Clic para cerrar")},
+}
+
+FILTER_EDITOR = {
+    "attrs": {"Caption": t("Filtros", "Filters", "Filtros")},
+    "children": {
+        "TabControl1": {"lists": {"Items": [t("Português", "Portuguese", "Portugués"),
+                                            t("Inglês", "English", "Inglés"),
+                                            t("Espanhol", "Spanish", "Español")]}},
+        "el_edtCodigo": caption("Código Ombrix:", "Ombrix code:", "Código Ombrix:"),
+        "el_edtPreco": caption("Preço:", "Price:", "Precio:"),
+        "el_edtCaixa": caption("Peças por caixa:", "Pieces per box:", "Piezas por caja:"),
+        "el_edtOriginal": caption("Número original:", "Original number:", "Número original:"),
+        "el_edtAplic1": caption("Aplicações:", "Applications:", "Aplicaciones:"),
+        "el_edtFuncao": caption("Função:", "Function:", "Función:"),
+        "el_edtElemento": caption("Meio filtrante:", "Filter medium:", "Medio filtrante:"),
+        "el_edtAltura": caption("Altura:", "Height:", "Altura:"),
+        "el_edtDIAEXT": caption("Diâmetro externo:", "Outer diameter:", "Diámetro externo:"),
+        "el_edtDIAINT": caption("Diâmetro interno:", "Inner diameter:", "Diámetro interno:"),
+        "el_edtRosca": caption("Rosca:", "Thread:", "Rosca:"),
+        "el_edtEstilo": caption("Estilo:", "Style:", "Estilo:"),
+        "el_edtOBS1": caption("Observações:", "Remarks:", "Observaciones:"),
+        "edtValvAntiRetorno": caption("  Válvula anti-retorno  ", "  Anti-return valve  ", "  Válvula antirretorno  "),
+        "edtValvAlivio": caption("  Válvula de alívio  ", "  Relief valve  ", "  Válvula de alivio  "),
+        "ButtonOK": caption("&Ok", "&Ok", "&Ok"),
+        "ButtonFechar": caption("&Fechar", "&Close", "&Cerrar"),
+        "ButtonImagens": caption("Imagens", "Pictures", "Imágenes"),
+        "ButtonDefineImagens": caption("&Define imagens", "&Define pictures", "&Definir imágenes"),
+        "Copiadadosdoportugues1": caption("Copia dados do português", "Copy data from Portuguese",
+                                          "Copiar datos del portugués"),
+    },
+}
+
 WINDOWS = {
     "FormMainCatalogo": MAIN,
     "EMFForm1": PREFERENCES,
+    "FormImagens": PICTURES,
+    "FullSlide": FULL_SLIDE,
+    "FormFiltros": FILTER_EDITOR,
 }

@@ -1,0 +1,230 @@
+// The application lookup on 200,000 applications in three languages: the make list, the model
+// list of one make and the search, each against the same query run by the sqlite3 shell on the
+// same file in the same run. QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built
+// there when missing); without it the catalogue is built into a temporary folder.
+#include "CatalogueSample.h"
+#include "ClientDataSet.h"
+#include "UnitConsultaAplicacao.h"
+#include "UnitConsultaAplicacao1.h"
+#include "UnitDM1.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kApplications = 200000;
+
+struct Installation {
+    QTemporaryDir dir;
+    QString catalogue;
+    std::unique_ptr<TDMM> dm;
+    std::unique_ptr<TFormConsultaAplicacao> lookup;
+    QString make;  // the make with the most applications
+    QString model; // its most common model
+
+    Installation()
+    {
+        QFile f(dir.filePath(QStringLiteral("Quilvesta.xml")));
+        f.open(QIODevice::WriteOnly);
+        f.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n  <Configuracao>\n"
+                "    <Deploy>TRUE</Deploy>\n    <Linguagem>0</Linguagem>\n  </Configuracao>\n</MainRoot>\n");
+        f.close();
+        catalogue = dir.filePath(QStringLiteral("Quilvesta.mdb"));
+        // A named catalogue is built once and reused by later runs.
+        const QString given = qEnvironmentVariable("QUILVESTA_BENCH_CATALOGUE");
+        const QString source = given.isEmpty() ? catalogue : given;
+        if (!QFile::exists(source)) {
+            SampleOptions o;
+            o.filters = 2000;
+            o.applications = kApplications;
+            o.conversions = 20000;
+            std::fprintf(stderr, "building a catalogue of %d applications...\n", kApplications);
+            buildSampleCatalogue(source, o);
+        }
+        if (source != catalogue && !QFile::copy(source, catalogue))
+            qFatal("cannot copy %s", qPrintable(source));
+        dm = std::make_unique<TDMM>(dir.path());
+        if (!dm->StartError().isEmpty())
+            qFatal("%s", qPrintable(dm->StartError()));
+        DMM = dm.get();
+        lookup = std::make_unique<TFormConsultaAplicacao>();
+
+        ClientDataSet *cds = DMM->cds();
+        cds->close();
+        cds->setCommandText(QStringLiteral("select marca, count(*) from aplic where id_lang = 0 group by marca "
+                                           "order by 2 desc, 1"));
+        cds->open();
+        make = cds->fieldText(QStringLiteral("marca"));
+        cds->close();
+        cds->setCommandText(QStringLiteral("select modelo, count(*) from aplic where id_lang = 0 and marca = :m "
+                                           "group by modelo order by 2 desc, 1"));
+        cds->setParam(QStringLiteral("m"), make);
+        cds->open();
+        model = cds->fieldText(QStringLiteral("modelo"));
+        cds->close();
+        std::fprintf(stderr, "make \"%s\", model \"%s\"\n", qPrintable(make), qPrintable(model));
+    }
+
+    ~Installation()
+    {
+        lookup.reset();
+        delete FormConsultaAplicacao1;
+        DMM = nullptr;
+    }
+
+    QComboBox *list(const char *name) const { return lookup->findChild<QComboBox *>(QLatin1String(name)); }
+
+    void choose(const char *name, const QString &text) const
+    {
+        QComboBox *l = list(name);
+        const int i = l->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (i < 0)
+            qFatal("%s has no \"%s\"", name, qPrintable(text));
+        l->setCurrentIndex(i);
+    }
+
+    // The time the sqlite3 shell takes for sql on the same file, output discarded.
+    double shellSeconds(const QString &sql) const
+    {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer t;
+        t.start();
+        p.start(QStringLiteral("sqlite3"), {catalogue, sql});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qFatal("sqlite3 failed on: %s", qPrintable(sql));
+        return double(t.nsecsElapsed()) / 1e9;
+    }
+};
+
+Installation *g_inst = nullptr;
+
+Installation &inst()
+{
+    if (!g_inst)
+        g_inst = new Installation;
+    return *g_inst;
+}
+
+QString literal(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        return v.toString();
+    QString s = v.toString();
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+// A dataset's command text with its parameter values written in, for the shell.
+QString withValues(const ClientDataSet *ds)
+{
+    QString sql = ds->commandText();
+    QStringList names = ds->paramNames();
+    // Longer names first, so :Modelo1 never eats part of :Modelo10.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &name : names)
+        sql.replace(QRegularExpression(QLatin1Char(':') + QRegularExpression::escape(name) + QStringLiteral("\\b"),
+                                       QRegularExpression::CaseInsensitiveOption),
+                    literal(ds->param(name)));
+    return sql;
+}
+
+// Runs step (timed as ours) and the shell on shellSql (timed apart) in each iteration.
+template <class Step> void compare(benchmark::State &state, Step step, const QString &shellSql)
+{
+    double ours = 0, shell = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(s);
+        ours += s;
+        shell += inst().shellSeconds(shellSql);
+    }
+    const double n = double(state.iterations());
+    state.counters["shell_ms"] = shell / n * 1e3;
+    state.counters["ratio"] = shell > 0 ? ours / shell : 0;
+}
+
+void BM_MakeList(benchmark::State &state)
+{
+    Installation &i = inst();
+    compare(state, [&] { i.lookup->FormShow(); },
+            QStringLiteral("select distinct(Marca) as Codigo from aplic order by Marca"));
+    state.counters["makes"] = i.list("MARCA")->count() - 1;
+}
+
+void BM_ModelListOfMake(benchmark::State &state)
+{
+    Installation &i = inst();
+    i.lookup->FormShow();
+    i.choose("MARCA", i.make);
+    i.lookup->LblEdit1Change();
+    i.lookup->MODELO3DropDown();
+    const QString sql = withValues(DMM->cds()); // the text of the last list query
+    compare(state,
+            [&] {
+                i.lookup->LblEdit1Change();
+                i.lookup->MODELO3DropDown();
+            },
+            sql);
+    state.counters["models"] = i.list("MODELO1")->count() - 1;
+}
+
+void search(benchmark::State &state, bool withModel)
+{
+    Installation &i = inst();
+    i.lookup->FormShow();
+    i.choose("MARCA", i.make);
+    i.lookup->LblEdit1Change();
+    if (withModel) {
+        i.lookup->MODELO3DropDown();
+        i.choose("MODELO1", i.model);
+    }
+    // The first search also makes the result window.
+    i.lookup->Button1Click();
+    const QString sql = withValues(i.lookup->ADOQuery1APLIC);
+    compare(state, [&] { i.lookup->Button1Click(); }, sql);
+    state.counters["rows"] = i.lookup->ADOQuery1APLIC->recordCount();
+}
+
+void BM_SearchMake(benchmark::State &state) { search(state, false); }
+void BM_SearchMakeAndModel(benchmark::State &state) { search(state, true); }
+
+} // namespace
+
+#define LOOKUP_BENCH(fn)                                                                                             \
+    BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)                    \
+        ->ReportAggregatesOnly(true)
+
+LOOKUP_BENCH(BM_MakeList);
+LOOKUP_BENCH(BM_ModelListOfMake);
+LOOKUP_BENCH(BM_SearchMake);
+LOOKUP_BENCH(BM_SearchMakeAndModel);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_inst;
+    return 0;
+}

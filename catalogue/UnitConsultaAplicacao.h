@@ -1,0 +1,71 @@
+#pragma once
+// TFormConsultaAplicacao: the application lookup. A make, up to three models and an engine picked
+// from lists filled from the catalogue; the search fills ADOQuery1APLIC for the result window.
+#include <QComboBox>
+#include <QString>
+
+#include "FormEnter.h"
+
+namespace Ui { class TFormConsultaAplicacao; }
+
+class ClientDataSet;
+class FormPlacement;
+class QKeyEvent;
+class TranslatorStrings;
+
+// A list the user picks from, announcing (DropDown) that it is about to open, before the items show.
+class DropDownList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DropDownList(QWidget *parent = nullptr);
+    void showPopup() override;
+
+Q_SIGNALS:
+    void DropDown();
+};
+
+class TFormConsultaAplicacao : public TEMFForm {
+    Q_OBJECT
+public:
+    explicit TFormConsultaAplicacao(QWidget *parent = nullptr);
+    ~TFormConsultaAplicacao() override;
+
+    Ui::TFormConsultaAplicacao *ui;
+    FormPlacement *FormPlacement1 = nullptr;
+    TranslatorStrings *Variables1 = nullptr;
+    // The search result, shown by the result window.
+    ClientDataSet *ADOQuery1APLIC = nullptr;
+
+    // This window's translation variables: the no-match message and the "any" items of the lists.
+    QString CONST_INF, CONST_MARCA1, CONST_MODELO1, CONST_MOTOR1;
+
+public Q_SLOTS:
+    void FormCreate() override;
+    void FormShow() override;
+    void FormActivate();
+    void FormClose(QCloseEvent *event) override;
+    void LblEdit1Change();
+    void MODELO3DropDown();
+    void MOTORClick();
+    void MODELO1Change();
+    void MODELO2Change();
+    void MODELO3Change();
+    void MOTORChange();
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Choices {
+        QString make, model1, model2, model3, engine;
+    };
+    Choices choices() const;
+    void liveSearch(QWidget *changed);
+
+    bool m_refocusing = false;
+};
+
+// The open lookup window (set by the main window when it opens it), or null.
+extern TFormConsultaAplicacao *FormConsultaAplicacao;

@@ -1,0 +1,769 @@
+#include "UnitConsultaConversao2.h"
+#include "ui_UnitConsultaConversao2.h"
+
+#include "ClientDataSet.h"
+#include "FilterTypes.h"
+#include "FormPlacement.h"
+#include "MainVariables.h"
+#include "Messages.h"
+#include "MultiImage.h"
+#include "Translator.h"
+#include "TranslatorStrings.h"
+#include "UnitConsultaConversao.h"
+#include "UnitConsultaConversao3.h"
+#include "UnitConsultaConversao4.h"
+#include "UnitDM1.h"
+#include "UnitFiltrosImagens.h"
+#include "UnitFullScreen.h"
+#include "UnitMain.h"
+#include "Utils.h"
+#include "WindowHelpers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPainter>
+#include <QShowEvent>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Widths beyond this are taken as a fault of the text, not as wanted.
+constexpr int kMaxWidth = 256;
+
+QString formatArgument(const QVariant &arg, QChar type, int precision)
+{
+    switch (type.unicode()) {
+    case 'd':
+    case 'u':
+    case 'x': {
+        bool ok = false;
+        const qlonglong v = arg.toLongLong(&ok);
+        if (!ok)
+            return arg.toString();
+        QString digits = type == QLatin1Char('x') ? QString::number(v, 16).toUpper()
+                                                  : QString::number(type == QLatin1Char('u') ? qAbs(v) : v);
+        // The precision of an integer is its least number of digits.
+        const bool negative = digits.startsWith(QLatin1Char('-'));
+        if (negative)
+            digits.remove(0, 1);
+        if (precision > digits.size())
+            digits = QString(qMin(precision, kMaxWidth) - digits.size(), QLatin1Char('0')) + digits;
+        return negative ? QLatin1Char('-') + digits : digits;
+    }
+    case 'f':
+    case 'e':
+    case 'g':
+    case 'n':
+    case 'm': {
+        bool ok = false;
+        const double v = arg.toDouble(&ok);
+        if (!ok)
+            return arg.toString();
+        const int p = precision >= 0 ? qMin(precision, 18) : (type == QLatin1Char('g') ? 15 : 2);
+        if (type == QLatin1Char('n') || type == QLatin1Char('m'))
+            return QLocale().toString(v, 'f', p);
+        return QString::number(v, char(type.unicode()), p);
+    }
+    default: {
+        const QString text = arg.toString();
+        return precision >= 0 ? text.left(precision) : text;
+    }
+    }
+}
+
+int readNumber(const QString &format, int &pos)
+{
+    int value = 0;
+    while (pos < format.size() && format.at(pos).isDigit() && format.at(pos).unicode() < 128) {
+        value = qMin(value * 10 + (format.at(pos).unicode() - '0'), 100000);
+        ++pos;
+    }
+    return value;
+}
+
+// Milliseconds on the track bar.
+int toSliderValue(qint64 ms)
+{
+    return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+bool isEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+QPixmap mediaIcon(bool video)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    if (video) {
+        // A strip of film.
+        p.setBrush(QColor(60, 60, 60));
+        p.drawRoundedRect(QRectF(3, 6, 26, 20), 2, 2);
+        p.setBrush(Qt::white);
+        for (int x = 5; x < 28; x += 6) {
+            p.drawRect(QRectF(x, 8, 3, 3));
+            p.drawRect(QRectF(x, 21, 3, 3));
+        }
+        p.setBrush(QColor(120, 170, 230));
+        p.drawRect(QRectF(8, 13, 16, 6));
+    } else {
+        // A loudspeaker.
+        p.setBrush(QColor(60, 60, 60));
+        const QPointF cone[] = {{6, 12}, {12, 12}, {19, 5}, {19, 27}, {12, 20}, {6, 20}};
+        p.drawPolygon(cone, 6);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(16, 9, 10, 14), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(16, 5, 14, 22), -60 * 16, 120 * 16);
+    }
+    return pm;
+}
+
+QString picturePath(const QString &name)
+{
+    return FormMainCatalogo ? FormMainCatalogo->PicturePath(name) : QString();
+}
+
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// The hourglass while a picture loads, the previous cursor afterwards, also after a failure.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+QString FormatText(const QString &format, const QVariantList &args)
+{
+    static const QString kTypes = QStringLiteral("dusxfegnmp");
+    QString out;
+    out.reserve(format.size() + 16);
+    int next = 0;
+    const int n = int(format.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = format.at(i);
+        if (c != QLatin1Char('%')) {
+            out += c;
+            continue;
+        }
+        if (i + 1 < n && format.at(i + 1) == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        int pos = i + 1;
+        int index = -1;
+        {
+            int p = pos;
+            const int value = readNumber(format, p);
+            if (p > pos && p < n && format.at(p) == QLatin1Char(':')) {
+                index = value;
+                pos = p + 1;
+            }
+        }
+        bool left = false;
+        if (pos < n && format.at(pos) == QLatin1Char('-')) {
+            left = true;
+            ++pos;
+        }
+        const int widthStart = pos;
+        const int width = qMin(readNumber(format, pos), kMaxWidth);
+        const bool hasWidth = pos > widthStart;
+        int precision = -1;
+        if (pos < n && format.at(pos) == QLatin1Char('.')) {
+            ++pos;
+            precision = readNumber(format, pos);
+        }
+        if (pos >= n) {
+            out += format.mid(i);
+            break;
+        }
+        const QChar type = format.at(pos).toLower();
+        const int argIndex = index >= 0 ? index : next;
+        if (!kTypes.contains(type) || argIndex >= args.size()) {
+            out += format.mid(i, pos - i + 1);
+            i = pos;
+            continue;
+        }
+        next = argIndex + 1;
+        QString text = formatArgument(args.at(argIndex), type == QLatin1Char('p') ? QLatin1Char('x') : type, precision);
+        if (hasWidth && text.size() < width)
+            text = left ? text.leftJustified(width) : text.rightJustified(width);
+        out += text;
+        i = pos;
+    }
+    return out;
+}
+
+QString ExtractFileExt(const QString &name)
+{
+    const qsizetype delimiter = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
+                                          name.lastIndexOf(QLatin1Char(':'))});
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && dot > delimiter ? name.mid(dot) : QString();
+}
+
+TFormConsultaConversao2::TFormConsultaConversao2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormConsultaConversao2)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("Arial"), 9));
+    PMultiImage1 = ui->PMultiImage1;
+    PMultiImage1->setCenter(true);
+    PMultiImage1->setStretchRatio(true);
+    MediaPlayer1 = ui->MediaPlayer1;
+    MediaPlayer1->setVisibleButtons(MediaPlayer::btPlay | MediaPlayer::btPause | MediaPlayer::btStop);
+    // The notice behind the equivalents: red, with Label5 a line below the panel's caption.
+    QPalette notice = ui->PanelEquivalentes->palette();
+    notice.setColor(QPalette::WindowText, Qt::red);
+    ui->PanelEquivalentes->setPalette(notice);
+    ui->Label5->setContentsMargins(0, 36, 0, 0);
+    ui->TrackBar1->setMinimum(0);
+
+    ImageSound = new QLabel(ui->Panel5);
+    ImageSound->setObjectName(QStringLiteral("ImageSound"));
+    ImageSound->setPixmap(mediaIcon(false));
+    ImageSound->setGeometry(10, 10, 32, 32);
+    ImageSound->setAttribute(Qt::WA_TranslucentBackground);
+    ImageSound->hide();
+    ImageMovie = new QLabel(ui->Panel5);
+    ImageMovie->setObjectName(QStringLiteral("ImageMovie"));
+    ImageMovie->setPixmap(mediaIcon(true));
+    ImageMovie->setGeometry(10, 46, 32, 32);
+    ImageMovie->setAttribute(Qt::WA_TranslucentBackground);
+    ImageMovie->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    Variables1 = new TranslatorStrings(this);
+    Variables1->setObjectName(QStringLiteral("Variables1"));
+
+    FormPlacement1 = new FormPlacement(this, this);
+    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
+    if (FormMainCatalogo)
+        FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
+    FormPlacement1->setAppStoragePath(QStringLiteral("TFormConsultaConversao2a\\"));
+    FormPlacement1->setMinTrackSize(QSize(691, 581));
+    FormPlacement1->setMaxTrackSize(QSize(691, 581));
+    ChildWindows::PrepareSubWindow(this, Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    connect(ui->Button1, &QPushButton::clicked, this, &TFormConsultaConversao2::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TFormConsultaConversao2::Button2Click);
+    connect(ui->DBGrid1, &QTableView::doubleClicked, this, &TFormConsultaConversao2::DBGrid1DblClick);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TFormConsultaConversao2::SpeedButton1Click);
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, &TFormConsultaConversao2::SpeedButton2Click);
+    connect(ui->SpeedButton3, &QToolButton::clicked, this, &TFormConsultaConversao2::SpeedButton3Click);
+    connect(ui->SpeedButton4, &QToolButton::clicked, this, &TFormConsultaConversao2::SpeedButton4Click);
+    connect(PMultiImage1, &MultiImage::clicked, this, &TFormConsultaConversao2::PMultiImage1Click);
+    connect(MediaPlayer1, &MediaPlayer::postClick, this, &TFormConsultaConversao2::MediaPlayer1PostClick);
+    connect(MediaPlayer1, &MediaPlayer::notified, this, &TFormConsultaConversao2::MediaPlayer1Notify);
+    connect(MediaPlayer1, &MediaPlayer::error, this, &TFormConsultaConversao2::MediaPlayer1Error);
+    // The length of a medium is known only once it has been read.
+    connect(MediaPlayer1, &MediaPlayer::lengthChanged, this, [this](qint64 ms) {
+        ui->TrackBar1->setMaximum(toSliderValue(ms));
+    });
+    connect(Timer1, &QTimer::timeout, this, &TFormConsultaConversao2::Timer1Timer);
+    connect(ui->TrackBar1, &QSlider::valueChanged, this, &TFormConsultaConversao2::TrackBar1Change);
+    ui->DBGrid1->installEventFilter(this);
+    FormCreate();
+}
+
+TFormConsultaConversao2::~TFormConsultaConversao2()
+{
+    // A sheet freed with its owner never saw a close; the player must not report to it any more.
+    if (!m_closed)
+        stopMedia();
+    delete ui;
+}
+
+void TFormConsultaConversao2::FormCreate()
+{
+    ADOQuery1FILTRO = DMM->NewDataSet(this);
+    ADOQuery1FILTRO->setObjectName(QStringLiteral("ADOQuery1FILTRO"));
+    ADOQuery1FILTRO->setCommandText(QStringLiteral("select * from filtro where codigo = :num_kvo and id_lang=:lang"));
+    ADOQuery2CONV_EQUIV = DMM->NewDataSet(this);
+    ADOQuery2CONV_EQUIV->setObjectName(QStringLiteral("ADOQuery2CONV_EQUIV"));
+    ADOQuery2CONV_EQUIV->beforeOpen = [this] { ADOQuery2CONV_EQUIVBeforeOpen(); };
+    ADOQuery2CONV_EQUIV->afterOpen = [this] { ADOQuery2CONV_EQUIVAfterOpen(); };
+    ADOQueryFOTOS = DMM->NewDataSet(this);
+    ADOQueryFOTOS->setObjectName(QStringLiteral("ADOQueryFOTOS"));
+    ADOQueryFOTOS->beforeOpen = [this] { ADOQueryFOTOSBeforeOpen(); };
+
+    Variables1->Add(QStringLiteral("CONST_1"), &CONST_1);
+    Variables1->Add(QStringLiteral("CONST_2"), &CONST_2);
+    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
+        FormMainCatalogo->JvTranslator1->Translate(this);
+
+    HeaderFormat = ui->Label2->text();
+    EquivalentsFormat = ui->AHMLabel2->text();
+    CounterFormat = ui->Panel8->text();
+    ClearFormFields(this);
+
+    // The media panel before it is filled.
+    PMultiImage1->show();
+    MediaPlayer1->hide();
+    MediaPlayer1->setDisplay(ui->Panel5);
+    ui->TrackBar1->hide();
+    ui->Panel5->setText(QString());
+    ImageMovie->move(ImageMovie->x(), ImageSound->y());
+    PictureCount = 0;
+
+    for (const char *hidden : {"num_kvo", "tipo"})
+        ADOQuery2CONV_EQUIV->setFieldVisible(QLatin1String(hidden), false);
+    ADOQuery2CONV_EQUIV->setDisplayLabel(QStringLiteral("oem"), CONST_OEM);
+    ADOQuery2CONV_EQUIV->setDisplayLabel(QStringLiteral("num_oem"), CONST_NUMOEM);
+    ADOQuery2CONV_EQUIV->setDisplayLabel(QStringLiteral("preco"), CONST_PRECO);
+    BindGridToDataSet(ui->DBGrid1, ADOQuery2CONV_EQUIV);
+    DMM->FitGridColumns(ui->DBGrid1);
+}
+
+QString TFormConsultaConversao2::filterText(const char *field) const
+{
+    const QString name = QLatin1String(field);
+    if (!ADOQuery1FILTRO->active() || ADOQuery1FILTRO->isEmpty() || ADOQuery1FILTRO->fieldIndex(name) < 0)
+        return QString();
+    return ADOQuery1FILTRO->fieldText(name);
+}
+
+void TFormConsultaConversao2::FormActivate()
+{
+    for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label6})
+        label->hide();
+    prepareMedia();
+
+    ADOQuery1FILTRO->close();
+    ADOQuery1FILTRO->setParam(QStringLiteral("num_kvo"), ConvNumKvo);
+    ADOQuery1FILTRO->setParam(QStringLiteral("lang"), DMM->GetLanguageCurr());
+    ADOQuery1FILTRO->open();
+    if (ADOQuery1FILTRO->isEmpty())
+        ShowWarning(FormatText(CONST_6, {ConvNumKvo}));
+
+    ui->edtPecas->setText(filterText("caixa"));
+    ui->edtPreco->setText(filterText("preco"));
+    ui->edtAplic1->setText(FilterTypeCaption(filterText("aplic1")));
+    ui->edtAplic2->setText(FilterTypeCaption(filterText("aplic2")));
+    ui->edtFuncao->setText(filterText("funcao"));
+    ui->edtElemento->setText(filterText("elemento"));
+    ui->edtAltura->setText(filterText("altura"));
+    ui->edtDiaEXT->setText(filterText("dia_ext"));
+    ui->edtDiaINT->setText(filterText("dia_int"));
+    ui->edtRosca->setText(filterText("rosca"));
+    ui->LblEdit1->setText(RemoveAmpersands(filterText("val_ret") == QLatin1String("S") ? CONST_SIM : CONST_NAO));
+    ui->LblEdit2->setText(RemoveAmpersands(filterText("val_ali") == QLatin1String("S") ? CONST_SIM : CONST_NAO));
+    ui->edtOBS1->setText(filterText("obs1"));
+    ui->edtOBS2->setText(filterText("obs2"));
+    ui->Button1->setEnabled(!ui->edtAplic1->text().isEmpty() || !ui->edtAplic2->text().isEmpty());
+
+    const QString maker = ConvTipo == QLatin1String("*") ? QStringLiteral("OEM ") + ConvOem : ConvOem;
+    ui->Label2->setText(FormatText(HeaderFormat, {ConvNumOem, maker}) + QLatin1Char(' '));
+    ui->Label2->show();
+    if (ConvOem != QLatin1String("Kestor")) {
+        ui->Label1->setText(ConvNumKvo);
+        ui->Label3->show();
+        ui->Label1->show();
+    }
+    const QString original = filterText("original");
+    if (!original.isEmpty()) {
+        ui->Label6->setText(original);
+        ui->Label4->show();
+        ui->Label6->show();
+    }
+
+    ADOQuery2CONV_EQUIV->close();
+    ADOQuery2CONV_EQUIV->open();
+    const int count = ADOQuery2CONV_EQUIV->recordCount();
+    ui->AHMLabel2->setText(FormatText(EquivalentsFormat, {count}));
+    ui->DBGrid1->setVisible(count != 0);
+    ui->AHMLabel2->setVisible(!ui->DBGrid1->isHidden());
+    ui->Label5->setVisible(ui->DBGrid1->isHidden());
+    if (!ui->DBGrid1->isHidden() && ui->DBGrid1->isEnabled())
+        ui->DBGrid1->setFocus();
+
+    finishMedia();
+}
+
+void TFormConsultaConversao2::ADOQuery2CONV_EQUIVBeforeOpen()
+{
+    // Maker names compare as the catalogue compares text, whatever the columns declare.
+    ADOQuery2CONV_EQUIV->setCommandText(QStringLiteral(
+        "select * from conv where ((num_kvo=:num_kvo) and not ((num_oem=:num_oem collate nocase) and "
+        "(oem=:oem collate nocase)) and (oem<>'Kestor' collate nocase)) order by oem"));
+    ADOQuery2CONV_EQUIV->fetchParams();
+    const QStringList names = ADOQuery2CONV_EQUIV->paramNames();
+    const QString values[] = {ConvNumKvo, ConvNumOem, ConvOem};
+    for (int i = 0; i < names.size() && i < 3; ++i)
+        ADOQuery2CONV_EQUIV->setParam(names.at(i), values[i]);
+}
+
+void TFormConsultaConversao2::ADOQuery2CONV_EQUIVAfterOpen()
+{
+    DMM->FitGridColumns(ui->DBGrid1);
+}
+
+void TFormConsultaConversao2::ADOQueryFOTOSBeforeOpen()
+{
+    ADOQueryFOTOS->setCommandText(
+        QStringLiteral("select ImagemFoto from FiltroImagem where codigo = :codigo order by ImagemFoto"));
+    ADOQueryFOTOS->setParam(QStringLiteral("codigo"), ConvNumKvo);
+}
+
+void TFormConsultaConversao2::Button1Click()
+{
+    if (!ui->DBGrid1->isHidden() && ui->DBGrid1->isEnabled())
+        ui->DBGrid1->setFocus();
+    auto *usage = new TFormConsultaConversao3(nullptr);
+    usage->FilterCode = ConvNumKvo;
+    usage->Aplic1Column = filterText("aplic1");
+    usage->Aplic2Column = filterText("aplic2");
+    try {
+        usage->FormActivate();
+    } catch (...) {
+        ChildWindows::ShowOwnedChild(this, usage);
+        throw;
+    }
+    ChildWindows::ShowOwnedChild(this, usage);
+}
+
+void TFormConsultaConversao2::DBGrid1DblClick()
+{
+    if (ui->Button1->isEnabled())
+        ui->Button1->click();
+}
+
+void TFormConsultaConversao2::DBGrid1KeyDown(int key)
+{
+    if (isEnterKey(key) && ui->Button1->isEnabled())
+        ui->Button1->click();
+}
+
+bool TFormConsultaConversao2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (isEnterKey(key)) {
+            DBGrid1KeyDown(key);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormConsultaConversao2::keyPressEvent(QKeyEvent *event)
+{
+    // Button2 is the Cancel button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        Button2Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TFormConsultaConversao2::Button2Click()
+{
+    ChildWindows::CloseFormWindow(this);
+}
+
+void TFormConsultaConversao2::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFormConsultaConversao2::FormShow()
+{
+    resize(width(), FormPlacement1->minTrackSize().height());
+    QMetaObject::invokeMethod(this, &TFormConsultaConversao2::WMUser1, Qt::QueuedConnection);
+}
+
+void TFormConsultaConversao2::WMUser1()
+{
+    repaint();
+    if (PictureCount > 0)
+        DataSourceFOTOSDataChange();
+}
+
+void TFormConsultaConversao2::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TFormConsultaConversao2::stopMedia()
+{
+    Timer1->stop();
+    MediaPlayer1->setNotify(false);
+    try {
+        if (MediaPlayer1->isOpen())
+            MediaPlayer1->stop();
+    } catch (...) {
+    }
+}
+
+void TFormConsultaConversao2::FormClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    stopMedia();
+    try {
+        if (QWidget *viewer = FindFormByClass(TFormImagens::staticMetaObject))
+            viewer->deleteLater();
+    } catch (...) {
+    }
+    ADOQuery1FILTRO->close();
+    ADOQuery2CONV_EQUIV->close();
+    ADOQueryFOTOS->close();
+    try {
+        if (FindFormByClass(TFormConsultaConversao::staticMetaObject))
+            ShowForm<TFormConsultaConversao>();
+    } catch (...) {
+    }
+}
+
+// ---- the media panel
+
+void TFormConsultaConversao2::prepareMedia()
+{
+    ui->TrackBar1->hide();
+    QObject::disconnect(m_dataChange);
+    ADOQueryFOTOS->close();
+    ADOQueryFOTOS->open();
+    PictureIndex = 1;
+    PictureCount = ADOQueryFOTOS->recordCount();
+    ui->Panel8->setText(PictureCount > 0 ? FormatText(CounterFormat, {1, PictureCount}) : QString());
+    for (QToolButton *b : {ui->SpeedButton1, ui->SpeedButton2, ui->SpeedButton3, ui->SpeedButton4})
+        b->setVisible(PictureCount > 1);
+}
+
+void TFormConsultaConversao2::finishMedia()
+{
+    QObject::disconnect(m_dataChange);
+    m_dataChange = connect(ADOQueryFOTOS, &ClientDataSet::currentChanged, this,
+                           &TFormConsultaConversao2::DataSourceFOTOSDataChange);
+}
+
+void TFormConsultaConversao2::showDefaultPicture()
+{
+    const QString folder = DMM ? DMM->AppPath() : QString();
+    for (const char *name : {"Quilvesta_Padrao.bmp", "Quilvesta_Padrao.jpg", "Quilvesta_Padrao.gif"}) {
+        const QString path = PathCombine(folder, QLatin1String(name));
+        if (isFile(path) && PMultiImage1->loadFile(path))
+            return;
+    }
+    PMultiImage1->clear();
+}
+
+void TFormConsultaConversao2::DataSourceFOTOSDataChange()
+{
+    ImageMovie->hide();
+    ImageSound->hide();
+    {
+        const QSignalBlocker block(ui->TrackBar1);
+        ui->TrackBar1->setValue(0);
+    }
+    ui->TrackBar1->hide();
+    ui->Panel5->setText(QString());
+    Timer1->stop();
+    m_mediaShown = false;
+    if (PictureCount == 0 || !ADOQueryFOTOS->active() || ADOQueryFOTOS->isEmpty())
+        return;
+
+    try {
+        if (MediaPlayer1->isOpen())
+            MediaPlayer1->stop();
+    } catch (...) {
+    }
+
+    const QString name = ADOQueryFOTOS->fieldText(QStringLiteral("ImagemFoto"));
+    const QString path = picturePath(name);
+    const QString ext = ExtractFileExt(path);
+
+    if (ext != QLatin1String(".wav") && ext != QLatin1String(".avi")) {
+        PMultiImage1->show();
+        MediaPlayer1->hide();
+        const WaitCursor wait;
+        QString second = name;
+        const qsizetype at = second.indexOf(QLatin1String(".jpg"));
+        if (at >= 0)
+            second.replace(at, 4, QStringLiteral(".gif"));
+        const QString secondPath = picturePath(second);
+        bool loaded = false;
+        if (isFile(secondPath))
+            loaded = PMultiImage1->loadFile(secondPath);
+        else if (isFile(path))
+            loaded = PMultiImage1->loadFile(path);
+        if (!loaded)
+            showDefaultPicture();
+        return;
+    }
+
+    PMultiImage1->show();
+    MediaPlayer1->hide();
+    showDefaultPicture();
+    if (!isFile(path))
+        return;
+    MediaPlayer1->setFileName(path);
+    try {
+        MediaPlayer1->open();
+        const bool video = ext == QLatin1String(".avi");
+        ImageMovie->setVisible(video);
+        ImageSound->setVisible(!video);
+        ImageMovie->raise();
+        ImageSound->raise();
+        ui->Panel5->setText(video ? CONST_1 : CONST_2);
+        PMultiImage1->hide();
+        MediaPlayer1->show();
+        MediaPlayer1->setNotify(true);
+        MediaPlayer1->setEnabledButtons(MediaPlayer::btPlay);
+        const int border = ui->Panel5->lineWidth();
+        const QRect client = ui->Panel5->contentsRect();
+        MediaPlayer1->setDisplayRect(QRect(border + 2, border + 2, client.width() - border - 8,
+                                           client.height() - border - 8));
+        ui->TrackBar1->setMaximum(toSliderValue(MediaPlayer1->length()));
+        ui->TrackBar1->show();
+        m_mediaShown = true;
+    } catch (...) {
+    }
+}
+
+void TFormConsultaConversao2::MediaPlayer1Error(const QString &)
+{
+    // Unreadable media or a codec the system lacks: the default picture in place of the player.
+    // The player stays open on a medium after the sheet has moved on; its errors then do not matter.
+    if (!m_mediaShown)
+        return;
+    m_mediaShown = false;
+    Timer1->stop();
+    ImageMovie->hide();
+    ImageSound->hide();
+    ui->TrackBar1->hide();
+    ui->Panel5->setText(QString());
+    MediaPlayer1->hide();
+    PMultiImage1->show();
+    showDefaultPicture();
+}
+
+void TFormConsultaConversao2::writeCounter()
+{
+    ui->Panel8->setText(QLatin1Char(' ') + FormatText(CounterFormat, {PictureIndex, PictureCount}));
+}
+
+void TFormConsultaConversao2::SpeedButton1Click()
+{
+    if (!ADOQueryFOTOS->active())
+        return;
+    ADOQueryFOTOS->next();
+    ++PictureIndex;
+    if (ADOQueryFOTOS->eof()) {
+        ADOQueryFOTOS->first();
+        PictureIndex = 1;
+    }
+    writeCounter();
+}
+
+void TFormConsultaConversao2::SpeedButton2Click()
+{
+    if (!ADOQueryFOTOS->active())
+        return;
+    --PictureIndex;
+    ADOQueryFOTOS->prior();
+    if (ADOQueryFOTOS->bof()) {
+        ADOQueryFOTOS->last();
+        PictureIndex = PictureCount;
+    }
+    writeCounter();
+}
+
+void TFormConsultaConversao2::SpeedButton3Click()
+{
+    if (!ADOQueryFOTOS->active())
+        return;
+    PictureIndex = 1;
+    writeCounter();
+    const int before = ADOQueryFOTOS->recNo();
+    ADOQueryFOTOS->first();
+    // Going to the record it is on still shows the item again.
+    if (ADOQueryFOTOS->recNo() == before)
+        DataSourceFOTOSDataChange();
+}
+
+void TFormConsultaConversao2::SpeedButton4Click()
+{
+    if (!ADOQueryFOTOS->active())
+        return;
+    PictureIndex = PictureCount;
+    writeCounter();
+    const int before = ADOQueryFOTOS->recNo();
+    ADOQueryFOTOS->last();
+    if (ADOQueryFOTOS->recNo() == before)
+        DataSourceFOTOSDataChange();
+}
+
+void TFormConsultaConversao2::PMultiImage1Click()
+{
+    if (PMultiImage1->isEmpty())
+        return;
+    std::unique_ptr<TFullSlide> slide(new TFullSlide(this));
+    slide->MultiImage1->setImage(PMultiImage1->image());
+    slide->exec();
+}
+
+void TFormConsultaConversao2::MediaPlayer1PostClick(MediaPlayer::Button button)
+{
+    if (button == MediaPlayer::btPlay)
+        Timer1->start();
+    else
+        Timer1->stop();
+    switch (MediaPlayer1->mode()) {
+    case MediaPlayer::mpStopped:
+    case MediaPlayer::mpPaused:
+        MediaPlayer1->setEnabledButtons(MediaPlayer::btPlay);
+        break;
+    case MediaPlayer::mpPlaying:
+        MediaPlayer1->setEnabledButtons(MediaPlayer::btPause | MediaPlayer::btStop);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormConsultaConversao2::Timer1Timer()
+{
+    ui->TrackBar1->setValue(toSliderValue(MediaPlayer1->position()));
+}
+
+void TFormConsultaConversao2::TrackBar1Change(int position)
+{
+    const MediaPlayer::Mode mode = MediaPlayer1->mode();
+    if (mode != MediaPlayer::mpStopped && mode != MediaPlayer::mpPaused)
+        return;
+    try {
+        MediaPlayer1->setPosition(position);
+    } catch (...) {
+    }
+}
+
+void TFormConsultaConversao2::MediaPlayer1Notify(MediaPlayer::NotifyValue value)
+{
+    if (value != MediaPlayer::nvSuccessful)
+        return;
+    ui->TrackBar1->setValue(0);
+    MediaPlayer1->setEnabledButtons(MediaPlayer::btPlay);
+}

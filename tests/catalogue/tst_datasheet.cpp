@@ -1,0 +1,495 @@
+// The filter data sheet on real widgets: header, data, equivalents, the usage windows it opens, and
+// its media browser (pictures, sounds and videos, moving round, the player's buttons and errors).
+#include "ConversionFixture.h"
+
+#include "ClientDataSet.h"
+#include "MediaPlayer.h"
+#include "MultiImage.h"
+#include "UnitConsultaConversao2.h"
+#include "UnitConsultaConversao3.h"
+#include "UnitConsultaConversao4.h"
+#include "ui_UnitConsultaConversao2.h"
+
+#include <QAbstractItemModelTester>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+// Plays nothing; does what it is told at once and reports what a real engine would.
+class FakeEngine : public MediaEngine {
+public:
+    using MediaEngine::MediaEngine;
+    QString source;
+    State current = Stopped;
+    qint64 pos = 0;
+    QStringList calls;
+
+    void setSource(const QString &file) override
+    {
+        source = QFileInfo(file).fileName();
+        current = Stopped;
+        pos = 0;
+        if (!file.isEmpty())
+            emit durationChanged(5000);
+    }
+    void play() override { change(Playing, QStringLiteral("play")); }
+    void pause() override { change(Paused, QStringLiteral("pause")); }
+    void stop() override { change(Stopped, QStringLiteral("stop")); }
+    State state() const override { return current; }
+    qint64 position() const override { return pos; }
+    void setPosition(qint64 ms) override
+    {
+        pos = ms;
+        calls << QStringLiteral("seek %1").arg(ms);
+    }
+    qint64 duration() const override { return source.isEmpty() ? 0 : 5000; }
+    bool hasVideo() const override { return source.endsWith(QLatin1String(".avi")); }
+    QWidget *createVideoOutput(QWidget *parent) override { return new QWidget(parent); }
+
+    void reachEnd()
+    {
+        current = Stopped;
+        emit stateChanged();
+        emit finished();
+    }
+
+private:
+    void change(State s, const QString &call)
+    {
+        calls << call;
+        current = s;
+        emit stateChanged();
+    }
+};
+
+// A 1 x 1 red GIF: Qt reads GIF files but does not write them.
+const QByteArray kRedGif = QByteArray::fromHex("47494638396101000100800000ff000000000021f90400000000002c00000000010001000002024401003b");
+
+TFormConsultaConversao2 *openSheet(QWidget *owner, const QString &oem, const QString &num, const QString &kvo,
+                                   const QString &tipo = QString(), FakeEngine *engine = nullptr)
+{
+    auto *sheet = new TFormConsultaConversao2;
+    sheet->ConvOem = oem;
+    sheet->ConvNumOem = num;
+    sheet->ConvNumKvo = kvo;
+    sheet->ConvTipo = tipo;
+    if (engine)
+        sheet->MediaPlayer1->setEngine(engine);
+    sheet->FormActivate();
+    ChildWindows::ShowOwnedChild(owner, sheet);
+    if (!QTest::qWaitForWindowExposed(sheet))
+        qWarning("the sheet was not shown");
+    return sheet;
+}
+
+QString shownFile(TFormConsultaConversao2 *sheet)
+{
+    return QFileInfo(sheet->PMultiImage1->fileName()).fileName();
+}
+
+QStringList column(const QAbstractItemModel *m, int c)
+{
+    QStringList out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, c).data().toString();
+    return out;
+}
+
+bool shown(QWidget *w)
+{
+    return w->isVisibleTo(w->window());
+}
+
+} // namespace
+
+class TestDataSheet : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { QVERIFY(!QApplication::overrideCursor()); }
+
+    void formatText_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariantList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two strings") << "%s - %s" << QVariantList{"46759541", "OEM Fiat"} << "46759541 - OEM Fiat";
+        QTest::newRow("one integer") << "Números equivalentes: %d" << QVariantList{3} << "Números equivalentes: 3";
+        QTest::newRow("placeholders without arguments stay") << "%d %s %n %%" << QVariantList{7} << "7 %s %n %";
+        QTest::newRow("no arguments at all") << "%s%s" << QVariantList{} << "%s%s";
+        QTest::newRow("text for a number") << "%d de %d" << QVariantList{"um", 2} << "um de 2";
+        QTest::newRow("number for a text") << "[%s]" << QVariantList{12} << "[12]";
+        QTest::newRow("lone percent at the end") << "100%" << QVariantList{1} << "100%";
+        QTest::newRow("unfinished placeholder") << "%-5" << QVariantList{1} << "%-5";
+        QTest::newRow("unknown kind") << "%z %s" << QVariantList{"a"} << "%z a";
+        QTest::newRow("widths") << "%5d|%-5d|" << QVariantList{42, 42} << "   42|42   |";
+        QTest::newRow("digits and precision") << "%.3d %.2f %.1s" << QVariantList{7, 3.14159, "abc"} << "007 3.14 a";
+        QTest::newRow("hexadecimal") << "%x" << QVariantList{255} << "FF";
+        QTest::newRow("indexes") << "%1:s %0:s %s" << QVariantList{"a", "b"} << "b a b";
+        QTest::newRow("index out of range") << "%9:s" << QVariantList{"a"} << "%9:s";
+        QTest::newRow("huge width is bounded") << "%999999999d" << QVariantList{1} << QString(255, QLatin1Char(' ')) + "1";
+        QTest::newRow("star width is not read from the arguments") << "%*d" << QVariantList{5, 1} << "%*d";
+    }
+
+    void formatText()
+    {
+        QFETCH(QString, format);
+        QFETCH(QVariantList, args);
+        QFETCH(QString, expected);
+        QCOMPARE(FormatText(format, args), expected);
+    }
+
+    void fileExtension()
+    {
+        QCOMPARE(ExtractFileExt(QStringLiteral("C:\\fotos\\a.JPG")), QStringLiteral(".JPG"));
+        QCOMPARE(ExtractFileExt(QStringLiteral("/pasta.x/som")), QString());
+        QCOMPARE(ExtractFileExt(QStringLiteral("a.tar.wav")), QStringLiteral(".wav"));
+        QCOMPARE(ExtractFileExt(QStringLiteral(".avi")), QStringLiteral(".avi"));
+    }
+
+    void header_data()
+    {
+        QTest::addColumn<QString>("oem");
+        QTest::addColumn<QString>("num");
+        QTest::addColumn<QString>("kvo");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("label2");
+        QTest::addColumn<bool>("equivalent");
+        QTest::addColumn<QString>("original");
+        QTest::newRow("maker's number") << "Fiat" << "46759541" << "AR100" << "" << "46759541 - Fiat " << true << "C 2774";
+        QTest::newRow("OEM part") << "Fiat" << "46759542" << "AR100" << "*" << "46759542 - OEM Fiat " << true << "C 2774";
+        QTest::newRow("owner's own number") << "Kestor" << "KS 100" << "AR100" << "" << "KS 100 - Kestor " << false
+                                            << "C 2774";
+        QTest::newRow("no original number") << "Mann" << "W 950" << "CB200" << "" << "W 950 - Mann " << true << "";
+    }
+
+    void header()
+    {
+        QFETCH(QString, oem);
+        QFETCH(QString, num);
+        QFETCH(QString, kvo);
+        QFETCH(QString, tipo);
+        QFETCH(QString, label2);
+        QFETCH(bool, equivalent);
+        QFETCH(QString, original);
+        ConversionEnv env;
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, oem, num, kvo, tipo);
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Consulta de Conversões - Filtro"));
+        QCOMPARE(sheet->size(), QSize(691, 581));
+        QCOMPARE(sheet->ui->Label2->text(), label2);
+        QVERIFY(shown(sheet->ui->Label2));
+        QCOMPARE(shown(sheet->ui->Label3), equivalent);
+        QCOMPARE(shown(sheet->ui->Label1), equivalent);
+        if (equivalent) {
+            QCOMPARE(sheet->ui->Label3->text(), QStringLiteral("O equivalente \"Ombrix\" é "));
+            QCOMPARE(sheet->ui->Label1->text(), kvo);
+        }
+        QCOMPARE(shown(sheet->ui->Label4), !original.isEmpty());
+        QCOMPARE(shown(sheet->ui->Label6), !original.isEmpty());
+        if (!original.isEmpty())
+            QCOMPARE(sheet->ui->Label6->text(), original);
+    }
+
+    void filterData()
+    {
+        ConversionEnv env;
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
+                                                   QStringLiteral("AR100"));
+        const Ui::TFormConsultaConversao2 *ui = sheet->ui;
+        QCOMPARE((QStringList{ui->edtPecas->text(), ui->edtPreco->text(), ui->edtAplic1->text(), ui->edtAplic2->text(),
+                              ui->edtFuncao->text(), ui->edtElemento->text(), ui->edtAltura->text(),
+                              ui->edtDiaEXT->text(), ui->edtDiaINT->text(), ui->edtRosca->text(), ui->edtOBS1->text(),
+                              ui->edtOBS2->text()}),
+                 (QStringList{"12", "45,00", "Ar primário", "Ar secundário", "Ar", "Papel", "200", "150", "80", "M20",
+                              "Obs 1", "Obs 2"}));
+        // Only "S" is yes; the accelerator mark of the captions does not show.
+        QCOMPARE(ui->LblEdit1->text(), QStringLiteral("Sim"));
+        QCOMPARE(ui->LblEdit2->text(), QStringLiteral("Não"));
+        QVERIFY(ui->Button1->isEnabled());
+        QCOMPARE(ui->el_LblEdit1->text(), QStringLiteral("Válvula Anti-retorno:"));
+        QCOMPARE(ui->Panel7->text(), QStringLiteral("Dados técnicos"));
+
+        TFormConsultaConversao2 *other = openSheet(nullptr, QStringLiteral("Mann"), QStringLiteral("W 950"),
+                                                   QStringLiteral("CB200"));
+        QCOMPARE(other->ui->edtAplic1->text(), QString());
+        QCOMPARE(other->ui->LblEdit1->text(), QStringLiteral("Não"));
+        QCOMPARE(other->ui->LblEdit2->text(), QStringLiteral("Sim"));
+        QVERIFY(!other->ui->Button1->isEnabled());
+    }
+
+    void equivalents_data()
+    {
+        QTest::addColumn<QString>("oem");
+        QTest::addColumn<QString>("num");
+        QTest::addColumn<QString>("kvo");
+        QTest::addColumn<QStringList>("numbers");
+        const QStringList others = {"030129620", "F 026 400 133", "ÄBC-ÇÃO 1", "\u212A99", "MA_1%X",
+                                    "O'REILLY \"7\"", "ЖЁ-55", "[A]*?"};
+        QTest::newRow("neither the conversion nor any owner's row") << "Fiat" << "46759541" << "AR100"
+                                                                      << (others + QStringList{"46759542"});
+        QTest::newRow("the conversion in another letter case") << "FIAT" << "46759541" << "AR100"
+                                                                 << (others + QStringList{"46759542"});
+        QTest::newRow("an owner's conversion") << "Kestor" << "KS 100" << "AR100"
+                                               << (others + QStringList{"46759541", "46759542"});
+        QTest::newRow("none") << "Mann" << "W 950" << "CB200" << QStringList{};
+    }
+
+    void equivalents()
+    {
+        QFETCH(QString, oem);
+        QFETCH(QString, num);
+        QFETCH(QString, kvo);
+        QFETCH(QStringList, numbers);
+        ConversionEnv env;
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, oem, num, kvo);
+        QTableView *grid = sheet->ui->DBGrid1;
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList listed = column(grid->model(), 1);
+        listed.sort();
+        numbers.sort();
+        QCOMPARE(listed, numbers);
+        for (const QString &maker : column(grid->model(), 0))
+            QVERIFY(maker.compare(QLatin1String("kestor"), Qt::CaseInsensitive) != 0);
+        QCOMPARE(shown(grid), !numbers.isEmpty());
+        QCOMPARE(shown(sheet->ui->AHMLabel2), !numbers.isEmpty());
+        QCOMPARE(shown(sheet->ui->Label5), numbers.isEmpty());
+        if (numbers.isEmpty()) {
+            QCOMPARE(sheet->ui->PanelEquivalentes->text(), QStringLiteral("NÃO HÁ NÚMEROS EQUIVALENTES\n"));
+            QCOMPARE(sheet->ui->Label5->text(), QStringLiteral("EM OUTROS FABRICANTES / OEM"));
+            QCOMPARE(sheet->ui->PanelEquivalentes->palette().color(QPalette::WindowText), QColor(Qt::red));
+            QVERIFY(sheet->ui->PanelEquivalentes->font().bold());
+        } else {
+            QCOMPARE(sheet->ui->AHMLabel2->text(), QStringLiteral("Números equivalentes: %1").arg(numbers.size()));
+            QCOMPARE((QStringList{grid->model()->headerData(0, Qt::Horizontal).toString(),
+                                  grid->model()->headerData(1, Qt::Horizontal).toString(),
+                                  grid->model()->headerData(2, Qt::Horizontal).toString()}),
+                     (QStringList{"Fabricante", "Número original", "Preço"}));
+            QCOMPARE(grid->model()->columnCount(), 3);
+            QCOMPARE(column(grid->model(), 0).first(), QStringLiteral("Aspas"));
+        }
+    }
+
+    void filterMissingInTheLanguage()
+    {
+        ConversionEnv env;
+        ModalCloser closer;
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fram"), QStringLiteral("PH 123"),
+                                                   QStringLiteral("LB300"));
+        QCOMPARE(closer.texts, QStringList{"Filtro LB300 não encontrado no catálogo."});
+        QCOMPARE(sheet->ui->edtPecas->text(), QString());
+        QCOMPARE(sheet->ui->Label2->text(), QStringLiteral("PH 123 - Fram "));
+        QVERIFY(!sheet->ui->Button1->isEnabled());
+        QVERIFY(!shown(sheet->ui->DBGrid1));
+    }
+
+    void usageWindows()
+    {
+        ConversionEnv env;
+        env.addConversion(QStringLiteral("Outro"), QStringLiteral("X1"), QStringLiteral("CB200"));
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
+                                                   QStringLiteral("AR100"));
+        QTest::mouseClick(sheet->ui->Button1, Qt::LeftButton);
+        QTableView *grid = sheet->ui->DBGrid1;
+        grid->setCurrentIndex(grid->model()->index(2, 0));
+        QTest::keyClick(grid, Qt::Key_Return);
+        const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        const QList<TFormConsultaConversao3 *> usage = env.windows<TFormConsultaConversao3>();
+        QCOMPARE(usage.size(), 3);
+        for (TFormConsultaConversao3 *u : usage) {
+            // Always the sheet's own filter, never the equivalent's.
+            QCOMPARE(u->FilterCode, QStringLiteral("AR100"));
+            QCOMPARE(u->Aplic1Column, QStringLiteral("AR_1"));
+            QCOMPARE(u->Aplic2Column, QStringLiteral("AR_2"));
+        }
+
+        // A filter of no known position: nothing opens.
+        TFormConsultaConversao2 *other = openSheet(nullptr, QStringLiteral("Mann"), QStringLiteral("W 950"),
+                                                   QStringLiteral("CB200"));
+        QVERIFY(shown(other->ui->DBGrid1));
+        QTest::keyClick(other->ui->DBGrid1, Qt::Key_Return);
+        const QPoint otherCell = other->ui->DBGrid1->visualRect(other->ui->DBGrid1->model()->index(0, 0)).center();
+        QTest::mouseClick(other->ui->DBGrid1->viewport(), Qt::LeftButton, Qt::NoModifier, otherCell);
+        QTest::mouseDClick(other->ui->DBGrid1->viewport(), Qt::LeftButton, Qt::NoModifier, otherCell);
+        QCOMPARE(env.windows<TFormConsultaConversao3>().size(), 3);
+
+        // Closing the sheet frees the usage windows opened from it.
+        QList<QPointer<TFormConsultaConversao3>> watched;
+        for (TFormConsultaConversao3 *u : usage)
+            watched << u;
+        QTest::keyClick(sheet->ui->DBGrid1, Qt::Key_Escape);
+        QTRY_VERIFY(std::all_of(watched.cbegin(), watched.cend(), [](const auto &p) { return p.isNull(); }));
+        QCOMPARE(env.windows<TFormConsultaConversao2>(), QList<TFormConsultaConversao2 *>{other});
+    }
+
+    void mediaBrowser()
+    {
+        ConversionEnv env({"a.jpg", "b.png", "missing.png", "som.wav", "SOM2.WAV", "video.avi"});
+        QImage green(40, 30, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QVERIFY(green.save(env.picture(QStringLiteral("a.jpg"))));
+        QVERIFY(green.save(env.picture(QStringLiteral("b.png"))));
+        env.folder.writeRaw(QStringLiteral("Imagens/a.gif"), kRedGif);
+        for (const char *name : {"som.wav", "SOM2.WAV"})
+            QVERIFY(QFile::copy(conversionfixture::sourceFile(QStringLiteral("dist/media/Quilvesta_Som.wav")),
+                                env.picture(QLatin1String(name))));
+        QVERIFY(QFile::copy(conversionfixture::sourceFile(QStringLiteral("dist/media/Quilvesta_Video.avi")),
+                            env.picture(QStringLiteral("video.avi"))));
+
+        auto *engine = new FakeEngine;
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
+                                                   QStringLiteral("AR100"), QString(), engine);
+        const Ui::TFormConsultaConversao2 *ui = sheet->ui;
+        QCOMPARE(ui->Panel8->text(), QStringLiteral("Imagem 1 de 6"));
+        for (QToolButton *b : {ui->SpeedButton1, ui->SpeedButton2, ui->SpeedButton3, ui->SpeedButton4})
+            QVERIFY(shown(b));
+        // The first item is shown once the window has painted; ".jpg" comes from the ".gif" beside it.
+        QTRY_COMPARE(shownFile(sheet), QStringLiteral("a.gif"));
+        QCOMPARE(sheet->PMultiImage1->image().pixelColor(0, 0), QColor(Qt::red));
+
+        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 2 de 6"));
+        QCOMPARE(shownFile(sheet), QStringLiteral("b.png"));
+        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
+
+        // A sound: its icon and caption, the player with only Play enabled, the track bar.
+        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 4 de 6"));
+        QCOMPARE(engine->source, QStringLiteral("som.wav"));
+        QVERIFY(shown(sheet->ImageSound));
+        QVERIFY(!shown(sheet->ImageMovie));
+        QCOMPARE(ui->Panel5->text(), QStringLiteral("Som"));
+        QVERIFY(!shown(sheet->PMultiImage1));
+        QVERIFY(shown(sheet->MediaPlayer1));
+        QVERIFY(shown(ui->TrackBar1));
+        QCOMPARE(ui->TrackBar1->maximum(), 5000);
+        QCOMPARE(sheet->MediaPlayer1->enabledButtons(), MediaPlayer::Buttons(MediaPlayer::btPlay));
+
+        // Playing, the timer following the position, pausing, seeking, the end.
+        QTest::mouseClick(sheet->MediaPlayer1->button(MediaPlayer::btPlay), Qt::LeftButton);
+        QVERIFY(sheet->Timer1->isActive());
+        QCOMPARE(sheet->Timer1->interval(), 100);
+        QCOMPARE(sheet->MediaPlayer1->enabledButtons(), MediaPlayer::btPause | MediaPlayer::btStop);
+        engine->pos = 1200;
+        QTRY_COMPARE(ui->TrackBar1->value(), 1200);
+        QVERIFY(!engine->calls.join(QLatin1Char(',')).contains(QLatin1String("seek")));
+        QTest::mouseClick(sheet->MediaPlayer1->button(MediaPlayer::btPause), Qt::LeftButton);
+        QVERIFY(!sheet->Timer1->isActive());
+        QCOMPARE(sheet->MediaPlayer1->enabledButtons(), MediaPlayer::Buttons(MediaPlayer::btPlay));
+        ui->TrackBar1->setValue(3000);
+        QCOMPARE(engine->calls.last(), QStringLiteral("seek 3000"));
+        QTest::mouseClick(sheet->MediaPlayer1->button(MediaPlayer::btPlay), Qt::LeftButton);
+        engine->reachEnd();
+        QCOMPARE(ui->TrackBar1->value(), 0);
+        QCOMPARE(sheet->MediaPlayer1->enabledButtons(), MediaPlayer::Buttons(MediaPlayer::btPlay));
+
+        // An upper-case ".WAV" is a picture that cannot be read: the default picture, no player.
+        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(engine->calls.last(), QStringLiteral("stop"));
+        QCOMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
+        QVERIFY(shown(sheet->PMultiImage1));
+        QVERIFY(!shown(sheet->MediaPlayer1));
+        QVERIFY(!shown(sheet->ImageSound));
+        QVERIFY(!shown(ui->TrackBar1));
+        QCOMPARE(ui->Panel5->text(), QString());
+
+        // A video whose contents the player cannot read: the default picture in its place.
+        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(engine->source, QStringLiteral("video.avi"));
+        QVERIFY(shown(sheet->ImageMovie));
+        QCOMPARE(ui->Panel5->text(), QStringLiteral("Vídeo"));
+        QCOMPARE(sheet->MediaPlayer1->displayRect(), QRect(6, 6, ui->Panel5->contentsRect().width() - 12,
+                                                           ui->Panel5->contentsRect().height() - 12));
+        emit engine->errorOccurred(QStringLiteral("codec missing"));
+        QTRY_VERIFY(shown(sheet->PMultiImage1));
+        QVERIFY(!shown(sheet->MediaPlayer1));
+        QVERIFY(!shown(sheet->ImageMovie));
+        QCOMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
+
+        // Round the ends, and straight to them.
+        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 1 de 6"));
+        QCOMPARE(shownFile(sheet), QStringLiteral("a.gif"));
+        QTest::mouseClick(ui->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 6 de 6"));
+        QCOMPARE(engine->source, QStringLiteral("video.avi"));
+        QTest::mouseClick(ui->SpeedButton2, Qt::LeftButton);
+        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 5 de 6"));
+        QTest::mouseClick(ui->SpeedButton3, Qt::LeftButton);
+        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 1 de 6"));
+        QCOMPARE(shownFile(sheet), QStringLiteral("a.gif"));
+        QTest::mouseClick(ui->SpeedButton4, Qt::LeftButton);
+        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 6 de 6"));
+        QTest::mouseClick(ui->SpeedButton2, Qt::LeftButton);
+        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 6 de 6"));
+
+        // Closing stops the player.
+        engine->calls.clear();
+        QPointer<TFormConsultaConversao2> gone(sheet);
+        QTest::mouseClick(ui->Button2, Qt::LeftButton);
+        QCOMPARE(engine->calls, QStringList{"stop"});
+        QTRY_VERIFY(gone.isNull());
+    }
+
+    void fewItems_data()
+    {
+        QTest::addColumn<QStringList>("media");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("none") << QStringList{} << "";
+        QTest::newRow("one") << QStringList{"missing.jpg"} << "Imagem 1 de 1";
+    }
+
+    void fewItems()
+    {
+        QFETCH(QStringList, media);
+        QFETCH(QString, counter);
+        ConversionEnv env(media);
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
+                                                   QStringLiteral("AR100"));
+        QCOMPARE(sheet->ui->Panel8->text(), counter);
+        for (QToolButton *b : {sheet->ui->SpeedButton1, sheet->ui->SpeedButton2, sheet->ui->SpeedButton3,
+                               sheet->ui->SpeedButton4})
+            QVERIFY(!shown(b));
+        QVERIFY(!shown(sheet->MediaPlayer1));
+        if (media.isEmpty()) {
+            QTest::qWait(20);
+            QVERIFY(sheet->PMultiImage1->isEmpty());
+        } else {
+            QTRY_COMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
+        }
+
+        // Full screen shows the picture there is, and nothing when there is none.
+        ModalCloser closer;
+        QTest::mouseClick(sheet->PMultiImage1, Qt::LeftButton);
+        QCOMPARE(closer.classes, media.isEmpty() ? QStringList{} : QStringList{"TFullSlide"});
+    }
+
+    // With QtMultimedia itself: a damaged sound file ends in the default picture, the sheet goes on.
+    void damagedMediaFile()
+    {
+        ConversionEnv env({"ruim.wav"});
+        env.folder.writeRaw(QStringLiteral("Imagens/ruim.wav"), QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24));
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
+                                                   QStringLiteral("AR100"));
+        QTRY_VERIFY(sheet->MediaPlayer1->isOpen());
+        // Some systems find the damage only when playing starts.
+        if (shown(sheet->MediaPlayer1))
+            QTest::mouseClick(sheet->MediaPlayer1->button(MediaPlayer::btPlay), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(sheet->PMultiImage1) && !shown(sheet->MediaPlayer1), 3000);
+        QCOMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
+        QTest::mouseClick(sheet->ui->Button2, Qt::LeftButton);
+    }
+};
+
+QTEST_MAIN(TestDataSheet)
+#include "tst_datasheet.moc"

@@ -71,8 +71,8 @@ void BM_Maintenance_EachAlone(benchmark::State &s) { runStatements(s, true, fals
 
 BENCHMARK(BM_EndUser_Transaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Maintenance_Transaction)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_EndUser_EachAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Maintenance_EachAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EndUser_EachAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Maintenance_EachAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

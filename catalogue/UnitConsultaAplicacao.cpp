@@ -179,10 +179,10 @@ void TFormConsultaAplicacao::FormShow()
 
 void TFormConsultaAplicacao::FormActivate()
 {
-    if (m_refocusing)
-        return;
-    if (ui->MARCA->isEnabled() && ui->MARCA->isVisible())
-        ui->MARCA->setFocus();
+    QWidget *target = m_activeControl ? m_activeControl.data() : ui->MARCA;
+    m_activeControl = nullptr;
+    if (target->isEnabled() && target->isVisible())
+        target->setFocus();
 }
 
 void TFormConsultaAplicacao::LblEdit1Change()
@@ -259,10 +259,9 @@ void TFormConsultaAplicacao::liveSearch(QWidget *changed)
 {
     if (FormConsultaAplicacao1)
         ui->Button1->click();
-    // The search moved the focus to the make; the list just chosen keeps it, and the
-    // activation this brings back must not move it again.
-    m_refocusing = true;
-    Finally done{[this] { m_refocusing = false; }};
+    // The search moved the focus to the make and brought the result window to the front; the
+    // list just chosen takes the focus back, also when this window's activation follows later.
+    m_activeControl = changed;
     changed->setFocus();
 }
 

@@ -2,6 +2,7 @@
 // TFormConsultaAplicacao: the application lookup. A make, up to three models and an engine picked
 // from lists filled from the catalogue; the search fills ADOQuery1APLIC for the result window.
 #include <QComboBox>
+#include <QPointer>
 #include <QString>
 
 #include "FormEnter.h"
@@ -64,7 +65,8 @@ private:
     Choices choices() const;
     void liveSearch(QWidget *changed);
 
-    bool m_refocusing = false;
+    // The list a live search hands the focus back to, when the window's activation comes after it.
+    QPointer<QWidget> m_activeControl;
 };
 
 // The open lookup window (set by the main window when it opens it), or null.

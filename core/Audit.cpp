@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A block holds line breaks; stored, it is its lines plus one empty line.
@@ -84,31 +86,53 @@ void AuditTrail::commit(const std::function<void()> &dbCommit)
         dbCommit();
         return;
     }
-    const QString file = dayFileName(QDate::currentDate());
-    const qint64 before = QFileInfo::exists(file) ? QFileInfo(file).size() : -1;
+    QFile &f = dayFile();
+    const qint64 before = m_fileSize;
     const QString lastBefore = m_lastLine;
-    const QString lastFileBefore = m_lastFile;
     write(entries);
     try {
         dbCommit();
     } catch (...) {
-        if (before < 0)
-            QFile::remove(file);
-        else
-            QFile::resize(file, before);
+        // The database kept nothing, so the file keeps nothing either.
+        f.resize(before);
+        m_fileSize = before;
         m_lastLine = lastBefore;
-        m_lastFile = lastFileBefore;
         throw;
     }
 }
 
+QFile &AuditTrail::dayFile()
+{
+    const QDate today = QDate::currentDate();
+    if (today.toJulianDay() != m_nameDay || m_dayName.isEmpty()) {
+        m_nameDay = today.toJulianDay();
+        m_dayName = dayFileName(today);
+    }
+    const QString &name = m_dayName;
+    if (m_file.isOpen() && m_file.fileName() == name) {
+        struct stat onDisk;
+        if (::stat(QFile::encodeName(name).constData(), &onDisk) == 0 && quint64(onDisk.st_ino) == m_inode)
+            return m_file;
+    }
+    m_file.close();
+    m_file.setFileName(name);
+    if (name != m_lastFile || !QFileInfo::exists(name)) {
+        m_lastFile = name;
+        m_lastLine = readLastLine(name);
+    }
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo de auditoria \"%1\": %2")
+                            .arg(QDir::toNativeSeparators(name), m_file.errorString()));
+    struct stat open;
+    ::fstat(m_file.handle(), &open);
+    m_inode = quint64(open.st_ino);
+    m_fileSize = qint64(open.st_size);
+    return m_file;
+}
+
 void AuditTrail::write(const QStringList &entries)
 {
-    const QString file = dayFileName(QDate::currentDate());
-    if (file != m_lastFile) {
-        m_lastFile = file;
-        m_lastLine = readLastLine(file);
-    }
+    QFile &f = dayFile();
     QByteArray out;
     QString last = m_lastLine;
     for (const QString &entry : entries) {
@@ -117,20 +141,19 @@ void AuditTrail::write(const QStringList &entries)
         // repetition may (a value set back), so it stays.
         if (!block && entry.compare(last, Qt::CaseInsensitive) == 0)
             continue;
-        const QString text = block ? normalisedEntry(entry) : entry;
-        out += os::toWindows1252(text);
+        out += os::toWindows1252(block ? normalisedEntry(entry) : entry);
         out += "\r\n";
         last = block ? QString() : entry;
     }
     if (out.isEmpty())
         return;
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (f.write(out) != out.size() || !f.flush()) {
+        const QString reason = f.errorString();
+        f.close();
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo de auditoria \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(file), f.errorString()));
-    if (f.write(out) != out.size() || !f.flush())
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo de auditoria \"%1\": %2")
-                            .arg(QDir::toNativeSeparators(file), f.errorString()));
+                            .arg(QDir::toNativeSeparators(f.fileName()), reason));
+    }
+    m_fileSize += out.size();
     m_lastLine = last;
 }
 

@@ -3,6 +3,7 @@
 // Lines recorded inside a transaction are held until the commit, so the file never
 // names a change the database does not have.
 #include <QDate>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -31,6 +32,9 @@ public:
 
 private:
     void write(const QStringList &entries);
+    // The day file, kept open for appending; reopened when the day changes or the file
+    // was moved or deleted meanwhile.
+    QFile &dayFile();
 
     QString m_folder;
     bool m_enabled = false;
@@ -38,6 +42,11 @@ private:
     QStringList m_pending;
     QString m_lastFile;
     QString m_lastLine;
+    QFile m_file;
+    qint64 m_fileSize = 0;
+    quint64 m_inode = 0;
+    qint64 m_nameDay = 0;
+    QString m_dayName;
 };
 
 // Record one text / a block of lines (each followed by a line break) through DMM.

@@ -84,7 +84,17 @@ QString fromWindows1252Table(const QByteArray &bytes)
 
 QByteArray toWindows1252(const QString &text)
 {
-    if (!haveIcu1252())
+    // Latin-1 text outside the C1 range is the same in both code pages: no converter is
+    // needed, and audit lines are nearly always such text.
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u > 0xFF || (u >= 0x80 && u < 0xA0)) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain || !haveIcu1252())
         return detail::toWindows1252Table(text);
     QStringEncoder encoder(kWindows1252);
     QByteArray raw = encoder(text);

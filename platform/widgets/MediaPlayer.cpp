@@ -10,7 +10,9 @@
 #include <QToolButton>
 
 #ifdef QUILVESTA_HAVE_MULTIMEDIA
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoWidget>
@@ -24,8 +26,7 @@ class QtMediaEngine : public MediaEngine {
 public:
     explicit QtMediaEngine(QObject *parent) : MediaEngine(parent), m_player(new QMediaPlayer(this))
     {
-        m_audio = new QAudioOutput(this);
-        m_player->setAudioOutput(m_audio);
+        attachAudio();
         connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MediaEngine::stateChanged);
         connect(m_player, &QMediaPlayer::durationChanged, this, &MediaEngine::durationChanged);
         connect(m_player, &QMediaPlayer::hasVideoChanged, this, &MediaEngine::videoAvailableChanged);
@@ -45,7 +46,11 @@ public:
     {
         m_player->setSource(file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file));
     }
-    void play() override { m_player->play(); }
+    void play() override
+    {
+        attachAudio();
+        m_player->play();
+    }
     void pause() override { m_player->pause(); }
     void stop() override { m_player->stop(); }
     State state() const override
@@ -71,6 +76,16 @@ public:
     }
 
 private:
+    // Qt 6.4 crashes playing into an audio output without a device; without one the media
+    // play silent (videos still show).
+    void attachAudio()
+    {
+        if (m_audio || QMediaDevices::defaultAudioOutput().isNull())
+            return;
+        m_audio = new QAudioOutput(this);
+        m_player->setAudioOutput(m_audio);
+    }
+
     QMediaPlayer *m_player;
     QAudioOutput *m_audio = nullptr;
 };

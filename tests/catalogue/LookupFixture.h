@@ -219,6 +219,10 @@ inline void pick(QComboBox *list, const QString &text)
     list->view()->setCurrentIndex(list->model()->index(row, 0));
     QTest::keyClick(list->view(), Qt::Key_Return);
     QCOMPARE(list->currentIndex(), row);
+    // A window system gives the activation back once the list has closed; offscreen does not.
+    QWidget *window = list->window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
 inline QStringList itemsOf(const QComboBox *list)

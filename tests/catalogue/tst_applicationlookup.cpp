@@ -58,6 +58,13 @@ QList<int> foundIds(const TFormConsultaAplicacao *lookup)
     return ids;
 }
 
+// QTest sends a double click alone; a real one follows a click.
+void doubleClick(QAbstractItemView *view, QPoint at)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
 QStringList lowered(const QStringList &items)
 {
     QStringList out;
@@ -335,7 +342,7 @@ private Q_SLOTS:
         // The new sheet lies over the grid: the user brings the result window back first.
         env.area()->setActiveSubWindow(ChildWindows::SubWindowOf(result));
         const QRect cell = results->visualRect(results->model()->index(0, 1));
-        QTest::mouseDClick(results->viewport(), Qt::LeftButton, {}, cell.center());
+        doubleClick(results, cell.center());
         sheets = env.windows<TFormConsultaConversao4>();
         QCOMPARE(sheets.size(), 2);
         const QString firstYear = results->model()->index(0, 3).data().toString();

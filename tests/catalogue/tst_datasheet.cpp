@@ -474,20 +474,40 @@ private Q_SLOTS:
         QCOMPARE(closer.classes, media.isEmpty() ? QStringList{} : QStringList{"TFullSlide"});
     }
 
-    // With QtMultimedia itself: a damaged sound file ends in the default picture, the sheet goes on.
-    void damagedMediaFile()
+    // With QtMultimedia itself, whatever sound device the machine has or lacks: a damaged sound
+    // file ends in the default picture; a real sound and video play and stop; the sheet goes on.
+    void realPlayer()
     {
-        ConversionEnv env({"ruim.wav"});
+        ConversionEnv env({"ruim.wav", "som.wav", "video.avi"});
         env.folder.writeRaw(QStringLiteral("Imagens/ruim.wav"), QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24));
+        QVERIFY(QFile::copy(conversionfixture::sourceFile(QStringLiteral("dist/media/Quilvesta_Som.wav")),
+                            env.picture(QStringLiteral("som.wav"))));
+        QVERIFY(QFile::copy(conversionfixture::sourceFile(QStringLiteral("dist/media/Quilvesta_Video.avi")),
+                            env.picture(QStringLiteral("video.avi"))));
         TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
                                                    QStringLiteral("AR100"));
-        QTRY_VERIFY(sheet->MediaPlayer1->isOpen());
+        MediaPlayer *player = sheet->MediaPlayer1;
+        QTRY_VERIFY(player->isOpen());
         // Some systems find the damage only when playing starts.
-        if (shown(sheet->MediaPlayer1))
-            QTest::mouseClick(sheet->MediaPlayer1->button(MediaPlayer::btPlay), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(sheet->PMultiImage1) && !shown(sheet->MediaPlayer1), 3000);
+        if (shown(player))
+            QTest::mouseClick(player->button(MediaPlayer::btPlay), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(sheet->PMultiImage1) && !shown(player), 3000);
         QCOMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
+
+        for (const char *name : {"som.wav", "video.avi"}) {
+            QTest::mouseClick(sheet->ui->SpeedButton1, Qt::LeftButton);
+            QCOMPARE(QFileInfo(player->fileName()).fileName(), QLatin1String(name));
+            QVERIFY(shown(player));
+            QTest::mouseClick(player->button(MediaPlayer::btPlay), Qt::LeftButton);
+            QTest::qWait(150);
+            if (shown(player) && player->button(MediaPlayer::btStop)->isEnabled())
+                QTest::mouseClick(player->button(MediaPlayer::btStop), Qt::LeftButton);
+            QVERIFY(shown(player) ? player->enabledButtons() == MediaPlayer::Buttons(MediaPlayer::btPlay)
+                                  : shown(sheet->PMultiImage1));
+        }
+        QPointer<TFormConsultaConversao2> gone(sheet);
         QTest::mouseClick(sheet->ui->Button2, Qt::LeftButton);
+        QTRY_VERIFY(gone.isNull());
     }
 };
 

@@ -36,6 +36,13 @@ QString text(QWidget *form, const char *name)
     return form->findChild<QLabel *>(QLatin1String(name))->text();
 }
 
+// QTest sends a double click alone; a real one follows a click.
+void doubleClick(QAbstractItemView *view, QPoint at)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
 QList<Line> linesOf(QTableView *view)
 {
     QList<Line> lines;
@@ -140,7 +147,7 @@ private Q_SLOTS:
         ModalAnswerer answerer;
         button(sheet, "Button2")->click();
         QTest::keyClick(grid(sheet), Qt::Key_Return);
-        QTest::mouseDClick(grid(sheet)->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        doubleClick(grid(sheet), QPoint(10, 10));
         QTest::qWait(30);
         QVERIFY(answerer.classes.isEmpty());
 
@@ -265,7 +272,7 @@ private Q_SLOTS:
         QTest::keyClick(rows, Qt::Key_Return);
         env.area()->setActiveSubWindow(ChildWindows::SubWindowOf(usage));
         const QRect cell = rows->visualRect(rows->model()->index(0, 1));
-        QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, cell.center());
+        doubleClick(rows, cell.center());
         const QList<TFormConsultaConversao4 *> sheets = env.windows<TFormConsultaConversao4>();
         QCOMPARE(sheets.size(), 2);
         // The table order, not the query's, and only the filter's own positions.

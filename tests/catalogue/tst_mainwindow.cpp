@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include "Connection.h"
 #include "Messages.h"
+#include "Os.h"
 #include <QMenu>
 #include <QPushButton>
 
@@ -101,6 +102,35 @@ private Q_SLOTS:
         QVERIFY(!menuVisible(env.main->ui->Manuteno1));
         QVERIFY(!menuVisible(env.main->ui->Relatrios1));
         QVERIFY(!env.main->ui->ActionConversao->isVisible());
+    }
+
+    void malformedTranslationFileIsReported()
+    {
+        MainEnv env("<Deploy>FALSE</Deploy>");
+        QFile f(env.folder.file(QStringLiteral("QuilvestaBR.xml")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<?xml version=\"1.0\"?><translation><FormMainCatalogo>");
+        f.close();
+        ModalCatcher catcher;
+        env.start();
+        QTRY_VERIFY(!catcher.texts.isEmpty());
+        QVERIFY(!menuVisible(env.main->ui->Manuteno1));
+        QCOMPARE(env.main->ui->Consultas1->title(), QStringLiteral("&Consultas"));
+    }
+
+    void languageOutOfRangeTranslatesNothing()
+    {
+        MainEnv env{QByteArray()};
+        os::writeUserInteger(QStringLiteral("Software\\Kestor\\Catalogo"), QStringLiteral("Linguagem"), 7);
+        ModalCatcher catcher;
+        env.start();
+        QCOMPARE(DMM->LanguageID(), 7);
+        QVERIFY(catcher.texts.isEmpty());
+        for (QAction *a : env.main->languageButtons())
+            QVERIFY(!a->isChecked());
+        // The design texts stay.
+        QCOMPARE(env.main->ui->Consultas1->title(), QStringLiteral("&Consultas"));
+        QCOMPARE(env.main->nbAtualizacao->text(), QStringLiteral("Verifica atualização"));
     }
 
     void exitQuestion()

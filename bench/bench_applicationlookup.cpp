@@ -162,7 +162,7 @@ template <class Step> void compare(benchmark::State &state, Step step, const QSt
 void BM_MakeList(benchmark::State &state)
 {
     Installation &i = inst();
-    compare(state, [&] { i.lookup->FormShow(); },
+    compare(state, [&] { i.lookup->FillMakeList(); },
             QStringLiteral("select distinct(Marca) as Codigo from aplic order by Marca"));
     state.counters["makes"] = i.list("MARCA")->count() - 1;
 }
@@ -170,7 +170,7 @@ void BM_MakeList(benchmark::State &state)
 void BM_ModelListOfMake(benchmark::State &state)
 {
     Installation &i = inst();
-    i.lookup->FormShow();
+    i.lookup->FillMakeList();
     i.choose("MARCA", i.make);
     i.lookup->LblEdit1Change();
     i.lookup->MODELO3DropDown();
@@ -187,7 +187,7 @@ void BM_ModelListOfMake(benchmark::State &state)
 void search(benchmark::State &state, bool withModel)
 {
     Installation &i = inst();
-    i.lookup->FormShow();
+    i.lookup->FillMakeList();
     i.choose("MARCA", i.make);
     i.lookup->LblEdit1Change();
     if (withModel) {
@@ -219,6 +219,11 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform says at every raise() that it cannot; the table stays readable.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtWarningMsg || !text.startsWith(QLatin1String("This plugin does not support")))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

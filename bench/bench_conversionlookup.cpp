@@ -23,7 +23,7 @@
 
 namespace {
 
-const char *const kTexts[] = {"12", "123", "123456"};
+const char *const kTexts[] = {"12", "123", "KS 123", "123456"};
 
 struct Catalogue {
     QTemporaryDir dir;
@@ -56,6 +56,8 @@ struct Catalogue {
             dm = std::make_unique<TDMM>(dir.path());
             DMM = dm.get();
             error = dm->StartError();
+            if (error.isEmpty() && !qEnvironmentVariableIsEmpty("XX_CACHE"))
+                dm->GetConnection()->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(qEnvironmentVariable("XX_CACHE")));
         } catch (const Exception &e) {
             error = e.message();
         }
@@ -141,10 +143,10 @@ void BM_LookupPlainQuery(benchmark::State &state) { runLookup(state, false); }
 
 } // namespace
 
-BENCHMARK(BM_Shell)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_Lookup)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
+BENCHMARK(BM_Shell)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Lookup)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_LookupPlainQuery)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LookupPlainQuery)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char **argv)
 {

@@ -156,7 +156,17 @@ void TFormConsultaAplicacao::FormCreate()
 void TFormConsultaAplicacao::FormShow()
 {
     TEMFForm::FormShow();
-    // The make list; its change handler runs once the list is complete.
+    // The sub-window shows the form again each time it comes back from being minimised; the
+    // user's choices stay.
+    if (m_makesFilled)
+        return;
+    m_makesFilled = true;
+    FillMakeList();
+}
+
+void TFormConsultaAplicacao::FillMakeList()
+{
+    // The change handler runs once the list is complete.
     QComboBox *make = ui->MARCA;
     make->clear();
     make->addItem(CONST_MARCA1);

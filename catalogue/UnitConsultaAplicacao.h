@@ -40,6 +40,9 @@ public:
     // This window's translation variables: the no-match message and the "any" items of the lists.
     QString CONST_INF, CONST_MARCA1, CONST_MODELO1, CONST_MOTOR1;
 
+    // The make list (filled by the first FormShow), the models and engine back at "any".
+    void FillMakeList();
+
 public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
@@ -67,6 +70,7 @@ private:
 
     // The list a live search hands the focus back to, when the window's activation comes after it.
     QPointer<QWidget> m_activeControl;
+    bool m_makesFilled = false;
 };
 
 // The open lookup window (set by the main window when it opens it), or null.

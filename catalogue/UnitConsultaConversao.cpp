@@ -271,8 +271,30 @@ QVariantMap parametersFor(Plan plan, const QString &text, int language)
     return p;
 }
 
+void prepareConnection(Connection *connection)
+{
+    constexpr qint64 kCacheBytes = 64 * 1024 * 1024;
+    if (!connection || !connection->connected())
+        return;
+    ClientDataSet probe;
+    probe.setConnection(connection);
+    try {
+        probe.setCommandText(QStringLiteral("select cache_size, page_size from pragma_cache_size, pragma_page_size"));
+        probe.open();
+        // A negative cache size is in KiB, a positive one in pages.
+        const qint64 size = probe.fieldValue(0).toLongLong();
+        const qint64 bytes = size < 0 ? -size * 1024 : size * probe.fieldValue(1).toLongLong();
+        probe.close();
+        if (bytes < kCacheBytes)
+            connection->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheBytes / 1024));
+    } catch (const Exception &) {
+        // Only speed depends on it.
+    }
+}
+
 void prepare(ClientDataSet *dataSet, const QString &text, int language, bool haveIndex)
 {
+    prepareConnection(dataSet->connection());
     const Plan plan = planFor(text, haveIndex);
     dataSet->setCommandText(statementFor(plan));
     dataSet->fetchParams();

@@ -50,7 +50,10 @@ Plan planFor(const QString &text, bool haveIndex);
 // The statement of the plan and its parameter values (by name).
 QString statementFor(Plan plan);
 QVariantMap parametersFor(Plan plan, const QString &text, int language);
-// Sets the command text and the parameters of dataSet for the search.
+// Raises the connection's page cache to 64 MB when it is smaller: a search reads rows scattered
+// over the whole table, and sqlite's default cache (2 MB) would read them from the file each time.
+void prepareConnection(Connection *connection);
+// Sets the command text and the parameters of dataSet for the search (and prepares its connection).
 void prepare(ClientDataSet *dataSet, const QString &text, int language, bool haveIndex);
 }
 

@@ -227,11 +227,16 @@ TFormConsultaConversao2::TFormConsultaConversao2(QWidget *parent) : QWidget(pare
     PMultiImage1->setStretchRatio(true);
     MediaPlayer1 = ui->MediaPlayer1;
     MediaPlayer1->setVisibleButtons(MediaPlayer::btPlay | MediaPlayer::btPause | MediaPlayer::btStop);
-    // The notice behind the equivalents: red, with Label5 a line below the panel's caption.
+    // The notice behind the equivalents: red, Label5 just below the panel's own caption.
     QPalette notice = ui->PanelEquivalentes->palette();
     notice.setColor(QPalette::WindowText, Qt::red);
     ui->PanelEquivalentes->setPalette(notice);
-    ui->Label5->setContentsMargins(0, 36, 0, 0);
+    Label5 = new QLabel(QStringLiteral("EM OUTROS FABRICANTES / OEM"), ui->PanelEquivalentes);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ui->PanelEquivalentes->installEventFilter(this);
+    // The grid and its title keep the window's own type, not the notice's.
+    ui->DBGrid1->setFont(font());
     ui->TrackBar1->setMinimum(0);
 
     ImageSound = new QLabel(ui->Panel5);
@@ -390,7 +395,7 @@ void TFormConsultaConversao2::FormActivate()
     ui->AHMLabel2->setText(FormatText(EquivalentsFormat, {count}));
     ui->DBGrid1->setVisible(count != 0);
     ui->AHMLabel2->setVisible(!ui->DBGrid1->isHidden());
-    ui->Label5->setVisible(ui->DBGrid1->isHidden());
+    Label5->setVisible(ui->DBGrid1->isHidden());
     if (!ui->DBGrid1->isHidden() && ui->DBGrid1->isEnabled())
         ui->DBGrid1->setFocus();
 
@@ -453,6 +458,11 @@ void TFormConsultaConversao2::DBGrid1KeyDown(int key)
 
 bool TFormConsultaConversao2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->PanelEquivalentes && event->type() == QEvent::Resize) {
+        const QRect area = ui->PanelEquivalentes->contentsRect();
+        const int line = Label5->fontMetrics().height();
+        Label5->setGeometry(area.left(), area.center().y() + 2, area.width(), line + 2);
+    }
     if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (isEnterKey(key)) {
@@ -494,6 +504,8 @@ void TFormConsultaConversao2::FormShow()
 
 void TFormConsultaConversao2::WMUser1()
 {
+    // Only now does the grid have its width.
+    DMM->FitGridColumns(ui->DBGrid1);
     repaint();
     if (PictureCount > 0)
         DataSourceFOTOSDataChange();

@@ -47,6 +47,7 @@ public:
     MediaPlayer *MediaPlayer1 = nullptr;
     QLabel *ImageMovie = nullptr;
     QLabel *ImageSound = nullptr;
+    QLabel *Label5 = nullptr;
 
     // The conversion shown; the opener sets them before FormActivate.
     QString ConvTipo;

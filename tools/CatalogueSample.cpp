@@ -397,6 +397,8 @@ public:
             if (isIndex(s))
                 execute(m_db, s);
         execute(m_db, QStringLiteral("commit"));
+        // Statistics let the planner skip through an index for DISTINCT (the make list).
+        execute(m_db, QStringLiteral("analyze"));
     }
 
 private:

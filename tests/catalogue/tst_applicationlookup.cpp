@@ -94,7 +94,16 @@ private Q_SLOTS:
         QCOMPARE(lookup->size(), QSize(657, 258));
         QCOMPARE(lookup->minimumSize(), lookup->maximumSize());
         QCOMPARE(lookup->windowTitle(), QStringLiteral("Consulta de Aplicações"));
+        QCOMPARE(QApplication::focusWidget(), list(lookup, "MARCA"));
         QVERIFY(!(sub->windowFlags() & Qt::WindowMaximizeButtonHint));
+
+        // Coming back from minimised keeps the choices.
+        pick(list(lookup, "MARCA"), QStringLiteral("Volkswagen"));
+        pick(list(lookup, "MODELO1"), QStringLiteral("Gol"));
+        sub->showMinimized();
+        sub->showNormal();
+        QCOMPARE(list(lookup, "MARCA")->currentText(), QStringLiteral("Volkswagen"));
+        QCOMPARE(list(lookup, "MODELO1")->currentText(), QStringLiteral("Gol"));
     }
 
     void makeListEachMakeOnce_data()
@@ -295,7 +304,9 @@ private Q_SLOTS:
 
         pick(list(lookup, "MODELO1"), QStringLiteral("TX1"));
         QCOMPARE(foundIds(lookup), QList<int>{10});
-        QCOMPARE(lookup->focusWidget(), list(lookup, "MODELO1"));
+        // The search brought the result window up; the list just chosen has the focus again.
+        QCOMPARE(QApplication::focusWidget(), list(lookup, "MODELO1"));
+        QCOMPARE(env.area()->activeSubWindow(), ChildWindows::SubWindowOf(lookup));
 
         ModalAnswerer answerer;
         pick(list(lookup, "MOTOR"), QStringLiteral("MWM"));

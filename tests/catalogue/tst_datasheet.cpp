@@ -259,10 +259,10 @@ private Q_SLOTS:
             QVERIFY(maker.compare(QLatin1String("kestor"), Qt::CaseInsensitive) != 0);
         QCOMPARE(shown(grid), !numbers.isEmpty());
         QCOMPARE(shown(sheet->ui->AHMLabel2), !numbers.isEmpty());
-        QCOMPARE(shown(sheet->ui->Label5), numbers.isEmpty());
+        QCOMPARE(shown(sheet->Label5), numbers.isEmpty());
         if (numbers.isEmpty()) {
             QCOMPARE(sheet->ui->PanelEquivalentes->text(), QStringLiteral("NÃO HÁ NÚMEROS EQUIVALENTES\n"));
-            QCOMPARE(sheet->ui->Label5->text(), QStringLiteral("EM OUTROS FABRICANTES / OEM"));
+            QCOMPARE(sheet->Label5->text(), QStringLiteral("EM OUTROS FABRICANTES / OEM"));
             QCOMPARE(sheet->ui->PanelEquivalentes->palette().color(QPalette::WindowText), QColor(Qt::red));
             QVERIFY(sheet->ui->PanelEquivalentes->font().bold());
         } else {

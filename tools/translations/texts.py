@@ -236,10 +236,66 @@ FILTER_EDITOR = {
     },
 }
 
+APPLICATION_LOOKUP = {
+    "attrs": {"Caption": t("Consulta de Aplicações", "Application lookup", "Consulta de aplicaciones")},
+    "children": {
+        "GroupBox1": caption("  Entre com pelo menos uma das informações abaixo  ",
+                             "  Enter at least one of the items below  ",
+                             "  Introduzca por lo menos uno de los datos abajo  "),
+        "Label1": caption("Marca:", "Make:", "Marca:"),
+        "Label2": caption("e Modelo:", "and Model:", "y Modelo:"),
+        "Label3": caption("ou:", "or:", "o:"),
+        "Label4": caption("ou:", "or:", "o:"),
+        "Label5": caption("e Motor:", "and Engine:", "y Motor:"),
+        "Button1": caption("&Ok", "&Ok", "&Ok"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+        "Variables1": {"variables": [
+            ("CONST_INF", t("Nenhuma aplicação encontrada.", "No application found.", "Ninguna aplicación encontrada.")),
+            ("CONST_MARCA1", t("(Todas as marcas)", "(All makes)", "(Todas las marcas)")),
+            ("CONST_MODELO1", t("(Todos os modelos)", "(All models)", "(Todos los modelos)")),
+            ("CONST_MOTOR1", t("(Todos os motores)", "(All engines)", "(Todos los motores)")),
+        ]},
+    },
+}
+
+APPLICATION_RESULT = {
+    "attrs": {"Caption": t("Consulta de Aplicações", "Application lookup", "Consulta de aplicaciones")},
+    "children": {
+        "Button1": caption("&Veículo", "&Vehicle", "&Vehículo"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+    },
+}
+
+VEHICLE_SHEET = {
+    "children": {
+        "GroupBox1": caption("  Veículo  ", "  Vehicle  ", "  Vehículo  "),
+        "Button1": caption("&Fechar", "&Close", "&Cerrar"),
+        "Button2": caption("Filtro", "Filter", "Filtro"),
+        "Variables1": {"variables": [
+            ("CONST_1", t("Posição", "Position", "Posición")),
+            ("CONST_2", t("Filtro", "Filter", "Filtro")),
+            ("CONST_3", t("Nº do fabricante", "Maker's number", "Nº del fabricante")),
+        ]},
+    },
+}
+
+FILTER_USAGE = {
+    "attrs": {"Caption": t("Consulta de Conversões - Aplicações", "Conversion lookup - Applications",
+                           "Consulta de conversiones - Aplicaciones")},
+    "children": {
+        "Button1": caption("&Veículo", "&Vehicle", "&Vehículo"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+    },
+}
+
 WINDOWS = {
     "FormMainCatalogo": MAIN,
     "EMFForm1": PREFERENCES,
     "FormImagens": PICTURES,
     "FullSlide": FULL_SLIDE,
     "FormFiltros": FILTER_EDITOR,
+    "FormConsultaAplicacao": APPLICATION_LOOKUP,
+    "FormConsultaAplicacao1": APPLICATION_RESULT,
+    "FormConsultaConversao4": VEHICLE_SHEET,
+    "FormConsultaConversao3": FILTER_USAGE,
 }

@@ -1,5 +1,7 @@
 // The conversion lookup's search on a catalogue of 1,000,000 conversions and 20,000 filters in
-// three languages, against the plain query run by the sqlite3 shell on the same file, in one run.
+// three languages, against the plain query run by the sqlite3 shell on the same file, in one run:
+// texts of 2, 3 and 6 characters ("123456" finds nothing). vs_shell is the lookup's time over the
+// shell's; BM_LookupPlainQuery is the plain query inside the program, for comparison.
 // QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
 #include "CatalogueSample.h"
 #include "ClientDataSet.h"
@@ -56,8 +58,6 @@ struct Catalogue {
             dm = std::make_unique<TDMM>(dir.path());
             DMM = dm.get();
             error = dm->StartError();
-            if (error.isEmpty() && !qEnvironmentVariableIsEmpty("XX_CACHE"))
-                dm->GetConnection()->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(qEnvironmentVariable("XX_CACHE")));
         } catch (const Exception &e) {
             error = e.message();
         }
@@ -88,7 +88,7 @@ QString documentedQuery(const QString &text)
 int search(ClientDataSet *ds, const QString &text, bool index)
 {
     ds->close();
-    ConversionSearch::prepare(ds, text, 0, index && ConversionSearch::hasIndex(DMM->GetConnection()));
+    ConversionSearch::prepare(ds, text, 0, index);
     ds->open();
     return ds->recordCount();
 }

@@ -17,10 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPainter>
-#include <memory>
 
 TFormConsultaConversao *FormConsultaConversao = nullptr;
 
@@ -194,22 +191,56 @@ QString plainQuery()
                                  "filtro.id_lang = :lang) <> 0)"));
 }
 
-bool hasIndex(Connection *connection)
+namespace {
+
+struct ConnectionState {
+    bool index = false;
+    qint64 cacheBytes = 0;
+};
+
+// One look at the catalogue before each search: the index objects there are, and the page cache.
+ConnectionState probe(Connection *connection)
 {
+    ConnectionState state;
     if (!connection || !connection->connected())
-        return false;
+        return state;
     ClientDataSet probe;
     probe.setConnection(connection);
     probe.setCommandText(QStringLiteral(
-        "select count(*) from sqlite_master where (type = 'table' and name = 'conv_fts') or "
+        "select (select count(*) from sqlite_master where (type = 'table' and name = 'conv_fts') or "
         "(type = 'trigger' and tbl_name = 'conv' and name in ('conv_fts_ai', 'conv_fts_ad', 'conv_fts_au')) or "
-        "(type = 'index' and tbl_name = 'conv' and name = 'conv_nonascii')"));
+        "(type = 'index' and tbl_name = 'conv' and name = 'conv_nonascii')), cache_size, page_size "
+        "from pragma_cache_size, pragma_page_size"));
     try {
         probe.open();
-        return probe.fieldValue(0).toInt() == 5;
+        state.index = probe.fieldValue(0).toInt() == 5;
+        // A negative cache size is in KiB, a positive one in pages.
+        const qint64 size = probe.fieldValue(1).toLongLong();
+        state.cacheBytes = size < 0 ? -size * 1024 : size * probe.fieldValue(2).toLongLong();
     } catch (const Exception &) {
-        return false;
     }
+    return state;
+}
+
+// A search reads rows scattered over the whole table; with sqlite's default page cache (2 MB)
+// every search of a large catalogue would read them from the file again.
+void raiseCache(Connection *connection, const ConnectionState &state)
+{
+    constexpr qint64 kCacheBytes = 64 * 1024 * 1024;
+    if (state.cacheBytes >= kCacheBytes || !connection || !connection->connected())
+        return;
+    try {
+        connection->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheBytes / 1024));
+    } catch (const Exception &) {
+        // Only speed depends on it.
+    }
+}
+
+} // namespace
+
+bool hasIndex(Connection *connection)
+{
+    return probe(connection).index;
 }
 
 Plan planFor(const QString &text, bool haveIndex)
@@ -271,31 +302,11 @@ QVariantMap parametersFor(Plan plan, const QString &text, int language)
     return p;
 }
 
-void prepareConnection(Connection *connection)
+void prepare(ClientDataSet *dataSet, const QString &text, int language, bool useIndex)
 {
-    constexpr qint64 kCacheBytes = 64 * 1024 * 1024;
-    if (!connection || !connection->connected())
-        return;
-    ClientDataSet probe;
-    probe.setConnection(connection);
-    try {
-        probe.setCommandText(QStringLiteral("select cache_size, page_size from pragma_cache_size, pragma_page_size"));
-        probe.open();
-        // A negative cache size is in KiB, a positive one in pages.
-        const qint64 size = probe.fieldValue(0).toLongLong();
-        const qint64 bytes = size < 0 ? -size * 1024 : size * probe.fieldValue(1).toLongLong();
-        probe.close();
-        if (bytes < kCacheBytes)
-            connection->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheBytes / 1024));
-    } catch (const Exception &) {
-        // Only speed depends on it.
-    }
-}
-
-void prepare(ClientDataSet *dataSet, const QString &text, int language, bool haveIndex)
-{
-    prepareConnection(dataSet->connection());
-    const Plan plan = planFor(text, haveIndex);
+    const ConnectionState state = probe(dataSet->connection());
+    raiseCache(dataSet->connection(), state);
+    const Plan plan = planFor(text, useIndex && state.index);
     dataSet->setCommandText(statementFor(plan));
     dataSet->fetchParams();
     const QVariantMap params = parametersFor(plan, text, language);
@@ -314,6 +325,7 @@ TFormConsultaConversao::TFormConsultaConversao(QWidget *parent) : TEMFForm(paren
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ui->DBGrid1->setHorizontalHeader(new TitleHeader(ui->DBGrid1));
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
 
     FormPlacement1 = new FormPlacement(this, this);
     FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
@@ -376,7 +388,6 @@ void TFormConsultaConversao::FormCreate()
 
     if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
         FormMainCatalogo->JvTranslator1->Translate(this);
-    move(0, 0);
     ui->LblEdit1->clear();
     SetDOSEmulation(false);
     ADOQuery1CONV->setDisplayLabel(QStringLiteral("num_oem"), CONST_NUMOEM);
@@ -456,9 +467,7 @@ void TFormConsultaConversao::Button1Click()
 
 void TFormConsultaConversao::ADOQuery1CONVBeforeOpen()
 {
-    Connection *connection = DMM->GetConnection();
-    ConversionSearch::prepare(ADOQuery1CONV, ui->LblEdit1->text(), DMM->GetLanguageCurr(),
-                              ConversionSearch::hasIndex(connection));
+    ConversionSearch::prepare(ADOQuery1CONV, ui->LblEdit1->text(), DMM->GetLanguageCurr());
 }
 
 void TFormConsultaConversao::ADOQuery1CONVAfterOpen()
@@ -475,8 +484,11 @@ void TFormConsultaConversao::DBGrid1TitleClick(int column)
 {
     auto *header = static_cast<TitleHeader *>(ui->DBGrid1->horizontalHeader());
     const QStringList columns = GridColumns();
-    if (column < 0 || column >= columns.size())
+    // A stored index of no column marks nothing.
+    if (column < 0 || column >= columns.size()) {
+        SortOnTitleClick = true;
         return;
+    }
     header->setBoldSection(column);
     g_lastMarkedColumn = column;
     ColumnIndex = column;

@@ -50,11 +50,10 @@ Plan planFor(const QString &text, bool haveIndex);
 // The statement of the plan and its parameter values (by name).
 QString statementFor(Plan plan);
 QVariantMap parametersFor(Plan plan, const QString &text, int language);
-// Raises the connection's page cache to 64 MB when it is smaller: a search reads rows scattered
-// over the whole table, and sqlite's default cache (2 MB) would read them from the file each time.
-void prepareConnection(Connection *connection);
-// Sets the command text and the parameters of dataSet for the search (and prepares its connection).
-void prepare(ClientDataSet *dataSet, const QString &text, int language, bool haveIndex);
+// Sets the command text and the parameters of dataSet for the search, through the index when
+// the catalogue has it and useIndex holds. Raises the connection's page cache to 64 MB when it is
+// smaller: a search reads rows scattered over the whole table.
+void prepare(ClientDataSet *dataSet, const QString &text, int language, bool useIndex = true);
 }
 
 class TFormConsultaConversao : public TEMFForm {

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
@@ -236,7 +237,10 @@ TFormConsultaConversao2::TFormConsultaConversao2(QWidget *parent) : QWidget(pare
     Label5->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     ui->PanelEquivalentes->installEventFilter(this);
     // The grid and its title keep the window's own type, not the notice's.
-    ui->DBGrid1->setFont(font());
+    QFont plain = font();
+    plain.setBold(false);
+    ui->DBGrid1->setFont(plain);
+    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
     ui->TrackBar1->setMinimum(0);
 
     ImageSound = new QLabel(ui->Panel5);

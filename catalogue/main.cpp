@@ -1,6 +1,7 @@
 // The program block of Quilvesta: splash, data module, main window, message loop.
 #include "Application.h"
 #include "Connection.h"
+#include "MediaPlayer.h"
 #include "SingleInstance.h"
 #include "UnitDM1.h"
 #include "UnitMain.h"
@@ -11,6 +12,8 @@
 int main(int argc, char **argv)
 {
     QuilvestaApplication app(argc, argv);
+    // Before anything touches QtMultimedia (the start sound, the media browser).
+    PrepareMediaBackend();
 
     std::unique_ptr<TSplashForm> splash(TSplashForm::ShowSplash());
     DMM = new TDMM(QString(), app.arguments().mid(1), &app);

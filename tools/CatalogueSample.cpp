@@ -325,7 +325,9 @@ QStringList schemaStatements()
             statements << current.trimmed();
         current.clear();
     }
-    if (!current.trimmed().isEmpty() && current.trimmed() != QLatin1String(";"))
+    // An unfinished statement is kept, so running it reports the fault.
+    current.chop(1);
+    if (!current.trimmed().isEmpty())
         statements << current.trimmed();
     return statements;
 }

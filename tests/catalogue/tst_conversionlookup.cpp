@@ -82,7 +82,7 @@ QStringList rowsOf(ClientDataSet *ds)
 QStringList searchRows(const QString &text, bool index, int language = 0)
 {
     std::unique_ptr<ClientDataSet> ds(DMM->NewDataSet());
-    ConversionSearch::prepare(ds.get(), text, language, index && ConversionSearch::hasIndex(DMM->GetConnection()));
+    ConversionSearch::prepare(ds.get(), text, language, index);
     ds->open();
     return rowsOf(ds.get());
 }
@@ -220,6 +220,20 @@ private Q_SLOTS:
         QCOMPARE(searchRows(text, true), searchRows(text, false));
         QCOMPARE(form->ui->DBGrid1->isEnabled(), !numbers.isEmpty());
         QVERIFY(ConversionSearch::hasIndex(DMM->GetConnection()));
+    }
+
+    void textsNoOneTypes()
+    {
+        const QString nul = QStringLiteral("46") + QChar(0) + QStringLiteral("759");
+        QCOMPARE(ConversionSearch::planFor(nul, true), Plan::Plain);
+        QCOMPARE(searchRows(nul, true), QStringList{});
+        const QString loneSurrogate = QStringLiteral("12") + QChar(0xD800);
+        QCOMPARE(searchRows(loneSurrogate, true), searchRows(loneSurrogate, false));
+        // A search leaves the connection a page cache that holds a large catalogue's scattered rows.
+        std::unique_ptr<ClientDataSet> cache(DMM->NewDataSet());
+        cache->setCommandText(QStringLiteral("select cache_size from pragma_cache_size"));
+        cache->open();
+        QCOMPARE(cache->fieldValue(0).toInt(), -65536);
     }
 
     void dataLanguage()

@@ -445,15 +445,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("media");
         QTest::addColumn<QString>("counter");
-        QTest::newRow("none") << QStringList{} << "";
-        QTest::newRow("one") << QStringList{"missing.jpg"} << "Imagem 1 de 1";
+        QTest::addColumn<QString>("shownFile");
+        QTest::newRow("none") << QStringList{} << "" << "";
+        QTest::newRow("one, missing") << QStringList{"missing.jpg"} << "Imagem 1 de 1" << "Quilvesta_Padrao.jpg";
+        QTest::newRow("upper-case .JPG is never replaced") << QStringList{"c.JPG"} << "Imagem 1 de 1" << "c.JPG";
+        QTest::newRow("name leaving the picture folder is not opened") << QStringList{"../fora.png"} << "Imagem 1 de 1"
+                                                                       << "Quilvesta_Padrao.jpg";
     }
 
     void fewItems()
     {
         QFETCH(QStringList, media);
         QFETCH(QString, counter);
+        QFETCH(QString, shownFile);
         ConversionEnv env(media);
+        QImage green(40, 30, QImage::Format_RGB32);
+        green.fill(Qt::green);
+        QVERIFY(green.save(env.picture(QStringLiteral("c.JPG")), "JPG"));
+        QVERIFY(green.save(env.folder.file(QStringLiteral("fora.png"))));
+        env.folder.writeRaw(QStringLiteral("Imagens/c.gif"), kRedGif);
         TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
                                                    QStringLiteral("AR100"));
         QCOMPARE(sheet->ui->Panel8->text(), counter);
@@ -465,7 +475,7 @@ private Q_SLOTS:
             QTest::qWait(20);
             QVERIFY(sheet->PMultiImage1->isEmpty());
         } else {
-            QTRY_COMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
+            QTRY_COMPARE(::shownFile(sheet), shownFile);
         }
 
         // Full screen shows the picture there is, and nothing when there is none.

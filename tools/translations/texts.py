@@ -288,6 +288,54 @@ FILTER_USAGE = {
     },
 }
 
+CONVERSION_LOOKUP = {
+    "attrs": {"Caption": t("Consulta de Conversões", "Conversion lookup", "Consulta de Conversiones")},
+    "children": {
+        "Label1": caption("&Entre com as iniciais ou parte do número de qualquer filtro:",
+                          "&Enter the beginning or any part of the number of any filter:",
+                          "&Ingrese las iniciales o parte del número de cualquier filtro:"),
+        "Button1": caption("&Ok", "&Ok", "&Ok"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+        "Button3": caption("&Dados do filtro", "Filter &data", "&Datos del filtro"),
+    },
+}
+
+DATA_SHEET = {
+    "attrs": {"Caption": t("Consulta de Conversões - Filtro", "Conversion lookup - Filter",
+                           "Consulta de Conversiones - Filtro")},
+    "children": {
+        "Label2": caption("%s - %s", "%s - %s", "%s - %s"),
+        "AHMLabel2": caption("Números equivalentes: %d", "Equivalent numbers: %d", "Números equivalentes: %d"),
+        "Panel8": caption("Imagem %d de %d", "Item %d of %d", "Imagen %d de %d"),
+        "Panel7": caption("Dados técnicos", "Technical data", "Datos técnicos"),
+        "Label3": caption("O equivalente \"Ombrix\" é ", "The \"Ombrix\" equivalent is ", "El equivalente \"Ombrix\" es "),
+        "Label4": caption("Número original: ", "Original number: ", "Número original: "),
+        "lblPecas": caption("Peças por caixa:", "Pieces per box:", "Piezas por caja:"),
+        "lblPreco": caption("Preço:", "Price:", "Precio:"),
+        "lblAplicacoes": caption("Aplicações:", "Applications:", "Aplicaciones:"),
+        "lblFuncao": caption("Função:", "Function:", "Función:"),
+        "lblElemento": caption("Meio filtrante:", "Filter medium:", "Medio filtrante:"),
+        "lblAltura": caption("Altura:", "Height:", "Altura:"),
+        "lblDiaEXT": caption("Diâmetro externo:", "Outer diameter:", "Diámetro externo:"),
+        "lblDiaINT": caption("Diâmetro interno:", "Inner diameter:", "Diámetro interno:"),
+        "lblRosca": caption("Rosca:", "Thread:", "Rosca:"),
+        "el_LblEdit1": caption("Válvula anti-retorno:", "Anti-return valve:", "Válvula antirretorno:"),
+        "el_LblEdit2": caption("Válvula de alívio:", "Relief valve:", "Válvula de alivio:"),
+        "lblObs": caption("Observações:", "Remarks:", "Observaciones:"),
+        "PanelEquivalentes": caption("NÃO HÁ NÚMEROS EQUIVALENTES\\n", "NO EQUIVALENT NUMBERS\\n",
+                                     "NO HAY NÚMEROS EQUIVALENTES\\n"),
+        "Label5": caption("EM OUTROS FABRICANTES / OEM", "FROM OTHER MAKERS / OEM", "EN OTROS FABRICANTES / OEM"),
+        "Button1": caption("Aplicaçõe&s", "Application&s", "Aplicacione&s"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+        "PMultiImage1": hint("Clique para ver em tela cheia", "Click to view full screen",
+                             "Haga clic para ver en pantalla completa"),
+        "Variables1": {"variables": [
+            ("CONST_1", t("Vídeo", "Video", "Vídeo")),
+            ("CONST_2", t("Som", "Sound", "Sonido")),
+        ]},
+    },
+}
+
 WINDOWS = {
     "FormMainCatalogo": MAIN,
     "EMFForm1": PREFERENCES,
@@ -298,4 +346,6 @@ WINDOWS = {
     "FormConsultaAplicacao1": APPLICATION_RESULT,
     "FormConsultaConversao4": VEHICLE_SHEET,
     "FormConsultaConversao3": FILTER_USAGE,
+    "FormConsultaConversao": CONVERSION_LOOKUP,
+    "FormConsultaConversao2": DATA_SHEET,
 }

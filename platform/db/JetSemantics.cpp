@@ -5,6 +5,9 @@
 #include <QString>
 #include <QVariant>
 #include <sqlite3.h>
+
+#include <memory>
+#include <vector>
 #include <vector>
 
 namespace {
@@ -69,16 +72,16 @@ bool compileLike(const QString &pattern, char32_t esc, bool hasEsc, std::vector<
 
 // str is already folded. Greedy match with a single backtrack point: O(pattern x text), so no pattern a user
 // types into a search box can make the query take exponential time.
-bool likeMatch(const std::vector<LikeItem> &pat, const QList<uint> &str)
+bool likeMatch(const std::vector<LikeItem> &pat, const uint *str, size_t n)
 {
     size_t p = 0, s = 0;
     size_t starP = size_t(-1), starS = 0;
-    const size_t m = pat.size(), n = size_t(str.size());
+    const size_t m = pat.size();
     while (s < n) {
         if (p < m && pat[p].kind == LikeItem::Any) {
             starP = p++;
             starS = s;
-        } else if (p < m && (pat[p].kind == LikeItem::One || pat[p].ch == str[qsizetype(s)])) {
+        } else if (p < m && (pat[p].kind == LikeItem::One || pat[p].ch == str[s])) {
             ++p;
             ++s;
         } else if (starP != size_t(-1)) {
@@ -96,6 +99,40 @@ bool likeMatch(const std::vector<LikeItem> &pat, const QList<uint> &str)
 QString textArg(sqlite3_value *v)
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+// The compiled pattern, kept by sqlite for as long as the pattern argument stays the same
+// (a bound parameter does), so a search compiles it once and not once per row.
+struct CompiledLike {
+    std::vector<LikeItem> items;
+    bool valid = true;
+    bool hasEsc = false;
+    char32_t esc = 0;
+};
+
+void deleteCompiled(void *p)
+{
+    delete static_cast<CompiledLike *>(p);
+}
+
+// The text folded into code points; ASCII, the common case, without a QString.
+void foldedText(sqlite3_value *v, std::vector<uint> &out)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
+    out.clear();
+    out.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = bytes[i];
+        if (c & 0x80) {
+            out.clear();
+            const QList<uint> cps = QString::fromUtf8(reinterpret_cast<const char *>(bytes), n).toUcs4();
+            for (uint cp : cps)
+                out.push_back(fold(cp));
+            return;
+        }
+        out.push_back(c >= 'A' && c <= 'Z' ? uint(c + 32) : uint(c));
+    }
 }
 
 void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -116,15 +153,25 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
         esc = e.at(0);
     }
-    std::vector<LikeItem> pat;
-    if (!compileLike(textArg(argv[0]), esc, hasEsc, pat)) {
-        sqlite3_result_int(ctx, 0);
-        return;
+    auto *compiled = static_cast<CompiledLike *>(sqlite3_get_auxdata(ctx, 0));
+    std::unique_ptr<CompiledLike> fresh;
+    if (!compiled || compiled->hasEsc != hasEsc || compiled->esc != esc) {
+        fresh = std::make_unique<CompiledLike>();
+        fresh->hasEsc = hasEsc;
+        fresh->esc = esc;
+        fresh->valid = compileLike(textArg(argv[0]), esc, hasEsc, fresh->items);
+        compiled = fresh.get();
     }
-    QList<uint> str = textArg(argv[1]).toUcs4();
-    for (uint &c : str)
-        c = fold(c);
-    sqlite3_result_int(ctx, likeMatch(pat, str) ? 1 : 0);
+    bool match = false;
+    if (compiled->valid) {
+        thread_local std::vector<uint> text;
+        foldedText(argv[1], text);
+        match = likeMatch(compiled->items, text.data(), text.size());
+    }
+    sqlite3_result_int(ctx, match ? 1 : 0);
+    // Handed to sqlite last: it may free it at once when the pattern is not a constant.
+    if (fresh)
+        sqlite3_set_auxdata(ctx, 0, fresh.release(), deleteCompiled);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include "TestSupport.h"
 // An installation for the conversion lookup and the filter data sheet: a hand-made set of filters,
 // conversions (owner's rows, OEM parts, numbers beyond ASCII) and media files, a translation file
 // with the windows' format texts, a data module and the shown main window.
@@ -98,16 +99,6 @@ inline const QList<Conversion> &conversions()
     return all;
 }
 
-inline void run(QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-}
 
 inline QString sourceFile(const QString &relative)
 {
@@ -141,11 +132,11 @@ struct ConversionEnv {
         DMM = dm.get();
         // Through the program's own connection: keys are kept in the order of its text rules.
         QSqlDatabase db = DMM->GetConnection()->database();
-        run(db, QStringLiteral("delete from conv"));
-        run(db, QStringLiteral("delete from filtro"));
-        run(db, QStringLiteral("delete from FiltroImagem"));
+        runSql(db, QStringLiteral("delete from conv"));
+        runSql(db, QStringLiteral("delete from filtro"));
+        runSql(db, QStringLiteral("delete from FiltroImagem"));
         for (const Filter &f : filters())
-            run(db,
+            runSql(db,
                 QStringLiteral("insert into filtro (codigo, id_lang, original, preco, caixa, aplic1, aplic2, funcao, "
                                "elemento, altura, dia_ext, dia_int, rosca, val_ret, val_ali, estilo, obs1, obs2) "
                                "values (?, ?, ?, '45,00', '12', ?, ?, 'Ar', 'Papel', '200', '150', '80', 'M20', ?, ?, "
@@ -154,7 +145,7 @@ struct ConversionEnv {
         for (const Conversion &c : conversions())
             addConversion(c.oem, c.num_oem, c.num_kvo, c.preco, c.tipo);
         for (const QString &m : media)
-            run(db, QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values ('AR100', '', ?)"), {m});
+            runSql(db, QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values ('AR100', '', ?)"), {m});
 
         main = std::make_unique<TFormMainCatalogo>();
         main->resize(1400, 1000);
@@ -174,7 +165,7 @@ struct ConversionEnv {
                        const QString &tipo = QString()) const
     {
         QSqlDatabase db = DMM->GetConnection()->database();
-        conversionfixture::run(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values (?, ?, ?, ?, ?)"),
+        runSql(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values (?, ?, ?, ?, ?)"),
                                {oem, num, kvo, preco, tipo});
     }
 
@@ -192,27 +183,3 @@ struct ConversionEnv {
     }
 };
 
-// Answers every modal window that comes up (message boxes with their text kept) until destroyed.
-class ModalCloser : public QObject {
-public:
-    QStringList texts;
-    QStringList classes;
-
-    ModalCloser()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget *w = QApplication::activeModalWidget();
-            if (!w)
-                return;
-            classes << QString::fromLatin1(w->metaObject()->className());
-            if (auto *box = qobject_cast<QMessageBox *>(w))
-                texts << box->text();
-            w->close();
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};

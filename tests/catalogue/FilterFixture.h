@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "Fixture.h"
+#include "TestSupport.h"
 #include "UnitDM1.h"
 #include "UnitMain.h"
 #include "UnitRegistryOrXML.h"
@@ -83,54 +84,8 @@ struct CatalogueEnv {
     QString picture(const QString &name) const { return QDir(folder.file(QStringLiteral("Imagens"))).filePath(name); }
 };
 
-inline void exec(QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-}
-
 inline void addPicture(QSqlDatabase &db, const QString &code, const QString &name)
 {
-    exec(db, QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values (?, '', ?)"), {code, name});
+    runSql(db, QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values (?, '', ?)"), {code, name});
 }
 
-// Keeps test runs away from the user's own settings and language choice.
-inline void isolateUserSettings(const QString &home)
-{
-    qputenv("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral("data")).toUtf8());
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-}
-
-// Answers the next modal message box (or any modal window) and keeps its text.
-class ModalCatcher : public QObject {
-public:
-    QStringList texts;
-    QStringList classes;
-    std::function<void(QWidget *)> inspect;
-
-    ModalCatcher()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget *w = QApplication::activeModalWidget();
-            if (!w)
-                return;
-            classes << QString::fromLatin1(w->metaObject()->className());
-            if (auto *box = qobject_cast<QMessageBox *>(w))
-                texts << box->text();
-            if (inspect)
-                inspect(w);
-            w->close();
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};

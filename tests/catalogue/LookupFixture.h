@@ -1,4 +1,5 @@
 #pragma once
+#include "TestSupport.h"
 // An installation whose catalogue holds a small hand-made set of applications, filters and
 // conversions, a translation file with the lookup's texts, a data module and the shown main window.
 #include <QAbstractItemView>
@@ -101,16 +102,6 @@ inline const char kTranslation[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </Translation>
 )xml";
 
-inline void run(QSqlDatabase &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        qFatal("exec %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-}
 
 inline void insertRow(QSqlDatabase &db, const Row &r)
 {
@@ -124,7 +115,7 @@ inline void insertRow(QSqlDatabase &db, const Row &r)
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    run(db, QStringLiteral("insert into aplic (%1) values (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+    runSql(db, QStringLiteral("insert into aplic (%1) values (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
         values);
 }
 
@@ -153,19 +144,19 @@ struct LookupEnv {
             db.setDatabaseName(folder.file(QStringLiteral("Quilvesta.mdb")));
             if (!db.open())
                 qFatal("fixture database: %s", qPrintable(db.lastError().text()));
-            run(db, QStringLiteral("delete from aplic"));
-            run(db, QStringLiteral("delete from conv"));
-            run(db, QStringLiteral("delete from filtro"));
+            runSql(db, QStringLiteral("delete from aplic"));
+            runSql(db, QStringLiteral("delete from conv"));
+            runSql(db, QStringLiteral("delete from filtro"));
             for (const Row &r : rows())
                 insertRow(db, r);
-            run(db, QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
+            runSql(db, QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
                 {"AR100", 0, "C 2774", "AR_1", "AR_2"});
-            run(db, QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
+            runSql(db, QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
                 {"CB200", 0, "WK 853/3", "COMB_1", ""});
-            run(db, QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
+            runSql(db, QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
                 {"LB300", 1, "W 712", "LUBRIF", ""});
-            run(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo) values (?, ?, ?)"), {"Fiat", "46759541", "AR100"});
-            run(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo) values (?, ?, ?)"),
+            runSql(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo) values (?, ?, ?)"), {"Fiat", "46759541", "AR100"});
+            runSql(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo) values (?, ?, ?)"),
                 {"Volkswagen", "030129620", "AR100"});
             db.close();
         }
@@ -195,7 +186,7 @@ struct LookupEnv {
     void exec(const QString &sql, const QVariantList &values = {}) const
     {
         QSqlDatabase db = DMM->GetConnection()->database();
-        lookupfixture::run(db, sql, values);
+        runSql(db, sql, values);
     }
 
     QMdiArea *area() const { return main->mdiArea(); }
@@ -233,30 +224,3 @@ inline QStringList itemsOf(const QComboBox *list)
     return items;
 }
 
-// Answers every modal window that comes up (message boxes with their text kept) until destroyed.
-class ModalAnswerer : public QObject {
-public:
-    QStringList texts;
-    QStringList classes;
-    std::function<void(QWidget *)> inspect;
-
-    ModalAnswerer()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            QWidget *w = QApplication::activeModalWidget();
-            if (!w)
-                return;
-            classes << QString::fromLatin1(w->metaObject()->className());
-            if (auto *box = qobject_cast<QMessageBox *>(w))
-                texts << box->text();
-            if (inspect)
-                inspect(w);
-            w->close();
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};

@@ -263,7 +263,7 @@ private Q_SLOTS:
         if (!engine.isEmpty())
             pick(list(lookup, "MOTOR"), engine);
 
-        ModalAnswerer answerer;
+        ModalCatcher answerer;
         button(lookup, "Button1")->click();
         QCOMPARE(foundIds(lookup), ids);
         if (ids.isEmpty()) {
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), list(lookup, "MODELO1"));
         QCOMPARE(env.area()->activeSubWindow(), ChildWindows::SubWindowOf(lookup));
 
-        ModalAnswerer answerer;
+        ModalCatcher answerer;
         pick(list(lookup, "MOTOR"), QStringLiteral("MWM"));
         QCOMPARE(answerer.texts, QStringList{kNoMatch});
         QCOMPARE(lookup->focusWidget(), list(lookup, "MOTOR"));

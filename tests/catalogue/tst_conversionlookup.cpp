@@ -157,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(!form->ui->Button3->isEnabled());
 
         // A search that finds nothing leaves both disabled, without a message.
-        ModalCloser closer;
+        ModalCatcher closer;
         search(form, QStringLiteral("nada disso"));
         QCOMPARE(m->rowCount(), 0);
         QVERIFY(!form->ui->DBGrid1->isEnabled());
@@ -210,7 +210,7 @@ private Q_SLOTS:
 
         TFormConsultaConversao *form = openLookup(*m_env);
         QAbstractItemModelTester tester(form->ui->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        ModalCloser closer;
+        ModalCatcher closer;
         search(form, text);
         QVERIFY2(closer.texts.isEmpty(), qPrintable(closer.texts.join(QLatin1Char('\n'))));
         QStringList shown = column(form->ui->DBGrid1->model(), 0);

@@ -279,7 +279,7 @@ private Q_SLOTS:
     void filterMissingInTheLanguage()
     {
         ConversionEnv env;
-        ModalCloser closer;
+        ModalCatcher closer;
         TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fram"), QStringLiteral("PH 123"),
                                                    QStringLiteral("LB300"));
         QCOMPARE(closer.texts, QStringList{"Filtro LB300 não encontrado no catálogo."});
@@ -479,7 +479,7 @@ private Q_SLOTS:
         }
 
         // Full screen shows the picture there is, and nothing when there is none.
-        ModalCloser closer;
+        ModalCatcher closer;
         QTest::mouseClick(sheet->PMultiImage1, Qt::LeftButton);
         QCOMPARE(closer.classes, media.isEmpty() ? QStringList{} : QStringList{"TFullSlide"});
     }

@@ -36,7 +36,7 @@ void addFilter(QSqlDatabase &db, const QString &code, int lang, const QString &p
         columns << column;
         values << (texts.contains(column) ? texts.value(column) : prefix + column);
     }
-    exec(db,
+    runSql(db,
          QStringLiteral("insert into filtro (%1) values (%2)")
              .arg(columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
          values);

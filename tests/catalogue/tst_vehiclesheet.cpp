@@ -144,7 +144,7 @@ private Q_SLOTS:
     {
         LookupEnv env;
         TFormConsultaConversao4 *sheet = openSheet(nullptr, vehicleRow(env.main.get(), 3));
-        ModalAnswerer answerer;
+        ModalCatcher answerer;
         button(sheet, "Button2")->click();
         QTest::keyClick(grid(sheet), Qt::Key_Return);
         doubleClick(grid(sheet), QPoint(10, 10));
@@ -166,7 +166,7 @@ private Q_SLOTS:
         grid(sheet)->setCurrentIndex(grid(sheet)->model()->index(1, 0));
         QStringList codes;
         QList<int> modes;
-        ModalAnswerer answerer;
+        ModalCatcher answerer;
         answerer.inspect = [&](QWidget *w) {
             if (auto *editor = qobject_cast<TFormFiltros *>(w)) {
                 codes << editor->CodigoFiltro;
@@ -235,7 +235,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, aplic1);
         LookupEnv env;
-        ModalAnswerer answerer;
+        ModalCatcher answerer;
         TFormConsultaConversao3 *usage = openUsage(QStringLiteral("AR100"), aplic1, QStringLiteral("AR_2"));
         QCOMPARE(answerer.texts.size(), 1);
         QVERIFY2(answerer.texts.at(0).contains(aplic1), qPrintable(answerer.texts.at(0)));
@@ -253,7 +253,7 @@ private Q_SLOTS:
     void usageWithoutMatchOpensNothing()
     {
         LookupEnv env;
-        ModalAnswerer answerer;
+        ModalCatcher answerer;
         TFormConsultaConversao3 *usage = openUsage(QStringLiteral("NOPE"), QStringLiteral("AR_1"), QString());
         QVERIFY(answerer.texts.isEmpty());
         QCOMPARE(grid(usage)->model()->rowCount(), 0);

@@ -231,19 +231,7 @@ void TFormConsultaAplicacao1::DBGrid1DblClick(const QModelIndex &index)
 
 void TFormConsultaAplicacao1::openVehicleSheet()
 {
-    ui->DBGrid1->setFocus();
-    ClientDataSet *ds = DataSource1->DataSet();
-    // The grid may show a search that found nothing until the window is activated again.
-    if (!ds || !ds->active() || ds->isEmpty())
-        return;
-    const QModelIndex current = ui->DBGrid1->currentIndex();
-    if (current.isValid() && current.row() < ds->recordCount())
-        ds->setRecNo(current.row() + 1);
-    auto sheet = std::make_unique<TFormConsultaConversao4>();
-    sheet->SetVehicleDataSet(ds);
-    sheet->setWindowTitle(windowTitle());
-    sheet->FormActivate();
-    ChildWindows::ShowOwnedChild(this, sheet.release());
+    TFormConsultaConversao4::OpenFromGrid(this, ui->DBGrid1, DataSource1->DataSet());
 }
 
 void TFormConsultaAplicacao1::Button2Click()

@@ -173,17 +173,7 @@ void TFormConsultaConversao3::DBGrid1DblClick(const QModelIndex &index)
 
 void TFormConsultaConversao3::openVehicleSheet()
 {
-    ui->DBGrid1->setFocus();
-    if (!ADOQuery1APLIC->active() || ADOQuery1APLIC->isEmpty())
-        return;
-    const QModelIndex current = ui->DBGrid1->currentIndex();
-    if (current.isValid() && current.row() < ADOQuery1APLIC->recordCount())
-        ADOQuery1APLIC->setRecNo(current.row() + 1);
-    auto sheet = std::make_unique<TFormConsultaConversao4>();
-    sheet->setWindowTitle(windowTitle());
-    sheet->SetVehicleDataSet(ADOQuery1APLIC);
-    sheet->FormActivate();
-    ChildWindows::ShowOwnedChild(this, sheet.release());
+    TFormConsultaConversao4::OpenFromGrid(this, ui->DBGrid1, ADOQuery1APLIC);
 }
 
 void TFormConsultaConversao3::FormPlacement1SavePlacement()

@@ -9,6 +9,8 @@
 #include "TranslatorStrings.h"
 #include "UnitDM1.h"
 #include "UnitFiltros.h"
+
+#include <QTableView>
 #include "UnitMain.h"
 #include "WindowHelpers.h"
 
@@ -370,4 +372,19 @@ void TFormConsultaConversao4::closeEvent(QCloseEvent *event)
     // close, this returns at once.
     if (QMdiSubWindow *sub = ChildWindows::SubWindowOf(this))
         sub->close();
+}
+
+void TFormConsultaConversao4::OpenFromGrid(QWidget *owner, QTableView *grid, ClientDataSet *rows)
+{
+    grid->setFocus();
+    if (!rows || !rows->active() || rows->isEmpty())
+        return;
+    const QModelIndex current = grid->currentIndex();
+    if (current.isValid() && current.row() < rows->recordCount())
+        rows->setRecNo(current.row() + 1);
+    auto sheet = std::make_unique<TFormConsultaConversao4>();
+    sheet->SetVehicleDataSet(rows);
+    sheet->setWindowTitle(owner->windowTitle());
+    sheet->FormActivate();
+    ChildWindows::ShowOwnedChild(owner, sheet.release());
 }

@@ -20,6 +20,7 @@ class FormPlacement;
 class QCloseEvent;
 class QKeyEvent;
 class QMdiSubWindow;
+class QTableView;
 class TranslatorStrings;
 
 // Window services shared by the lookup's windows and whatever opens a vehicle sheet.
@@ -67,6 +68,10 @@ private:
 
 class TFormConsultaConversao4 : public QWidget {
     Q_OBJECT
+public:
+    // Opens a new sheet of the grid's current row, owned by owner and captioned like it;
+    // nothing when the dataset is closed or empty.
+    static void OpenFromGrid(QWidget *owner, QTableView *grid, ClientDataSet *rows);
 public:
     explicit TFormConsultaConversao4(QWidget *parent = nullptr);
     ~TFormConsultaConversao4() override;

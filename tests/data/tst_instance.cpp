@@ -60,7 +60,10 @@ private Q_SLOTS:
         QVERIFY(first.waitForStarted());
         // Wait until the first copy holds the guard.
         const QString key = QStringLiteral("Quilvesta@") + QDir::cleanPath(f.path());
-        QTRY_VERIFY_WITH_TIMEOUT(!os::SingleInstance(key).tryRunAsFirst(), 10000);
+        // Only looked at: a probe that took the guard itself could make the real first copy
+        // the second one.
+        const os::SingleInstance probe(key);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(probe.lockFilePath()) && QFileInfo::exists(probe.serverPath()), 10000);
 
         QProcess second;
         second.setWorkingDirectory(f.path());

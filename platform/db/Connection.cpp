@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QtEndian>
 #include <sqlite3.h>
@@ -145,6 +146,11 @@ void Connection::open()
     try {
         verifySchema();
         jet::installTextSemantics(m_db);
+        // Lookups read large parts of the catalogue: a mapped file spares a copy of every
+        // page, and a larger cache keeps what the last search read.
+        QSqlQuery tune(m_db);
+        tune.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+        tune.exec(QStringLiteral("PRAGMA cache_size = -65536"));
     } catch (...) {
         m_db.close();
         throw;

@@ -269,11 +269,8 @@ void TFormConsultaAplicacao1::resizeEvent(QResizeEvent *event)
 
 void TFormConsultaAplicacao1::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ui->Button2->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!ChildWindows::EscapePressesCancel(event, ui->Button2))
+        QWidget::keyPressEvent(event);
 }
 
 void TFormConsultaAplicacao1::closeEvent(QCloseEvent *event)

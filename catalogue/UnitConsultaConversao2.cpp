@@ -479,13 +479,8 @@ bool TFormConsultaConversao2::eventFilter(QObject *watched, QEvent *event)
 
 void TFormConsultaConversao2::keyPressEvent(QKeyEvent *event)
 {
-    // Button2 is the Cancel button.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        Button2Click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!ChildWindows::EscapePressesCancel(event, ui->Button2))
+        QWidget::keyPressEvent(event);
 }
 
 void TFormConsultaConversao2::Button2Click()

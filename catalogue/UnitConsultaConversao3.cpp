@@ -216,11 +216,8 @@ bool TFormConsultaConversao3::eventFilter(QObject *watched, QEvent *event)
 
 void TFormConsultaConversao3::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ui->Button2->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!ChildWindows::EscapePressesCancel(event, ui->Button2))
+        QWidget::keyPressEvent(event);
 }
 
 void TFormConsultaConversao3::closeEvent(QCloseEvent *event)

@@ -10,6 +10,8 @@
 #include "UnitDM1.h"
 #include "UnitFiltros.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QTableView>
 #include "UnitMain.h"
 #include "WindowHelpers.h"
@@ -147,6 +149,15 @@ void CloseFormWindow(QWidget *form)
         sub->close();
     else
         form->close();
+}
+
+bool EscapePressesCancel(QKeyEvent *event, QAbstractButton *cancel)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return false;
+    event->accept();
+    cancel->click();
+    return true;
 }
 
 void ShowOwnedChild(QWidget *owner, QWidget *child)
@@ -356,12 +367,8 @@ bool TFormConsultaConversao4::eventFilter(QObject *watched, QEvent *event)
 
 void TFormConsultaConversao4::keyPressEvent(QKeyEvent *event)
 {
-    // Esc presses the Cancel button; an open list's Esc never gets here.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ui->Button1->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!ChildWindows::EscapePressesCancel(event, ui->Button1))
+        QWidget::keyPressEvent(event);
 }
 
 void TFormConsultaConversao4::closeEvent(QCloseEvent *event)

@@ -18,6 +18,7 @@ namespace Ui { class TFormConsultaConversao4; }
 
 class FormPlacement;
 class QCloseEvent;
+class QAbstractButton;
 class QKeyEvent;
 class QMdiSubWindow;
 class QTableView;
@@ -33,6 +34,8 @@ void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::option
 QMdiSubWindow *SubWindowOf(const QWidget *form);
 // Closes what shows the form: its sub-window, or the form itself.
 void CloseFormWindow(QWidget *form);
+// Esc without modifiers presses the window's Cancel button; true when it did.
+bool EscapePressesCancel(QKeyEvent *event, QAbstractButton *cancel);
 // Runs handler whenever the form's window becomes the active one: its sub-window in the MDI
 // area, or the form itself when it is a window of its own.
 void OnActivate(QWidget *form, std::function<void()> handler);

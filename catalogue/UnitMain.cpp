@@ -19,6 +19,7 @@
 #include "UnitConsultaConversao.h"
 #include "UnitDM1.h"
 #include "UnitExitApp.h"
+#include "UnitFiltrosImagens.h"
 #include "UnitPreferencias.h"
 #include "UnitRegistryOrXML.h"
 #include "Utils.h"
@@ -578,6 +579,8 @@ void TFormMainCatalogo::FormActivate()
 
 bool TFormMainCatalogo::FormCloseQuery()
 {
+    if (TFormImagens *viewer = FindFormByClass<TFormImagens>())
+        viewer->close();
     bool allowed = true;
     if (!(DMM->CDROM() && DMM->Deploy()))
         allowed = AskYesNo(true, CONST_5, CONST_SAIDA);

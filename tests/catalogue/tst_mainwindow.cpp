@@ -4,6 +4,7 @@
 #include "MainFixture.h"
 #include "FilterTypes.h"
 #include "NavBar.h"
+#include "UnitFiltrosImagens.h"
 #include "Translator.h"
 #include "XmlFileStorage.h"
 #include "ui_UnitMain.h"
@@ -153,6 +154,19 @@ private Q_SLOTS:
         env.main->close();
         QVERIFY(!env.main->isVisible());
         QCOMPARE(caption, QStringLiteral("Saída do programa"));
+    }
+
+    void closingClosesThePictureViewerFirst()
+    {
+        MainEnv env{QByteArray()};
+        env.start();
+        auto *viewer = new TFormImagens(env.main.get());
+        viewer->show();
+        QVERIFY(viewer->isVisible());
+        ModalCatcher no; // the answer is No: the program stays, the viewer is gone
+        env.main->close();
+        QVERIFY(env.main->isVisible());
+        QVERIFY(!viewer->isVisible());
     }
 
     void noExitQuestionFromReadOnlyMedia()

@@ -162,11 +162,16 @@ TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TForm
         FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
     FormPlacement1->setAppStoragePath(QStringLiteral("FiltrosForm2a\\"));
     FormPlacement1->setOptions(FormPlacement::Location);
-    FormPlacement1->setMinTrackSize(QSize(547, 512));
-    FormPlacement1->setMaxTrackSize(QSize(547, 512));
-    setFixedSize(547, 512);
 
     FormCreate();
+
+    // A window of fixed size: the designed 547 x 512, or more where the skin's margins or a
+    // translation need it, so no field is cut off.
+    ensurePolished();
+    const QSize size = sizeHint().expandedTo(QSize(547, 512));
+    FormPlacement1->setMinTrackSize(size);
+    FormPlacement1->setMaxTrackSize(size);
+    setFixedSize(size);
 }
 
 TFormFiltros::~TFormFiltros()

@@ -213,7 +213,10 @@ private Q_SLOTS:
         QCOMPARE(ui->TabControl1->count(), tabs);
         QCOMPARE(ui->edtCodigo->isEnabled(), mode == opNew);
         QCOMPARE(editor->ImagensDoFiltro.isEmpty(), mode == opDelete || mode == opNew);
-        QCOMPARE(editor->size(), QSize(547, 512));
+        // A fixed size: the designed 547 x 512 or what the fields need, never less.
+        QCOMPARE(editor->minimumSize(), editor->maximumSize());
+        QVERIFY(editor->width() >= 547 && editor->height() >= 512);
+        QVERIFY(editor->size().expandedTo(editor->sizeHint()) == editor->size());
         if (mode == opEdit && mayChange)
             QCOMPARE(QApplication::focusWidget(), ui->edtPreco);
         if (mode == opNew)

@@ -1,4 +1,6 @@
 #include "UnitFiltrosImagens.h"
+
+#include <QStyle>
 #include "ui_UnitFiltrosImagens.h"
 
 #include "ClientDataSet.h"
@@ -70,6 +72,9 @@ struct WaitCursor {
 TFormImagens::TFormImagens(QWidget *parent) : QDialog(parent), ui(new Ui::TFormImagens)
 {
     ui->setupUi(this);
+    // The full-screen symbol is missing from common fonts: the style's own picture instead.
+    ui->ToolButton12->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+    ui->ToolButton12->setToolButtonStyle(Qt::ToolButtonIconOnly);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     PMultiImage = ui->PMultiImage;

@@ -102,11 +102,7 @@ TFormConsultaAplicacao::TFormConsultaAplicacao(QWidget *parent) : TEMFForm(paren
     ui->setupUi(this);
     Variables1 = new TranslatorStrings(this);
     Variables1->setObjectName(QStringLiteral("Variables1"));
-    FormPlacement1 = new FormPlacement(this, this);
-    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
-    if (FormMainCatalogo)
-        FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
-    FormPlacement1->setAppStoragePath(QStringLiteral("ConsultaAplicacao01x\\"));
+    FormPlacement1 = NewUserPlacement(this, QStringLiteral("ConsultaAplicacao01x\\"));
     FormPlacement1->setMinTrackSize(QSize(657, 258));
     FormPlacement1->setMaxTrackSize(QSize(657, 258));
     ChildWindows::PrepareSubWindow(this,

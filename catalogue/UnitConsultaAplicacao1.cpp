@@ -125,11 +125,7 @@ TFormConsultaAplicacao1::TFormConsultaAplicacao1(QWidget *parent)
     ui->DBGrid1->installEventFilter(this);
     followDataSet();
 
-    FormPlacement1 = new FormPlacement(this, this);
-    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
-    if (FormMainCatalogo)
-        FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
-    FormPlacement1->setAppStoragePath(QStringLiteral("FormConsultaAplicacao1c\\"));
+    FormPlacement1 = NewUserPlacement(this, QStringLiteral("FormConsultaAplicacao1c\\"));
     FormPlacement1->setMinTrackSize(QSize(617, 368));
     ChildWindows::PrepareSubWindow(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                              | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);

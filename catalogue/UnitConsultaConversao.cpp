@@ -327,11 +327,7 @@ TFormConsultaConversao::TFormConsultaConversao(QWidget *parent) : TEMFForm(paren
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
 
-    FormPlacement1 = new FormPlacement(this, this);
-    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
-    if (FormMainCatalogo)
-        FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
-    FormPlacement1->setAppStoragePath(QStringLiteral("ConsultaConversao01\\"));
+    FormPlacement1 = NewUserPlacement(this, QStringLiteral("ConsultaConversao01\\"));
     FormPlacement1->setMinTrackSize(QSize(488, 484));
     FormPlacement1->setMaxTrackSize(QSize(488, 0));
     connect(FormPlacement1, &FormPlacement::restoredPlacement, this, &TFormConsultaConversao::FormPlacement1RestorePlacement);

@@ -262,11 +262,7 @@ TFormConsultaConversao2::TFormConsultaConversao2(QWidget *parent) : QWidget(pare
     Variables1 = new TranslatorStrings(this);
     Variables1->setObjectName(QStringLiteral("Variables1"));
 
-    FormPlacement1 = new FormPlacement(this, this);
-    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
-    if (FormMainCatalogo)
-        FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
-    FormPlacement1->setAppStoragePath(QStringLiteral("TFormConsultaConversao2a\\"));
+    FormPlacement1 = NewUserPlacement(this, QStringLiteral("TFormConsultaConversao2a\\"));
     FormPlacement1->setMinTrackSize(QSize(691, 581));
     FormPlacement1->setMaxTrackSize(QSize(691, 581));
     ChildWindows::PrepareSubWindow(this, Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -40,11 +40,7 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
     : QWidget(parent), ui(new Ui::TFormConsultaConversao3)
 {
     ui->setupUi(this);
-    FormPlacement1 = new FormPlacement(this, this);
-    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
-    if (FormMainCatalogo)
-        FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
-    FormPlacement1->setAppStoragePath(QStringLiteral("TFormConsultaConversao3\\"));
+    FormPlacement1 = NewUserPlacement(this, QStringLiteral("TFormConsultaConversao3\\"));
     FormPlacement1->setMinTrackSize(QSize(594, 430));
     ChildWindows::PrepareSubWindow(this,
                                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint

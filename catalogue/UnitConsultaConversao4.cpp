@@ -257,10 +257,7 @@ TFormConsultaConversao4::TFormConsultaConversao4(QWidget *parent)
 
     Variables1 = new TranslatorStrings(this);
     Variables1->setObjectName(QStringLiteral("Variables1"));
-    FormPlacement1 = new FormPlacement(this, this);
-    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
-    if (FormMainCatalogo)
-        FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
+    FormPlacement1 = NewUserPlacement(this, QString());
     ChildWindows::PrepareSubWindow(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
                                    QPoint(0, 20));
 

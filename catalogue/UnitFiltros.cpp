@@ -156,11 +156,7 @@ TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TForm
     connect(ui->ButtonImagens, &QPushButton::clicked, this, &TFormFiltros::ButtonImagensClick);
     connect(ui->ButtonDefineImagens, &QPushButton::clicked, this, &TFormFiltros::ButtonDefineImagensClick);
 
-    FormPlacement1 = new FormPlacement(this, this);
-    FormPlacement1->setObjectName(QStringLiteral("FormPlacement1"));
-    if (FormMainCatalogo)
-        FormPlacement1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
-    FormPlacement1->setAppStoragePath(QStringLiteral("FiltrosForm2a\\"));
+    FormPlacement1 = NewUserPlacement(this, QStringLiteral("FiltrosForm2a\\"));
     FormPlacement1->setOptions(FormPlacement::Location);
 
     FormCreate();

@@ -749,3 +749,14 @@ void TFormMainCatalogo::BringToFront()
     raise();
     activateWindow();
 }
+
+FormPlacement *NewUserPlacement(QWidget *form, const QString &path)
+{
+    auto *placement = new FormPlacement(form, form);
+    placement->setObjectName(QStringLiteral("FormPlacement1"));
+    if (FormMainCatalogo)
+        placement->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
+    if (!path.isEmpty())
+        placement->setAppStoragePath(path);
+    return placement;
+}

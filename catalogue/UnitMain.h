@@ -10,6 +10,7 @@
 namespace Ui { class TFormMainCatalogo; }
 
 class AlertWindow;
+class FormPlacement;
 class FormStorage;
 class NavBar;
 class NavBarGroup;
@@ -138,3 +139,7 @@ private:
 };
 
 extern TFormMainCatalogo *FormMainCatalogo;
+
+// The placement component of a window ("FormPlacement1"), kept in the user settings store
+// under path (empty: the component's default path).
+FormPlacement *NewUserPlacement(QWidget *form, const QString &path);

@@ -593,7 +593,6 @@ void TFormMainCatalogo::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_closing = true;
     QMainWindow::closeEvent(event);
 }
 

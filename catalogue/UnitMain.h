@@ -135,7 +135,6 @@ private:
     void openUserSettings(const QString &file);
 
     bool m_activated = false;
-    bool m_closing = false;
 };
 
 extern TFormMainCatalogo *FormMainCatalogo;

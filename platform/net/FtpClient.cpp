@@ -1,0 +1,219 @@
+#include "FtpClient.h"
+
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace net {
+
+namespace {
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+long wholeSeconds(int ms)
+{
+    return ms <= 0 ? 0 : long((ms + 999) / 1000);
+}
+
+// A host name or address only: anything else could change what the URL means.
+bool isPlainHost(const QString &host)
+{
+    static const QRegularExpression plain(QStringLiteral("^([A-Za-z0-9._-]+|\\[[0-9A-Fa-f:.]+\\])$"));
+    return plain.match(host).hasMatch();
+}
+
+size_t writeThunk(char *data, size_t size, size_t count, void *user)
+{
+    const auto *sink = static_cast<const std::function<bool(const char *, size_t)> *>(user);
+    const size_t n = size * count;
+    return (*sink)(data, n) ? n : 0;
+}
+
+int progressThunk(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    const auto *progress = static_cast<const FtpProgress *>(user);
+    if (!progress || !*progress)
+        return 0;
+    return (*progress)(qint64(dlnow), qint64(dltotal)) ? 0 : 1;
+}
+
+} // namespace
+
+struct FtpClient::Curl {
+    CURL *handle = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+    QByteArray user, password, url;
+    Curl() : handle(curl_easy_init()) {}
+    ~Curl()
+    {
+        if (handle)
+            curl_easy_cleanup(handle);
+    }
+};
+
+FtpClient::FtpClient(FtpOptions options) : m_options(std::move(options))
+{
+    globalInit();
+}
+
+FtpClient::~FtpClient() = default;
+
+void FtpClient::disconnect()
+{
+    m_curl.reset();
+    m_connected = false;
+}
+
+QString FtpClient::urlOf(const QString &remotePath, bool folder) const
+{
+    QString path = remotePath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString url = QStringLiteral("ftp://%1:%2/").arg(m_options.host).arg(m_options.port);
+    if (path.startsWith(QLatin1Char('/')))
+        url += QStringLiteral("%2F");
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList encoded;
+    for (const QString &p : parts)
+        encoded << QString::fromLatin1(QUrl::toPercentEncoding(p));
+    url += encoded.join(QLatin1Char('/'));
+    if (folder && !encoded.isEmpty())
+        url += QLatin1Char('/');
+    return url;
+}
+
+void FtpClient::connect()
+{
+    perform(Op::Check, QString(), [](const char *, size_t) { return true; });
+}
+
+void FtpClient::perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink)
+{
+    const QString where = QStringLiteral("%1:%2").arg(m_options.host).arg(m_options.port);
+    if (m_options.host.isEmpty() || !isPlainHost(m_options.host) || m_options.port <= 0 || m_options.port > 65535)
+        throw FtpError(FtpError::Connect, QStringLiteral("Servidor FTP inválido: \"%1\".").arg(where));
+    if (!m_curl) {
+        m_curl = std::make_unique<Curl>();
+        if (!m_curl->handle)
+            throw FtpError(FtpError::Local, QStringLiteral("Não foi possível iniciar o cliente FTP."));
+        CURL *h = m_curl->handle;
+        m_curl->user = m_options.user.toUtf8();
+        m_curl->password = m_options.password.toUtf8();
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, m_curl->error);
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_USERNAME, m_curl->user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, m_curl->password.constData());
+        curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
+        curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, wholeSeconds(m_options.responseTimeoutMs));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(qMax(0, m_options.operationTimeoutMs)));
+        if (m_options.stallTimeoutMs > 0) {
+            curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, wholeSeconds(m_options.stallTimeoutMs));
+        }
+        if (!m_options.passive)
+            curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, writeThunk);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progressThunk);
+    }
+    CURL *h = m_curl->handle;
+    m_curl->error[0] = '\0';
+    m_curl->url = urlOf(remotePath, op == Op::List || op == Op::Check).toUtf8();
+    curl_easy_setopt(h, CURLOPT_URL, m_curl->url.constData());
+    curl_easy_setopt(h, CURLOPT_NOBODY, long(op == Op::Check || op == Op::Size));
+    curl_easy_setopt(h, CURLOPT_DIRLISTONLY, long(op == Op::List));
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    const bool withProgress = op == Op::Fetch && m_progress;
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, long(!withProgress));
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, withProgress ? &m_progress : nullptr);
+
+    const CURLcode rc = curl_easy_perform(h);
+    if (rc == CURLE_OK) {
+        m_connected = true;
+        return;
+    }
+    const QString detail = m_curl->error[0] ? QString::fromUtf8(m_curl->error) : QString::fromUtf8(curl_easy_strerror(rc));
+    const QString what = remotePath.isEmpty() ? where : remotePath;
+    switch (rc) {
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+    case CURLE_REMOTE_ACCESS_DENIED:
+        throw FtpError(FtpError::NotFound, QStringLiteral("Arquivo não disponível no servidor FTP: %1 (%2)").arg(what, detail));
+    case CURLE_ABORTED_BY_CALLBACK:
+        throw FtpError(FtpError::Cancelled, QStringLiteral("Transferência cancelada: %1").arg(what));
+    case CURLE_WRITE_ERROR:
+        throw FtpError(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo recebido: %1").arg(what));
+    default:
+        break;
+    }
+    // The connection may be half-closed: the next call opens a new one.
+    disconnect();
+    switch (rc) {
+    case CURLE_LOGIN_DENIED:
+        throw FtpError(FtpError::Login, QStringLiteral("O servidor FTP %1 recusou o usuário ou a senha.").arg(where));
+    case CURLE_OPERATION_TIMEDOUT:
+        throw FtpError(FtpError::Timeout, QStringLiteral("O servidor FTP %1 não respondeu a tempo: %2 (%3)").arg(where, what, detail));
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_FTP_WEIRD_SERVER_REPLY:
+        throw FtpError(FtpError::Connect, QStringLiteral("Erro na conexão com o servidor de FTP %1 (%2)").arg(where, detail));
+    default:
+        throw FtpError(FtpError::Transfer, QStringLiteral("Erro na transferência de %1 do servidor FTP %2 (%3)").arg(what, where, detail));
+    }
+}
+
+QByteArray FtpClient::retrieve(const QString &remotePath)
+{
+    QByteArray data;
+    perform(Op::Fetch, remotePath, [&data](const char *p, size_t n) {
+        data.append(p, qsizetype(n));
+        return true;
+    });
+    return data;
+}
+
+void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFile)
+{
+    QSaveFile file(localFile);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FtpError(FtpError::Local, QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(localFile, file.errorString()));
+    perform(Op::Fetch, remotePath, [&file](const char *p, size_t n) { return file.write(p, qint64(n)) == qint64(n); });
+    if (!file.commit())
+        throw FtpError(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, file.errorString()));
+}
+
+qint64 FtpClient::size(const QString &remotePath)
+{
+    perform(Op::Size, remotePath, [](const char *, size_t) { return true; });
+    curl_off_t length = -1;
+    curl_easy_getinfo(m_curl->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length < 0)
+        throw FtpError(FtpError::Transfer, QStringLiteral("O servidor FTP não informou o tamanho de %1.").arg(remotePath));
+    return qint64(length);
+}
+
+QStringList FtpClient::listNames(const QString &remoteFolder)
+{
+    QByteArray data;
+    perform(Op::List, remoteFolder, [&data](const char *p, size_t n) {
+        data.append(p, qsizetype(n));
+        return true;
+    });
+    QStringList names;
+    for (const QByteArray &line : data.split('\n')) {
+        const QString name = QString::fromUtf8(line).trimmed();
+        if (!name.isEmpty())
+            names << name.section(QLatin1Char('/'), -1);
+    }
+    return names;
+}
+
+} // namespace net

@@ -1,0 +1,21 @@
+#pragma once
+// Unpacking zip archives over libzip. Entries are written under their own file names;
+// the folder paths stored in the archive are dropped, so nothing lands outside the target
+// folder. Every error throws Exception with the archive's name.
+#include <QString>
+#include <QStringList>
+
+namespace unzip {
+
+// The file names (without folder) of the archive's file entries, in archive order.
+QStringList entryNames(const QString &archive);
+
+// Unpacks every file entry into folder (created when missing); a later entry of the same
+// name replaces an earlier one. Returns the paths written.
+QStringList unpackAll(const QString &archive, const QString &folder);
+
+// Unpacks the file entry whose name without folder equals name (letter case ignored) to
+// target. Throws when the archive holds no such entry.
+void unpackEntry(const QString &archive, const QString &name, const QString &target);
+
+} // namespace unzip

@@ -1,0 +1,167 @@
+// The FTP client against a loopback pyftpdlib server.
+#include "FtpClient.h"
+#include "FtpServer.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+using net::FtpClient;
+using net::FtpError;
+
+class TestFtpClient : public QObject {
+    Q_OBJECT
+
+    FtpServer m_server;
+    QTemporaryDir m_local;
+
+    static QByteArray bytes(int n)
+    {
+        QByteArray b(n, '\0');
+        for (int i = 0; i < n; ++i)
+            b[i] = char((i * 7 + 3) & 0xff);
+        return b;
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Runs call and returns the error kind it threw (-1 when it did not throw).
+    template <typename F>
+    static int kindOf(F call, QString *message = nullptr)
+    {
+        try {
+            call();
+        } catch (const FtpError &e) {
+            if (message)
+                *message = e.message();
+            return e.kind();
+        }
+        return -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), "the FTP server did not start");
+        m_server.put(QStringLiteral("updt/update.txt"), "_img|a.jpg|3|01/02/2024 10:00\r\n");
+        m_server.put(QStringLiteral("updt/imagens/Foto Nova.jpg"), bytes(200000));
+        m_server.put(QStringLiteral("updt/drop.bin"), bytes(400000));
+    }
+
+    void retrievesSizesAndLists()
+    {
+        FtpClient c(m_server.options());
+        QVERIFY(!c.connected());
+        c.connect();
+        QVERIFY(c.connected());
+        QCOMPARE(c.retrieve(QStringLiteral("/updt/update.txt")), QByteArray("_img|a.jpg|3|01/02/2024 10:00\r\n"));
+        // Relative to the log-in folder, and a name with a blank.
+        QCOMPARE(c.size(QStringLiteral("updt/imagens/Foto Nova.jpg")), qint64(200000));
+        const QString target = m_local.filePath(QStringLiteral("foto.jpg"));
+        qint64 last = 0;
+        c.setProgress([&last](qint64 received, qint64) {
+            last = received;
+            return true;
+        });
+        c.retrieveToFile(QStringLiteral("/updt/imagens/Foto Nova.jpg"), target);
+        QCOMPARE(readFile(target), bytes(200000));
+        QCOMPARE(last, qint64(200000));
+        QStringList names = c.listNames(QStringLiteral("/updt"));
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("drop.bin"), QStringLiteral("imagens"), QStringLiteral("update.txt")}));
+    }
+
+    void missingFileLeavesConnectionUsable()
+    {
+        FtpClient c(m_server.options());
+        QCOMPARE(kindOf([&] { c.retrieve(QStringLiteral("/updt/nothere.txt")); }), int(FtpError::NotFound));
+        QCOMPARE(kindOf([&] { c.size(QStringLiteral("/updt/nothere.txt")); }), int(FtpError::NotFound));
+        QCOMPARE(kindOf([&] { c.retrieve(QStringLiteral("/nofolder/x.txt")); }), int(FtpError::NotFound));
+        QVERIFY(!c.retrieve(QStringLiteral("/updt/update.txt")).isEmpty());
+    }
+
+    void failedTransferKeepsTheLocalFile_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("server drops the connection") << QStringLiteral("/updt/drop.bin") << false << int(FtpError::Transfer);
+        QTest::newRow("cancelled by the progress callback") << QStringLiteral("/updt/imagens/Foto Nova.jpg") << true
+                                                            << int(FtpError::Cancelled);
+        QTest::newRow("missing on the server") << QStringLiteral("/updt/imagens/none.jpg") << false << int(FtpError::NotFound);
+    }
+
+    void failedTransferKeepsTheLocalFile()
+    {
+        QFETCH(QString, remote);
+        QFETCH(bool, cancel);
+        QFETCH(int, kind);
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("kept.bin"));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("old picture");
+        }
+        FtpClient c(m_server.options());
+        if (cancel)
+            c.setProgress([](qint64 received, qint64) { return received == 0; });
+        QCOMPARE(kindOf([&] { c.retrieveToFile(remote, target); }), kind);
+        QCOMPARE(readFile(target), QByteArray("old picture"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
+        // The client goes on working after the failure.
+        c.setProgress(nullptr);
+        QVERIFY(!c.retrieve(QStringLiteral("/updt/update.txt")).isEmpty());
+    }
+
+    void refusedLoginNamesNoCredentials()
+    {
+        net::FtpOptions o = m_server.options();
+        o.password = QStringLiteral("wrong-secret-77");
+        FtpClient c(o);
+        QString message;
+        QCOMPARE(kindOf([&] { c.connect(); }, &message), int(FtpError::Login));
+        QVERIFY(!c.connected());
+        QVERIFY2(!message.contains(o.password) && !message.contains(o.user), qPrintable(message));
+    }
+
+    void unreachableServers_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("server never answers") << true;
+        QTest::newRow("nothing listens") << false;
+    }
+
+    void unreachableServers()
+    {
+        QFETCH(bool, listening);
+        // A listening socket that never speaks: the kernel accepts, nobody greets.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const quint16 port = silent.serverPort();
+        if (!listening)
+            silent.close();
+        net::FtpOptions o = m_server.options(300);
+        o.port = port;
+        o.operationTimeoutMs = 600;
+        FtpClient c(o);
+        QString message;
+        const int kind = kindOf([&] { c.retrieve(QStringLiteral("/updt/update.txt")); }, &message);
+        QVERIFY2(kind == (listening ? int(FtpError::Timeout) : int(FtpError::Connect)), qPrintable(message));
+        QVERIFY(!c.connected());
+    }
+
+    void hostThatIsNoPlainNameIsRefused()
+    {
+        net::FtpOptions o = m_server.options();
+        o.host = QStringLiteral("u:p@127.0.0.1/x");
+        FtpClient c(o);
+        QCOMPARE(kindOf([&] { c.connect(); }), int(FtpError::Connect));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFtpClient)
+#include "tst_ftpclient.moc"

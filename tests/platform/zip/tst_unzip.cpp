@@ -1,0 +1,90 @@
+// Unpacking archives: stored folders dropped, entries found by name, damage reported.
+#include "Exception.h"
+#include "MakeZip.h"
+#include "Unzip.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestUnzip : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    static QByteArray readFile(const QString &p)
+    {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private Q_SLOTS:
+    void unpackAllDropsFolders()
+    {
+        QVERIFY(makeZip(path(QStringLiteral("a.zip")),
+                        {{QStringLiteral("bin/Quilvesta"), QByteArray(70000, 'x'), 0755},
+                         {QStringLiteral("docs/"), QByteArray()},
+                         {QStringLiteral("../../leia.txt"), "fora"},
+                         {QStringLiteral("old\\leia.txt"), "dentro"}}));
+        const QString out = path(QStringLiteral("out"));
+        const QStringList written = unzip::unpackAll(path(QStringLiteral("a.zip")), out);
+        QCOMPARE(written, (QStringList{QDir(out).filePath(QStringLiteral("Quilvesta")), QDir(out).filePath(QStringLiteral("leia.txt"))}));
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{QStringLiteral("leia.txt"), QStringLiteral("Quilvesta")}));
+        QCOMPARE(readFile(QDir(out).filePath(QStringLiteral("Quilvesta"))), QByteArray(70000, 'x'));
+        QCOMPARE(readFile(QDir(out).filePath(QStringLiteral("leia.txt"))), QByteArray("dentro"));
+        QVERIFY(QFileInfo(QDir(out).filePath(QStringLiteral("Quilvesta"))).isExecutable());
+        QVERIFY(!QFileInfo(QDir(out).filePath(QStringLiteral("leia.txt"))).isExecutable());
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("leia.txt"))));
+        QCOMPARE(unzip::entryNames(path(QStringLiteral("a.zip"))),
+                 (QStringList{QStringLiteral("Quilvesta"), QStringLiteral("leia.txt"), QStringLiteral("leia.txt")}));
+    }
+
+    void unpackEntryByNameIgnoringCase()
+    {
+        QVERIFY(makeZip(path(QStringLiteral("b.zip")), {{QStringLiteral("x/QUILVESTA"), "novo"}}));
+        const QString target = path(QStringLiteral("novo"));
+        unzip::unpackEntry(path(QStringLiteral("b.zip")), QStringLiteral("Quilvesta"), target);
+        QCOMPARE(readFile(target), QByteArray("novo"));
+        QVERIFY_THROWS_EXCEPTION(Exception, unzip::unpackEntry(path(QStringLiteral("b.zip")), QStringLiteral("outro"), target));
+    }
+
+    void badArchives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not a zip") << QByteArray("PK but not really a zip archive");
+        // A stored entry with one content byte changed fails its checksum.
+        QByteArray damaged;
+        {
+            QTemporaryDir d;
+            const QString p = d.filePath(QStringLiteral("s.zip"));
+            QByteArray body(5000, 'a');
+            zip_t *z = zip_open(QFile::encodeName(p).constData(), ZIP_CREATE, nullptr);
+            zip_int64_t i = zip_file_add(z, "prog", zip_source_buffer(z, body.constData(), body.size(), 0), 0);
+            zip_set_file_compression(z, zip_uint64_t(i), ZIP_CM_STORE, 0);
+            zip_close(z);
+            QFile f(p);
+            f.open(QIODevice::ReadOnly);
+            damaged = f.readAll();
+            damaged[damaged.indexOf(QByteArray(100, 'a')) + 50] = 'b';
+        }
+        QTest::newRow("damaged entry") << damaged;
+    }
+
+    void badArchives()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString archive = path(QStringLiteral("bad.zip"));
+        {
+            QFile f(archive);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        const QString out = path(QStringLiteral("badout"));
+        QVERIFY_THROWS_EXCEPTION(Exception, unzip::unpackAll(archive, out));
+        QVERIFY(!QFileInfo::exists(QDir(out).filePath(QStringLiteral("prog"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUnzip)
+#include "tst_unzip.moc"

@@ -1,0 +1,70 @@
+#pragma once
+// A pyftpdlib server on 127.0.0.1 for one test program: its own folder, user and password,
+// a free port. QUILVESTA_FTP_PYTHON and QUILVESTA_FTP_SCRIPT come from the build.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FtpClient.h"
+
+struct FtpServer {
+    QTemporaryDir root;
+    QProcess process;
+    int port = 0;
+    const QString user = QStringLiteral("catalogo");
+    const QString password = QStringLiteral("s3nha de teste");
+
+    // Returns false (with a test failure message) when the server did not start.
+    bool start()
+    {
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(QStringLiteral(QUILVESTA_FTP_PYTHON),
+                      {QStringLiteral(QUILVESTA_FTP_SCRIPT), QStringLiteral("--root"), root.path(),
+                       QStringLiteral("--user"), user, QStringLiteral("--password"), password});
+        if (!process.waitForStarted(5000))
+            return false;
+        QByteArray line;
+        while (!line.contains('\n') && process.waitForReadyRead(10000))
+            line += process.readAllStandardOutput();
+        if (!line.startsWith("PORT "))
+            return false;
+        port = line.mid(5).trimmed().toInt();
+        return port > 0;
+    }
+
+    ~FtpServer()
+    {
+        process.terminate();
+        if (!process.waitForFinished(3000))
+            process.kill();
+        process.waitForFinished(1000);
+    }
+
+    net::FtpOptions options(int timeoutMs = 3000) const
+    {
+        net::FtpOptions o;
+        o.host = QStringLiteral("127.0.0.1");
+        o.port = port;
+        o.user = user;
+        o.password = password;
+        o.connectTimeoutMs = timeoutMs;
+        o.responseTimeoutMs = timeoutMs;
+        o.stallTimeoutMs = timeoutMs;
+        return o;
+    }
+
+    // Writes a file below the server's folder, making its folders.
+    void put(const QString &relative, const QByteArray &bytes) const
+    {
+        const QString path = QDir(root.path()).filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(bytes);
+    }
+    void remove(const QString &relative) const { QFile::remove(QDir(root.path()).filePath(relative)); }
+};

@@ -1,0 +1,68 @@
+"""A loopback FTP server for the tests: one user, one folder, a free port.
+
+Prints "PORT <n>" once it listens. A file whose name starts with "drop" is cut off:
+the server sends its first part and then closes the connection, as a server that
+goes away mid-transfer does.
+"""
+import argparse
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+class DroppingFile:
+    def __init__(self, f, channel):
+        self._f = f
+        self._channel = channel
+        self._sent = False
+        self.name = f.name
+        self.closed = False
+
+    def read(self, n):
+        if self._sent:
+            self._channel.ioloop.call_later(0, self._channel.close)
+            return b""
+        self._sent = True
+        return self._f.read(max(1, n // 4))
+
+    def close(self):
+        self.closed = True
+        self._f.close()
+
+    def __getattr__(self, name):
+        return getattr(self._f, name)
+
+
+class TestFS(AbstractedFS):
+    def open(self, filename, mode):
+        f = super().open(filename, mode)
+        if "r" in mode and self.cmd_channel is not None and \
+                filename.rsplit("/", 1)[-1].startswith("drop"):
+            return DroppingFile(f, self.cmd_channel)
+        return f
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--root", required=True)
+    p.add_argument("--user", required=True)
+    p.add_argument("--password", required=True)
+    a = p.parse_args()
+    auth = DummyAuthorizer()
+    auth.add_user(a.user, a.password, a.root, perm="elr")
+    handler = FTPHandler
+    handler.authorizer = auth
+    handler.abstracted_fs = TestFS
+    handler.use_sendfile = False
+    handler.auth_failed_timeout = 0
+    handler.banner = "test server"
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print("PORT %d" % server.address[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

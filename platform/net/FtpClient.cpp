@@ -180,12 +180,15 @@ QByteArray FtpClient::retrieve(const QString &remotePath)
     return data;
 }
 
-void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFile)
+void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize)
 {
     QSaveFile file(localFile);
     if (!file.open(QIODevice::WriteOnly))
         throw FtpError(FtpError::Local, QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(localFile, file.errorString()));
     perform(Op::Fetch, remotePath, [&file](const char *p, size_t n) { return file.write(p, qint64(n)) == qint64(n); });
+    if (expectedSize >= 0 && file.size() != expectedSize)
+        throw FtpError(FtpError::Transfer, QStringLiteral("Transferência incompleta de %1: %2 de %3 bytes recebidos.")
+                                               .arg(remotePath).arg(file.size()).arg(expectedSize));
     if (!file.commit())
         throw FtpError(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, file.errorString()));
 }

@@ -62,8 +62,8 @@ public:
     // log-in folder. Each throws FtpError.
     QByteArray retrieve(const QString &remotePath);
     // Writes into a new file beside localFile first, so a failed transfer leaves an existing
-    // localFile as it was.
-    void retrieveToFile(const QString &remotePath, const QString &localFile);
+    // localFile as it was. With expectedSize >= 0 a transfer of another length fails too.
+    void retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize = -1);
     qint64 size(const QString &remotePath);
     // Names (no details) in a server folder; an empty folder is the log-in folder.
     QStringList listNames(const QString &remoteFolder = QString());

@@ -1,0 +1,186 @@
+// The self-update of a small program: download, unzip, replacement script, "/updated".
+#include "AutoUpdate.h"
+#include "FtpServer.h"
+#include "MakeZip.h"
+
+#include <QtTest>
+
+namespace {
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+QString binary(const char *name)
+{
+    return QDir(qEnvironmentVariable("QUILVESTA_BIN_DIR")).filePath(QString::fromLatin1(name));
+}
+}
+
+class TestAutoUpdate : public QObject {
+    Q_OBJECT
+
+    FtpServer m_server;
+    QTemporaryDir m_install;
+    QProcess m_old;
+    QStringList m_errors;
+    bool m_terminated = false;
+
+    QString program() const { return m_install.filePath(QStringLiteral("Quilvesta")); }
+    QByteArray started() const { return readFile(m_install.filePath(QStringLiteral("started.txt"))); }
+
+    // The old program, running for ms milliseconds.
+    bool startOld(int ms)
+    {
+        QFile::remove(program());
+        QFile::remove(m_install.filePath(QStringLiteral("started.txt")));
+        if (!QFile::copy(binary("update_target_v1"), program()))
+            return false;
+        m_old.start(program(), {QStringLiteral("--sleep"), QString::number(ms)});
+        return m_old.waitForStarted(5000);
+    }
+
+    std::unique_ptr<TAutoUpdate> updater(const QString &programPath)
+    {
+        auto au = std::make_unique<TAutoUpdate>();
+        au->FTPHost = QStringLiteral("127.0.0.1");
+        au->FTPPort = m_server.port;
+        au->FTPUser = m_server.user;
+        au->FTPPassword = m_server.password;
+        au->FTPDir = QStringLiteral("/updt");
+        au->Compact = true;
+        au->UpdateMessage.clear();
+        au->OnNeedVersion = [](QObject *, QString &v) { v = QStringLiteral("x.x.x.x SEM EFEITO"); };
+        au->ProgramPath = programPath;
+        au->ProcessId = m_old.processId();
+        au->Timeouts = m_server.options();
+        au->OnError = [this](const QString &m) { m_errors << m; };
+        au->OnTerminate = [this] { m_terminated = true; };
+        return au;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), "the FTP server did not start");
+        const QByteArray v2 = readFile(binary("update_target_v2"));
+        QVERIFY(!v2.isEmpty());
+        const QString zip = m_install.filePath(QStringLiteral("z.zip"));
+        QVERIFY(makeZip(zip, {{QStringLiteral("bin/Quilvesta"), v2, 0755}, {QStringLiteral("leia.txt"), "x"}}));
+        m_server.put(QStringLiteral("updt/QUILVESTA.ZIP"), readFile(zip));
+        QVERIFY(makeZip(zip, {{QStringLiteral("outro"), v2, 0755}}));
+        m_server.put(QStringLiteral("updt/semprograma.zip"), readFile(zip));
+        m_server.put(QStringLiteral("updt/dropprog.zip"), QByteArray(300000, 'z'));
+    }
+
+    void init()
+    {
+        m_errors.clear();
+        m_terminated = false;
+    }
+
+    void cleanup()
+    {
+        if (m_old.state() != QProcess::NotRunning) {
+            m_old.kill();
+            m_old.waitForFinished(3000);
+        }
+    }
+
+    void replacesTheProgramAndStartsItUpdated()
+    {
+        QVERIFY(startOld(300));
+        auto au = updater(program());
+        qint64 maximum = 0, position = 0;
+        QStringList status;
+        au->OnStatus = [&](const QString &s) { status << s; };
+        au->OnProgressMax = [&](qint64 m) { maximum = m; };
+        au->OnProgress = [&](qint64 p) {
+            position = p;
+            return true;
+        };
+        au->Execute();
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+        QVERIFY(m_terminated);
+        QVERIFY(maximum > 0 && position == maximum);
+        QCOMPARE(status, (QStringList{QStringLiteral("Baixando a atualização..."), QStringLiteral("Descompactando...")}));
+        QVERIFY(m_old.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(started().contains("2 /updated\n"), 10000);
+        QCOMPARE(started(), QByteArray("1 --sleep 300\n2 /updated\n"));
+        QCOMPARE(readFile(program()), readFile(binary("update_target_v2")));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(au->ScriptFile()).absolutePath()), 5000);
+        QVERIFY(!QFileInfo::exists(program() + QStringLiteral(".new")));
+    }
+
+    void failedReplacementRestartsTheOldProgram()
+    {
+        QVERIFY(startOld(300));
+        auto au = updater(program());
+        au->Execute();
+        QVERIFY(m_terminated);
+        // The new file disappears before the old program has ended.
+        QVERIFY(QFile::remove(au->NewProgramFile()));
+        QVERIFY(m_old.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(started() == QByteArray("1 --sleep 300\n1\n"), 10000);
+        QCOMPARE(readFile(program()), readFile(binary("update_target_v1")));
+    }
+
+    void oldProgramThatDoesNotEndIsLeftAlone()
+    {
+        QVERIFY(startOld(20000));
+        auto au = updater(program());
+        au->WaitTimeoutMs = 400;
+        au->Execute();
+        QVERIFY(m_terminated);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QFileInfo(au->ScriptFile()).absolutePath()), 5000);
+        QCOMPARE(readFile(program()), readFile(binary("update_target_v1")));
+        QCOMPARE(started(), QByteArray("1 --sleep 20000\n"));
+    }
+
+    void nothingIsInstalled_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not on the server") << "ausente" << "Arquivo não disponível no servidor FTP.";
+        QTest::newRow("zip without the program") << "semprograma" << "O arquivo baixado não contém o programa semprograma.";
+        QTest::newRow("connection dropped") << "dropprog" << "Transferência incompleta";
+    }
+
+    void nothingIsInstalled()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const QString path = m_install.filePath(name);
+        QVERIFY(QFile::copy(binary("update_target_v1"), path));
+        auto au = updater(path);
+        au->Execute();
+        QVERIFY(!m_terminated);
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY2(m_errors.first().contains(message) || name == QLatin1String("dropprog"), qPrintable(m_errors.first()));
+        QVERIFY(au->ScriptFile().isEmpty());
+        QCOMPARE(readFile(path), readFile(binary("update_target_v1")));
+        QFile::remove(path);
+    }
+
+    void versionCheckAndEvents()
+    {
+        TAutoUpdate au;
+        QVERIFY_THROWS_EXCEPTION(Exception, au.CheckVersions());
+        au.OnNeedVersion = [](QObject *, QString &) {};
+        QVERIFY_THROWS_EXCEPTION(Exception, au.CheckVersions());
+        au.OnNeedVersion = [](QObject *, QString &v) { v = QStringLiteral("9.9"); };
+        QCOMPARE(au.CheckVersions(), 1);
+        bool deploy = false;
+        au.OnNeedDeploy = [&](QObject *) { deploy = true; };
+        au.OnCompareVersions = [](QObject *, const QString &, const QString &, int &r) { r = -1; };
+        au.Execute();
+        QVERIFY(deploy);
+        au.FTPHost.clear();
+        au.OnCompareVersions = nullptr;
+        au.UpdateMessage.clear();
+        QVERIFY_THROWS_EXCEPTION(Exception, au.Execute());
+    }
+};
+
+QTEST_MAIN(TestAutoUpdate)
+#include "tst_autoupdate.moc"

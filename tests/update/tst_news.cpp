@@ -1,0 +1,105 @@
+// News: the file of the interface language, the Portuguese fallback, reading the items.
+#include "FtpServer.h"
+#include "News.h"
+
+#include <QtTest>
+
+namespace {
+QByteArray newsFile(const QByteArray &title, bool rowAlone = true)
+{
+    return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<rows>\n" + QByteArray(rowAlone ? "<row>" : "  <row>")
+        + "\n<ID>{A1-B2}</ID><Data>2024-03-05T10:00</Data><Titulo>" + title + "</Titulo><Mensagem>x</Mensagem>\n</row>\n</rows>\n";
+}
+}
+
+class TestNews : public QObject {
+    Q_OBJECT
+
+    FtpServer m_server;
+
+    UpdateServer server() const
+    {
+        UpdateServer s;
+        s.ftp = m_server.options();
+        s.folder = QStringLiteral("/k");
+        return s;
+    }
+
+    QString titleOf(int language)
+    {
+        QList<NewsItem> items;
+        if (!ParseNews(FetchRSS(server(), language), nullptr, &items) || items.isEmpty())
+            return QStringLiteral("<none>");
+        return items.first().title;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_server.start(), "the FTP server did not start"); }
+
+    void languagesAndFallback_data()
+    {
+        QTest::addColumn<QByteArray>("pt");
+        QTest::addColumn<QByteArray>("en");
+        QTest::addColumn<QByteArray>("es");
+        QTest::addColumn<QStringList>("titles"); // for languages 0, 1, 2
+        const QByteArray pt = newsFile("Not\xed" "cia"), en = newsFile("News"), es = newsFile("Noticia");
+        QTest::newRow("each its own") << pt << en << es << QStringList{"Notícia", "News", "Noticia"};
+        QTest::newRow("English missing") << pt << QByteArray() << es << QStringList{"Notícia", "Notícia", "Noticia"};
+        QTest::newRow("Spanish item tags indented") << pt << en << newsFile("Indentado", false) << QStringList{"Notícia", "News", "Notícia"};
+        QTest::newRow("item line in capitals") << pt << newsFile("News").replace("<row>\n", "<ROW>\n").replace("</row>", "</ROW>") << es
+                                               << QStringList{"Notícia", "<none>", "Noticia"};
+        QTest::newRow("Portuguese missing") << QByteArray() << QByteArray() << es << QStringList{"<none>", "<none>", "Noticia"};
+    }
+
+    void languagesAndFallback()
+    {
+        QFETCH(QByteArray, pt);
+        QFETCH(QByteArray, en);
+        QFETCH(QByteArray, es);
+        QFETCH(QStringList, titles);
+        const QList<QPair<QString, QByteArray>> files{{"k/updt/rsspt.xml", pt}, {"k/updt/rssen.xml", en}, {"k/updt/rsses.xml", es}};
+        for (const auto &f : files) {
+            if (f.second.isEmpty())
+                m_server.remove(f.first);
+            else
+                m_server.put(f.first, f.second);
+        }
+        QCOMPARE((QStringList{titleOf(0), titleOf(1), titleOf(2)}), titles);
+    }
+
+    void noServer()
+    {
+        UpdateServer s = server();
+        s.ftp.host.clear();
+        QVERIFY(FetchRSS(s, 1).isEmpty());
+        s = server();
+        s.ftp.password = QStringLiteral("wrong");
+        QVERIFY(FetchRSS(s, 0).isEmpty());
+    }
+
+    void readingItems()
+    {
+        const QStringList lines = QString::fromLatin1(
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rows><row><ID>{12AB-34-CD}</ID><Data>2024-03-05</Data>"
+            "<Titulo>T &lt;b&gt;</Titulo><Mensagem>linha 1\nlinha 2 &lt;img src=\"http://x/y.png\"&gt;</Mensagem></row>"
+            "<other/><row><ID>gone</ID><Mensagem><b>deleted before</b></Mensagem></row>"
+            "<row><ID>a\\b/c</ID></row></rows>").split(QStringLiteral("\r\n"));
+        QList<NewsItem> items;
+        QVERIFY(ParseNews(lines, [](const QString &key) { return key == QLatin1String("rss\\gone"); }, &items));
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items[0].settingsKey, QStringLiteral("rss\\12AB_34_CD"));
+        QCOMPARE(items[1].settingsKey, QStringLiteral("rss\\a_b_c"));
+        QCOMPARE(items[1].title, QString());
+        const QString html = NewsMessageHtml(QStringLiteral("Quilvesta"), items[0]);
+        QCOMPARE(html, QStringLiteral("Quilvesta<hr><br><b>05/03/2024 - T &lt;b&gt;</b><br><br>linha 1<br>linha 2 "
+                                      "&lt;img src=&quot;http://x/y.png&quot;&gt;"));
+        // The same element holding elements in an item that was not deleted: no news at all.
+        QVERIFY(!ParseNews(lines, nullptr, &items));
+        QVERIFY(items.isEmpty());
+        QVERIFY(!ParseNews({QStringLiteral("<rows><row>")}, nullptr, &items));
+        QCOMPARE(NewsSettingsKey(QStringLiteral("{}")), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNews)
+#include "tst_news.moc"

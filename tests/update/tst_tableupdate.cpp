@@ -1,0 +1,318 @@
+// The table and picture update against a loopback server and a sample catalogue.
+#include "Connection.h"
+#include "Fixture.h"
+#include "FtpServer.h"
+#include "StatementBuilder.h"
+#include "TableUpdate.h"
+#include "UnitDM1.h"
+
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
+
+QString scalar(TDMM &dm, const QString &sql)
+{
+    QSqlQuery q(dm.GetConnection()->database());
+    if (!q.exec(sql) || !q.next())
+        return QStringLiteral("<none>");
+    return q.value(0).toString();
+}
+
+// Every row of every table of the catalogue, in a fixed order.
+QStringList dump(TDMM &dm)
+{
+    QStringList out;
+    const QSqlDatabase db = dm.GetConnection()->database();
+    QSqlQuery tables(db);
+    tables.exec(QStringLiteral("select name, sql from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+                               "and name not like '%_fts%' order by name"));
+    while (tables.next()) {
+        const QString table = tables.value(0).toString();
+        out << QStringLiteral("table ") + table + QStringLiteral(": ") + tables.value(1).toString();
+        QSqlQuery rows(db);
+        rows.exec(QStringLiteral("select * from \"%1\"").arg(table));
+        QStringList lines;
+        while (rows.next()) {
+            QStringList values;
+            for (int i = 0; i < rows.record().count(); ++i)
+                values << (rows.value(i).isNull() ? QStringLiteral("<null>") : rows.value(i).toString());
+            lines << values.join(QLatin1Char('|'));
+        }
+        lines.sort();
+        out << lines;
+    }
+    return out;
+}
+
+QByteArray listLine(const char *kind, const QByteArray &file, qint64 size, const QDateTime &date)
+{
+    return QByteArray(kind) + '|' + file + '|' + QByteArray::number(size) + '|'
+        + date.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1();
+}
+
+} // namespace
+
+class TestTableUpdate : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FtpServer> m_server;
+    std::unique_ptr<InstallFolder> m_folder;
+    std::unique_ptr<TDMM> m_dm;
+    QTemporaryDir m_temp;
+
+    void startCatalogue(bool maintenance)
+    {
+        m_dm.reset();
+        m_folder = std::make_unique<InstallFolder>();
+        m_folder->writeConfig(maintenance ? "<Deploy>FALSE</Deploy>\n" : "");
+        m_folder->buildCatalogue();
+        m_dm = std::make_unique<TDMM>(m_folder->path());
+        DMM = m_dm.get();
+        QVERIFY2(m_dm->GetConnection()->connected(), qPrintable(m_dm->StartError()));
+        QVERIFY(!m_dm->CDROM());
+    }
+
+    UpdateServer server() const
+    {
+        UpdateServer s;
+        s.ftp = m_server->options();
+        return s;
+    }
+
+    QString picture(const QString &name) const { return m_folder->file(QStringLiteral("Imagens/") + name); }
+
+    // Fetches the server's list and runs the update on the installation.
+    UpdateOutcome run(QStringList *errorLines = nullptr)
+    {
+        const UpdateListFetch f = FetchUpdateList(server(), m_temp.path());
+        AdoptUpdateList(f);
+        UpdateCallbacks cb;
+        cb.error = [errorLines](const QString &line) {
+            if (errorLines)
+                *errorLines << line;
+        };
+        TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm), cb);
+        return update.UpdateTablesAndPictures(UpdateList);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        RegionalSettings::current().shortDateFormat = QStringLiteral("dd/MM/yyyy");
+        RegionalSettings::current().timeSeparator = QStringLiteral(":");
+        m_server = std::make_unique<FtpServer>();
+        QVERIFY2(m_server->start(), "the FTP server did not start");
+    }
+
+    void init() { QDir(QDir(m_server->root.path()).filePath(QStringLiteral("updt"))).removeRecursively(); }
+
+    void cleanup()
+    {
+        DMM = nullptr;
+        m_dm.reset();
+        m_folder.reset();
+    }
+
+    void cleanupTestCase() { m_server.reset(); }
+
+    void eachKindOfEntry()
+    {
+        startCatalogue(false);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QByteArray newPicture(3000, 'n');
+        m_server->put(QStringLiteral("updt/imagens/nova.jpg"), newPicture);
+        m_server->put(QStringLiteral("updt/imagens/igual.jpg"), "server copy");
+        m_server->put(QStringLiteral("updt/imagens/viaupd.jpg"), "fetched by UPD");
+        m_server->put(QStringLiteral("updt/imagens/drop.jpg"), QByteArray(300000, 'd'));
+        writeFile(picture(QStringLiteral("igual.jpg")), "local copy!");  // same size as the server's
+        writeFile(picture(QStringLiteral("velha.jpg")), "to delete");
+        writeFile(picture(QStringLiteral("drop.jpg")), "old picture");
+        m_server->put(QStringLiteral("updt/script1.txt"),
+                      "update conv set preco = 'Pe\xe7" "a' where oem = 'Kestor'\r\n"
+                      "\r\n"
+                      "insert into conv (oem, num_oem, num_kvo, preco) values ('Zeta', 'Z1', 'K1', #01/02/2024#)\r\n"
+                      "update nosuchtable set x = 1\r\n"
+                      "DEL:velha.jpg\r\n"
+                      "DEL:naoexiste.jpg\r\n"
+                      "DEL:../Quilvesta.xml\r\n"
+                      "UPD:viaupd.jpg\n"
+                      "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z1', 'K1')\r"
+                      "alter table conv alter column preco varchar(30)\r\n");
+        QByteArray list;
+        list += listLine("_img", "nova.jpg", newPicture.size(), now) + "\r\n";
+        // Same size, server date in the same minute as the local file: not fetched.
+        list += listLine("_img", "igual.jpg", 11, QFileInfo(picture(QStringLiteral("igual.jpg"))).lastModified()) + "\r\n";
+        list += listLine("_img", "../../fora.jpg", 3, now) + "\r\n";
+        list += listLine("_img", "faltando.jpg", 3, now) + "\r\n";
+        list += listLine("_img", "drop.jpg", 300000, now) + "\r\n";
+        list += listLine("_fu_", "script1.txt", 1, now) + "\r\n";
+        list += listLine("_fu_", "semscript.txt", 1, now) + "\r\n";
+        list += listLine("_xyz", "other", 1, now) + "\r\n";
+        m_server->put(QStringLiteral("updt/update.txt"), list);
+
+        QStringList shown;
+        const UpdateOutcome o = run(&shown);
+        QCOMPARE(shown, o.errors);
+        QVERIFY(o.downloaded);
+        QCOMPARE(readFile(picture(QStringLiteral("nova.jpg"))), newPicture);
+        QCOMPARE(readFile(picture(QStringLiteral("igual.jpg"))), QByteArray("local copy!"));
+        QCOMPARE(readFile(picture(QStringLiteral("viaupd.jpg"))), QByteArray("fetched by UPD"));
+        QCOMPARE(readFile(picture(QStringLiteral("drop.jpg"))), QByteArray("old picture"));
+        QVERIFY(!QFileInfo::exists(picture(QStringLiteral("velha.jpg"))));
+        QVERIFY(QFileInfo::exists(m_folder->file(QStringLiteral("Quilvesta.xml"))));
+        QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("fora.jpg"))));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where oem = 'Kestor' limit 1")), QStringLiteral("Peça"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where oem = 'Zeta'")), QStringLiteral("2024-01-02"));
+        QVERIFY(scalar(*m_dm, QStringLiteral("select sql from sqlite_master where name = 'conv'")).contains(QLatin1String("varchar(30)")));
+        QCOMPARE(o.failedStatements, (QStringList{QStringLiteral("update nosuchtable set x = 1"),
+                                                  QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z1', 'K1')")}));
+        const QString errors = o.errors.join(QLatin1Char('\n'));
+        for (const char *expected : {"fora.jpg", "faltando.jpg", "drop.jpg", "semscript.txt", "nosuchtable", "../Quilvesta.xml"})
+            QVERIFY2(errors.contains(QLatin1String(expected)), qPrintable(errors));
+        QCOMPARE(o.errors.size(), 7);
+        QCOMPARE(UpdateClosingMessage(o, 1).kind, UpdateClosing::Failed);
+        QVERIFY(UpdateClosingMessage(o, 0).text.contains(QLatin1String("7 erro(s), 2 deles")));
+
+        // The failed entries stay out of the local list, in the list's own format.
+        QVERIFY(o.listReplaced);
+        QVERIFY(!QFileInfo::exists(UpdateListFileName));
+        const QList<QByteArray> lines = list.split('\n');
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))),
+                 lines[0] + "\n" + lines[1] + "\n" + lines[5] + "\n" + lines[7] + "\n");
+
+        // Next run: only what failed is tried again; the missing picture now exists.
+        m_server->put(QStringLiteral("updt/imagens/faltando.jpg"), "abc");
+        const UpdateOutcome again = run();
+        QCOMPARE(again.applied, 1);
+        QCOMPARE(readFile(picture(QStringLiteral("faltando.jpg"))), QByteArray("abc"));
+        QCOMPARE(again.failedStatements, QStringList());
+    }
+
+    void everythingAppliedAlready()
+    {
+        startCatalogue(false);
+        m_server->put(QStringLiteral("updt/imagens/a.jpg"), "abc");
+        m_server->put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3, QDateTime::currentDateTime()) + "\r\n");
+        const UpdateOutcome first = run();
+        QVERIFY2(first.errors.isEmpty(), qPrintable(first.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(UpdateClosingMessage(first, 0).kind, UpdateClosing::Success);
+        const UpdateOutcome o = run();
+        QVERIFY(!o.downloaded && o.errors.isEmpty() && o.listReplaced);
+        const UpdateClosing closing = UpdateClosingMessage(o, 2);
+        QCOMPARE(closing.kind, UpdateClosing::NothingNew);
+        QCOMPARE(closing.text, QStringLiteral("No hay ninguna actualización disponible"));
+    }
+
+    void badLocalListOrNoServerListKeepsTheLocalList_data()
+    {
+        QTest::addColumn<QByteArray>("local");
+        QTest::addColumn<bool>("serverList");
+        QTest::newRow("malformed local list") << QByteArray("_img|a.jpg|x|y\r\n") << true;
+        QTest::newRow("server list not fetched") << QByteArray("_img|a.jpg|3|01/02/2024 10:00\r\n") << false;
+    }
+
+    void badLocalListOrNoServerListKeepsTheLocalList()
+    {
+        QFETCH(QByteArray, local);
+        QFETCH(bool, serverList);
+        startCatalogue(false);
+        writeFile(m_folder->file(QStringLiteral("update.txt")), local);
+        m_server->put(QStringLiteral("updt/imagens/a.jpg"), "abc");
+        if (serverList)
+            m_server->put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3, QDateTime::currentDateTime()) + "\r\n");
+        const UpdateOutcome o = run();
+        QCOMPARE(o.stopped, serverList);
+        QVERIFY(!o.listReplaced && !o.downloaded);
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), local);
+        QVERIFY(!QFileInfo::exists(picture(QStringLiteral("a.jpg"))));
+    }
+
+    void appliedEntriesAreRecordedAtOnce()
+    {
+        startCatalogue(false);
+        const QDateTime now = QDateTime::currentDateTime();
+        m_server->put(QStringLiteral("updt/s1.txt"), "update conv set preco = '11' where oem = 'Kestor'\r\n");
+        m_server->put(QStringLiteral("updt/s2.txt"), "update conv set preco = '22' where oem = 'Kestor'\r\n");
+        const QByteArray l1 = listLine("_fu_", "s1.txt", 1, now), l2 = listLine("_fu_", "s2.txt", 1, now);
+        m_server->put(QStringLiteral("updt/update.txt"), l1 + "\r\n" + l2 + "\r\n");
+        AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
+        // The run stops after the first script, as when the program is ended part-way.
+        QByteArray seen;
+        UpdateCallbacks cb;
+        cb.entry = [&](int number, int) {
+            if (number == 2)
+                seen = readFile(m_folder->file(QStringLiteral("update.txt")));
+        };
+        TableAndPictureUpdate(server(), UpdateTarget::fromDMM(*m_dm), cb).UpdateTablesAndPictures(UpdateList);
+        QCOMPARE(seen, l1 + "\r\n");
+    }
+
+    void serverThatNeverAnswers()
+    {
+        startCatalogue(false);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        UpdateServer s = server();
+        s.ftp.port = silent.serverPort();
+        s.ftp.operationTimeoutMs = 500;
+        const UpdateListFetch f = FetchUpdateList(s, m_temp.path());
+        QVERIFY(!f.listFetched && f.entries.isEmpty());
+        QVERIFY(!f.transferError.isEmpty());
+        QVERIFY(QFileInfo::exists(f.fileName));
+        QVERIFY(readFile(f.fileName).isEmpty());
+    }
+
+    // A maintenance day's audit file, published as an update script and applied on an
+    // end-user copy, gives the master's tables.
+    void replicaEqualsMaster()
+    {
+        startCatalogue(true);
+        writeFile(picture(QStringLiteral("velha.jpg")), "x");
+        m_dm->BeginTrans();
+        m_dm->ExecSQL(QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values ('Ômega', 'Ç-1', 'K 1', '9,5', 'A')"));
+        m_dm->ExecSQL(QStringLiteral("update filtro set preco = 'R$ 12', obs1 = 'it''s' where id_lang = 1"));
+        m_dm->ExecSQL(QStringLiteral("delete from aplic where id % 3 = 0"));
+        m_dm->CommitTrans();
+        m_dm->ExecSQL(QStringLiteral("alter table filtro alter column obs2 varchar(60)"));
+        m_dm->ExecSQL(QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values ('F1', 'Nova', 'nova.jpg')"));
+        AuditLines(QStringLiteral("DEL:velha.jpg\r\nUPD:nova.jpg\r\n"));
+        const QString auditFile = m_dm->Audit().dayFileName(QDate::currentDate());
+        const QByteArray script = readFile(auditFile);
+        QVERIFY(script.contains("DEL:velha.jpg\r\nUPD:nova.jpg\r\n\r\n"));
+        const QStringList master = dump(*m_dm);
+
+        startCatalogue(false);
+        writeFile(picture(QStringLiteral("velha.jpg")), "x");
+        QVERIFY(dump(*m_dm) != master);
+        m_server->put(QStringLiteral("updt/imagens/nova.jpg"), "picture");
+        m_server->put(QStringLiteral("updt/dia.txt"), script);
+        m_server->put(QStringLiteral("updt/update.txt"), listLine("_fu_", "dia.txt", script.size(), QDateTime::currentDateTime()) + "\r\n");
+        const UpdateOutcome o = run();
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(dump(*m_dm), master);
+        QCOMPARE(readFile(picture(QStringLiteral("nova.jpg"))), QByteArray("picture"));
+        QVERIFY(!QFileInfo::exists(picture(QStringLiteral("velha.jpg"))));
+        // The replay writes no audit file of its own.
+        QVERIFY(!QFileInfo::exists(m_dm->Audit().dayFileName(QDate::currentDate())));
+    }
+};
+
+QTEST_MAIN(TestTableUpdate)
+#include "tst_tableupdate.moc"

@@ -1,0 +1,199 @@
+// The update list: line rules, the fetch with its temporary copy, the local list and the comparisons.
+#include "Exception.h"
+#include "FtpServer.h"
+#include "StatementBuilder.h"
+#include "UpdateList.h"
+
+#include <QtTest>
+
+class TestUpdateList : public QObject {
+    Q_OBJECT
+
+    FtpServer m_server;
+    QTemporaryDir m_temp;
+
+    UpdateServer server() const
+    {
+        UpdateServer s;
+        s.ftp = m_server.options();
+        s.folder = QStringLiteral("/kestor");
+        return s;
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        RegionalSettings::current().shortDateFormat = QStringLiteral("dd/MM/yyyy");
+        RegionalSettings::current().timeSeparator = QStringLiteral(":");
+        QVERIFY2(m_server.start(), "the FTP server did not start");
+    }
+
+    void lineRules_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QString>("version");
+        const QDateTime d(QDate(2024, 3, 5), QTime(14, 7, 0));
+        QTest::newRow("five fields, trimmed") << " _exe | Quilvesta.zip |12|05/03/2024 14:07| 2.1.10.0 |more" << true
+                                              << "_exe" << "Quilvesta.zip" << qint64(12) << d << "2.1.10.0";
+        QTest::newRow("four fields: no version") << "_img|a.jpg|5000000000|05/03/2024 14:07:33" << true << "_img" << "a.jpg"
+                                                 << qint64(5000000000LL) << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 33)) << "";
+        QTest::newRow("trailing separator changes nothing") << "_fu_|s.txt|1|05/03/2024 14:07|" << true << "_fu_" << "s.txt"
+                                                            << qint64(1) << d << "";
+        QTest::newRow("short line: empty size") << "_img|a.jpg|" << false << "" << "" << qint64(0) << QDateTime() << "";
+        QTest::newRow("size no number") << "_img|a.jpg|12k|05/03/2024 14:07" << false << "" << "" << qint64(0) << QDateTime() << "";
+        QTest::newRow("date not in the regional format") << "_img|a.jpg|12|2024-03-05 14:07" << false << "" << "" << qint64(0)
+                                                         << QDateTime() << "";
+        QTest::newRow("blanks only") << "   " << false << "" << "" << qint64(0) << QDateTime() << "";
+    }
+
+    void lineRules()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, valid);
+        try {
+            const Tarquivo e = ParseUpdateLine(line, RegionalSettings::current());
+            QVERIFY(valid);
+            QFETCH(QString, name);
+            QFETCH(QString, file);
+            QFETCH(qint64, size);
+            QFETCH(QDateTime, date);
+            QFETCH(QString, version);
+            QCOMPARE(e.Name, name);
+            QCOMPARE(e.FileName, file);
+            QCOMPARE(e.Size, size);
+            QCOMPARE(e.Date, date);
+            QCOMPARE(e.Version, version);
+            QCOMPARE(e.Line, line);
+        } catch (const Exception &e) {
+            QVERIFY2(!valid, qPrintable(e.message()));
+        }
+    }
+
+    void fetchParsesAndKeepsACopy()
+    {
+        m_server.put(QStringLiteral("kestor/updt/update.txt"),
+                     "_img|a.jpg|3|01/02/2024 10:00\r\n"
+                     "|ignored|x|y\n"
+                     "   \r"
+                     "_fu_|Pe\xe7" "a.txt|9|01/02/2024 10:05:09\r\n"
+                     "_img|bad.jpg|\r\n"
+                     "_img|after.jpg|1|01/02/2024 10:00\r\n");
+        const UpdateListFetch f = FetchUpdateList(server(), m_temp.path());
+        QVERIFY(f.listFetched);
+        QVERIFY(f.transferError.isEmpty());
+        QVERIFY2(f.parseError.contains(QLatin1String("bad.jpg")), qPrintable(f.parseError));
+        QCOMPARE(f.entries.size(), 2);
+        QCOMPARE(f.entries.at(1).FileName, QStringLiteral("Peça.txt"));
+        QCOMPARE(f.fileName, m_temp.filePath(QStringLiteral("update.txt")));
+        QCOMPARE(readFile(f.fileName), QByteArray("_img|a.jpg|3|01/02/2024 10:00\r\n|ignored|x|y\r\n   \r\n_fu_|Pe\xe7" "a.txt|9|01/02/2024 10:05:09\r\n"
+                                                  "_img|bad.jpg|\r\n_img|after.jpg|1|01/02/2024 10:00\r\n"));
+        AdoptUpdateList(f);
+        QCOMPARE(UpdateList.size(), 2);
+        QCOMPARE(UpdateListFileName, f.fileName);
+    }
+
+    void fetchWithoutList_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("no server configured") << false;
+        QTest::newRow("list missing on the server") << true;
+    }
+
+    void fetchWithoutList()
+    {
+        QFETCH(bool, configured);
+        QTemporaryDir temp;
+        UpdateServer s = server();
+        s.folder = QStringLiteral("/elsewhere");
+        if (!configured)
+            s.ftp.host.clear();
+        const UpdateListFetch f = FetchUpdateList(s, temp.path());
+        QVERIFY(!f.listFetched);
+        QVERIFY(f.text.isEmpty() && f.entries.isEmpty());
+        QCOMPARE(QFileInfo::exists(temp.filePath(QStringLiteral("update.txt"))), configured);
+        QCOMPARE(!f.transferError.isEmpty(), configured);
+    }
+
+    void localListAndAlreadyApplied()
+    {
+        const QString path = m_temp.filePath(QStringLiteral("local.txt"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("_img|a.jpg|3|01/02/2024 10:00\r\n\r\n  \n_fu_|s.txt|9|01/02/2024 10:05\r");
+        }
+        QList<Tarquivo> local;
+        LoadLocalUpdateList(path, local);
+        QCOMPARE(local.size(), 2);
+        const auto entry = [](const QString &line) { return ParseUpdateLine(line, RegionalSettings::current()); };
+        QVERIFY(IsAlreadyApplied(entry(QStringLiteral("_fu_|s.txt|9|01/02/2024 10:05")), local));
+        QVERIFY(!IsAlreadyApplied(entry(QStringLiteral("_fu_|s.txt|9|01/02/2024 10:05 ")), local));
+        QVERIFY(!IsAlreadyApplied(entry(QStringLiteral("_FU_|s.txt|9|01/02/2024 10:05")), local));
+        QVERIFY(!IsAlreadyApplied(entry(QStringLiteral("_fu_|s.txt|9|01/02/2024 10:05")), {}));
+        QList<Tarquivo> none;
+        LoadLocalUpdateList(m_temp.filePath(QStringLiteral("absent.txt")), none);
+        QVERIFY(none.isEmpty());
+        QCOMPARE(LocalUpdateListPath(QStringLiteral("/app"), QStringLiteral("/media/"), true), QStringLiteral("/media/update.txt"));
+        QCOMPARE(LocalUpdateListPath(QStringLiteral("/app"), QStringLiteral("/media/"), false), QStringLiteral("/app/update.txt"));
+    }
+
+    void truncToMinute()
+    {
+        const QDate d(2024, 1, 2);
+        QCOMPARE(TruncToMinute(QDateTime(d, QTime(10, 15, 59, 999))), QDateTime(d, QTime(10, 15)));
+        QVERIFY(TruncToMinute(QDateTime(d, QTime(10, 15, 59))) < TruncToMinute(QDateTime(d, QTime(10, 16, 0))));
+    }
+
+    void versions_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("part by part, not digits joined") << "2.1.10.0" << "2.2.0.0" << -1;
+        QTest::newRow("two-digit part") << "2.10.0.0" << "2.9.0.0" << 1;
+        QTest::newRow("missing parts are zero") << "2.1" << "2.1.0.0" << 0;
+        QTest::newRow("no digits is zero") << "x.x.x.x SEM EFEITO" << "0.0.0.0" << 0;
+        QTest::newRow("leading zeros") << "1.002" << "1.2" << 0;
+        QTest::newRow("long part") << "1.123456789012345678901" << "1.99" << 1;
+    }
+
+    void versions()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(CompareVersions(a, b), order);
+        QCOMPARE(CompareVersions(b, a), -order);
+    }
+
+    void newerProgram()
+    {
+        const QDateTime own(QDate(2024, 1, 1), QTime(8, 0));
+        Tarquivo e;
+        e.Name = QStringLiteral("_exe Quilvesta");
+        e.Version = QStringLiteral("2.1.10.0");
+        e.Size = 100;
+        e.Date = own;
+        QVERIFY(!IsNewerProgram(e, QStringLiteral("2.2.0.0"), 100, own));
+        QVERIFY(IsNewerProgram(e, QStringLiteral("2.1.9.0"), 100, own));
+        QVERIFY(IsNewerProgram(e, QStringLiteral("2.1.10.0"), 101, own));
+        e.Date = own.addSecs(60);
+        QVERIFY(IsNewerProgram(e, QStringLiteral("2.1.10.0"), 100, own));
+        e.Name = QStringLiteral("_img");
+        QVERIFY(!IsNewerProgram(e, QStringLiteral("1.0"), 1, own));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateList)
+#include "tst_updatelist.moc"

@@ -1,0 +1,242 @@
+#include "AutoUpdate.h"
+
+#include "Exception.h"
+#include "Messages.h"
+#include "Os.h"
+#include "Unzip.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <stdlib.h>
+
+namespace {
+
+QString text(int language, const char *pt, const char *en, const char *es)
+{
+    return QString::fromUtf8(language == 1 ? en : language == 2 ? es : pt);
+}
+
+// A new folder only this user can enter, inside the private temporary folder.
+QString newWorkFolder()
+{
+    QByteArray templ = QFile::encodeName(QDir(os::privateTempFolder()).filePath(QStringLiteral("EZCXXXXXX")));
+    if (!mkdtemp(templ.data()))
+        throw Exception(QStringLiteral("Não foi possível criar uma pasta temporária."));
+    return QFile::decodeName(templ);
+}
+
+} // namespace
+
+QString ReplacementScript()
+{
+    return QStringLiteral(
+        "#!/bin/sh\n"
+        "# Puts a new program file in place once the old program has ended.\n"
+        "pid=$1 new=$2 prog=$3 tries=$4 work=$5\n"
+        "while kill -0 \"$pid\" 2>/dev/null; do\n"
+        "  tries=$((tries - 1))\n"
+        "  if [ \"$tries\" -le 0 ]; then\n"
+        "    # The old program still runs: it stays as it is.\n"
+        "    rm -rf \"$work\"\n"
+        "    exit 1\n"
+        "  fi\n"
+        "  sleep 0.2 2>/dev/null || sleep 1\n"
+        "done\n"
+        "# Copied beside the program and renamed over it, so the folder always holds a program.\n"
+        "if cp \"$new\" \"$prog.new\" && chmod 755 \"$prog.new\" && mv -f \"$prog.new\" \"$prog\"; then\n"
+        "  \"$prog\" /updated </dev/null >/dev/null 2>&1 &\n"
+        "  status=0\n"
+        "else\n"
+        "  rm -f \"$prog.new\"\n"
+        "  \"$prog\" </dev/null >/dev/null 2>&1 &\n"
+        "  status=1\n"
+        "fi\n"
+        "rm -rf \"$work\"\n"
+        "exit $status\n");
+}
+
+TAutoUpdate::TAutoUpdate(QObject *owner)
+    : QObject(owner),
+      UpdateMessage(QStringLiteral("Há uma nova versão do aplicativo disponível.\rA atualização automática será iniciada.")),
+      ProgramPath(os::programFilePath()), ProcessId(QCoreApplication::applicationPid())
+{
+}
+
+TAutoUpdate::~TAutoUpdate() = default;
+
+QString TAutoUpdate::GetExeVersion()
+{
+    return os::programVersion();
+}
+
+void TAutoUpdate::Execute()
+{
+    const int result = CheckVersions();
+    if (result > 0) {
+        if (UpdateMessage.isEmpty()) {
+            DownloadAndInstall();
+        } else {
+            const int answer = ShowDialog(UpdateMessage, mtInformation, OptionalUpdate ? TMsgDlgButtons(mbOK | mbCancel) : TMsgDlgButtons(mbOK));
+            if (answer == mrOk)
+                DownloadAndInstall();
+        }
+    } else if (result < 0 && OnNeedDeploy) {
+        OnNeedDeploy(this);
+    }
+}
+
+int TAutoUpdate::CheckVersions()
+{
+    if (!OnNeedVersion && !AutoNeedVersionControl)
+        throw Exception(QStringLiteral("O manipulador do evento OnNeedVersion é obrigatório."));
+    QString server;
+    if (AutoNeedVersionControl) {
+        server = ReadServerVersion();
+    } else {
+        OnNeedVersion(this, server);
+        if (server.isEmpty())
+            throw Exception(QStringLiteral("Versão disponível inválida (vazia)."));
+    }
+    QString own = GetExeVersion();
+    if (own.isEmpty())
+        own = QStringLiteral("1.0.0.0");
+    int result = 1;
+    if (OnCompareVersions)
+        OnCompareVersions(this, own, server, result);
+    return result;
+}
+
+QString TAutoUpdate::remotePath(const QString &name) const
+{
+    return FTPDir.isEmpty() ? name : FTPDir + QLatin1Char('/') + name;
+}
+
+void TAutoUpdate::ConnectFTP()
+{
+    if (!m_ftp) {
+        if (FTPHost.isEmpty())
+            throw Exception(QStringLiteral("FTPHost não definido"));
+        net::FtpOptions o = Timeouts;
+        o.host = FTPHost;
+        o.port = FTPPort;
+        o.user = FTPUser;
+        o.password = FTPPassword;
+        o.passive = FTPPassive;
+        m_ftp = std::make_unique<net::FtpClient>(o);
+    }
+    if (!m_ftp->connected()) {
+        try {
+            m_ftp->connect();
+        } catch (const net::FtpError &) {
+            throw Exception(QStringLiteral("Erro na conexão com o servidor de FTP"));
+        }
+    }
+}
+
+QString TAutoUpdate::ReadServerVersion()
+{
+    ConnectFTP();
+    try {
+        for (const QString &name : m_ftp->listNames(FTPDir))
+            if (name.endsWith(QLatin1String(".ver"), Qt::CaseInsensitive))
+                return name.left(name.size() - 4);
+    } catch (const Exception &) {
+    }
+    return QStringLiteral("0.0.0.0");
+}
+
+bool TAutoUpdate::DownloadAndInstall()
+{
+    ConnectFTP();
+    m_newFile.clear();
+    m_script.clear();
+    try {
+        install();
+    } catch (const Exception &e) {
+        if (OnError)
+            OnError(e.message());
+        else
+            ShowError(e.message());
+        return false;
+    }
+    if (OnTerminate)
+        OnTerminate();
+    else
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    return true;
+}
+
+void TAutoUpdate::install()
+{
+    const QFileInfo program(ProgramPath);
+    const QString programName = program.fileName();
+    QString serverName = programName;
+    if (Compact) {
+        const QString suffix = program.suffix();
+        serverName = (suffix.isEmpty() ? programName : programName.left(programName.size() - suffix.size() - 1))
+            + QStringLiteral(".zip");
+    }
+
+    QString listed;
+    for (const QString &name : m_ftp->listNames(FTPDir))
+        if (name.compare(serverName, Qt::CaseInsensitive) == 0) {
+            listed = name;
+            break;
+        }
+    if (listed.isEmpty())
+        throw Exception(text(LanguageID, "Arquivo não disponível no servidor FTP.", "File not available on the FTP server.",
+                             "Archivo no disponible en el servidor FTP"));
+    RemoteSize = m_ftp->size(remotePath(listed));
+    if (OnStatus)
+        OnStatus(text(LanguageID, "Baixando a atualização...", "Downloading the update...", "Descarga de la actualización..."));
+    if (OnProgressMax)
+        OnProgressMax(RemoteSize);
+    if (OnProgress)
+        m_ftp->setProgress([this](qint64 received, qint64) { return OnProgress(received); });
+
+    const QString work = newWorkFolder();
+    const QString local = QDir(work).filePath(QFileInfo(serverName).completeBaseName() + QStringLiteral(".tmp"));
+    // A transfer cut short, or of another size than the server gave, installs nothing.
+    m_ftp->retrieveToFile(remotePath(listed), local, RemoteSize);
+    m_ftp->disconnect();
+    if (!QFileInfo::exists(local))
+        throw Exception(text(LanguageID, "Atualização não baixada do servidor FTP", "Upgrade not downloaded from the FTP server",
+                             "Actualización no se descarga desde el servidor FTP"));
+
+    QString newFile = local;
+    if (Compact) {
+        if (OnStatus)
+            OnStatus(text(LanguageID, "Descompactando...", "Unpacking....", "Desembalaje...."));
+        const QString unpacked = QDir(work).filePath(QStringLiteral("new"));
+        newFile.clear();
+        for (const QString &written : unzip::unpackAll(local, unpacked))
+            if (QFileInfo(written).fileName().compare(programName, Qt::CaseInsensitive) == 0)
+                newFile = written;
+        QFile::remove(local);
+        if (newFile.isEmpty())
+            throw Exception(text(LanguageID, "O arquivo baixado não contém o programa %1.",
+                                 "The downloaded file does not contain the program %1.",
+                                 "El archivo descargado no contiene el programa %1.")
+                                .arg(programName));
+    }
+    if (QFileInfo(newFile).size() <= 0)
+        throw Exception(text(LanguageID, "Atualização não baixada do servidor FTP", "Upgrade not downloaded from the FTP server",
+                             "Actualización no se descarga desde el servidor FTP"));
+
+    const QString script = QDir(work).filePath(QStringLiteral("replace.sh"));
+    QSaveFile f(script);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ReplacementScript().toUtf8()) < 0 || !f.commit())
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(script, f.errorString()));
+    const int tries = qMax(1, WaitTimeoutMs / 200);
+    const QStringList args{script, QString::number(ProcessId), newFile, program.absoluteFilePath(), QString::number(tries), work};
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), args, work))
+        throw Exception(QStringLiteral("Não foi possível iniciar a substituição do programa."));
+    m_newFile = newFile;
+    m_script = script;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The update server's list: its entries (Tarquivo), the fetch, the local list of entries
+// applied already, and the comparisons the updates make. Nothing here touches a window or
+// a settings store, so a worker thread can run the fetch and hand its result over.
+#include "FtpClient.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TDMM;
+struct RegionalSettings;
+
+// Where the update files lie: the FTP server and its folder (FTPPasta).
+struct UpdateServer {
+    net::FtpOptions ftp;
+    QString folder;
+
+    bool configured() const { return !ftp.host.isEmpty(); }
+    // folder + relative, as the server paths are built ("kestor" + "/updt/update.txt").
+    QString path(const QString &relative) const { return folder + relative; }
+    static UpdateServer fromDMM(const TDMM &dm);
+};
+
+class Tarquivo {
+public:
+    QString Name;
+    QString FileName;
+    qint64 Size = 0;
+    QDateTime Date;
+    QString Version;
+    QString Line;
+
+    // The first four characters of Name: "_exe", "_img", "_fu_" or anything else.
+    QString kind() const { return Name.left(4); }
+};
+
+// One line of a list as an entry: fields at "|", trimmed; size and date converted with the
+// regional settings (short date, time with or without seconds). Throws Exception for a size
+// or date that does not convert, an empty one included.
+Tarquivo ParseUpdateLine(const QString &line, const RegionalSettings &regional);
+
+// An update list's text (Windows-1252) split into lines at CR LF, CR or LF.
+QStringList UpdateListLines(const QByteArray &bytes);
+
+struct UpdateListFetch {
+    QString text;             // the list as downloaded; empty when nothing came
+    QList<Tarquivo> entries;  // entries before the first malformed line
+    QString fileName;         // the temporary copy (UpdateListFileName)
+    QString transferError;    // why nothing came (the callers show their own message)
+    QString parseError;       // a malformed line stopped the parsing
+    // A list came: the caller stores today as Configuracao\AutoUpdateUltima.
+    bool listFetched = false;
+};
+
+// Downloads FTPPasta/updt/update.txt, writes its temporary copy "update.txt" in tempFolder
+// and parses it. Transfer errors are kept in the result; a temporary copy that cannot be
+// written throws Exception.
+UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempFolder);
+
+// The list of the last fetch and its temporary copy; set in the main thread.
+extern QList<Tarquivo> UpdateList;
+extern QString UpdateListFileName;
+void AdoptUpdateList(const UpdateListFetch &fetch);
+
+// "update.txt" in the program folder, or in PathMDB in CD-ROM mode.
+QString LocalUpdateListPath(const QString &appPath, const QString &pathMDB, bool cdrom);
+// Appends the entries of the local list at path (nothing when it is missing). Blank lines
+// are skipped; a malformed line throws Exception.
+void LoadLocalUpdateList(const QString &path, QList<Tarquivo> &list);
+
+// Whether local holds a line equal to the entry's line (case and blanks significant).
+bool IsAlreadyApplied(const Tarquivo &entry, const QList<Tarquivo> &local);
+bool IsAlreadyApplied(int index, const QList<Tarquivo> &local);
+
+// The same day, hour and minute; seconds and milliseconds zero.
+QDateTime TruncToMinute(const QDateTime &value);
+
+// Versions compared part by part at ".", each part as a number (its digits; none: 0),
+// missing parts as 0: "2.1.10.0" < "2.2.0.0". Negative, zero or positive.
+int CompareVersions(const QString &a, const QString &b);
+// An "_exe" entry offers a newer program: a later version, else another size, else a later date.
+bool IsNewerProgram(const Tarquivo &entry, const QString &ownVersion, qint64 ownSize, const QDateTime &ownDate);

@@ -6,13 +6,7 @@ namespace {
 
 QStringList linesOf(const QByteArray &bytes)
 {
-    QString text = QString::fromLatin1(bytes);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return SplitLines(QString::fromLatin1(bytes));
 }
 
 bool hasItemLine(const QStringList &lines)

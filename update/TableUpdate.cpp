@@ -92,10 +92,7 @@ bool TableAndPictureUpdate::applyEntry(const Tarquivo &entry)
         QString text;
         if (!DownloadUpdateFile(false, entry.FileName, &text))
             return false;
-        QString t = text;
-        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        return ReplayScript(entry.FileName, t.split(QLatin1Char('\n')));
+        return ReplayScript(entry.FileName, SplitLines(text));
     }
     return true;
 }

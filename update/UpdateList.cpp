@@ -86,7 +86,11 @@ Tarquivo ParseUpdateLine(const QString &line, const RegionalSettings &regional)
 
 QStringList UpdateListLines(const QByteArray &bytes)
 {
-    QString text = os::fromWindows1252(bytes);
+    return SplitLines(os::fromWindows1252(bytes));
+}
+
+QStringList SplitLines(QString text)
+{
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));

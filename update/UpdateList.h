@@ -41,7 +41,9 @@ public:
 // or date that does not convert, an empty one included.
 Tarquivo ParseUpdateLine(const QString &line, const RegionalSettings &regional);
 
-// An update list's text (Windows-1252) split into lines at CR LF, CR or LF.
+// Text split into lines at CR LF, CR or LF; a final line break ends the last line.
+QStringList SplitLines(QString text);
+// An update list's text (Windows-1252) split into lines.
 QStringList UpdateListLines(const QByteArray &bytes);
 
 struct UpdateListFetch {

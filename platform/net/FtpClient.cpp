@@ -170,14 +170,19 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
     }
 }
 
-QByteArray FtpClient::retrieve(const QString &remotePath)
+QByteArray FtpClient::collect(Op op, const QString &remotePath)
 {
     QByteArray data;
-    perform(Op::Fetch, remotePath, [&data](const char *p, size_t n) {
+    perform(op, remotePath, [&data](const char *p, size_t n) {
         data.append(p, qsizetype(n));
         return true;
     });
     return data;
+}
+
+QByteArray FtpClient::retrieve(const QString &remotePath)
+{
+    return collect(Op::Fetch, remotePath);
 }
 
 void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize)
@@ -205,11 +210,7 @@ qint64 FtpClient::size(const QString &remotePath)
 
 QStringList FtpClient::listNames(const QString &remoteFolder)
 {
-    QByteArray data;
-    perform(Op::List, remoteFolder, [&data](const char *p, size_t n) {
-        data.append(p, qsizetype(n));
-        return true;
-    });
+    const QByteArray data = collect(Op::List, remoteFolder);
     QStringList names;
     for (const QByteArray &line : data.split('\n')) {
         const QString name = QString::fromUtf8(line).trimmed();

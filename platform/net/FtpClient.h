@@ -72,6 +72,7 @@ private:
     struct Curl;
     enum class Op { Check, Fetch, Size, List };
     void perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink);
+    QByteArray collect(Op op, const QString &remotePath);
     QString urlOf(const QString &remotePath, bool folder) const;
 
     FtpOptions m_options;

@@ -7,7 +7,7 @@
 #include "ClientDataSet.h"
 #include "Connection.h"
 #include "Exception.h"
-#include "UnitConsultaConversao.h"
+#include "ConversionSearch.h"
 #include "UnitDM1.h"
 
 #include <QApplication>

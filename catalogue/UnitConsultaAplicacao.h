@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "CatalogueQueries.h"
 #include "FormEnter.h"
 
 namespace Ui { class TFormConsultaAplicacao; }
@@ -62,10 +63,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    struct Choices {
-        QString make, model1, model2, model3, engine;
-    };
-    Choices choices() const;
+    CatalogueQueries::ApplicationChoices choices() const;
     void liveSearch(QWidget *changed);
 
     // The list a live search hands the focus back to, when the window's activation comes after it.

@@ -46,6 +46,5 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QString searchText(const QStringList &columns) const;
     void openVehicleSheet();
 };

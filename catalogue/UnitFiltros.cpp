@@ -1,6 +1,8 @@
 #include "UnitFiltros.h"
 #include "ui_UnitFiltros.h"
 
+#include "AppContext.h"
+#include "CatalogueQueries.h"
 #include "ClientDataSet.h"
 #include "FilterTypes.h"
 #include "FormPlacement.h"
@@ -8,7 +10,6 @@
 #include "Progress.h"
 #include "Translator.h"
 #include "UnitFiltrosImagens.h"
-#include "UnitMain.h"
 #include "Utils.h"
 #include "WindowHelpers.h"
 
@@ -156,7 +157,7 @@ TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TForm
     connect(ui->ButtonImagens, &QPushButton::clicked, this, &TFormFiltros::ButtonImagensClick);
     connect(ui->ButtonDefineImagens, &QPushButton::clicked, this, &TFormFiltros::ButtonDefineImagensClick);
 
-    FormPlacement1 = NewUserPlacement(this, QStringLiteral("FiltrosForm2a\\"));
+    FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("FiltrosForm2a\\"));
     FormPlacement1->setOptions(FormPlacement::Location);
 
     FormCreate();
@@ -181,8 +182,7 @@ TFormFiltros::~TFormFiltros()
 void TFormFiltros::FormCreate()
 {
     TEMFForm::FormCreate();
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     ProgressCancelCaption = CONST_CANCELAR;
     CodigoFiltro.clear();
     ImagensDoFiltro.clear();
@@ -265,14 +265,7 @@ void TFormFiltros::FormShow()
         ClientDataSet *cds = DMM->cds();
         cds->close();
         const std::unique_ptr<ClientDataSet, void (*)(ClientDataSet *)> closer(cds, [](ClientDataSet *d) { d->close(); });
-        if (single) {
-            cds->setCommandText(QStringLiteral("select * from filtro where codigo = :codigo and (id_lang = 0 or "
-                                               "id_lang = :id_lang) order by id_lang desc"));
-            cds->setParam(QStringLiteral("id_lang"), language);
-        } else {
-            cds->setCommandText(QStringLiteral("select * from filtro where codigo = :codigo order by id_lang"));
-        }
-        cds->setParam(QStringLiteral("codigo"), CodigoFiltro);
+        CatalogueQueries::PrepareFilterRecords(cds, CodigoFiltro, single, language);
         cds->open();
         for (cds->first(); !cds->eof(); cds->next()) {
             const int id = cds->fieldValue(QStringLiteral("id_lang")).toInt();
@@ -297,12 +290,11 @@ void TFormFiltros::FormShow()
         cds->close();
 
         if (Opcao != opDelete) {
-            cds->setCommandText(QStringLiteral("select * from filtroimagem where codigo = :codigo"));
-            cds->setParam(QStringLiteral("codigo"), CodigoFiltro);
+            CatalogueQueries::PrepareFilterMedia(cds, CodigoFiltro, false);
             cds->open();
             for (cds->first(); !cds->eof(); cds->next()) {
                 const QString name = cds->fieldText(QStringLiteral("ImagemFoto"));
-                const QString path = FormMainCatalogo ? FormMainCatalogo->PicturePath(name) : QString();
+                const QString path = AppContext::PicturePath(name);
                 if (!path.isEmpty() && QFileInfo::exists(path))
                     ImagensDoFiltro.append(name);
             }
@@ -498,11 +490,8 @@ void TFormFiltros::runCloseSteps()
     m_closed = true;
     if (FilterEditorForm == this)
         FilterEditorForm = nullptr;
-    try {
-        if (TFormImagens *viewer = FindFormByClass<TFormImagens>())
-            viewer->deleteLater();
-    } catch (...) {
-    }
+    if (TFormImagens *viewer = FindFormByClass<TFormImagens>())
+        viewer->deleteLater();
 }
 
 bool TFormFiltros::eventFilter(QObject *watched, QEvent *event)

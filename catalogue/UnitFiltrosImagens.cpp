@@ -3,6 +3,8 @@
 #include <QStyle>
 #include "ui_UnitFiltrosImagens.h"
 
+#include "AppContext.h"
+#include "CatalogueQueries.h"
 #include "ClientDataSet.h"
 #include "FormPlacement.h"
 #include "Messages.h"
@@ -11,7 +13,7 @@
 #include "TranslatorStrings.h"
 #include "UnitDM1.h"
 #include "UnitFullScreen.h"
-#include "UnitMain.h"
+#include "WindowTools.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,7 +32,7 @@ namespace {
 
 QString picturePath(const QString &name)
 {
-    return FormMainCatalogo ? FormMainCatalogo->PicturePath(name) : QString();
+    return AppContext::PicturePath(name);
 }
 
 // The name without its folder part (up to the last "\", "/" or ":").
@@ -61,12 +63,6 @@ void setDownIfChanged(QAbstractButton *b, bool down)
         b->setChecked(down);
 }
 
-// The hourglass while a picture loads, the previous cursor afterwards, also after a failure.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 TFormImagens::TFormImagens(QWidget *parent) : QDialog(parent), ui(new Ui::TFormImagens)
@@ -87,8 +83,8 @@ TFormImagens::TFormImagens(QWidget *parent) : QDialog(parent), ui(new Ui::TFormI
     Variables->setObjectName(QStringLiteral("Variables"));
     FormStorage1 = new FormStorage(this, this);
     FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
-    if (FormMainCatalogo)
-        FormStorage1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
+    if (AppContext *context = AppContext::current())
+        FormStorage1->setAppStorage(context->userSettings());
     FormStorage1->setAppStoragePath(QStringLiteral("TFormImagens\\"));
     FormStorage1->setMinTrackSize(QSize(636, 477));
 
@@ -128,8 +124,7 @@ TFormImagens::~TFormImagens()
 void TFormImagens::FormCreate()
 {
     Variables->Add(QStringLiteral("CONST_X"), &CONST_X);
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     m_imagemCaption = ui->pnlImagem->text();
     if (DMM && !DMM->AppPath().isEmpty())
         QDir::setCurrent(DMM->AppPath());
@@ -145,8 +140,7 @@ bool TFormImagens::LoadPictures(const QString &code)
     cds->close();
     // The shared dataset is left closed whatever happens while it is read.
     const std::unique_ptr<ClientDataSet, void (*)(ClientDataSet *)> closer(cds, [](ClientDataSet *d) { d->close(); });
-    cds->setCommandText(QStringLiteral("select ImagemFoto from FiltroImagem where codigo = :codigo"));
-    cds->setParam(QStringLiteral("codigo"), code);
+    CatalogueQueries::PrepareFilterMedia(cds, code, false);
     cds->open();
     for (cds->first(); !cds->eof(); cds->next()) {
         const QString value = cds->fieldValue(0).toString();

@@ -1,9 +1,9 @@
 #include "UnitFullScreen.h"
 #include "ui_UnitFullScreen.h"
 
+#include "AppContext.h"
 #include "MultiImage.h"
 #include "Translator.h"
-#include "UnitMain.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -40,8 +40,7 @@ void TFullSlide::showEvent(QShowEvent *event)
 
 void TFullSlide::FormShow()
 {
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->geometry().size() : QSize(640, 480);
     setGeometry(QRect(screen ? screen->geometry().topLeft() : QPoint(0, 0), size));

@@ -10,6 +10,7 @@
 namespace Ui { class TFormMainCatalogo; }
 
 class AlertWindow;
+class AppContext;
 class FormPlacement;
 class FormStorage;
 class NavBar;
@@ -81,6 +82,8 @@ public:
 
     AlertWindow *NewsAlert = nullptr;
     QString PictureFolder;
+    // What the other windows share with this one.
+    AppContext *Context = nullptr;
 
     QMdiArea *mdiArea() const { return Image1; }
     QList<QAction *> languageButtons() const;
@@ -131,6 +134,7 @@ private:
     void buildComponents();
     void loadNavigationIcons();
     void applyRights();
+    void reconnectEndUser();
     void runSchemaUpgrade();
     void openUserSettings(const QString &file);
 
@@ -138,7 +142,3 @@ private:
 };
 
 extern TFormMainCatalogo *FormMainCatalogo;
-
-// The placement component of a window ("FormPlacement1"), kept in the user settings store
-// under path (empty: the component's default path).
-FormPlacement *NewUserPlacement(QWidget *form, const QString &path);

@@ -1,9 +1,9 @@
 #include "UnitPreferencias.h"
 #include "ui_UnitPreferencias.h"
 
+#include "AppContext.h"
 #include "Translator.h"
 #include "UnitDM1.h"
-#include "UnitMain.h"
 #include "XmlFileStorage.h"
 
 #include <QCloseEvent>
@@ -16,7 +16,8 @@ const QString kDias = QStringLiteral("Configuracao\\AutoUpdateDias");
 
 XmlFileStorage *settings()
 {
-    return FormMainCatalogo ? FormMainCatalogo->JvXmlFormPlacemnt1 : nullptr;
+    AppContext *context = AppContext::current();
+    return context ? context->userSettings() : nullptr;
 }
 
 } // namespace
@@ -49,8 +50,7 @@ TEMFForm1::~TEMFForm1()
 void TEMFForm1::FormCreate()
 {
     TEMFForm::FormCreate();
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1->loaded())
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     struct Texts { const char *caption, *label1, *label2, *check1, *check2; };
     static const Texts texts[] = {
         {"Preferências", "Verifica a cada", "dias", "Verificar atualizações ao iniciar",

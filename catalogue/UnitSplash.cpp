@@ -59,7 +59,8 @@ TSplashForm *TSplashForm::ShowSplash()
         QEventLoop pause;
         QTimer::singleShot(300, &pause, &QEventLoop::quit);
         pause.exec();
-    } catch (...) {
+    } catch (const std::exception &) {
+        // The start picture is decoration: without it the program starts all the same.
     }
     return form;
 }

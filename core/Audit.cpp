@@ -2,7 +2,6 @@
 
 #include "Exception.h"
 #include "Os.h"
-#include "UnitDM1.h"
 
 #include <QDate>
 #include <QDir>
@@ -155,15 +154,4 @@ void AuditTrail::write(const QStringList &entries)
     }
     m_fileSize += out.size();
     m_lastLine = last;
-}
-
-void AuditLine(const QString &text)
-{
-    if (DMM)
-        DMM->Audit().record(text);
-}
-
-void AuditLines(const QString &lines)
-{
-    AuditLine(lines);
 }

@@ -48,7 +48,3 @@ private:
     qint64 m_nameDay = 0;
     QString m_dayName;
 };
-
-// Record one text / a block of lines (each followed by a line break) through DMM.
-void AuditLine(const QString &text);
-void AuditLines(const QString &lines);

@@ -56,7 +56,8 @@ int ReadLanguage()
         int value = -1;
         if (os::readUserInteger(kKey, kValue, &value))
             result = value;
-    } catch (...) {
+    } catch (const Exception &) {
+        // An unreadable per-user store counts as no choice: the configuration file is asked next.
         result = -1;
     }
     if (result == -1) {
@@ -68,7 +69,8 @@ int ReadLanguage()
                 storage.setRootName(QStringLiteral("MainRoot"));
                 storage.setFileName(file);
                 result = storage.readInteger(kFileKey, -1);
-            } catch (...) {
+            } catch (const Exception &) {
+                // A damaged configuration file names no language: the default one is used.
                 result = -1;
             }
         }
@@ -90,7 +92,8 @@ void WriteLanguage(int id)
     try {
         os::writeUserInteger(kKey, kValue, id);
         return;
-    } catch (...) {
+    } catch (const Exception &) {
+        // Handled below: the choice goes to the machine configuration instead.
     }
     // The per-user store failed: keep the choice in the machine configuration, which
     // keeps every other key as it is.

@@ -22,6 +22,7 @@
 #include "Fixture.h"
 #include "UnitDM1.h"
 #include "UnitMain.h"
+#include "WindowTools.h"
 
 namespace conversionfixture {
 

@@ -4,6 +4,7 @@
 #include "ConversionFixture.h"
 
 #include "ClientDataSet.h"
+#include "ConversionSearch.h"
 #include "UnitConsultaConversao.h"
 #include "UnitConsultaConversao2.h"
 #include "UnitConsultaConversao4.h"

@@ -100,7 +100,6 @@ TFormConsultaAplicacao::~TFormConsultaAplicacao()
 {
     if (FormConsultaAplicacao == this)
         FormConsultaAplicacao = nullptr;
-    delete ui;
 }
 
 void TFormConsultaAplicacao::FormCreate()

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 #include "CatalogueQueries.h"
 #include "FormEnter.h"
@@ -32,7 +33,6 @@ public:
     explicit TFormConsultaAplicacao(QWidget *parent = nullptr);
     ~TFormConsultaAplicacao() override;
 
-    Ui::TFormConsultaAplicacao *ui;
     FormPlacement *FormPlacement1 = nullptr;
     TranslatorStrings *Variables1 = nullptr;
     // The search result, shown by the result window.
@@ -69,6 +69,9 @@ private:
     // The list a live search hands the focus back to, when the window's activation comes after it.
     QPointer<QWidget> m_activeControl;
     bool m_makesFilled = false;
+
+private:
+    std::unique_ptr<Ui::TFormConsultaAplicacao> ui;
 };
 
 // The open lookup window (set by the main window when it opens it), or null.

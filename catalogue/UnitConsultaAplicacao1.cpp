@@ -145,7 +145,6 @@ TFormConsultaAplicacao1::~TFormConsultaAplicacao1()
 {
     if (FormConsultaAplicacao1 == this)
         FormConsultaAplicacao1 = nullptr;
-    delete ui;
 }
 
 void TFormConsultaAplicacao1::FormCreate()

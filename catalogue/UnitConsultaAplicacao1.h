@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
 #include "ClientDataSet.h"
 
@@ -49,7 +50,6 @@ public:
     explicit TFormConsultaAplicacao1(QWidget *parent = nullptr);
     ~TFormConsultaAplicacao1() override;
 
-    Ui::TFormConsultaAplicacao1 *ui;
     FormPlacement *FormPlacement1 = nullptr;
     ApplicationResultColumns *DataSource1 = nullptr;
 
@@ -76,6 +76,9 @@ protected:
 private:
     void openVehicleSheet();
     void followDataSet();
+
+private:
+    std::unique_ptr<Ui::TFormConsultaAplicacao1> ui;
 };
 
 // The open result window, or null.

@@ -66,7 +66,6 @@ TFormConsultaConversao::~TFormConsultaConversao()
 {
     if (FormConsultaConversao == this)
         FormConsultaConversao = nullptr;
-    delete ui;
 }
 
 QStringList TFormConsultaConversao::GridColumns()

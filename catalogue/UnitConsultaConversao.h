@@ -2,6 +2,7 @@
 // TFormConsultaConversao: the conversion lookup. Finds other makers' numbers by any part of them
 // and opens the filter data sheet of the chosen conversion.
 #include <QString>
+#include <memory>
 
 #include "FormEnter.h"
 
@@ -16,7 +17,6 @@ public:
     explicit TFormConsultaConversao(QWidget *parent = nullptr);
     ~TFormConsultaConversao() override;
 
-    Ui::TFormConsultaConversao *ui;
     ClientDataSet *ADOQuery1CONV = nullptr;
     FormPlacement *FormPlacement1 = nullptr;
 
@@ -52,6 +52,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TFormConsultaConversao> ui;
 };
 
 // The open lookup window, set by the main window; cleared when the window closes.

@@ -285,7 +285,6 @@ TFormConsultaConversao2::~TFormConsultaConversao2()
     // A sheet freed with its owner never saw a close; the player must not report to it any more.
     if (!m_closed)
         stopMedia();
-    delete ui;
 }
 
 void TFormConsultaConversao2::FormCreate()

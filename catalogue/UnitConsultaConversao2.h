@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QWidget>
+#include <memory>
 
 #include "MediaPlayer.h"
 
@@ -36,7 +37,6 @@ public:
     explicit TFormConsultaConversao2(QWidget *parent = nullptr);
     ~TFormConsultaConversao2() override;
 
-    Ui::TFormConsultaConversao2 *ui;
     ClientDataSet *ADOQuery1FILTRO = nullptr;
     ClientDataSet *ADOQuery2CONV_EQUIV = nullptr;
     ClientDataSet *ADOQueryFOTOS = nullptr;
@@ -113,4 +113,7 @@ private:
     QMetaObject::Connection m_dataChange;
     bool m_closed = false;
     bool m_mediaShown = false;
+
+private:
+    std::unique_ptr<Ui::TFormConsultaConversao2> ui;
 };

@@ -58,7 +58,6 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
 
 TFormConsultaConversao3::~TFormConsultaConversao3()
 {
-    delete ui;
 }
 
 void TFormConsultaConversao3::FormCreate()

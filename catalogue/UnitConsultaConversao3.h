@@ -3,6 +3,7 @@
 // given filter, in the positions the filter serves; a row opens its vehicle sheet.
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 namespace Ui { class TFormConsultaConversao3; }
 
@@ -18,7 +19,6 @@ public:
     explicit TFormConsultaConversao3(QWidget *parent = nullptr);
     ~TFormConsultaConversao3() override;
 
-    Ui::TFormConsultaConversao3 *ui;
     FormPlacement *FormPlacement1 = nullptr;
     ClientDataSet *ADOQuery1APLIC = nullptr;
     SkinManager *sSkinManager1 = nullptr;
@@ -47,4 +47,7 @@ protected:
 
 private:
     void openVehicleSheet();
+
+private:
+    std::unique_ptr<Ui::TFormConsultaConversao3> ui;
 };

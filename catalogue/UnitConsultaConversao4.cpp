@@ -113,7 +113,6 @@ TFormConsultaConversao4::TFormConsultaConversao4(QWidget *parent)
 
 TFormConsultaConversao4::~TFormConsultaConversao4()
 {
-    delete ui;
 }
 
 void TFormConsultaConversao4::FormCreate()

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <memory>
 
 #include "ClientDataSet.h"
 
@@ -59,7 +60,6 @@ public:
     explicit TFormConsultaConversao4(QWidget *parent = nullptr);
     ~TFormConsultaConversao4() override;
 
-    Ui::TFormConsultaConversao4 *ui;
     FormPlacement *FormPlacement1 = nullptr;
     VehicleSheetLines *ClientDataSet1 = nullptr;
     TranslatorStrings *Variables1 = nullptr;
@@ -86,4 +86,7 @@ protected:
 
 private:
     QPointer<ClientDataSet> m_vehicle;
+
+private:
+    std::unique_ptr<Ui::TFormConsultaConversao4> ui;
 };

@@ -20,7 +20,6 @@ TFormExitApp::TFormExitApp(QWidget *parent) : QDialog(parent), ui(new Ui::TFormE
 
 TFormExitApp::~TFormExitApp()
 {
-    delete ui;
 }
 
 bool AskYesNo(bool, const QString &caption, const QString &groupCaption)

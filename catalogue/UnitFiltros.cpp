@@ -176,7 +176,6 @@ TFormFiltros::~TFormFiltros()
     FormDestroy();
     if (FilterEditorForm == this)
         FilterEditorForm = nullptr;
-    delete ui;
 }
 
 void TFormFiltros::FormCreate()
@@ -215,7 +214,7 @@ QList<QLineEdit *> TFormFiltros::textEdits() const
 {
     QList<QLineEdit *> out;
     for (const TextField &f : kTextFields)
-        out << ui->*f.control;
+        out << ui.get()->*f.control;
     return out;
 }
 
@@ -237,7 +236,7 @@ void TFormFiltros::FormShow()
     ChangeSaved = false;
     ClearFormFields(this);
     for (const TextField &f : kTextFields)
-        (ui->*f.control)->setMaxLength(f.maxLength);
+        (ui.get()->*f.control)->setMaxLength(f.maxLength);
     ui->edtCodigo->setMaxLength(kCodeLength);
 
     ui->edtValvAntiRetorno0->setText(CONST_SIM);
@@ -367,7 +366,7 @@ void TFormFiltros::ShowLanguageRecord(int index)
         return;
     const tmyclass *r = Records.at(index);
     for (const TextField &f : kTextFields)
-        setWholeText(ui->*f.control, r->*f.field, f.maxLength);
+        setWholeText(ui.get()->*f.control, r->*f.field, f.maxLength);
 }
 
 void TFormFiltros::edtCodigoPropertiesChange()
@@ -379,7 +378,7 @@ void TFormFiltros::edtCodigoPropertiesChange()
         return;
     tmyclass *r = Records.at(index);
     for (const TextField &f : kTextFields)
-        r->*f.field = (ui->*f.control)->text();
+        r->*f.field = (ui.get()->*f.control)->text();
 }
 
 void TFormFiltros::cxTabControl1Change()

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTabBar>
+#include <memory>
 
 #include "FormEnter.h"
 #include "UnitDM1.h"
@@ -45,7 +46,6 @@ public:
     explicit TFormFiltros(QWidget *parent = nullptr);
     ~TFormFiltros() override;
 
-    Ui::TFormFiltros *ui;
     FormPlacement *FormPlacement1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *Copiadadosdoportugues1 = nullptr;
@@ -94,6 +94,9 @@ private:
 
     int m_tabIndex = 0;     // the tab whose record the controls show
     bool m_closed = false;  // the close steps ran for this showing
+
+private:
+    std::unique_ptr<Ui::TFormFiltros> ui;
 };
 
 // The editor opened by the filter list, while it is open.

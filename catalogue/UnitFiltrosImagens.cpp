@@ -118,7 +118,6 @@ TFormImagens::TFormImagens(QWidget *parent) : QDialog(parent), ui(new Ui::TFormI
 TFormImagens::~TFormImagens()
 {
     qApp->removeEventFilter(this);
-    delete ui;
 }
 
 void TFormImagens::FormCreate()

@@ -3,6 +3,7 @@
 // full-screen view. The opener calls LoadPictures and shows the window only when it is true.
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 namespace Ui { class TFormImagens; }
 
@@ -23,7 +24,6 @@ public:
     explicit TFormImagens(QWidget *parent = nullptr);
     ~TFormImagens() override;
 
-    Ui::TFormImagens *ui;
     MultiImage *PMultiImage = nullptr;
     QTimer *Timer1 = nullptr;
     FormStorage *FormStorage1 = nullptr;
@@ -60,4 +60,7 @@ protected:
 private:
     void setToolBarEnabled(bool enabled);
     QString m_imagemCaption;
+
+private:
+    std::unique_ptr<Ui::TFormImagens> ui;
 };

@@ -28,7 +28,6 @@ TFullSlide::TFullSlide(QWidget *parent) : QDialog(parent), ui(new Ui::TFullSlide
 
 TFullSlide::~TFullSlide()
 {
-    delete ui;
 }
 
 void TFullSlide::showEvent(QShowEvent *event)

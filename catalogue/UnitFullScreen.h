@@ -1,6 +1,7 @@
 #pragma once
 // TFullSlide: one picture over the whole screen on black until a click or a key.
 #include <QDialog>
+#include <memory>
 
 namespace Ui { class TFullSlide; }
 
@@ -12,7 +13,6 @@ public:
     explicit TFullSlide(QWidget *parent = nullptr);
     ~TFullSlide() override;
 
-    Ui::TFullSlide *ui;
     // The opener gives it the picture (setImage) before showing the window.
     MultiImage *MultiImage1 = nullptr;
 
@@ -25,4 +25,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::TFullSlide> ui;
 };

@@ -165,7 +165,6 @@ TFormMainCatalogo::~TFormMainCatalogo()
 {
     FormDestroy();
     FormPlacement::setExceptionHandler(nullptr);
-    delete ui;
     if (FormMainCatalogo == this)
         FormMainCatalogo = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
+#include <memory>
 
 namespace Ui { class TFormMainCatalogo; }
 
@@ -61,7 +62,6 @@ public:
     explicit TFormMainCatalogo(QWidget *parent = nullptr);
     ~TFormMainCatalogo() override;
 
-    Ui::TFormMainCatalogo *ui;
     WallpaperArea *Image1 = nullptr;
     QSplitter *Splitter1 = nullptr;
     NavBar *dxNavBar1 = nullptr;
@@ -139,6 +139,9 @@ private:
     void openUserSettings(const QString &file);
 
     bool m_activated = false;
+
+private:
+    std::unique_ptr<Ui::TFormMainCatalogo> ui;
 };
 
 extern TFormMainCatalogo *FormMainCatalogo;

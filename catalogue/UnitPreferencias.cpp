@@ -44,7 +44,6 @@ TEMFForm1::TEMFForm1(QWidget *parent) : TEMFForm(parent), ui(new Ui::TEMFForm1)
 
 TEMFForm1::~TEMFForm1()
 {
-    delete ui;
 }
 
 void TEMFForm1::FormCreate()

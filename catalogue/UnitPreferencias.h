@@ -1,5 +1,7 @@
 #pragma once
 // TEMFForm1: the user's preferences for update checks and news.
+#include <memory>
+
 #include "FormEnter.h"
 
 namespace Ui { class TEMFForm1; }
@@ -9,7 +11,6 @@ class TEMFForm1 : public TEMFForm {
 public:
     explicit TEMFForm1(QWidget *parent = nullptr);
     ~TEMFForm1() override;
-    Ui::TEMFForm1 *ui;
 
 public Q_SLOTS:
     void FormCreate() override;
@@ -20,4 +21,7 @@ public Q_SLOTS:
 
 private:
     void storeFirstTimeDefaults();
+
+private:
+    std::unique_ptr<Ui::TEMFForm1> ui;
 };

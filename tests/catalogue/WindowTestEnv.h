@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QtWidgets>
 #include <functional>
 #include <memory>
 
@@ -118,10 +119,18 @@ struct WindowTestEnv {
 };
 
 // A child of a window by object name; null (and the test fails) when there is none.
-template <class T = QWidget> T *child(const QObject *window, const char *name)
+template <class T = QWidget> T *byName(const QObject *window, const char *name)
 {
     T *found = window->findChild<T *>(QLatin1String(name));
     if (!found)
         qWarning("%s has no %s named %s", qPrintable(window->objectName()), T::staticMetaObject.className(), name);
     return found;
+}
+template <class T = QWidget, class W> T *byName(const std::unique_ptr<W> &window, const char *name)
+{
+    return byName<T>(window.get(), name);
+}
+template <class T = QWidget> T *byName(const QObject &window, const char *name)
+{
+    return byName<T>(&window, name);
 }

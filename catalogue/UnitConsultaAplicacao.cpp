@@ -248,9 +248,8 @@ void TFormConsultaAplicacao::Button1Click()
         ADOQuery1APLIC->open();
     }
     if (!ADOQuery1APLIC->isEmpty()) {
-        TFormConsultaAplicacao1 *result = ShowForm<TFormConsultaAplicacao1>();
-        result->DataSource1->SetDataSet(ADOQuery1APLIC);
-        FormConsultaAplicacao1 = result;
+        FormConsultaAplicacao1 = ShowForm<TFormConsultaAplicacao1>(
+            QString(), [this](TFormConsultaAplicacao1 *result) { result->DataSource1->SetDataSet(ADOQuery1APLIC); });
         return;
     }
     ShowError(CONST_INF);

@@ -49,6 +49,8 @@ public Q_SLOTS:
     void FormShow() override;
     void FormActivate();
     void FormClose(QCloseEvent *event) override;
+
+private Q_SLOTS:
     void LblEdit1Change();
     void MODELO3DropDown();
     void MOTORClick();

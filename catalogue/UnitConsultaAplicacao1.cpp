@@ -151,7 +151,7 @@ void TFormConsultaAplicacao1::FormCreate()
 {
     AppContext::Translate(this);
     DataSource1->SetTitles({::CONST_MARCA, ::CONST_MODELO, ::CONST_MOTOR, ::CONST_ANO});
-    // The grid shows the search dataset of the open lookup window.
+    // The grid shows the search dataset the lookup hands over before the first show.
 }
 
 void TFormConsultaAplicacao1::followDataSet()

@@ -57,15 +57,17 @@ public:
 
 public Q_SLOTS:
     void FormCreate();
+    void FormActivate();
+    void FormClose();
+
+private Q_SLOTS:
     void FormPlacement1RestorePlacement();
     void FormPlacement1SavePlacement();
     void FormResize();
-    void FormActivate();
     // Opens the vehicle sheet of the current row (the button and Enter in the grid).
     void Button1Click();
     void DBGrid1DblClick(const QModelIndex &index);
     void Button2Click();
-    void FormClose();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -33,10 +33,12 @@ public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(QCloseEvent *event) override;
+    void FormActivate();
+
+private Q_SLOTS:
     void FormPlacement1RestorePlacement();
     void FormPlacement1SavePlacement();
     void FormResize();
-    void FormActivate();
     void LblEdit1Change();
     void LblEdit1KeyDown(int key);
     void Button1Click();

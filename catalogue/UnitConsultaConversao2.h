@@ -74,6 +74,8 @@ public Q_SLOTS:
     void FormActivate();
     void FormShow();
     void FormClose();
+
+private Q_SLOTS:
     void ADOQuery2CONV_EQUIVBeforeOpen();
     void ADOQuery2CONV_EQUIVAfterOpen();
     void ADOQueryFOTOSBeforeOpen();

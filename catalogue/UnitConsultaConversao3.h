@@ -33,12 +33,14 @@ public Q_SLOTS:
     void FormCreate();
     // Runs the search; called once by the opener after it has set the three fields.
     void FormActivate();
+    void FormClose();
+
+private Q_SLOTS:
     // Opens the vehicle sheet of the current row (the button and Enter in the grid).
     void Button1Click();
     void DBGrid1DblClick(const QModelIndex &index);
     void FormPlacement1SavePlacement();
     void Button2Click();
-    void FormClose();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

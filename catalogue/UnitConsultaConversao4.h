@@ -75,9 +75,11 @@ public Q_SLOTS:
     void FormCreate();
     // Fills the sheet; called once by the opener after SetVehicleDataSet.
     void FormActivate();
+    void FormClose();
+
+private Q_SLOTS:
     void cxGrid1TableView1DblClick();
     void Button1Click();
-    void FormClose();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

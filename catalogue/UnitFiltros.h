@@ -69,6 +69,9 @@ public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(QCloseEvent *event) override;
+    void done(int result) override;
+
+private Q_SLOTS:
     void FormDestroy();
     void TabControl1Changing();
     void cxTabControl1Change();
@@ -80,7 +83,6 @@ public Q_SLOTS:
     void ButtonImagensClick();
     void ButtonDefineImagensClick();
     void Copiadadosdoportugues1Click();
-    void done(int result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

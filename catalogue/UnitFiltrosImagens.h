@@ -38,9 +38,14 @@ public Q_SLOTS:
     void FormCreate();
     void FormActivate();
     void FormClose();
+    void done(int result) override;
+    // One step of the picture's reading and the image's click; tests drive them directly.
+    void Timer1Timer();
+    void PMultiImageClick();
+
+private Q_SLOTS:
     bool FormKeyDown(int key);
     void RzGroup1Items0Click();
-    void Timer1Timer();
     void ZoomOutImage1Click();
     void ZoomInImage1Click();
     void FlipImageClick();
@@ -48,9 +53,7 @@ public Q_SLOTS:
     void ResetImage1Click();
     void StretchImage1Click();
     void StretchImageratio1Click();
-    void PMultiImageClick();
     void FormStorage1RestorePlacement();
-    void done(int result) override;
 
 protected:
     bool event(QEvent *event) override;

@@ -18,6 +18,8 @@ public:
 
 public Q_SLOTS:
     void FormShow();
+
+private Q_SLOTS:
     void ImageClick();
     void MultiImage1KeyDown(int key);
 

@@ -95,12 +95,17 @@ public:
 
 public Q_SLOTS:
     void FormCreate();
-    void FormDestroy();
     void FormActivate();
+    void LinguagemBRClick(QObject *sender);
+    void ApplicationEvents1Exception(const QString &message);
+    // A second start handed over its arguments: come to the front.
+    void BringToFront();
+
+private Q_SLOTS:
+    void FormDestroy();
     bool FormCloseQuery();
     void FormStorage1RestorePlacement();
     void FormStorage1SavePlacement();
-    void LinguagemBRClick(QObject *sender);
     void Aplicaes1Click();
     void Converses1Click();
     void Filtros1Click();
@@ -122,9 +127,6 @@ public Q_SLOTS:
     void sSkinManager1AfterChange();
     void bardxNavBarExplorerBarViewClick();
     void bar_bmsFlatClick();
-    void ApplicationEvents1Exception(const QString &message);
-    // A second start handed over its arguments: come to the front.
-    void BringToFront();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

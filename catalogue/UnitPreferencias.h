@@ -16,8 +16,10 @@ public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(QCloseEvent *event) override;
-    void Button1Click();
     void done(int result) override;
+
+private Q_SLOTS:
+    void Button1Click();
 
 private:
     void storeFirstTimeDefaults();

@@ -320,7 +320,7 @@ private Q_SLOTS:
         env.area()->setActiveSubWindow(ChildWindows::SubWindowOf(result));
         QVERIFY(!button(result, "Button1")->isEnabled());
         QVERIFY(!grid(result)->isEnabled());
-        result->Button1Click();
+        byName<QPushButton>(result, "Button1")->click();
         QTest::keyClick(grid(result), Qt::Key_Return);
         QVERIFY(env.windows<TFormConsultaConversao4>().isEmpty());
 
@@ -379,7 +379,7 @@ private Q_SLOTS:
         button(lookup, "Button1")->click();
         QPointer<TFormConsultaAplicacao1> result = FormConsultaAplicacao1;
         QVERIFY(result);
-        result->Button1Click();
+        byName<QPushButton>(result, "Button1")->click();
         QPointer<TFormConsultaConversao4> sheet = env.windows<TFormConsultaConversao4>().value(0);
         QVERIFY(sheet);
 

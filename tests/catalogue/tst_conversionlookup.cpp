@@ -24,7 +24,7 @@ namespace {
 
 TFormConsultaConversao *openLookup(ConversionEnv &env)
 {
-    env.main->Converses1Click();
+    byName<QAction>(env.main, "ActionConsultaConversao")->trigger();
     TFormConsultaConversao *form = FormConsultaConversao;
     if (form && !QTest::qWaitForWindowExposed(form))
         qWarning("the lookup was not shown");

@@ -23,7 +23,7 @@ void withPreferences(const std::function<void(TEMFForm1 *)> &act)
         if (dlg->isVisible())
             byName<QPushButton>(dlg, "Button2")->click();
     });
-    FormMainCatalogo->dxNavBar1Item6Click();
+    byName<QToolButton>(FormMainCatalogo, "dxNavBar1Item6")->click();
 }
 
 } // namespace

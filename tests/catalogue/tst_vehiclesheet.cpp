@@ -241,7 +241,7 @@ private Q_SLOTS:
         QVERIFY2(answerer.texts.at(0).contains(aplic1), qPrintable(answerer.texts.at(0)));
         QVERIFY(!usage->ADOQuery1APLIC->active());
         QVERIFY(!button(usage, "Button1")->isEnabled());
-        usage->Button1Click();
+        byName<QPushButton>(usage, "Button1")->click();
         QTest::keyClick(grid(usage), Qt::Key_Return);
         QVERIFY(env.windows<TFormConsultaConversao4>().isEmpty());
         ClientDataSet *count = DMM->NewDataSet(usage);

@@ -83,7 +83,6 @@ void TFormConsultaConversao::FormCreate()
     TEMFForm::FormCreate();
     ADOQuery1CONV = DMM->NewDataSet(this);
     ADOQuery1CONV->setObjectName(QStringLiteral("ADOQuery1CONV"));
-    ADOQuery1CONV->beforeOpen = [this] { ADOQuery1CONVBeforeOpen(); };
     ADOQuery1CONV->afterOpen = [this] { ADOQuery1CONVAfterOpen(); };
     ADOQuery1CONV->afterClose = [this] {
         ui->DBGrid1->setEnabled(false);
@@ -165,12 +164,14 @@ void TFormConsultaConversao::Button1Click()
     {
         const SqlWaitCursor wait;
         ADOQuery1CONV->close();
+        ADOQuery1CONVBeforeOpen();
         ADOQuery1CONV->open();
     }
     if (ui->DBGrid1->isEnabled())
         ui->DBGrid1->setFocus();
 }
 
+// The search hands the text over to the planner, which sets the dataset up.
 void TFormConsultaConversao::ADOQuery1CONVBeforeOpen()
 {
     ConversionSearch::prepare(ADOQuery1CONV, ui->LblEdit1->text(), DMM->GetLanguageCurr());

@@ -283,6 +283,19 @@ private Q_SLOTS:
         QCOMPARE(numbers(QStringLiteral("ks 1")), (QStringList{"KS 101", "KS 102", "KS 199"}));
     }
 
+    // The planner looks at the catalogue once per opened connection; a schema change through the
+    // data module makes it look again.
+    void planFollowsSchemaChange()
+    {
+        const QStringList before = searchRows(QStringLiteral("ks 1"), true);
+        QVERIFY(before.size() >= 3);
+        DMM->Reconnect();
+        QCOMPARE(searchRows(QStringLiteral("ks 1"), true), before);
+        // The index table gone: a plan through it would fail.
+        DMM->ExecSQL(QStringLiteral("drop table conv_fts"));
+        QCOMPARE(searchRows(QStringLiteral("ks 1"), true), before);
+    }
+
     void titleClickSorts()
     {
         TFormConsultaConversao *form = openLookup(*m_env);

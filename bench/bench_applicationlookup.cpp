@@ -2,11 +2,6 @@
 // list of one make and the search, each against the same query run by the sqlite3 shell on the
 // same file in the same run. QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built
 // there when missing); without it the catalogue is built into a temporary folder.
-#include "CatalogueSample.h"
-#include "ClientDataSet.h"
-#include "CatalogueQueries.h"
-#include "UnitDM1.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,10 +9,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/UnitDM1.h"
+
+#include "tools/CatalogueSample.h"
 
 namespace {
 

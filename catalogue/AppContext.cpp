@@ -1,12 +1,13 @@
-#include "AppContext.h"
-
-#include "FormPlacement.h"
-#include "MediaFiles.h"
-#include "SkinManager.h"
-#include "Translator.h"
-#include "XmlFileStorage.h"
+#include "catalogue/AppContext.h"
 
 #include <QWidget>
+
+#include "platform/skins/SkinManager.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+
+#include "core/MediaFiles.h"
 
 namespace {
 AppContext *g_current = nullptr;

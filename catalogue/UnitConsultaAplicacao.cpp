@@ -1,22 +1,25 @@
-#include "UnitConsultaAplicacao.h"
-#include "ui_UnitConsultaAplicacao.h"
+#include "catalogue/UnitConsultaAplicacao.h"
 
-#include "AppContext.h"
-#include "CatalogueQueries.h"
-#include "ClientDataSet.h"
-#include "FormPlacement.h"
-#include "Messages.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitConsultaAplicacao1.h"
-#include "UnitDM1.h"
-#include "WindowHelpers.h"
-#include "WindowTools.h"
+#include "ui_UnitConsultaAplicacao.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/UnitConsultaAplicacao1.h"
 
 TFormConsultaAplicacao *FormConsultaAplicacao = nullptr;
 

@@ -4,10 +4,11 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QString>
+
 #include <memory>
 
-#include "CatalogueQueries.h"
-#include "FormEnter.h"
+#include "core/CatalogueQueries.h"
+#include "core/FormEnter.h"
 
 namespace Ui { class TFormConsultaAplicacao; }
 

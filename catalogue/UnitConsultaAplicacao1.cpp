@@ -1,21 +1,25 @@
-#include "UnitConsultaAplicacao1.h"
-#include "ui_UnitConsultaAplicacao1.h"
+#include "catalogue/UnitConsultaAplicacao1.h"
 
-#include "AppContext.h"
-#include "ClientDataSet.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "Translator.h"
-#include "UnitConsultaConversao4.h"
-#include "UnitDM1.h"
-#include "WindowTools.h"
-#include "XmlFileStorage.h"
+#include "ui_UnitConsultaAplicacao1.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+
+#include "core/UnitDM1.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitConsultaConversao4.h"
 
 TFormConsultaAplicacao1 *FormConsultaAplicacao1 = nullptr;
 

@@ -6,9 +6,10 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+
 #include <memory>
 
-#include "ClientDataSet.h"
+#include "platform/db/ClientDataSet.h"
 
 namespace Ui { class TFormConsultaAplicacao1; }
 

@@ -1,24 +1,27 @@
-#include "UnitConsultaConversao.h"
-#include "ui_UnitConsultaConversao.h"
+#include "catalogue/UnitConsultaConversao.h"
 
-#include "AppContext.h"
-#include "ClientDataSet.h"
-#include "ConversionSearch.h"
-#include "Exception.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "Translator.h"
-#include "UnitConsultaConversao2.h"
-#include "UnitConsultaConversao4.h"
-#include "UnitDM1.h"
-#include "WindowHelpers.h"
-#include "WindowTools.h"
-#include "XmlFileStorage.h"
+#include "ui_UnitConsultaConversao.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+
+#include "core/ConversionSearch.h"
+#include "core/UnitDM1.h"
+#include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitConsultaConversao2.h"
+#include "catalogue/UnitConsultaConversao4.h"
 
 TFormConsultaConversao *FormConsultaConversao = nullptr;
 

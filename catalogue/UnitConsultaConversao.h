@@ -2,9 +2,10 @@
 // TFormConsultaConversao: the conversion lookup. Finds other makers' numbers by any part of them
 // and opens the filter data sheet of the chosen conversion.
 #include <QString>
+
 #include <memory>
 
-#include "FormEnter.h"
+#include "core/FormEnter.h"
 
 namespace Ui { class TFormConsultaConversao; }
 

@@ -1,25 +1,6 @@
-#include "UnitConsultaConversao2.h"
-#include "ui_UnitConsultaConversao2.h"
+#include "catalogue/UnitConsultaConversao2.h"
 
-#include "AppContext.h"
-#include "CatalogueQueries.h"
-#include "ClientDataSet.h"
-#include "Exception.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "Messages.h"
-#include "MultiImage.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitConsultaConversao.h"
-#include "UnitConsultaConversao3.h"
-#include "UnitDM1.h"
-#include "UnitFiltrosImagens.h"
-#include "UnitFullScreen.h"
-#include "WindowTools.h"
-#include "Utils.h"
-#include "WindowHelpers.h"
+#include "ui_UnitConsultaConversao2.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,9 +11,32 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/Utils.h"
+#include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitConsultaConversao.h"
+#include "catalogue/UnitConsultaConversao3.h"
+#include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitFullScreen.h"
 
 namespace {
 

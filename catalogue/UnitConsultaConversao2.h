@@ -5,9 +5,10 @@
 #include <QString>
 #include <QVariantList>
 #include <QWidget>
+
 #include <memory>
 
-#include "MediaPlayer.h"
+#include "platform/widgets/MediaPlayer.h"
 
 namespace Ui { class TFormConsultaConversao2; }
 

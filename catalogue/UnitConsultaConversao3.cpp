@@ -1,26 +1,30 @@
-#include "UnitConsultaConversao3.h"
-#include "ui_UnitConsultaConversao3.h"
+#include "catalogue/UnitConsultaConversao3.h"
 
-#include "AppContext.h"
-#include "CatalogueQueries.h"
-#include "ClientDataSet.h"
-#include "Exception.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "Messages.h"
-#include "SkinManager.h"
-#include "Translator.h"
-#include "UnitConsultaConversao4.h"
-#include "UnitDM1.h"
-#include "WindowTools.h"
-#include "XmlFileStorage.h"
+#include "ui_UnitConsultaConversao3.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+
 #include <memory>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/skins/SkinManager.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/UnitConsultaConversao4.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // given filter, in the positions the filter serves; a row opens its vehicle sheet.
 #include <QString>
 #include <QWidget>
+
 #include <memory>
 
 namespace Ui { class TFormConsultaConversao3; }

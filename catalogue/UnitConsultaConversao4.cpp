@@ -1,28 +1,30 @@
-#include "UnitConsultaConversao4.h"
+#include "catalogue/UnitConsultaConversao4.h"
+
 #include "ui_UnitConsultaConversao4.h"
 
-#include "AppContext.h"
-#include "ClientDataSet.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitDM1.h"
-#include "UnitFiltros.h"
-
 #include <QAbstractButton>
-#include <QKeyEvent>
-#include <QTableView>
-#include "WindowHelpers.h"
-#include "WindowTools.h"
-
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableView>
+
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+
+#include "core/UnitDM1.h"
+#include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitFiltros.h"
 
 VehicleSheetLines::VehicleSheetLines(QObject *parent) : QAbstractTableModel(parent)
 {

@@ -8,12 +8,13 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+
 #include <array>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
-#include "ClientDataSet.h"
+#include "platform/db/ClientDataSet.h"
 
 namespace Ui { class TFormConsultaConversao4; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TFormExitApp: the program's own Yes/No question box.
 #include <QDialog>
+
 #include <memory>
 
 namespace Ui { class TFormExitApp; }

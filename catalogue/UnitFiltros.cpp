@@ -1,24 +1,28 @@
-#include "UnitFiltros.h"
-#include "ui_UnitFiltros.h"
+#include "catalogue/UnitFiltros.h"
 
-#include "AppContext.h"
-#include "CatalogueQueries.h"
-#include "ClientDataSet.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "Progress.h"
-#include "Translator.h"
-#include "UnitFiltrosImagens.h"
-#include "Utils.h"
-#include "WindowHelpers.h"
+#include "ui_UnitFiltros.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QValidator>
+
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/Progress.h"
+#include "core/Utils.h"
+#include "core/WindowHelpers.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitFiltrosImagens.h"
 
 TFormFiltros *FilterEditorForm = nullptr;
 

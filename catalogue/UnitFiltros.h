@@ -4,10 +4,11 @@
 #include <QList>
 #include <QStringList>
 #include <QTabBar>
+
 #include <memory>
 
-#include "FormEnter.h"
-#include "UnitDM1.h"
+#include "core/FormEnter.h"
+#include "core/UnitDM1.h"
 
 namespace Ui { class TFormFiltros; }
 

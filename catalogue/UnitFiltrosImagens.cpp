@@ -1,27 +1,30 @@
-#include "UnitFiltrosImagens.h"
+#include "catalogue/UnitFiltrosImagens.h"
 
-#include <QStyle>
 #include "ui_UnitFiltrosImagens.h"
-
-#include "AppContext.h"
-#include "CatalogueQueries.h"
-#include "ClientDataSet.h"
-#include "FormPlacement.h"
-#include "Messages.h"
-#include "MultiImage.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitDM1.h"
-#include "UnitFullScreen.h"
-#include "WindowTools.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTimer>
+
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/UnitFullScreen.h"
 
 namespace UnitFiltrosImagens {
 QString CONST_X = QStringLiteral("Lendo a imagem: ");

@@ -3,6 +3,7 @@
 // full-screen view. The opener calls LoadPictures and shows the window only when it is true.
 #include <QDialog>
 #include <QString>
+
 #include <memory>
 
 namespace Ui { class TFormImagens; }

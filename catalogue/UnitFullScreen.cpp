@@ -1,15 +1,17 @@
-#include "UnitFullScreen.h"
-#include "ui_UnitFullScreen.h"
+#include "catalogue/UnitFullScreen.h"
 
-#include "AppContext.h"
-#include "MultiImage.h"
-#include "Translator.h"
+#include "ui_UnitFullScreen.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+
+#include "platform/translator/Translator.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "catalogue/AppContext.h"
 
 TFullSlide::TFullSlide(QWidget *parent) : QDialog(parent), ui(new Ui::TFullSlide)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // TFullSlide: one picture over the whole screen on black until a click or a key.
 #include <QDialog>
+
 #include <memory>
 
 namespace Ui { class TFullSlide; }

@@ -1,31 +1,6 @@
-#include "UnitMain.h"
-#include "ui_UnitMain.h"
+#include "catalogue/UnitMain.h"
 
-#include "AlertWindow.h"
-#include "AppContext.h"
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Exception.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "MediaFiles.h"
-#include "Messages.h"
-#include "NavBar.h"
-#include "Os.h"
-#include "SkinManager.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitConsultaAplicacao.h"
-#include "UnitConsultaConversao.h"
-#include "UnitDM1.h"
-#include "UnitExitApp.h"
-#include "UnitFiltrosImagens.h"
-#include "UnitPreferencias.h"
-#include "UnitRegistryOrXML.h"
-#include "Utils.h"
-#include "WindowHelpers.h"
-#include "XmlFileStorage.h"
+#include "ui_UnitMain.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -35,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QImageReader>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,6 +20,34 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWidgetAction>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/os/Os.h"
+#include "platform/skins/SkinManager.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+#include "platform/widgets/AlertWindow.h"
+#include "platform/widgets/NavBar.h"
+
+#include "core/MediaFiles.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/UnitRegistryOrXML.h"
+#include "core/Utils.h"
+#include "core/WindowHelpers.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitConsultaAplicacao.h"
+#include "catalogue/UnitConsultaConversao.h"
+#include "catalogue/UnitExitApp.h"
+#include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitPreferencias.h"
 
 TFormMainCatalogo *FormMainCatalogo = nullptr;
 

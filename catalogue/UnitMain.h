@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPointer>
+
 #include <memory>
 
 namespace Ui { class TFormMainCatalogo; }

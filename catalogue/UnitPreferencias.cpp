@@ -1,12 +1,15 @@
-#include "UnitPreferencias.h"
+#include "catalogue/UnitPreferencias.h"
+
 #include "ui_UnitPreferencias.h"
 
-#include "AppContext.h"
-#include "Translator.h"
-#include "UnitDM1.h"
-#include "XmlFileStorage.h"
-
 #include <QCloseEvent>
+
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+
+#include "core/UnitDM1.h"
+
+#include "catalogue/AppContext.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // TEMFForm1: the user's preferences for update checks and news.
 #include <memory>
 
-#include "FormEnter.h"
+#include "core/FormEnter.h"
 
 namespace Ui { class TEMFForm1; }
 

@@ -1,6 +1,4 @@
-#include "UnitSplash.h"
-
-#include "PicShow.h"
+#include "catalogue/UnitSplash.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -11,6 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "platform/widgets/PicShow.h"
 
 TSplashForm::TSplashForm(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)

@@ -1,7 +1,4 @@
-#include "Audit.h"
-
-#include "Exception.h"
-#include "Os.h"
+#include "core/Audit.h"
 
 #include <QDate>
 #include <QDir>
@@ -9,6 +6,9 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+
+#include "platform/common/Exception.h"
+#include "platform/os/Os.h"
 
 namespace {
 

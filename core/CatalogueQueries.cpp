@@ -1,9 +1,9 @@
-#include "CatalogueQueries.h"
-
-#include "ClientDataSet.h"
-#include "Exception.h"
+#include "core/CatalogueQueries.h"
 
 #include <QRegularExpression>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
 
 namespace CatalogueQueries {
 

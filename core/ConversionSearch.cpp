@@ -1,10 +1,10 @@
-#include "ConversionSearch.h"
-
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Exception.h"
+#include "core/ConversionSearch.h"
 
 #include <QSqlDriver>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
 
 namespace ConversionSearch {
 

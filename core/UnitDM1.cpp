@@ -1,14 +1,4 @@
-#include "UnitDM1.h"
-
-#include "Audit.h"
-#include "Bcrypt.h"
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "ConversionSearch.h"
-#include "Exception.h"
-#include "Os.h"
-#include "SingleInstance.h"
-#include "XmlFileStorage.h"
+#include "core/UnitDM1.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -21,6 +11,17 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTableView>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/os/Os.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/Audit.h"
+#include "core/Bcrypt.h"
+#include "core/ConversionSearch.h"
 
 TDMM *DMM = nullptr;
 bool TDMM::forceReadOnlyProbe = false;

@@ -6,9 +6,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
 #include <memory>
 
-#include "Audit.h"
+#include "core/Audit.h"
 
 class Connection;
 class ClientDataSet;

@@ -1,15 +1,16 @@
-#include "UnitRegistryOrXML.h"
-
-#include "Exception.h"
-#include "Os.h"
-#include "UnitDM1.h"
-#include "XmlFileStorage.h"
+#include "core/UnitRegistryOrXML.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStorageInfo>
+
+#include "platform/common/Exception.h"
+#include "platform/os/Os.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/UnitDM1.h"
 
 namespace {
 

@@ -3,11 +3,12 @@
 #include <QDialog>
 #include <QMetaObject>
 #include <QString>
+
 #include <functional>
 #include <memory>
 #include <type_traits>
 
-#include "Messages.h"
+#include "core/Messages.h"
 
 class QMdiArea;
 class XmlFileStorage;

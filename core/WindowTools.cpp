@@ -1,7 +1,4 @@
-#include "WindowTools.h"
-
-#include "ClientDataSet.h"
-#include "WindowHelpers.h"
+#include "core/WindowTools.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,6 +7,10 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTableView>
+
+#include "platform/db/ClientDataSet.h"
+
+#include "core/WindowHelpers.h"
 
 FirstShowPlacer::FirstShowPlacer(QWidget *form, Qt::WindowFlags flags, std::optional<QPoint> topLeft)
     : QObject(form), m_topLeft(topLeft), m_flags(flags)

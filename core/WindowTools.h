@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
+
 #include <functional>
 #include <optional>
 

@@ -1,5 +1,4 @@
 #pragma once
-#include "TestSupport.h"
 // An installation for the conversion lookup and the filter data sheet: a hand-made set of filters,
 // conversions (owner's rows, OEM parts, numbers beyond ASCII) and media files, a translation file
 // with the windows' format texts, a data module and the shown main window.
@@ -15,11 +14,13 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+
 #include <functional>
 #include <memory>
 
-#include "WindowTestEnv.h"
-#include "WindowTools.h"
+#include "core/WindowTools.h"
+
+#include "tests/catalogue/WindowTestEnv.h"
 
 namespace conversionfixture {
 

@@ -5,16 +5,18 @@
 #include <QImage>
 #include <QMap>
 #include <QMessageBox>
-#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QtTest>
+
 #include <functional>
 #include <memory>
 
-#include "UnitRegistryOrXML.h"
-#include "WindowTestEnv.h"
+#include "core/UnitRegistryOrXML.h"
+
+#include "tests/catalogue/WindowTestEnv.h"
 
 // Texts the tests expect from the translation file.
 inline const QByteArray kTranslationBR =

@@ -1,5 +1,4 @@
 #pragma once
-#include "TestSupport.h"
 // An installation whose catalogue holds a small hand-made set of applications, filters and
 // conversions, a translation file with the lookup's texts, a data module and the shown main window.
 #include <QAbstractItemView>
@@ -15,11 +14,13 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+
 #include <functional>
 #include <memory>
 
-#include "WindowTestEnv.h"
-#include "WindowTools.h"
+#include "core/WindowTools.h"
+
+#include "tests/catalogue/WindowTestEnv.h"
 
 namespace lookupfixture {
 

@@ -1,7 +1,7 @@
 #pragma once
 // An installation with the shipped translation files, a data module and the main window,
 // started and stopped as a user would.
-#include "FilterFixture.h"
+#include "tests/catalogue/FilterFixture.h"
 
 struct MainEnv : WindowTestEnv {
     explicit MainEnv(const QByteArray &config, bool translations = true) : WindowTestEnv(config, false)

@@ -9,14 +9,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QtWidgets>
+
 #include <functional>
 #include <memory>
 
-#include "Connection.h"
-#include "Fixture.h"
-#include "TestSupport.h"
-#include "UnitDM1.h"
-#include "UnitMain.h"
+#include "platform/db/Connection.h"
+
+#include "core/UnitDM1.h"
+
+#include "catalogue/UnitMain.h"
+
+#include "tests/catalogue/TestSupport.h"
+#include "tests/data/Fixture.h"
 
 struct WindowTestEnv {
     QTemporaryDir home;

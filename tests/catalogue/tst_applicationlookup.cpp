@@ -1,20 +1,22 @@
 // The application lookup on real widgets: the lists and how they fill, the search and its
 // languages, the result window, live searches, the no-match box and what closing frees.
-#include "LookupFixture.h"
-
-#include "ClientDataSet.h"
-#include "UnitConsultaAplicacao.h"
-#include "UnitConsultaAplicacao1.h"
-#include "UnitConsultaConversao4.h"
-#include "XmlFileStorage.h"
-
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+
 #include <algorithm>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "catalogue/UnitConsultaAplicacao.h"
+#include "catalogue/UnitConsultaAplicacao1.h"
+#include "catalogue/UnitConsultaConversao4.h"
+
+#include "tests/catalogue/LookupFixture.h"
 
 namespace {
 

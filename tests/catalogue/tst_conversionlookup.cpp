@@ -1,14 +1,6 @@
 // The conversion lookup on real widgets: its texts, the search with its pattern rules and every
 // kind of search text, the trigram index kept true by the catalogue, sorting by title, the stored
 // search text and opening data sheets.
-#include "ConversionFixture.h"
-
-#include "ClientDataSet.h"
-#include "ConversionSearch.h"
-#include "UnitConsultaConversao.h"
-#include "UnitConsultaConversao2.h"
-#include "UnitConsultaConversao4.h"
-
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +8,16 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+
+#include "platform/db/ClientDataSet.h"
+
+#include "core/ConversionSearch.h"
+
+#include "catalogue/UnitConsultaConversao.h"
+#include "catalogue/UnitConsultaConversao2.h"
+#include "catalogue/UnitConsultaConversao4.h"
+
+#include "tests/catalogue/ConversionFixture.h"
 
 using Plan = ConversionSearch::Plan;
 Q_DECLARE_METATYPE(ConversionSearch::Plan)

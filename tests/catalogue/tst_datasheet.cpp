@@ -1,14 +1,5 @@
 // The filter data sheet on real widgets: header, data, equivalents, the usage windows it opens, and
 // its media browser (pictures, sounds and videos, moving round, the player's buttons and errors).
-#include "ConversionFixture.h"
-
-#include "ClientDataSet.h"
-#include "MediaPlayer.h"
-#include "MultiImage.h"
-#include "UnitConsultaConversao2.h"
-#include "UnitConsultaConversao3.h"
-#include "UnitConsultaConversao4.h"
-
 #include <QAbstractItemModelTester>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,6 +9,16 @@
 #include <QSlider>
 #include <QTableView>
 #include <QToolButton>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/widgets/MediaPlayer.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "catalogue/UnitConsultaConversao2.h"
+#include "catalogue/UnitConsultaConversao3.h"
+#include "catalogue/UnitConsultaConversao4.h"
+
+#include "tests/catalogue/ConversionFixture.h"
 
 namespace {
 

@@ -9,11 +9,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ClientDataSet.h"
-#include "FilterFixture.h"
-#include "MultiImage.h"
-#include "UnitFiltros.h"
-#include "UnitFiltrosImagens.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "catalogue/UnitFiltros.h"
+#include "catalogue/UnitFiltrosImagens.h"
+
+#include "tests/catalogue/FilterFixture.h"
 
 namespace {
 

@@ -1,20 +1,23 @@
 // The main window on real widgets: visibility by mode and rights, the exit question,
 // the language switch, the schema upgrade, "/updated" and damaged start files.
-#include "AlertWindow.h"
-#include "MainFixture.h"
-#include "FilterTypes.h"
-#include "NavBar.h"
-#include "UnitFiltrosImagens.h"
-#include "Translator.h"
-#include "XmlFileStorage.h"
-
 #include <QComboBox>
 #include <QMdiSubWindow>
-#include "Connection.h"
-#include "Messages.h"
-#include "Os.h"
 #include <QMenu>
 #include <QPushButton>
+
+#include "platform/db/Connection.h"
+#include "platform/os/Os.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+#include "platform/widgets/AlertWindow.h"
+#include "platform/widgets/NavBar.h"
+
+#include "core/Messages.h"
+
+#include "catalogue/FilterTypes.h"
+#include "catalogue/UnitFiltrosImagens.h"
+
+#include "tests/catalogue/MainFixture.h"
 
 namespace {
 

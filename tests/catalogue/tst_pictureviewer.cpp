@@ -9,11 +9,13 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "ClientDataSet.h"
-#include "FilterFixture.h"
-#include "MultiImage.h"
-#include "UnitFiltrosImagens.h"
-#include "UnitFullScreen.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitFullScreen.h"
+
+#include "tests/catalogue/FilterFixture.h"
 
 namespace {
 

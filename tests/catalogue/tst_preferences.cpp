@@ -1,13 +1,15 @@
 // The preferences dialog and the Yes/No question.
-#include "MainFixture.h"
-#include "UnitExitApp.h"
-#include "UnitPreferencias.h"
-#include "XmlFileStorage.h"
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "platform/storage/XmlFileStorage.h"
+
+#include "catalogue/UnitExitApp.h"
+#include "catalogue/UnitPreferencias.h"
+
+#include "tests/catalogue/MainFixture.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "catalogue/AppContext.h"
 #include "catalogue/MainVariables.h"
 #include "catalogue/UnitConsultaConversao2.h"
-#include "catalogue/UnitConsultaConversao4.h"
 
 TFormConsultaConversao *FormConsultaConversao = nullptr;
 

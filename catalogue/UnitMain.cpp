@@ -400,9 +400,10 @@ void TFormMainCatalogo::FormStorage1RestorePlacement()
     ui->bar_bmsStandard->setProperty("Tag", 0);
     ui->bar_bmsXP->setProperty("Tag", 3);
 
-    // The rights are applied whatever fails before them: an error must never leave the
-    // maintenance or report menus visible against the configuration.
-    // The steps of the start, in their order; the first translation pass comes first.
+    // The steps of the start, in their order: the first translation pass, the end-user
+    // reconnect, the interface for the configuration, the schema upgrade, the skins. The rights
+    // are applied whatever fails before them: an error must never leave the maintenance or
+    // report menus visible against the configuration.
     try {
         LinguagemBRClick(nullptr);
         reconnectEndUser();

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
@@ -46,6 +48,22 @@ bool isLiteral(const QString &value)
     return !value.isEmpty() && !value.contains(QLatin1Char('%')) && !value.contains(QLatin1Char('_'));
 }
 
+// The distinct values a select of one column gives for a make, or the non-empty ones of every
+// make, in order; language fills :id_lang when the select has it.
+QStringList valuesOfMake(ClientDataSet *ds, QString select, const QString &column, const QString &make,
+                         std::optional<int> language)
+{
+    ds->close();
+    select += make.isEmpty() ? QStringLiteral(" and %1 <> ''").arg(column) : QStringLiteral(" and marca = :marca");
+    select += QStringLiteral(" order by ") + column;
+    ds->setCommandText(select);
+    if (language)
+        ds->setParam(QStringLiteral("id_lang"), *language);
+    if (!make.isEmpty())
+        ds->setParam(QStringLiteral("marca"), make);
+    return readList(ds);
+}
+
 } // namespace
 
 QStringList Makes(ClientDataSet *ds)
@@ -59,31 +77,16 @@ QStringList Makes(ClientDataSet *ds)
 
 QStringList Models(ClientDataSet *ds, const QString &make, bool allLanguages, int language)
 {
-    ds->close();
-    QString sql = QStringLiteral("select distinct modelo from aplic where (1=1)");
+    QString select = QStringLiteral("select distinct modelo from aplic where (1=1)");
     if (!allLanguages)
-        sql += QStringLiteral(" and id_lang = :id_lang");
-    sql += make.isEmpty() ? QStringLiteral(" and modelo <> ''") : QStringLiteral(" and marca = :marca");
-    sql += QStringLiteral(" order by modelo");
-    ds->setCommandText(sql);
-    if (!allLanguages)
-        ds->setParam(QStringLiteral("id_lang"), language);
-    if (!make.isEmpty())
-        ds->setParam(QStringLiteral("marca"), make);
-    return readList(ds);
+        select += QStringLiteral(" and id_lang = :id_lang");
+    return valuesOfMake(ds, select, QStringLiteral("modelo"), make, allLanguages ? std::nullopt : std::optional(language));
 }
 
 QStringList Engines(ClientDataSet *ds, const QString &make, int language)
 {
-    ds->close();
-    QString sql = QStringLiteral("select distinct motor from aplic where id_lang = :id_lang");
-    sql += make.isEmpty() ? QStringLiteral(" and motor <> ''") : QStringLiteral(" and marca = :marca");
-    sql += QStringLiteral(" order by motor");
-    ds->setCommandText(sql);
-    ds->setParam(QStringLiteral("id_lang"), language);
-    if (!make.isEmpty())
-        ds->setParam(QStringLiteral("marca"), make);
-    return readList(ds);
+    return valuesOfMake(ds, QStringLiteral("select distinct motor from aplic where id_lang = :id_lang"),
+                        QStringLiteral("motor"), make, language);
 }
 
 void PrepareApplicationSearch(ClientDataSet *ds, const ApplicationChoices &c, int language)

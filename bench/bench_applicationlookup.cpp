@@ -2,24 +2,24 @@
 // list of one make and the search, each against the same query run by the sqlite3 shell on the
 // same file in the same run. QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built
 // there when missing); without it the catalogue is built into a temporary folder.
-#include "CatalogueSample.h"
-#include "ClientDataSet.h"
-#include "UnitConsultaAplicacao.h"
-#include "UnitConsultaAplicacao1.h"
-#include "UnitDM1.h"
-
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/UnitDM1.h"
+
+#include "tools/CatalogueSample.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Installation {
     QTemporaryDir dir;
     QString catalogue;
     std::unique_ptr<TDMM> dm;
-    std::unique_ptr<TFormConsultaAplicacao> lookup;
+    std::unique_ptr<ClientDataSet> result; // the application search
     QString make;  // the make with the most applications
     QString model; // its most common model
 
@@ -58,7 +58,7 @@ struct Installation {
         if (!dm->StartError().isEmpty())
             qFatal("%s", qPrintable(dm->StartError()));
         DMM = dm.get();
-        lookup = std::make_unique<TFormConsultaAplicacao>();
+        result.reset(DMM->NewDataSet());
 
         ClientDataSet *cds = DMM->cds();
         cds->close();
@@ -78,20 +78,8 @@ struct Installation {
 
     ~Installation()
     {
-        lookup.reset();
-        delete FormConsultaAplicacao1;
+        result.reset();
         DMM = nullptr;
-    }
-
-    QComboBox *list(const char *name) const { return lookup->findChild<QComboBox *>(QLatin1String(name)); }
-
-    void choose(const char *name, const QString &text) const
-    {
-        QComboBox *l = list(name);
-        const int i = l->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-        if (i < 0)
-            qFatal("%s has no \"%s\"", name, qPrintable(text));
-        l->setCurrentIndex(i);
     }
 
     // The time the sqlite3 shell takes for sql on the same file, output discarded.
@@ -161,44 +149,37 @@ template <class Step> void compare(benchmark::State &state, Step step, const QSt
 
 void BM_MakeList(benchmark::State &state)
 {
-    Installation &i = inst();
-    compare(state, [&] { i.lookup->FillMakeList(); },
+    inst();
+    QStringList makes;
+    compare(state, [&] { makes = CatalogueQueries::Makes(DMM->cds()); },
             QStringLiteral("select distinct(Marca) as Codigo from aplic order by Marca"));
-    state.counters["makes"] = i.list("MARCA")->count() - 1;
+    state.counters["makes"] = makes.size();
 }
 
 void BM_ModelListOfMake(benchmark::State &state)
 {
     Installation &i = inst();
-    i.lookup->FillMakeList();
-    i.choose("MARCA", i.make);
-    i.lookup->LblEdit1Change();
-    i.lookup->MODELO3DropDown();
+    QStringList models = CatalogueQueries::Models(DMM->cds(), i.make, false, 0);
     const QString sql = withValues(DMM->cds()); // the text of the last list query
-    compare(state,
-            [&] {
-                i.lookup->LblEdit1Change();
-                i.lookup->MODELO3DropDown();
-            },
-            sql);
-    state.counters["models"] = i.list("MODELO1")->count() - 1;
+    compare(state, [&] { models = CatalogueQueries::Models(DMM->cds(), i.make, false, 0); }, sql);
+    state.counters["models"] = models.size();
 }
 
 void search(benchmark::State &state, bool withModel)
 {
     Installation &i = inst();
-    i.lookup->FillMakeList();
-    i.choose("MARCA", i.make);
-    i.lookup->LblEdit1Change();
-    if (withModel) {
-        i.lookup->MODELO3DropDown();
-        i.choose("MODELO1", i.model);
-    }
-    // The first search also makes the result window.
-    i.lookup->Button1Click();
-    const QString sql = withValues(i.lookup->ADOQuery1APLIC);
-    compare(state, [&] { i.lookup->Button1Click(); }, sql);
-    state.counters["rows"] = i.lookup->ADOQuery1APLIC->recordCount();
+    CatalogueQueries::ApplicationChoices choices;
+    choices.make = i.make;
+    if (withModel)
+        choices.model1 = choices.model2 = choices.model3 = i.model;
+    const auto run = [&] {
+        CatalogueQueries::PrepareApplicationSearch(i.result.get(), choices, 0);
+        i.result->open();
+    };
+    run();
+    const QString sql = withValues(i.result.get());
+    compare(state, run, sql);
+    state.counters["rows"] = i.result->recordCount();
 }
 
 void BM_SearchMake(benchmark::State &state) { search(state, false); }

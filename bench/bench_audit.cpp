@@ -1,16 +1,18 @@
 // 10,000 statements in maintenance mode (audited) against the same in end-user mode.
-#include "CatalogueSample.h"
-#include "Connection.h"
-#include "UnitDM1.h"
-
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
+#include <benchmark/benchmark.h>
 #include <memory>
+
+#include "platform/db/Connection.h"
+
+#include "core/UnitDM1.h"
+
+#include "tools/CatalogueSample.h"
 
 namespace {
 

@@ -3,13 +3,6 @@
 // texts of 2, 3 and 6 characters ("123456" finds nothing). vs_shell is the lookup's time over the
 // shell's; BM_LookupPlainQuery is the plain query inside the program, for comparison.
 // QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
-#include "CatalogueSample.h"
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Exception.h"
-#include "UnitConsultaConversao.h"
-#include "UnitDM1.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,10 +11,19 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+
+#include "core/ConversionSearch.h"
+#include "core/UnitDM1.h"
+
+#include "tools/CatalogueSample.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "Application.h"
-
-#include "Exception.h"
+#include "catalogue/Application.h"
 
 #include <QMessageBox>
 #include <QPainter>
+
+#include "platform/common/Exception.h"
 
 namespace {
 

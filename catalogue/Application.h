@@ -2,6 +2,7 @@
 // The application object: an exception that escapes an event handler reaches the
 // main window's exception handler instead of ending the program.
 #include <QApplication>
+
 #include <functional>
 
 class QuilvestaApplication : public QApplication {

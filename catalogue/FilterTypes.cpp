@@ -1,6 +1,6 @@
-#include "FilterTypes.h"
+#include "catalogue/FilterTypes.h"
 
-#include "MainVariables.h"
+#include "catalogue/MainVariables.h"
 
 std::array<TFilterType, 16> FilterTypes = {{
     {"AGUA", {}},     {"AR_1", {}},     {"AR_2", {}},     {"BOMBA", {}},

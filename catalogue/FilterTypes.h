@@ -2,6 +2,7 @@
 // The sixteen filter positions of a vehicle: aplic column names with translated captions,
 // in the fixed order every window and report lists them.
 #include <QString>
+
 #include <array>
 
 struct TFilterType {

@@ -1,9 +1,10 @@
-#include "MainVariables.h"
-
-#include "Messages.h"
-#include "TranslatorStrings.h"
+#include "catalogue/MainVariables.h"
 
 #include <cstring>
+
+#include "platform/translator/TranslatorStrings.h"
+
+#include "core/Messages.h"
 
 QString CONST_A;
 QString CONST_0;

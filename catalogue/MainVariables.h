@@ -1,6 +1,7 @@
 #pragma once
 // The main window's translation variables, filled by every translation pass.
 #include <QString>
+
 #include <utility>
 
 class TranslatorStrings;

@@ -1,33 +1,29 @@
-#include "UnitConsultaAplicacao.h"
-#include "ui_UnitConsultaAplicacao.h"
+#include "catalogue/UnitConsultaAplicacao.h"
 
-#include "ClientDataSet.h"
-#include "FormPlacement.h"
-#include "Messages.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitConsultaAplicacao1.h"
-#include "UnitConsultaConversao4.h"
-#include "UnitDM1.h"
-#include "UnitMain.h"
-#include "WindowHelpers.h"
+#include "ui_UnitConsultaAplicacao.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/UnitConsultaAplicacao1.h"
+
 TFormConsultaAplicacao *FormConsultaAplicacao = nullptr;
 
 namespace {
-
-// The SQL-wait cursor for the length of a query, restored however the query ends.
-struct SqlWaitCursor {
-    SqlWaitCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~SqlWaitCursor() { QApplication::restoreOverrideCursor(); }
-    SqlWaitCursor(const SqlWaitCursor &) = delete;
-    SqlWaitCursor &operator=(const SqlWaitCursor &) = delete;
-};
 
 // Runs a step when the scope ends, also when an exception leaves it.
 template <class F> struct Finally {
@@ -35,19 +31,6 @@ template <class F> struct Finally {
     ~Finally() { step(); }
 };
 template <class F> Finally(F) -> Finally<F>;
-
-// "%%" stands for "any value but NULL".
-QString patternOf(const QString &value)
-{
-    return value.isEmpty() ? QStringLiteral("%%") : value;
-}
-
-// A pattern without "%" and "_" matches exactly the values "=" finds under the catalogue's
-// case-insensitive collation; only "=" lets the database use its indexes.
-bool isLiteral(const QString &value)
-{
-    return !value.isEmpty() && !value.contains(QLatin1Char('%')) && !value.contains(QLatin1Char('_'));
-}
 
 QString chosenText(const QComboBox *list)
 {
@@ -71,19 +54,6 @@ void copyItems(const QComboBox *from, QComboBox *to)
     to->addItems(items);
 }
 
-// The first field of every record of an open dataset, as text (NULL as the empty text).
-QStringList firstFieldTexts(const ClientDataSet *ds)
-{
-    QStringList texts;
-    const int n = ds->recordCount();
-    texts.reserve(n);
-    for (int row = 0; row < n; ++row) {
-        const QVariant v = ds->value(row, 0);
-        texts << (v.isNull() ? QString() : v.toString());
-    }
-    return texts;
-}
-
 } // namespace
 
 DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
@@ -102,7 +72,7 @@ TFormConsultaAplicacao::TFormConsultaAplicacao(QWidget *parent) : TEMFForm(paren
     ui->setupUi(this);
     Variables1 = new TranslatorStrings(this);
     Variables1->setObjectName(QStringLiteral("Variables1"));
-    FormPlacement1 = NewUserPlacement(this, QStringLiteral("ConsultaAplicacao01x\\"));
+    FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("ConsultaAplicacao01x\\"));
     FormPlacement1->setMinTrackSize(QSize(657, 258));
     FormPlacement1->setMaxTrackSize(QSize(657, 258));
     ChildWindows::PrepareSubWindow(this,
@@ -133,7 +103,6 @@ TFormConsultaAplicacao::~TFormConsultaAplicacao()
 {
     if (FormConsultaAplicacao == this)
         FormConsultaAplicacao = nullptr;
-    delete ui;
 }
 
 void TFormConsultaAplicacao::FormCreate()
@@ -145,8 +114,7 @@ void TFormConsultaAplicacao::FormCreate()
     Variables1->Add(QStringLiteral("CONST_MARCA1"), &CONST_MARCA1);
     Variables1->Add(QStringLiteral("CONST_MODELO1"), &CONST_MODELO1);
     Variables1->Add(QStringLiteral("CONST_MOTOR1"), &CONST_MOTOR1);
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1)
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
 }
 
 void TFormConsultaAplicacao::FormShow()
@@ -167,17 +135,11 @@ void TFormConsultaAplicacao::FillMakeList()
     make->clear();
     make->addItem(CONST_MARCA1);
     make->setCurrentIndex(0);
-    ClientDataSet *cds = DMM->cds();
-    cds->close();
-    cds->setCommandText(QStringLiteral("select distinct(Marca) as Codigo from aplic order by Marca"));
     QStringList makes;
     {
         SqlWaitCursor cursor;
-        cds->open();
-        makes = firstFieldTexts(cds);
-        cds->close();
+        makes = CatalogueQueries::Makes(DMM->cds());
     }
-    makes.removeAll(QString());
     make->addItems(makes);
     make->setCurrentIndex(0);
     LblEdit1Change();
@@ -213,24 +175,9 @@ void TFormConsultaAplicacao::MODELO3DropDown()
     }};
     ui->MODELO1->clear();
     ui->MODELO1->addItem(CONST_MODELO1);
-    ClientDataSet *cds = DMM->cds();
-    cds->close();
-
-    const QString make = chosenText(ui->MARCA);
     // Maintenance mode lists the models of every language row.
-    QString sql = QStringLiteral("select distinct modelo from aplic where (1=1)");
-    if (DMM->Deploy())
-        sql += QStringLiteral(" and id_lang = :id_lang");
-    sql += make.isEmpty() ? QStringLiteral(" and modelo <> ''") : QStringLiteral(" and marca = :marca");
-    sql += QStringLiteral(" order by modelo");
-    cds->setCommandText(sql);
-    if (DMM->Deploy())
-        cds->setParam(QStringLiteral("id_lang"), DMM->LanguageCurr());
-    if (!make.isEmpty())
-        cds->setParam(QStringLiteral("marca"), make);
-    cds->open();
-    const QStringList models = firstFieldTexts(cds);
-    cds->close();
+    const QStringList models =
+        CatalogueQueries::Models(DMM->cds(), chosenText(ui->MARCA), !DMM->Deploy(), DMM->LanguageCurr());
     ui->MODELO1->addItems(models);
     copyItems(ui->MODELO1, ui->MODELO2);
     copyItems(ui->MODELO1, ui->MODELO3);
@@ -244,20 +191,7 @@ void TFormConsultaAplicacao::MOTORClick()
     Finally atEnd{[this] { ui->MOTOR->setCurrentIndex(0); }};
     ui->MOTOR->clear();
     ui->MOTOR->addItem(CONST_MOTOR1);
-    ClientDataSet *cds = DMM->cds();
-    cds->close();
-
-    const QString make = chosenText(ui->MARCA);
-    QString sql = QStringLiteral("select distinct motor from aplic where id_lang = :id_lang");
-    sql += make.isEmpty() ? QStringLiteral(" and motor <> ''") : QStringLiteral(" and marca = :marca");
-    sql += QStringLiteral(" order by motor");
-    cds->setCommandText(sql);
-    cds->setParam(QStringLiteral("id_lang"), DMM->LanguageCurr());
-    if (!make.isEmpty())
-        cds->setParam(QStringLiteral("marca"), make);
-    cds->open();
-    const QStringList engines = firstFieldTexts(cds);
-    cds->close();
+    const QStringList engines = CatalogueQueries::Engines(DMM->cds(), chosenText(ui->MARCA), DMM->LanguageCurr());
     ui->MOTOR->addItems(engines);
 }
 
@@ -291,9 +225,9 @@ void TFormConsultaAplicacao::MOTORChange()
     liveSearch(ui->MOTOR);
 }
 
-TFormConsultaAplicacao::Choices TFormConsultaAplicacao::choices() const
+CatalogueQueries::ApplicationChoices TFormConsultaAplicacao::choices() const
 {
-    Choices c;
+    CatalogueQueries::ApplicationChoices c;
     c.make = chosenText(ui->MARCA);
     c.engine = chosenText(ui->MOTOR);
     c.model1 = chosenText(ui->MODELO1);
@@ -311,35 +245,14 @@ TFormConsultaAplicacao::Choices TFormConsultaAplicacao::choices() const
 void TFormConsultaAplicacao::Button1Click()
 {
     ui->MARCA->setFocus();
-    const Choices c = choices();
-
-    ADOQuery1APLIC->close();
-    QString sql = QStringLiteral("select * from aplic where (1=1) ") + QStringLiteral(" and id_lang=")
-                  + QString::number(DMM->LanguageCurr())
-                  + QStringLiteral(" and ((Marca like :FMarca) and ((Modelo like :Modelo1) or (Modelo like "
-                                   ":Modelo2) or (Modelo like :Modelo3)) and (Motor like :FMotor)) ");
-    // Implied by the like conditions above, so the rows are the same; they let the database
-    // go to the chosen make's rows instead of reading the whole language.
-    if (isLiteral(c.make))
-        sql += QStringLiteral(" and (Marca = :FMarca)");
-    if (isLiteral(c.model1) && isLiteral(c.model2) && isLiteral(c.model3))
-        sql += QStringLiteral(" and ((Modelo = :Modelo1) or (Modelo = :Modelo2) or (Modelo = :Modelo3))");
-    if (isLiteral(c.engine))
-        sql += QStringLiteral(" and (Motor = :FMotor)");
-    ADOQuery1APLIC->setCommandText(sql);
-    ADOQuery1APLIC->setParam(QStringLiteral("FMarca"), patternOf(c.make));
-    ADOQuery1APLIC->setParam(QStringLiteral("Modelo1"), patternOf(c.model1));
-    ADOQuery1APLIC->setParam(QStringLiteral("Modelo2"), patternOf(c.model2));
-    ADOQuery1APLIC->setParam(QStringLiteral("Modelo3"), patternOf(c.model3));
-    ADOQuery1APLIC->setParam(QStringLiteral("FMotor"), patternOf(c.engine));
+    CatalogueQueries::PrepareApplicationSearch(ADOQuery1APLIC, choices(), DMM->LanguageCurr());
     {
         SqlWaitCursor cursor;
         ADOQuery1APLIC->open();
     }
     if (!ADOQuery1APLIC->isEmpty()) {
-        TFormConsultaAplicacao1 *result = ShowForm<TFormConsultaAplicacao1>();
-        result->DataSource1->SetDataSet(ADOQuery1APLIC);
-        FormConsultaAplicacao1 = result;
+        FormConsultaAplicacao1 = ShowForm<TFormConsultaAplicacao1>(
+            QString(), [this](TFormConsultaAplicacao1 *result) { result->DataSource1->SetDataSet(ADOQuery1APLIC); });
         return;
     }
     ShowError(CONST_INF);

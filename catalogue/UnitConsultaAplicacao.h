@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QString>
 
-#include "FormEnter.h"
+#include <memory>
+
+#include "core/CatalogueQueries.h"
+#include "core/FormEnter.h"
 
 namespace Ui { class TFormConsultaAplicacao; }
 
@@ -31,7 +34,6 @@ public:
     explicit TFormConsultaAplicacao(QWidget *parent = nullptr);
     ~TFormConsultaAplicacao() override;
 
-    Ui::TFormConsultaAplicacao *ui;
     FormPlacement *FormPlacement1 = nullptr;
     TranslatorStrings *Variables1 = nullptr;
     // The search result, shown by the result window.
@@ -48,6 +50,8 @@ public Q_SLOTS:
     void FormShow() override;
     void FormActivate();
     void FormClose(QCloseEvent *event) override;
+
+private Q_SLOTS:
     void LblEdit1Change();
     void MODELO3DropDown();
     void MOTORClick();
@@ -62,15 +66,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    struct Choices {
-        QString make, model1, model2, model3, engine;
-    };
-    Choices choices() const;
+    CatalogueQueries::ApplicationChoices choices() const;
     void liveSearch(QWidget *changed);
 
     // The list a live search hands the focus back to, when the window's activation comes after it.
     QPointer<QWidget> m_activeControl;
     bool m_makesFilled = false;
+
+private:
+    std::unique_ptr<Ui::TFormConsultaAplicacao> ui;
 };
 
 // The open lookup window (set by the main window when it opens it), or null.

@@ -1,21 +1,25 @@
-#include "UnitConsultaAplicacao1.h"
-#include "ui_UnitConsultaAplicacao1.h"
+#include "catalogue/UnitConsultaAplicacao1.h"
 
-#include "ClientDataSet.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "Translator.h"
-#include "UnitConsultaAplicacao.h"
-#include "UnitConsultaConversao4.h"
-#include "UnitDM1.h"
-#include "UnitMain.h"
-#include "XmlFileStorage.h"
+#include "ui_UnitConsultaAplicacao1.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+
+#include "core/UnitDM1.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitConsultaConversao4.h"
 
 TFormConsultaAplicacao1 *FormConsultaAplicacao1 = nullptr;
 
@@ -125,7 +129,7 @@ TFormConsultaAplicacao1::TFormConsultaAplicacao1(QWidget *parent)
     ui->DBGrid1->installEventFilter(this);
     followDataSet();
 
-    FormPlacement1 = NewUserPlacement(this, QStringLiteral("FormConsultaAplicacao1c\\"));
+    FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("FormConsultaAplicacao1c\\"));
     FormPlacement1->setMinTrackSize(QSize(617, 368));
     ChildWindows::PrepareSubWindow(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                                              | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -145,17 +149,13 @@ TFormConsultaAplicacao1::~TFormConsultaAplicacao1()
 {
     if (FormConsultaAplicacao1 == this)
         FormConsultaAplicacao1 = nullptr;
-    delete ui;
 }
 
 void TFormConsultaAplicacao1::FormCreate()
 {
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1)
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     DataSource1->SetTitles({::CONST_MARCA, ::CONST_MODELO, ::CONST_MOTOR, ::CONST_ANO});
-    // The grid shows the search dataset of the open lookup window.
-    if (FormConsultaAplicacao)
-        DataSource1->SetDataSet(FormConsultaAplicacao->ADOQuery1APLIC);
+    // The grid shows the search dataset the lookup hands over before the first show.
 }
 
 void TFormConsultaAplicacao1::followDataSet()
@@ -237,10 +237,7 @@ void TFormConsultaAplicacao1::Button2Click()
 
 void TFormConsultaAplicacao1::FormClose()
 {
-    if (QMdiSubWindow *sub = ChildWindows::SubWindowOf(this))
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-    else
-        setAttribute(Qt::WA_DeleteOnClose);
+    ChildWindows::FreeOnClose(this);
     if (FormConsultaAplicacao1 == this)
         FormConsultaAplicacao1 = nullptr;
 }

@@ -7,7 +7,9 @@
 #include <QVector>
 #include <QWidget>
 
-#include "ClientDataSet.h"
+#include <memory>
+
+#include "platform/db/ClientDataSet.h"
 
 namespace Ui { class TFormConsultaAplicacao1; }
 
@@ -49,7 +51,6 @@ public:
     explicit TFormConsultaAplicacao1(QWidget *parent = nullptr);
     ~TFormConsultaAplicacao1() override;
 
-    Ui::TFormConsultaAplicacao1 *ui;
     FormPlacement *FormPlacement1 = nullptr;
     ApplicationResultColumns *DataSource1 = nullptr;
 
@@ -57,15 +58,17 @@ public:
 
 public Q_SLOTS:
     void FormCreate();
+    void FormActivate();
+    void FormClose();
+
+private Q_SLOTS:
     void FormPlacement1RestorePlacement();
     void FormPlacement1SavePlacement();
     void FormResize();
-    void FormActivate();
     // Opens the vehicle sheet of the current row (the button and Enter in the grid).
     void Button1Click();
     void DBGrid1DblClick(const QModelIndex &index);
     void Button2Click();
-    void FormClose();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -76,6 +79,9 @@ protected:
 private:
     void openVehicleSheet();
     void followDataSet();
+
+private:
+    std::unique_ptr<Ui::TFormConsultaAplicacao1> ui;
 };
 
 // The open result window, or null.

@@ -1,23 +1,6 @@
-#include "UnitConsultaConversao2.h"
-#include "ui_UnitConsultaConversao2.h"
+#include "catalogue/UnitConsultaConversao2.h"
 
-#include "ClientDataSet.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "Messages.h"
-#include "MultiImage.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitConsultaConversao.h"
-#include "UnitConsultaConversao3.h"
-#include "UnitConsultaConversao4.h"
-#include "UnitDM1.h"
-#include "UnitFiltrosImagens.h"
-#include "UnitFullScreen.h"
-#include "UnitMain.h"
-#include "Utils.h"
-#include "WindowHelpers.h"
+#include "ui_UnitConsultaConversao2.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,9 +11,32 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
+
 #include <algorithm>
 #include <limits>
 #include <memory>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/Utils.h"
+#include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitConsultaConversao.h"
+#include "catalogue/UnitConsultaConversao3.h"
+#include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitFullScreen.h"
 
 namespace {
 
@@ -94,10 +100,6 @@ int toSliderValue(qint64 ms)
     return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
 }
 
-bool isEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 QPixmap mediaIcon(bool video)
 {
@@ -131,19 +133,13 @@ QPixmap mediaIcon(bool video)
 
 QString picturePath(const QString &name)
 {
-    return FormMainCatalogo ? FormMainCatalogo->PicturePath(name) : QString();
+    return AppContext::PicturePath(name);
 }
 
 bool isFile(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
-
-// The hourglass while a picture loads, the previous cursor afterwards, also after a failure.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -262,7 +258,7 @@ TFormConsultaConversao2::TFormConsultaConversao2(QWidget *parent) : QWidget(pare
     Variables1 = new TranslatorStrings(this);
     Variables1->setObjectName(QStringLiteral("Variables1"));
 
-    FormPlacement1 = NewUserPlacement(this, QStringLiteral("TFormConsultaConversao2a\\"));
+    FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("TFormConsultaConversao2a\\"));
     FormPlacement1->setMinTrackSize(QSize(691, 581));
     FormPlacement1->setMaxTrackSize(QSize(691, 581));
     ChildWindows::PrepareSubWindow(this, Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -293,14 +289,13 @@ TFormConsultaConversao2::~TFormConsultaConversao2()
     // A sheet freed with its owner never saw a close; the player must not report to it any more.
     if (!m_closed)
         stopMedia();
-    delete ui;
 }
 
 void TFormConsultaConversao2::FormCreate()
 {
     ADOQuery1FILTRO = DMM->NewDataSet(this);
     ADOQuery1FILTRO->setObjectName(QStringLiteral("ADOQuery1FILTRO"));
-    ADOQuery1FILTRO->setCommandText(QStringLiteral("select * from filtro where codigo = :num_kvo and id_lang=:lang"));
+    CatalogueQueries::PrepareFilterData(ADOQuery1FILTRO);
     ADOQuery2CONV_EQUIV = DMM->NewDataSet(this);
     ADOQuery2CONV_EQUIV->setObjectName(QStringLiteral("ADOQuery2CONV_EQUIV"));
     ADOQuery2CONV_EQUIV->beforeOpen = [this] { ADOQuery2CONV_EQUIVBeforeOpen(); };
@@ -311,8 +306,7 @@ void TFormConsultaConversao2::FormCreate()
 
     Variables1->Add(QStringLiteral("CONST_1"), &CONST_1);
     Variables1->Add(QStringLiteral("CONST_2"), &CONST_2);
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
 
     HeaderFormat = ui->Label2->text();
     EquivalentsFormat = ui->AHMLabel2->text();
@@ -404,15 +398,7 @@ void TFormConsultaConversao2::FormActivate()
 
 void TFormConsultaConversao2::ADOQuery2CONV_EQUIVBeforeOpen()
 {
-    // Maker names compare as the catalogue compares text, whatever the columns declare.
-    ADOQuery2CONV_EQUIV->setCommandText(QStringLiteral(
-        "select * from conv where ((num_kvo=:num_kvo) and not ((num_oem=:num_oem collate nocase) and "
-        "(oem=:oem collate nocase)) and (oem<>'Kestor' collate nocase)) order by oem"));
-    ADOQuery2CONV_EQUIV->fetchParams();
-    const QStringList names = ADOQuery2CONV_EQUIV->paramNames();
-    const QString values[] = {ConvNumKvo, ConvNumOem, ConvOem};
-    for (int i = 0; i < names.size() && i < 3; ++i)
-        ADOQuery2CONV_EQUIV->setParam(names.at(i), values[i]);
+    CatalogueQueries::PrepareEquivalents(ADOQuery2CONV_EQUIV, ConvNumKvo, ConvNumOem, ConvOem);
 }
 
 void TFormConsultaConversao2::ADOQuery2CONV_EQUIVAfterOpen()
@@ -422,9 +408,7 @@ void TFormConsultaConversao2::ADOQuery2CONV_EQUIVAfterOpen()
 
 void TFormConsultaConversao2::ADOQueryFOTOSBeforeOpen()
 {
-    ADOQueryFOTOS->setCommandText(
-        QStringLiteral("select ImagemFoto from FiltroImagem where codigo = :codigo order by ImagemFoto"));
-    ADOQueryFOTOS->setParam(QStringLiteral("codigo"), ConvNumKvo);
+    CatalogueQueries::PrepareFilterMedia(ADOQueryFOTOS, ConvNumKvo, true);
 }
 
 void TFormConsultaConversao2::Button1Click()
@@ -452,7 +436,7 @@ void TFormConsultaConversao2::DBGrid1DblClick()
 
 void TFormConsultaConversao2::DBGrid1KeyDown(int key)
 {
-    if (isEnterKey(key) && ui->Button1->isEnabled())
+    if (IsEnterKey(key) && ui->Button1->isEnabled())
         ui->Button1->click();
 }
 
@@ -465,7 +449,7 @@ bool TFormConsultaConversao2::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == ui->DBGrid1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (isEnterKey(key)) {
+        if (IsEnterKey(key)) {
             DBGrid1KeyDown(key);
             return true;
         }
@@ -516,11 +500,8 @@ void TFormConsultaConversao2::stopMedia()
 {
     Timer1->stop();
     MediaPlayer1->setNotify(false);
-    try {
-        if (MediaPlayer1->isOpen())
-            MediaPlayer1->stop();
-    } catch (...) {
-    }
+    if (MediaPlayer1->isOpen())
+        MediaPlayer1->stop();
 }
 
 void TFormConsultaConversao2::FormClose()
@@ -529,19 +510,14 @@ void TFormConsultaConversao2::FormClose()
         return;
     m_closed = true;
     stopMedia();
-    try {
-        if (QWidget *viewer = FindFormByClass(TFormImagens::staticMetaObject))
-            viewer->deleteLater();
-    } catch (...) {
-    }
+    if (QWidget *viewer = FindFormByClass(TFormImagens::staticMetaObject))
+        viewer->deleteLater();
     ADOQuery1FILTRO->close();
     ADOQuery2CONV_EQUIV->close();
     ADOQueryFOTOS->close();
-    try {
-        if (FindFormByClass(TFormConsultaConversao::staticMetaObject))
-            ShowForm<TFormConsultaConversao>();
-    } catch (...) {
-    }
+    // Only an open lookup comes to the front; none is made here.
+    if (FindFormByClass(TFormConsultaConversao::staticMetaObject))
+        ShowForm<TFormConsultaConversao>();
 }
 
 // ---- the media panel
@@ -592,11 +568,8 @@ void TFormConsultaConversao2::DataSourceFOTOSDataChange()
     if (PictureCount == 0 || !ADOQueryFOTOS->active() || ADOQueryFOTOS->isEmpty())
         return;
 
-    try {
-        if (MediaPlayer1->isOpen())
-            MediaPlayer1->stop();
-    } catch (...) {
-    }
+    if (MediaPlayer1->isOpen())
+        MediaPlayer1->stop();
 
     const QString name = ADOQueryFOTOS->fieldText(QStringLiteral("ImagemFoto"));
     const QString path = picturePath(name);
@@ -646,7 +619,8 @@ void TFormConsultaConversao2::DataSourceFOTOSDataChange()
         ui->TrackBar1->setMaximum(toSliderValue(MediaPlayer1->length()));
         ui->TrackBar1->show();
         m_mediaShown = true;
-    } catch (...) {
+    } catch (const Exception &) {
+        // The file went away before it opened: the default picture stays in its place.
     }
 }
 
@@ -761,10 +735,8 @@ void TFormConsultaConversao2::TrackBar1Change(int position)
     const MediaPlayer::Mode mode = MediaPlayer1->mode();
     if (mode != MediaPlayer::mpStopped && mode != MediaPlayer::mpPaused)
         return;
-    try {
+    if (MediaPlayer1->isOpen())
         MediaPlayer1->setPosition(position);
-    } catch (...) {
-    }
 }
 
 void TFormConsultaConversao2::MediaPlayer1Notify(MediaPlayer::NotifyValue value)

@@ -6,7 +6,9 @@
 #include <QVariantList>
 #include <QWidget>
 
-#include "MediaPlayer.h"
+#include <memory>
+
+#include "platform/widgets/MediaPlayer.h"
 
 namespace Ui { class TFormConsultaConversao2; }
 
@@ -36,7 +38,6 @@ public:
     explicit TFormConsultaConversao2(QWidget *parent = nullptr);
     ~TFormConsultaConversao2() override;
 
-    Ui::TFormConsultaConversao2 *ui;
     ClientDataSet *ADOQuery1FILTRO = nullptr;
     ClientDataSet *ADOQuery2CONV_EQUIV = nullptr;
     ClientDataSet *ADOQueryFOTOS = nullptr;
@@ -74,6 +75,8 @@ public Q_SLOTS:
     void FormActivate();
     void FormShow();
     void FormClose();
+
+private Q_SLOTS:
     void ADOQuery2CONV_EQUIVBeforeOpen();
     void ADOQuery2CONV_EQUIVAfterOpen();
     void ADOQueryFOTOSBeforeOpen();
@@ -113,4 +116,7 @@ private:
     QMetaObject::Connection m_dataChange;
     bool m_closed = false;
     bool m_mediaShown = false;
+
+private:
+    std::unique_ptr<Ui::TFormConsultaConversao2> ui;
 };

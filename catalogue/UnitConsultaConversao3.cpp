@@ -1,33 +1,32 @@
-#include "UnitConsultaConversao3.h"
-#include "ui_UnitConsultaConversao3.h"
+#include "catalogue/UnitConsultaConversao3.h"
 
-#include "ClientDataSet.h"
-#include "Exception.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "Messages.h"
-#include "SkinManager.h"
-#include "Translator.h"
-#include "UnitConsultaConversao4.h"
-#include "UnitDM1.h"
-#include "UnitMain.h"
-#include "XmlFileStorage.h"
+#include "ui_UnitConsultaConversao3.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiSubWindow>
+
 #include <memory>
 
-namespace {
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/skins/SkinManager.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
 
-struct SqlWaitCursor {
-    SqlWaitCursor() { QApplication::setOverrideCursor(Qt::BusyCursor); }
-    ~SqlWaitCursor() { QApplication::restoreOverrideCursor(); }
-    SqlWaitCursor(const SqlWaitCursor &) = delete;
-    SqlWaitCursor &operator=(const SqlWaitCursor &) = delete;
-};
+#include "core/CatalogueQueries.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/UnitConsultaConversao4.h"
+
+namespace {
 
 QString widthKey(const QString &field)
 {
@@ -40,7 +39,7 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
     : QWidget(parent), ui(new Ui::TFormConsultaConversao3)
 {
     ui->setupUi(this);
-    FormPlacement1 = NewUserPlacement(this, QStringLiteral("TFormConsultaConversao3\\"));
+    FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("TFormConsultaConversao3\\"));
     FormPlacement1->setMinTrackSize(QSize(594, 430));
     ChildWindows::PrepareSubWindow(this,
                                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
@@ -63,13 +62,11 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
 
 TFormConsultaConversao3::~TFormConsultaConversao3()
 {
-    delete ui;
 }
 
 void TFormConsultaConversao3::FormCreate()
 {
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1)
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     ADOQuery1APLIC = DMM->NewDataSet(this);
     ADOQuery1APLIC->setObjectName(QStringLiteral("ADOQuery1APLIC"));
     ui->DBGrid1->setModel(ADOQuery1APLIC);
@@ -82,31 +79,11 @@ void TFormConsultaConversao3::FormCreate()
     ui->Button1->setEnabled(false);
 
     sSkinManager1->setActive(false);
-    if (FormMainCatalogo && FormMainCatalogo->sSkinManager1) {
-        sSkinManager1->setSkinDirectory(FormMainCatalogo->sSkinManager1->skinDirectory());
-        sSkinManager1->setSkinName(FormMainCatalogo->sSkinManager1->skinName());
+    if (AppContext *context = AppContext::current(); context && context->skinManager()) {
+        sSkinManager1->setSkinDirectory(context->skinManager()->skinDirectory());
+        sSkinManager1->setSkinName(context->skinManager()->skinName());
     }
     sSkinManager1->setActive(true);
-}
-
-QString TFormConsultaConversao3::searchText(const QStringList &columns) const
-{
-    // Aliases give the fields the names' own spelling; the database would take the table's.
-    QString sql = QStringLiteral("select Marca as Marca, Modelo as Modelo, Motor as Motor, Ano as Ano");
-    for (const QString &column : columns)
-        sql += QStringLiteral(", ") + column + QStringLiteral(" as ") + column;
-    sql += QStringLiteral(" from aplic where (1=1)");
-    if (!columns.isEmpty()) {
-        QStringList matches;
-        for (const QString &column : columns)
-            matches << column + QStringLiteral(" like :FilterCode");
-        sql += QStringLiteral(" and (") + matches.join(QStringLiteral(" or ")) + QLatin1Char(')');
-    }
-    // End users see every language row; maintenance reads the Portuguese rows only.
-    if (!DMM->Deploy())
-        sql += QStringLiteral(" and id_lang = :id_lang");
-    sql += QStringLiteral(" order by marca, modelo");
-    return sql;
 }
 
 void TFormConsultaConversao3::FormActivate()
@@ -123,12 +100,8 @@ void TFormConsultaConversao3::FormActivate()
                 throw Exception(QStringLiteral("A posição de filtro \"%1\" não existe.").arg(name.trimmed()));
             columns << column;
         }
-        ADOQuery1APLIC->close();
-        ADOQuery1APLIC->setCommandText(searchText(columns));
-        if (!columns.isEmpty())
-            ADOQuery1APLIC->setParam(QStringLiteral("FilterCode"), FilterCode);
-        if (!DMM->Deploy())
-            ADOQuery1APLIC->setParam(QStringLiteral("id_lang"), DMM->LanguageCurr());
+        // End users see every language row; maintenance reads the Portuguese rows only.
+        CatalogueQueries::PrepareFilterUsage(ADOQuery1APLIC, FilterCode, columns, DMM->Deploy(), DMM->LanguageCurr());
         ADOQuery1APLIC->open();
     } catch (const std::exception &e) {
         ADOQuery1APLIC->close();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace Ui { class TFormConsultaConversao3; }
 
 class ClientDataSet;
@@ -18,7 +20,6 @@ public:
     explicit TFormConsultaConversao3(QWidget *parent = nullptr);
     ~TFormConsultaConversao3() override;
 
-    Ui::TFormConsultaConversao3 *ui;
     FormPlacement *FormPlacement1 = nullptr;
     ClientDataSet *ADOQuery1APLIC = nullptr;
     SkinManager *sSkinManager1 = nullptr;
@@ -33,12 +34,14 @@ public Q_SLOTS:
     void FormCreate();
     // Runs the search; called once by the opener after it has set the three fields.
     void FormActivate();
+    void FormClose();
+
+private Q_SLOTS:
     // Opens the vehicle sheet of the current row (the button and Enter in the grid).
     void Button1Click();
     void DBGrid1DblClick(const QModelIndex &index);
     void FormPlacement1SavePlacement();
     void Button2Click();
-    void FormClose();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,6 +49,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QString searchText(const QStringList &columns) const;
     void openVehicleSheet();
+
+private:
+    std::unique_ptr<Ui::TFormConsultaConversao3> ui;
 };

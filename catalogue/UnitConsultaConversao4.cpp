@@ -1,185 +1,30 @@
-#include "UnitConsultaConversao4.h"
+#include "catalogue/UnitConsultaConversao4.h"
+
 #include "ui_UnitConsultaConversao4.h"
 
-#include "ClientDataSet.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitDM1.h"
-#include "UnitFiltros.h"
-
 #include <QAbstractButton>
-#include <QKeyEvent>
-#include <QTableView>
-#include "UnitMain.h"
-#include "WindowHelpers.h"
-
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableView>
+
 #include <memory>
 
-namespace {
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
 
-// Moves the sub-window before the form's placement component sees the show: filters installed
-// later run first.
-class FirstShowPlacer : public QObject {
-public:
-    FirstShowPlacer(QWidget *form, Qt::WindowFlags flags, std::optional<QPoint> topLeft)
-        : QObject(form), m_topLeft(topLeft), m_flags(flags)
-    {
-        form->installEventFilter(this);
-    }
+#include "core/UnitDM1.h"
+#include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && !event->spontaneous()) {
-            auto *form = static_cast<QWidget *>(watched);
-            form->removeEventFilter(this);
-            if (QMdiSubWindow *sub = ChildWindows::SubWindowOf(form)) {
-                sub->setWindowFlags(Qt::SubWindow | m_flags);
-                if (m_topLeft)
-                    sub->move(*m_topLeft);
-            }
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::optional<QPoint> m_topLeft;
-    Qt::WindowFlags m_flags;
-};
-
-// Closes an owned window when its owner is freed; closing frees the window (WA_DeleteOnClose),
-// so the window keeps a single owner of its memory.
-class OwnerLink : public QObject {
-public:
-    OwnerLink(QObject *owner, QWidget *window) : QObject(owner), m_window(window) {}
-    ~OwnerLink() override
-    {
-        if (m_window)
-            m_window->close();
-    }
-
-private:
-    QPointer<QWidget> m_window;
-};
-
-// Reports activations of a form's window; follows the form into the sub-window it is put in.
-class ActivationWatcher : public QObject {
-public:
-    ActivationWatcher(QWidget *form, std::function<void()> handler)
-        : QObject(form), m_form(form), m_handler(std::move(handler))
-    {
-        form->installEventFilter(this);
-        attach();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_form) {
-            if (event->type() == QEvent::ParentChange)
-                attach();
-            else if (event->type() == QEvent::ActivationChange && m_form->isWindow() && m_form->isActiveWindow())
-                m_handler();
-        }
-        return false;
-    }
-
-private:
-    void attach()
-    {
-        QMdiSubWindow *sub = ChildWindows::SubWindowOf(m_form);
-        if (sub == m_sub)
-            return;
-        if (m_sub)
-            disconnect(m_sub, nullptr, this, nullptr);
-        m_sub = sub;
-        if (sub)
-            connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-                if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
-                    m_handler();
-            });
-    }
-
-    QWidget *m_form;
-    QPointer<QMdiSubWindow> m_sub;
-    std::function<void()> m_handler;
-};
-
-bool isEnter(const QEvent *event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<const QKeyEvent *>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-} // namespace
-
-namespace ChildWindows {
-
-void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::optional<QPoint> topLeft)
-{
-    new FirstShowPlacer(form, subWindowFlags, topLeft);
-}
-
-void OnActivate(QWidget *form, std::function<void()> handler)
-{
-    new ActivationWatcher(form, std::move(handler));
-}
-
-QMdiSubWindow *SubWindowOf(const QWidget *form)
-{
-    return form ? qobject_cast<QMdiSubWindow *>(form->parentWidget()) : nullptr;
-}
-
-void CloseFormWindow(QWidget *form)
-{
-    if (!form)
-        return;
-    if (QMdiSubWindow *sub = SubWindowOf(form))
-        sub->close();
-    else
-        form->close();
-}
-
-bool EscapePressesCancel(QKeyEvent *event, QAbstractButton *cancel)
-{
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
-        return false;
-    event->accept();
-    cancel->click();
-    return true;
-}
-
-void ShowOwnedChild(QWidget *owner, QWidget *child)
-{
-    QMdiArea *area = MainMdiArea();
-    if (!area) {
-        child->setParent(owner, Qt::Window);
-        child->setAttribute(Qt::WA_DeleteOnClose);
-        child->show();
-        return;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(child);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    if (owner) {
-        auto *link = new OwnerLink(owner, sub);
-        QObject::connect(sub, &QObject::destroyed, link, &QObject::deleteLater);
-    }
-    sub->show();
-    area->setActiveSubWindow(sub);
-}
-
-} // namespace ChildWindows
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitFiltros.h"
 
 VehicleSheetLines::VehicleSheetLines(QObject *parent) : QAbstractTableModel(parent)
 {
@@ -257,7 +102,7 @@ TFormConsultaConversao4::TFormConsultaConversao4(QWidget *parent)
 
     Variables1 = new TranslatorStrings(this);
     Variables1->setObjectName(QStringLiteral("Variables1"));
-    FormPlacement1 = NewUserPlacement(this, QString());
+    FormPlacement1 = AppContext::NewUserPlacement(this, QString());
     ChildWindows::PrepareSubWindow(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint,
                                    QPoint(0, 20));
 
@@ -270,7 +115,6 @@ TFormConsultaConversao4::TFormConsultaConversao4(QWidget *parent)
 
 TFormConsultaConversao4::~TFormConsultaConversao4()
 {
-    delete ui;
 }
 
 void TFormConsultaConversao4::FormCreate()
@@ -284,8 +128,7 @@ void TFormConsultaConversao4::FormCreate()
     Variables1->Add(QStringLiteral("CONST_1"), &CONST_1);
     Variables1->Add(QStringLiteral("CONST_2"), &CONST_2);
     Variables1->Add(QStringLiteral("CONST_3"), &CONST_3);
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1)
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     ClientDataSet1->SetTitles({CONST_1, CONST_2, CONST_3});
 }
 
@@ -308,7 +151,7 @@ void TFormConsultaConversao4::FormActivate()
             const QString code = ds->fieldText(column);
             if (code.isEmpty())
                 continue;
-            const QString own = FormMainCatalogo ? FormMainCatalogo->OemNumberFor(code, make) : QString();
+            const QString own = DMM->OemNumberFor(code, make);
             ClientDataSet1->Append(type.Caption, code, own);
         }
         ui->LblEdit1->setText(make);
@@ -347,15 +190,12 @@ void TFormConsultaConversao4::Button1Click()
 void TFormConsultaConversao4::FormClose()
 {
     // Close action "free".
-    if (QMdiSubWindow *sub = ChildWindows::SubWindowOf(this))
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-    else
-        setAttribute(Qt::WA_DeleteOnClose);
+    ChildWindows::FreeOnClose(this);
 }
 
 bool TFormConsultaConversao4::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->DBGrid1 && isEnter(event)) {
+    if (watched == ui->DBGrid1 && IsEnterPress(event)) {
         cxGrid1TableView1DblClick();
         return true;
     }

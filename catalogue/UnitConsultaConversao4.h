@@ -8,11 +8,13 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "ClientDataSet.h"
+#include "platform/db/ClientDataSet.h"
 
 namespace Ui { class TFormConsultaConversao4; }
 
@@ -23,26 +25,6 @@ class QKeyEvent;
 class QMdiSubWindow;
 class QTableView;
 class TranslatorStrings;
-
-// Window services shared by the lookup's windows and whatever opens a vehicle sheet.
-namespace ChildWindows {
-// At the form's first show, before its stored placement applies: its sub-window gets these
-// flags and, with a topLeft, moves there in the MDI area. Call once the form's placement
-// component exists.
-void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::optional<QPoint> topLeft = std::nullopt);
-// The sub-window showing form, or null when the form is a window of its own.
-QMdiSubWindow *SubWindowOf(const QWidget *form);
-// Closes what shows the form: its sub-window, or the form itself.
-void CloseFormWindow(QWidget *form);
-// Esc without modifiers presses the window's Cancel button; true when it did.
-bool EscapePressesCancel(QKeyEvent *event, QAbstractButton *cancel);
-// Runs handler whenever the form's window becomes the active one: its sub-window in the MDI
-// area, or the form itself when it is a window of its own.
-void OnActivate(QWidget *form, std::function<void()> handler);
-// Shows child as a new window of the main MDI area (a top-level window when there is none),
-// owned by owner: closing or freeing owner closes child, and a closed child frees itself.
-void ShowOwnedChild(QWidget *owner, QWidget *child);
-}
 
 // ClientDataSet1 of the vehicle sheet: an in-memory table of the text fields fld1, fld2, fld3,
 // each holding at most FieldSize characters (longer texts are cut).
@@ -79,7 +61,6 @@ public:
     explicit TFormConsultaConversao4(QWidget *parent = nullptr);
     ~TFormConsultaConversao4() override;
 
-    Ui::TFormConsultaConversao4 *ui;
     FormPlacement *FormPlacement1 = nullptr;
     VehicleSheetLines *ClientDataSet1 = nullptr;
     TranslatorStrings *Variables1 = nullptr;
@@ -95,9 +76,11 @@ public Q_SLOTS:
     void FormCreate();
     // Fills the sheet; called once by the opener after SetVehicleDataSet.
     void FormActivate();
+    void FormClose();
+
+private Q_SLOTS:
     void cxGrid1TableView1DblClick();
     void Button1Click();
-    void FormClose();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -106,4 +89,7 @@ protected:
 
 private:
     QPointer<ClientDataSet> m_vehicle;
+
+private:
+    std::unique_ptr<Ui::TFormConsultaConversao4> ui;
 };

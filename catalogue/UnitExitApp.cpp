@@ -1,11 +1,13 @@
-#include "UnitExitApp.h"
-#include "ui_UnitExitApp.h"
+#include "catalogue/UnitExitApp.h"
 
-#include "MainVariables.h"
-#include "Messages.h"
+#include "ui_UnitExitApp.h"
 
 #include <QPainter>
 #include <QStyle>
+
+#include "core/Messages.h"
+
+#include "catalogue/MainVariables.h"
 
 TFormExitApp::TFormExitApp(QWidget *parent) : QDialog(parent), ui(new Ui::TFormExitApp)
 {
@@ -20,7 +22,6 @@ TFormExitApp::TFormExitApp(QWidget *parent) : QDialog(parent), ui(new Ui::TFormE
 
 TFormExitApp::~TFormExitApp()
 {
-    delete ui;
 }
 
 bool AskYesNo(bool, const QString &caption, const QString &groupCaption)

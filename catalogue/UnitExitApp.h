@@ -2,6 +2,8 @@
 // TFormExitApp: the program's own Yes/No question box.
 #include <QDialog>
 
+#include <memory>
+
 namespace Ui { class TFormExitApp; }
 
 class TFormExitApp : public QDialog {
@@ -9,9 +11,12 @@ class TFormExitApp : public QDialog {
 public:
     explicit TFormExitApp(QWidget *parent = nullptr);
     ~TFormExitApp() override;
-    Ui::TFormExitApp *ui;
 public Q_SLOTS:
     void FormCreate() {}
+
+private:
+    friend bool AskYesNo(bool flag, const QString &caption, const QString &groupCaption);
+    std::unique_ptr<Ui::TFormExitApp> ui;
 };
 
 // Shows the question; true when the user answered Yes. The flag does not change the dialog.

@@ -1,23 +1,28 @@
-#include "UnitFiltros.h"
-#include "ui_UnitFiltros.h"
+#include "catalogue/UnitFiltros.h"
 
-#include "ClientDataSet.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "Progress.h"
-#include "Translator.h"
-#include "UnitFiltrosImagens.h"
-#include "UnitMain.h"
-#include "Utils.h"
-#include "WindowHelpers.h"
+#include "ui_UnitFiltros.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QValidator>
+
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/Progress.h"
+#include "core/Utils.h"
+#include "core/WindowHelpers.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitFiltrosImagens.h"
 
 TFormFiltros *FilterEditorForm = nullptr;
 
@@ -156,7 +161,7 @@ TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TForm
     connect(ui->ButtonImagens, &QPushButton::clicked, this, &TFormFiltros::ButtonImagensClick);
     connect(ui->ButtonDefineImagens, &QPushButton::clicked, this, &TFormFiltros::ButtonDefineImagensClick);
 
-    FormPlacement1 = NewUserPlacement(this, QStringLiteral("FiltrosForm2a\\"));
+    FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("FiltrosForm2a\\"));
     FormPlacement1->setOptions(FormPlacement::Location);
 
     FormCreate();
@@ -175,14 +180,12 @@ TFormFiltros::~TFormFiltros()
     FormDestroy();
     if (FilterEditorForm == this)
         FilterEditorForm = nullptr;
-    delete ui;
 }
 
 void TFormFiltros::FormCreate()
 {
     TEMFForm::FormCreate();
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     ProgressCancelCaption = CONST_CANCELAR;
     CodigoFiltro.clear();
     ImagensDoFiltro.clear();
@@ -215,7 +218,7 @@ QList<QLineEdit *> TFormFiltros::textEdits() const
 {
     QList<QLineEdit *> out;
     for (const TextField &f : kTextFields)
-        out << ui->*f.control;
+        out << ui.get()->*f.control;
     return out;
 }
 
@@ -237,7 +240,7 @@ void TFormFiltros::FormShow()
     ChangeSaved = false;
     ClearFormFields(this);
     for (const TextField &f : kTextFields)
-        (ui->*f.control)->setMaxLength(f.maxLength);
+        (ui.get()->*f.control)->setMaxLength(f.maxLength);
     ui->edtCodigo->setMaxLength(kCodeLength);
 
     ui->edtValvAntiRetorno0->setText(CONST_SIM);
@@ -265,14 +268,7 @@ void TFormFiltros::FormShow()
         ClientDataSet *cds = DMM->cds();
         cds->close();
         const std::unique_ptr<ClientDataSet, void (*)(ClientDataSet *)> closer(cds, [](ClientDataSet *d) { d->close(); });
-        if (single) {
-            cds->setCommandText(QStringLiteral("select * from filtro where codigo = :codigo and (id_lang = 0 or "
-                                               "id_lang = :id_lang) order by id_lang desc"));
-            cds->setParam(QStringLiteral("id_lang"), language);
-        } else {
-            cds->setCommandText(QStringLiteral("select * from filtro where codigo = :codigo order by id_lang"));
-        }
-        cds->setParam(QStringLiteral("codigo"), CodigoFiltro);
+        CatalogueQueries::PrepareFilterRecords(cds, CodigoFiltro, single, language);
         cds->open();
         for (cds->first(); !cds->eof(); cds->next()) {
             const int id = cds->fieldValue(QStringLiteral("id_lang")).toInt();
@@ -297,12 +293,11 @@ void TFormFiltros::FormShow()
         cds->close();
 
         if (Opcao != opDelete) {
-            cds->setCommandText(QStringLiteral("select * from filtroimagem where codigo = :codigo"));
-            cds->setParam(QStringLiteral("codigo"), CodigoFiltro);
+            CatalogueQueries::PrepareFilterMedia(cds, CodigoFiltro, false);
             cds->open();
             for (cds->first(); !cds->eof(); cds->next()) {
                 const QString name = cds->fieldText(QStringLiteral("ImagemFoto"));
-                const QString path = FormMainCatalogo ? FormMainCatalogo->PicturePath(name) : QString();
+                const QString path = AppContext::PicturePath(name);
                 if (!path.isEmpty() && QFileInfo::exists(path))
                     ImagensDoFiltro.append(name);
             }
@@ -375,7 +370,7 @@ void TFormFiltros::ShowLanguageRecord(int index)
         return;
     const tmyclass *r = Records.at(index);
     for (const TextField &f : kTextFields)
-        setWholeText(ui->*f.control, r->*f.field, f.maxLength);
+        setWholeText(ui.get()->*f.control, r->*f.field, f.maxLength);
 }
 
 void TFormFiltros::edtCodigoPropertiesChange()
@@ -387,7 +382,7 @@ void TFormFiltros::edtCodigoPropertiesChange()
         return;
     tmyclass *r = Records.at(index);
     for (const TextField &f : kTextFields)
-        r->*f.field = (ui->*f.control)->text();
+        r->*f.field = (ui.get()->*f.control)->text();
 }
 
 void TFormFiltros::cxTabControl1Change()
@@ -498,11 +493,8 @@ void TFormFiltros::runCloseSteps()
     m_closed = true;
     if (FilterEditorForm == this)
         FilterEditorForm = nullptr;
-    try {
-        if (TFormImagens *viewer = FindFormByClass<TFormImagens>())
-            viewer->deleteLater();
-    } catch (...) {
-    }
+    if (TFormImagens *viewer = FindFormByClass<TFormImagens>())
+        viewer->deleteLater();
 }
 
 bool TFormFiltros::eventFilter(QObject *watched, QEvent *event)

@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <QTabBar>
 
-#include "FormEnter.h"
-#include "UnitDM1.h"
+#include <memory>
+
+#include "core/FormEnter.h"
+#include "core/UnitDM1.h"
 
 namespace Ui { class TFormFiltros; }
 
@@ -45,7 +47,6 @@ public:
     explicit TFormFiltros(QWidget *parent = nullptr);
     ~TFormFiltros() override;
 
-    Ui::TFormFiltros *ui;
     FormPlacement *FormPlacement1 = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *Copiadadosdoportugues1 = nullptr;
@@ -69,6 +70,9 @@ public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(QCloseEvent *event) override;
+    void done(int result) override;
+
+private Q_SLOTS:
     void FormDestroy();
     void TabControl1Changing();
     void cxTabControl1Change();
@@ -80,7 +84,6 @@ public Q_SLOTS:
     void ButtonImagensClick();
     void ButtonDefineImagensClick();
     void Copiadadosdoportugues1Click();
-    void done(int result) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,6 +97,9 @@ private:
 
     int m_tabIndex = 0;     // the tab whose record the controls show
     bool m_closed = false;  // the close steps ran for this showing
+
+private:
+    std::unique_ptr<Ui::TFormFiltros> ui;
 };
 
 // The editor opened by the filter list, while it is open.

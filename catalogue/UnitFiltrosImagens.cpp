@@ -1,25 +1,30 @@
-#include "UnitFiltrosImagens.h"
+#include "catalogue/UnitFiltrosImagens.h"
 
-#include <QStyle>
 #include "ui_UnitFiltrosImagens.h"
-
-#include "ClientDataSet.h"
-#include "FormPlacement.h"
-#include "Messages.h"
-#include "MultiImage.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitDM1.h"
-#include "UnitFullScreen.h"
-#include "UnitMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QTimer>
+
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/UnitFullScreen.h"
 
 namespace UnitFiltrosImagens {
 QString CONST_X = QStringLiteral("Lendo a imagem: ");
@@ -30,7 +35,7 @@ namespace {
 
 QString picturePath(const QString &name)
 {
-    return FormMainCatalogo ? FormMainCatalogo->PicturePath(name) : QString();
+    return AppContext::PicturePath(name);
 }
 
 // The name without its folder part (up to the last "\", "/" or ":").
@@ -61,12 +66,6 @@ void setDownIfChanged(QAbstractButton *b, bool down)
         b->setChecked(down);
 }
 
-// The hourglass while a picture loads, the previous cursor afterwards, also after a failure.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 TFormImagens::TFormImagens(QWidget *parent) : QDialog(parent), ui(new Ui::TFormImagens)
@@ -87,8 +86,8 @@ TFormImagens::TFormImagens(QWidget *parent) : QDialog(parent), ui(new Ui::TFormI
     Variables->setObjectName(QStringLiteral("Variables"));
     FormStorage1 = new FormStorage(this, this);
     FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
-    if (FormMainCatalogo)
-        FormStorage1->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
+    if (AppContext *context = AppContext::current())
+        FormStorage1->setAppStorage(context->userSettings());
     FormStorage1->setAppStoragePath(QStringLiteral("TFormImagens\\"));
     FormStorage1->setMinTrackSize(QSize(636, 477));
 
@@ -122,14 +121,12 @@ TFormImagens::TFormImagens(QWidget *parent) : QDialog(parent), ui(new Ui::TFormI
 TFormImagens::~TFormImagens()
 {
     qApp->removeEventFilter(this);
-    delete ui;
 }
 
 void TFormImagens::FormCreate()
 {
     Variables->Add(QStringLiteral("CONST_X"), &CONST_X);
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     m_imagemCaption = ui->pnlImagem->text();
     if (DMM && !DMM->AppPath().isEmpty())
         QDir::setCurrent(DMM->AppPath());
@@ -145,8 +142,7 @@ bool TFormImagens::LoadPictures(const QString &code)
     cds->close();
     // The shared dataset is left closed whatever happens while it is read.
     const std::unique_ptr<ClientDataSet, void (*)(ClientDataSet *)> closer(cds, [](ClientDataSet *d) { d->close(); });
-    cds->setCommandText(QStringLiteral("select ImagemFoto from FiltroImagem where codigo = :codigo"));
-    cds->setParam(QStringLiteral("codigo"), code);
+    CatalogueQueries::PrepareFilterMedia(cds, code, false);
     cds->open();
     for (cds->first(); !cds->eof(); cds->next()) {
         const QString value = cds->fieldValue(0).toString();

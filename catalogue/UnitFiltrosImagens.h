@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 namespace Ui { class TFormImagens; }
 
 class FormStorage;
@@ -23,7 +25,6 @@ public:
     explicit TFormImagens(QWidget *parent = nullptr);
     ~TFormImagens() override;
 
-    Ui::TFormImagens *ui;
     MultiImage *PMultiImage = nullptr;
     QTimer *Timer1 = nullptr;
     FormStorage *FormStorage1 = nullptr;
@@ -38,9 +39,14 @@ public Q_SLOTS:
     void FormCreate();
     void FormActivate();
     void FormClose();
+    void done(int result) override;
+    // One step of the picture's reading and the image's click; tests drive them directly.
+    void Timer1Timer();
+    void PMultiImageClick();
+
+private Q_SLOTS:
     bool FormKeyDown(int key);
     void RzGroup1Items0Click();
-    void Timer1Timer();
     void ZoomOutImage1Click();
     void ZoomInImage1Click();
     void FlipImageClick();
@@ -48,9 +54,7 @@ public Q_SLOTS:
     void ResetImage1Click();
     void StretchImage1Click();
     void StretchImageratio1Click();
-    void PMultiImageClick();
     void FormStorage1RestorePlacement();
-    void done(int result) override;
 
 protected:
     bool event(QEvent *event) override;
@@ -60,4 +64,7 @@ protected:
 private:
     void setToolBarEnabled(bool enabled);
     QString m_imagemCaption;
+
+private:
+    std::unique_ptr<Ui::TFormImagens> ui;
 };

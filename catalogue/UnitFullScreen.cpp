@@ -1,15 +1,17 @@
-#include "UnitFullScreen.h"
-#include "ui_UnitFullScreen.h"
+#include "catalogue/UnitFullScreen.h"
 
-#include "MultiImage.h"
-#include "Translator.h"
-#include "UnitMain.h"
+#include "ui_UnitFullScreen.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShowEvent>
+
+#include "platform/translator/Translator.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "catalogue/AppContext.h"
 
 TFullSlide::TFullSlide(QWidget *parent) : QDialog(parent), ui(new Ui::TFullSlide)
 {
@@ -28,7 +30,6 @@ TFullSlide::TFullSlide(QWidget *parent) : QDialog(parent), ui(new Ui::TFullSlide
 
 TFullSlide::~TFullSlide()
 {
-    delete ui;
 }
 
 void TFullSlide::showEvent(QShowEvent *event)
@@ -40,8 +41,7 @@ void TFullSlide::showEvent(QShowEvent *event)
 
 void TFullSlide::FormShow()
 {
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1 && FormMainCatalogo->JvTranslator1->loaded())
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->geometry().size() : QSize(640, 480);
     setGeometry(QRect(screen ? screen->geometry().topLeft() : QPoint(0, 0), size));

@@ -1,30 +1,6 @@
-#include "UnitMain.h"
-#include "ui_UnitMain.h"
+#include "catalogue/UnitMain.h"
 
-#include "AlertWindow.h"
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Exception.h"
-#include "FilterTypes.h"
-#include "FormPlacement.h"
-#include "MainVariables.h"
-#include "MediaFiles.h"
-#include "Messages.h"
-#include "NavBar.h"
-#include "Os.h"
-#include "SkinManager.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-#include "UnitConsultaAplicacao.h"
-#include "UnitConsultaConversao.h"
-#include "UnitDM1.h"
-#include "UnitExitApp.h"
-#include "UnitFiltrosImagens.h"
-#include "UnitPreferencias.h"
-#include "UnitRegistryOrXML.h"
-#include "Utils.h"
-#include "WindowHelpers.h"
-#include "XmlFileStorage.h"
+#include "ui_UnitMain.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -34,9 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QImageReader>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,18 +21,37 @@
 #include <QUrl>
 #include <QWidgetAction>
 
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/os/Os.h"
+#include "platform/skins/SkinManager.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+#include "platform/widgets/AlertWindow.h"
+#include "platform/widgets/NavBar.h"
+
+#include "core/MediaFiles.h"
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/UnitRegistryOrXML.h"
+#include "core/Utils.h"
+#include "core/WindowHelpers.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitConsultaAplicacao.h"
+#include "catalogue/UnitConsultaConversao.h"
+#include "catalogue/UnitExitApp.h"
+#include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitPreferencias.h"
+
 TFormMainCatalogo *FormMainCatalogo = nullptr;
 
 namespace {
-
-const char *const kUpgrade[] = {
-    "alter table conv alter column PRECO varchar(20)",     "alter table aplic alter column ANO varchar(20)",
-    "alter table filtro alter column ALTURA varchar(20)",  "alter table filtro alter column CAIXA varchar(20)",
-    "alter table filtro alter column FUNCAO varchar(20)",  "alter table filtro alter column ELEMENTO varchar(20)",
-    "alter table filtro alter column PRECO varchar(20)",   "alter table filtro alter column DIA_EXT varchar(20)",
-    "alter table filtro alter column DIA_INT varchar(20)", "alter table filtro alter column ROSCA varchar(20)",
-    "alter table filtro alter column ESTILO varchar(20)",
-};
 
 // The built-in navigation images: a rounded tile with a glyph.
 QIcon makeIcon(int size, const QColor &color, const QString &glyph)
@@ -173,7 +168,6 @@ TFormMainCatalogo::~TFormMainCatalogo()
 {
     FormDestroy();
     FormPlacement::setExceptionHandler(nullptr);
-    delete ui;
     if (FormMainCatalogo == this)
         FormMainCatalogo = nullptr;
 }
@@ -317,6 +311,7 @@ void TFormMainCatalogo::buildComponents()
     Variables->setObjectName(QStringLiteral("Variables"));
     sSkinManager1 = new SkinManager(this);
     sSkinManager1->setObjectName(QStringLiteral("sSkinManager1"));
+    Context = new AppContext(JvTranslator1, JvXmlFormPlacemnt1, sSkinManager1, this);
     connect(sSkinManager1, &SkinManager::afterChange, this, &TFormMainCatalogo::sSkinManager1AfterChange);
 }
 
@@ -344,6 +339,7 @@ void TFormMainCatalogo::FormCreate()
     PictureFolder = DMM->AppPath() + QStringLiteral("/Imagens/");
     if (!DMM->CDROM() && !QFileInfo::exists(PictureFolder))
         QDir().mkpath(PictureFolder);
+    Context->setPictureFolder(PictureFolder);
 
     loadNavigationIcons();
     NewsAlert = nullptr;
@@ -404,10 +400,13 @@ void TFormMainCatalogo::FormStorage1RestorePlacement()
     ui->bar_bmsStandard->setProperty("Tag", 0);
     ui->bar_bmsXP->setProperty("Tag", 3);
 
-    // The rights are applied whatever fails before them: an error must never leave the
-    // maintenance or report menus visible against the configuration.
+    // The steps of the start, in their order: the first translation pass, the end-user
+    // reconnect, the interface for the configuration, the schema upgrade, the skins. The rights
+    // are applied whatever fails before them: an error must never leave the maintenance or
+    // report menus visible against the configuration.
     try {
         LinguagemBRClick(nullptr);
+        reconnectEndUser();
 
         for (QAction *a : ui->dxBarSubItem3->actions())
             a->setChecked(a->property("Tag").toInt() == dxNavBar1->view());
@@ -450,6 +449,7 @@ void TFormMainCatalogo::FormStorage1RestorePlacement()
             sSkinManager1->setActive(true);
         }
     } catch (...) {
+        // Whatever failed goes on to the application's handler; the rights are applied first.
         applyRights();
         QApplication::restoreOverrideCursor();
         throw;
@@ -478,17 +478,24 @@ void TFormMainCatalogo::applyRights()
         a->setVisible(maintenance);
 }
 
+void TFormMainCatalogo::reconnectEndUser()
+{
+    // In end-user mode the data language follows the interface language: the connection
+    // reopens after the first translation pass, as after every switch.
+    if (DMM->Deploy())
+        DMM->Reconnect();
+}
+
 void TFormMainCatalogo::runSchemaUpgrade()
 {
     if (!JvXmlFormPlacemnt1->readString(QStringLiteral("Configuracao\\Att")).isEmpty())
         return;
     try {
-        DMM->BeginTrans();
-        for (const char *statement : kUpgrade)
-            DMM->ExecSQL(QString::fromLatin1(statement));
-        DMM->CommitTrans();
+        DMM->UpgradeSchema();
     } catch (const std::exception &) {
-        DMM->RollbackTrans();
+        // Rolled back, and not shown: a catalogue whose columns keep their old types still
+        // works, and the user could do nothing about it. The marker below is written all the
+        // same, so the upgrade is tried once per user settings file.
     }
     JvXmlFormPlacemnt1->writeString(QStringLiteral("Configuracao\\Att"), QStringLiteral("x"));
 }
@@ -508,13 +515,10 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
                 languageButtons().at(id)->setChecked(true);
             return;
         }
+        // A window that refuses to close stays open in its old language.
         const QList<QMdiSubWindow *> children = Image1->subWindowList();
-        for (int i = children.size() - 1; i >= 0; --i) {
-            try {
-                children.at(i)->close();
-            } catch (...) {
-            }
-        }
+        for (int i = children.size() - 1; i >= 0; --i)
+            children.at(i)->close();
         DMM->setLanguageID(id);
         WriteLanguage(id);
     } else {
@@ -566,10 +570,9 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
         if (id >= 0 && id <= 2)
             languageButtons().at(id)->setChecked(true);
     }
-    if (sender || DMM->Deploy()) {
-        DMM->GetConnection()->setConnected(false);
-        DMM->GetConnection()->setConnected(true);
-    }
+    // At start the reopening is a step of its own (reconnectEndUser); a switch reopens here.
+    if (sender)
+        DMM->Reconnect();
 }
 
 void TFormMainCatalogo::FormActivate()
@@ -620,32 +623,12 @@ QString TFormMainCatalogo::CurrentUserName()
 
 QString TFormMainCatalogo::OemNumberFor(const QString &filterCode, const QString &make)
 {
-    ClientDataSet *cds1 = DMM->cds1();
-    cds1->close();
-    cds1->setParam(QStringLiteral("fnum_kvo"), filterCode);
-    cds1->setParam(QStringLiteral("foem"), make);
-    cds1->open();
-    if (!cds1->isEmpty()) {
-        const QString number = cds1->fieldText(QStringLiteral("NUM_OEM"));
-        cds1->close();
-        return number;
-    }
-    cds1->close();
-    ClientDataSet *cds2 = DMM->cds2();
-    cds2->close();
-    cds2->setParam(QStringLiteral("id_lang"), DMM->GetLanguageCurr());
-    cds2->setParam(QStringLiteral("Fcodigo"), filterCode);
-    cds2->open();
-    QString result;
-    if (!cds2->isEmpty())
-        result = QLatin1Char('[') + cds2->fieldText(QStringLiteral("original")) + QLatin1Char(']');
-    cds2->close();
-    return result;
+    return DMM->OemNumberFor(filterCode, make);
 }
 
 QString TFormMainCatalogo::PicturePath(const QString &name) const
 {
-    return ResolveMediaFile(PictureFolder, name);
+    return Context->picturePath(name);
 }
 
 void TFormMainCatalogo::ShowAlert(const QString &message)
@@ -749,13 +732,3 @@ void TFormMainCatalogo::BringToFront()
     activateWindow();
 }
 
-FormPlacement *NewUserPlacement(QWidget *form, const QString &path)
-{
-    auto *placement = new FormPlacement(form, form);
-    placement->setObjectName(QStringLiteral("FormPlacement1"));
-    if (FormMainCatalogo)
-        placement->setAppStorage(FormMainCatalogo->JvXmlFormPlacemnt1);
-    if (!path.isEmpty())
-        placement->setAppStoragePath(path);
-    return placement;
-}

@@ -7,9 +7,12 @@
 #include <QMdiArea>
 #include <QPointer>
 
+#include <memory>
+
 namespace Ui { class TFormMainCatalogo; }
 
 class AlertWindow;
+class AppContext;
 class FormPlacement;
 class FormStorage;
 class NavBar;
@@ -60,7 +63,6 @@ public:
     explicit TFormMainCatalogo(QWidget *parent = nullptr);
     ~TFormMainCatalogo() override;
 
-    Ui::TFormMainCatalogo *ui;
     WallpaperArea *Image1 = nullptr;
     QSplitter *Splitter1 = nullptr;
     NavBar *dxNavBar1 = nullptr;
@@ -81,6 +83,8 @@ public:
 
     AlertWindow *NewsAlert = nullptr;
     QString PictureFolder;
+    // What the other windows share with this one.
+    AppContext *Context = nullptr;
 
     QMdiArea *mdiArea() const { return Image1; }
     QList<QAction *> languageButtons() const;
@@ -92,12 +96,17 @@ public:
 
 public Q_SLOTS:
     void FormCreate();
-    void FormDestroy();
     void FormActivate();
+    void LinguagemBRClick(QObject *sender);
+    void ApplicationEvents1Exception(const QString &message);
+    // A second start handed over its arguments: come to the front.
+    void BringToFront();
+
+private Q_SLOTS:
+    void FormDestroy();
     bool FormCloseQuery();
     void FormStorage1RestorePlacement();
     void FormStorage1SavePlacement();
-    void LinguagemBRClick(QObject *sender);
     void Aplicaes1Click();
     void Converses1Click();
     void Filtros1Click();
@@ -119,9 +128,6 @@ public Q_SLOTS:
     void sSkinManager1AfterChange();
     void bardxNavBarExplorerBarViewClick();
     void bar_bmsFlatClick();
-    void ApplicationEvents1Exception(const QString &message);
-    // A second start handed over its arguments: come to the front.
-    void BringToFront();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -131,14 +137,14 @@ private:
     void buildComponents();
     void loadNavigationIcons();
     void applyRights();
+    void reconnectEndUser();
     void runSchemaUpgrade();
     void openUserSettings(const QString &file);
 
     bool m_activated = false;
+
+private:
+    std::unique_ptr<Ui::TFormMainCatalogo> ui;
 };
 
 extern TFormMainCatalogo *FormMainCatalogo;
-
-// The placement component of a window ("FormPlacement1"), kept in the user settings store
-// under path (empty: the component's default path).
-FormPlacement *NewUserPlacement(QWidget *form, const QString &path);

@@ -1,12 +1,15 @@
-#include "UnitPreferencias.h"
+#include "catalogue/UnitPreferencias.h"
+
 #include "ui_UnitPreferencias.h"
 
-#include "Translator.h"
-#include "UnitDM1.h"
-#include "UnitMain.h"
-#include "XmlFileStorage.h"
-
 #include <QCloseEvent>
+
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+
+#include "core/UnitDM1.h"
+
+#include "catalogue/AppContext.h"
 
 namespace {
 
@@ -16,7 +19,8 @@ const QString kDias = QStringLiteral("Configuracao\\AutoUpdateDias");
 
 XmlFileStorage *settings()
 {
-    return FormMainCatalogo ? FormMainCatalogo->JvXmlFormPlacemnt1 : nullptr;
+    AppContext *context = AppContext::current();
+    return context ? context->userSettings() : nullptr;
 }
 
 } // namespace
@@ -43,14 +47,12 @@ TEMFForm1::TEMFForm1(QWidget *parent) : TEMFForm(parent), ui(new Ui::TEMFForm1)
 
 TEMFForm1::~TEMFForm1()
 {
-    delete ui;
 }
 
 void TEMFForm1::FormCreate()
 {
     TEMFForm::FormCreate();
-    if (FormMainCatalogo && FormMainCatalogo->JvTranslator1->loaded())
-        FormMainCatalogo->JvTranslator1->Translate(this);
+    AppContext::Translate(this);
     struct Texts { const char *caption, *label1, *label2, *check1, *check2; };
     static const Texts texts[] = {
         {"Preferências", "Verifica a cada", "dias", "Verificar atualizações ao iniciar",

@@ -1,6 +1,8 @@
 #pragma once
 // TEMFForm1: the user's preferences for update checks and news.
-#include "FormEnter.h"
+#include <memory>
+
+#include "core/FormEnter.h"
 
 namespace Ui { class TEMFForm1; }
 
@@ -9,15 +11,19 @@ class TEMFForm1 : public TEMFForm {
 public:
     explicit TEMFForm1(QWidget *parent = nullptr);
     ~TEMFForm1() override;
-    Ui::TEMFForm1 *ui;
 
 public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(QCloseEvent *event) override;
-    void Button1Click();
     void done(int result) override;
+
+private Q_SLOTS:
+    void Button1Click();
 
 private:
     void storeFirstTimeDefaults();
+
+private:
+    std::unique_ptr<Ui::TEMFForm1> ui;
 };

@@ -1,6 +1,4 @@
-#include "UnitSplash.h"
-
-#include "PicShow.h"
+#include "catalogue/UnitSplash.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -11,6 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include "platform/widgets/PicShow.h"
 
 TSplashForm::TSplashForm(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
@@ -59,7 +59,8 @@ TSplashForm *TSplashForm::ShowSplash()
         QEventLoop pause;
         QTimer::singleShot(300, &pause, &QEventLoop::quit);
         pause.exec();
-    } catch (...) {
+    } catch (const std::exception &) {
+        // The start picture is decoration: without it the program starts all the same.
     }
     return form;
 }

@@ -1,13 +1,15 @@
 // The program block of Quilvesta: splash, data module, main window, message loop.
-#include "Application.h"
-#include "Connection.h"
-#include "MediaPlayer.h"
-#include "SingleInstance.h"
-#include "UnitDM1.h"
-#include "UnitMain.h"
-#include "UnitSplash.h"
-
 #include <memory>
+
+#include "platform/db/Connection.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/widgets/MediaPlayer.h"
+
+#include "core/UnitDM1.h"
+
+#include "catalogue/Application.h"
+#include "catalogue/UnitMain.h"
+#include "catalogue/UnitSplash.h"
 
 int main(int argc, char **argv)
 {

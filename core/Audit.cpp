@@ -1,8 +1,4 @@
-#include "Audit.h"
-
-#include "Exception.h"
-#include "Os.h"
-#include "UnitDM1.h"
+#include "core/Audit.h"
 
 #include <QDate>
 #include <QDir>
@@ -10,6 +6,9 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+
+#include "platform/common/Exception.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -155,15 +154,4 @@ void AuditTrail::write(const QStringList &entries)
     }
     m_fileSize += out.size();
     m_lastLine = last;
-}
-
-void AuditLine(const QString &text)
-{
-    if (DMM)
-        DMM->Audit().record(text);
-}
-
-void AuditLines(const QString &lines)
-{
-    AuditLine(lines);
 }

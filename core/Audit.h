@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 class AuditTrail {
@@ -48,7 +49,3 @@ private:
     qint64 m_nameDay = 0;
     QString m_dayName;
 };
-
-// Record one text / a block of lines (each followed by a line break) through DMM.
-void AuditLine(const QString &text);
-void AuditLines(const QString &lines);

@@ -1,4 +1,4 @@
-#include "Bcrypt.h"
+#include "core/Bcrypt.h"
 
 #include <cstring>
 

@@ -2,6 +2,7 @@
 // TBCRYPT: the string cipher both programs share for the stored update-server credentials.
 #include <QObject>
 #include <QString>
+
 #include <array>
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "FormEnter.h"
+#include "core/FormEnter.h"
 
 #include <QApplication>
 #include <QCloseEvent>

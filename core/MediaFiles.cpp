@@ -1,4 +1,4 @@
-#include "MediaFiles.h"
+#include "core/MediaFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

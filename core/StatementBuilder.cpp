@@ -1,10 +1,11 @@
-#include "StatementBuilder.h"
-
-#include "Exception.h"
-#include "Utils.h"
+#include "core/StatementBuilder.h"
 
 #include <QDateTime>
 #include <QLocale>
+
+#include "platform/common/Exception.h"
+
+#include "core/Utils.h"
 
 std::unique_ptr<TvrdsItemList> SQLBuilder;
 

@@ -1,13 +1,4 @@
-#include "UnitDM1.h"
-
-#include "Audit.h"
-#include "Bcrypt.h"
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Exception.h"
-#include "Os.h"
-#include "SingleInstance.h"
-#include "XmlFileStorage.h"
+#include "core/UnitDM1.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -21,10 +12,31 @@
 #include <QStyle>
 #include <QTableView>
 
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/os/Os.h"
+#include "platform/os/SingleInstance.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/Audit.h"
+#include "core/Bcrypt.h"
+#include "core/ConversionSearch.h"
+
 TDMM *DMM = nullptr;
 bool TDMM::forceReadOnlyProbe = false;
 
 namespace {
+
+// The statements that may change which tables, indexes and triggers the catalogue has.
+bool changesSchema(const QString &statement)
+{
+    const QString head = statement.trimmed().section(QLatin1Char(' '), 0, 0);
+    for (const char *verb : {"create", "drop", "alter"})
+        if (head.compare(QLatin1String(verb), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 QString joinPath(const QString &folder, const QString &name)
 {
@@ -241,30 +253,18 @@ ClientDataSet *TDMM::NewDataSet(QObject *owner)
 
 void TDMM::ExecSQL(const QString &statement)
 {
-    Connection *con = GetConnection();
-    if (con->inTransaction()) {
-        // Checked before it runs, so a statement the file cannot hold changes nothing.
-        m_audit.checkStatement(statement);
-        con->execute(statement);
-        // Held until commit: a rolled-back statement never reaches the audit file.
-        m_audit.record(statement);
-        return;
-    }
-    // Alone: run it in a transaction of its own so that the database and the audit
+    // Alone, a statement runs in a transaction of its own so that the database and the audit
     // file agree even when the audit file cannot be written.
-    con->beginTrans();
-    m_audit.begin();
-    try {
-        m_audit.checkStatement(statement);
-        con->execute(statement);
-        m_audit.record(statement);
-        m_audit.commit([con] { con->commitTrans(); });
-    } catch (...) {
-        m_audit.discard();
-        if (con->inTransaction())
-            con->rollbackTrans();
-        throw;
-    }
+    TransactionGuard transaction(this);
+    Connection *con = GetConnection();
+    // Checked before it runs, so a statement the file cannot hold changes nothing.
+    m_audit.checkStatement(statement);
+    con->execute(statement);
+    // Held until commit: a rolled-back statement never reaches the audit file.
+    m_audit.record(statement);
+    if (changesSchema(statement))
+        ConversionSearch::forget(con);
+    transaction.commit();
 }
 
 void TDMM::BeginTrans()
@@ -297,6 +297,102 @@ void TDMM::RollbackTrans()
         m_audit.discard();
         con->rollbackTrans();
     }
+}
+
+TransactionGuard::TransactionGuard(TDMM *dm) : m_dm(dm)
+{
+    if (!dm->GetConnection()->inTransaction()) {
+        dm->BeginTrans();
+        m_owner = true;
+    }
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (!m_owner)
+        return;
+    try {
+        m_dm->RollbackTrans();
+    } catch (const Exception &e) {
+        // Only reached while the failure that ended the scope is on its way out; a failed
+        // rollback leaves sqlite to undo the changes when the connection closes.
+        qWarning("Rollback failed: %s", qPrintable(e.message()));
+    }
+}
+
+void TransactionGuard::commit()
+{
+    if (!m_owner)
+        return;
+    m_dm->CommitTrans();
+    m_owner = false;
+}
+
+void TDMM::Reconnect()
+{
+    Connection *con = GetConnection();
+    con->setConnected(false);
+    con->setConnected(true);
+}
+
+const QStringList &TDMM::SchemaUpgradeStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("alter table conv alter column PRECO varchar(20)"),
+        QStringLiteral("alter table aplic alter column ANO varchar(20)"),
+        QStringLiteral("alter table filtro alter column ALTURA varchar(20)"),
+        QStringLiteral("alter table filtro alter column CAIXA varchar(20)"),
+        QStringLiteral("alter table filtro alter column FUNCAO varchar(20)"),
+        QStringLiteral("alter table filtro alter column ELEMENTO varchar(20)"),
+        QStringLiteral("alter table filtro alter column PRECO varchar(20)"),
+        QStringLiteral("alter table filtro alter column DIA_EXT varchar(20)"),
+        QStringLiteral("alter table filtro alter column DIA_INT varchar(20)"),
+        QStringLiteral("alter table filtro alter column ROSCA varchar(20)"),
+        QStringLiteral("alter table filtro alter column ESTILO varchar(20)"),
+    };
+    return statements;
+}
+
+void TDMM::UpgradeSchema()
+{
+    TransactionGuard transaction(this);
+    for (const QString &statement : SchemaUpgradeStatements())
+        ExecSQL(statement);
+    transaction.commit();
+}
+
+QString TDMM::OemNumberFor(const QString &filterCode, const QString &make)
+{
+    m_cds1->close();
+    m_cds1->setParam(QStringLiteral("fnum_kvo"), filterCode);
+    m_cds1->setParam(QStringLiteral("foem"), make);
+    m_cds1->open();
+    if (!m_cds1->isEmpty()) {
+        const QString number = m_cds1->fieldText(QStringLiteral("NUM_OEM"));
+        m_cds1->close();
+        return number;
+    }
+    m_cds1->close();
+    m_cds2->close();
+    m_cds2->setParam(QStringLiteral("id_lang"), GetLanguageCurr());
+    m_cds2->setParam(QStringLiteral("Fcodigo"), filterCode);
+    m_cds2->open();
+    QString result;
+    if (!m_cds2->isEmpty())
+        result = QLatin1Char('[') + m_cds2->fieldText(QStringLiteral("original")) + QLatin1Char(']');
+    m_cds2->close();
+    return result;
+}
+
+void AuditLine(const QString &text)
+{
+    if (DMM)
+        DMM->Audit().record(text);
+}
+
+void AuditLines(const QString &lines)
+{
+    AuditLine(lines);
 }
 
 void TDMM::FitGridColumns(QTableView *grid)
@@ -336,7 +432,8 @@ void TDMM::SortClientDataSet(ClientDataSet *dataSet, const QString &fields)
     const QString indexName = QStringLiteral("idx_") + dataSet->objectName();
     try {
         dataSet->deleteIndex(indexName);
-    } catch (...) {
+    } catch (const Exception &) {
+        // The first sort of a dataset has no index of its own to drop yet.
     }
     if (fields.contains(QLatin1String("DESC"))) {
         try {
@@ -352,21 +449,21 @@ void TDMM::SortClientDataSet(ClientDataSet *dataSet, const QString &fields)
             dataSet->setIndexFieldNames(QString());
             dataSet->addIndex(indexName, f, true);
             dataSet->setIndexName(indexName);
-        } catch (...) {
+        } catch (const Exception &) {
+            // A field the dataset lacks: the rows keep the order they have.
         }
     } else {
         try {
             dataSet->setIndexFieldNames(fields);
-        } catch (...) {
+        } catch (const Exception &) {
+            // A field the dataset lacks: the rows keep the order they have.
         }
     }
 }
 
 void TDMM::PlaySound(const QString &name)
 {
-    try {
-        if (!name.isEmpty() && QFileInfo::exists(name + QStringLiteral(".wav")))
-            os::playWave(name + QStringLiteral(".wav"));
-    } catch (...) {
-    }
+    // playWave reports nothing: a sound that cannot play is simply not heard.
+    if (!name.isEmpty() && QFileInfo::exists(name + QStringLiteral(".wav")))
+        os::playWave(name + QStringLiteral(".wav"));
 }

@@ -6,9 +6,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
 #include <memory>
 
-#include "Audit.h"
+#include "core/Audit.h"
 
 class Connection;
 class ClientDataSet;
@@ -69,6 +70,17 @@ public:
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+
+    // Closes the catalogue connection and opens it again; an error while opening propagates.
+    void Reconnect();
+    // The one-time schema upgrade: its statements in one transaction, all or none. Throws
+    // when one of them fails, after the rollback.
+    void UpgradeSchema();
+    static const QStringList &SchemaUpgradeStatements();
+
+    // The make's own number for a filter, or else the filter's original number in brackets
+    // (in the current data language); empty when there is neither.
+    QString OemNumberFor(const QString &filterCode, const QString &make);
 
     AuditTrail &Audit() { return m_audit; }
 
@@ -151,3 +163,24 @@ private:
 };
 
 extern TDMM *DMM;
+
+// A transaction of the data module for the length of a scope: begun at construction, committed
+// by commit(), rolled back when the scope ends without it. Inside a transaction already running
+// it neither commits nor rolls back: that one's owner does.
+class TransactionGuard {
+public:
+    explicit TransactionGuard(TDMM *dm);
+    ~TransactionGuard();
+    TransactionGuard(const TransactionGuard &) = delete;
+    TransactionGuard &operator=(const TransactionGuard &) = delete;
+
+    void commit();
+
+private:
+    TDMM *m_dm;
+    bool m_owner = false;
+};
+
+// Record one text / a block of lines (each followed by a line break) through DMM.
+void AuditLine(const QString &text);
+void AuditLines(const QString &lines);

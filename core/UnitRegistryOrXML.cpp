@@ -1,15 +1,16 @@
-#include "UnitRegistryOrXML.h"
-
-#include "Exception.h"
-#include "Os.h"
-#include "UnitDM1.h"
-#include "XmlFileStorage.h"
+#include "core/UnitRegistryOrXML.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QStorageInfo>
+
+#include "platform/common/Exception.h"
+#include "platform/os/Os.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/UnitDM1.h"
 
 namespace {
 
@@ -56,7 +57,8 @@ int ReadLanguage()
         int value = -1;
         if (os::readUserInteger(kKey, kValue, &value))
             result = value;
-    } catch (...) {
+    } catch (const Exception &) {
+        // An unreadable per-user store counts as no choice: the configuration file is asked next.
         result = -1;
     }
     if (result == -1) {
@@ -68,7 +70,8 @@ int ReadLanguage()
                 storage.setRootName(QStringLiteral("MainRoot"));
                 storage.setFileName(file);
                 result = storage.readInteger(kFileKey, -1);
-            } catch (...) {
+            } catch (const Exception &) {
+                // A damaged configuration file names no language: the default one is used.
                 result = -1;
             }
         }
@@ -90,7 +93,8 @@ void WriteLanguage(int id)
     try {
         os::writeUserInteger(kKey, kValue, id);
         return;
-    } catch (...) {
+    } catch (const Exception &) {
+        // Handled below: the choice goes to the machine configuration instead.
     }
     // The per-user store failed: keep the choice in the machine configuration, which
     // keeps every other key as it is.

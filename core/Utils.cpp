@@ -1,6 +1,4 @@
-#include "Utils.h"
-
-#include "Exception.h"
+#include "core/Utils.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -17,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+
+#include "platform/common/Exception.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WindowHelpers.h"
+#include "core/WindowHelpers.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -7,9 +7,10 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+
 #include <memory>
 
-#include "XmlFileStorage.h"
+#include "platform/storage/XmlFileStorage.h"
 
 namespace {
 

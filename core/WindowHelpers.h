@@ -3,10 +3,12 @@
 #include <QDialog>
 #include <QMetaObject>
 #include <QString>
+
+#include <functional>
 #include <memory>
 #include <type_traits>
 
-#include "Messages.h"
+#include "core/Messages.h"
 
 class QMdiArea;
 class XmlFileStorage;
@@ -33,15 +35,20 @@ void ShowExisting(QWidget *form);
 // The single window of class T (with that caption, when one is given): an open one is
 // restored when minimised and brought to the front, else a new one is made, as an MDI child
 // when there is an MDI area. T is constructed with a QWidget *parent.
-template <class T> T *ShowForm(const QString &caption = QString())
+// setup, when given, runs on the window (found or new) before it is shown.
+template <class T> T *ShowForm(const QString &caption = QString(), const std::function<void(T *)> &setup = nullptr)
 {
     if (T *found = qobject_cast<T *>(WindowHelpersDetail::FindForm(T::staticMetaObject, caption))) {
+        if (setup)
+            setup(found);
         WindowHelpersDetail::ShowExisting(found);
         return found;
     }
     auto *form = new T(nullptr);
     if (!caption.isEmpty())
         form->setWindowTitle(caption);
+    if (setup)
+        setup(form);
     WindowHelpersDetail::ShowCreated(form);
     return form;
 }

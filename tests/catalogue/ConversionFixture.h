@@ -1,5 +1,4 @@
 #pragma once
-#include "TestSupport.h"
 // An installation for the conversion lookup and the filter data sheet: a hand-made set of filters,
 // conversions (owner's rows, OEM parts, numbers beyond ASCII) and media files, a translation file
 // with the windows' format texts, a data module and the shown main window.
@@ -15,13 +14,13 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+
 #include <functional>
 #include <memory>
 
-#include "Connection.h"
-#include "Fixture.h"
-#include "UnitDM1.h"
-#include "UnitMain.h"
+#include "core/WindowTools.h"
+
+#include "tests/catalogue/WindowTestEnv.h"
 
 namespace conversionfixture {
 
@@ -107,29 +106,17 @@ inline QString sourceFile(const QString &relative)
 
 } // namespace conversionfixture
 
-struct ConversionEnv {
-    QTemporaryDir home;
-    InstallFolder folder;
-    std::unique_ptr<TDMM> dm;
-    std::unique_ptr<TFormMainCatalogo> main;
-
+struct ConversionEnv : WindowTestEnv {
     // media: ImagemFoto values of AR100.
     explicit ConversionEnv(const QStringList &media = {})
+        : WindowTestEnv("<Deploy>TRUE</Deploy>\n<Linguagem>0</Linguagem>\n")
     {
         using namespace conversionfixture;
-        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        folder.writeConfig("<Deploy>TRUE</Deploy>\n<Linguagem>0</Linguagem>\n");
-        folder.buildCatalogue();
         folder.writeRaw(QStringLiteral("QuilvestaBR.xml"), QByteArray(kTranslation));
         QDir(folder.path()).mkpath(QStringLiteral("Imagens"));
         QFile::copy(sourceFile(QStringLiteral("dist/Quilvesta_Padrao.jpg")), folder.file(QStringLiteral("Quilvesta_Padrao.jpg")));
 
-        dm = std::make_unique<TDMM>(folder.path());
-        if (!dm->StartError().isEmpty())
-            qFatal("data module: %s", qPrintable(dm->StartError()));
-        DMM = dm.get();
+        startDataModule();
         // Through the program's own connection: keys are kept in the order of its text rules.
         QSqlDatabase db = DMM->GetConnection()->database();
         runSql(db, QStringLiteral("delete from conv"));
@@ -147,18 +134,8 @@ struct ConversionEnv {
         for (const QString &m : media)
             runSql(db, QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values ('AR100', '', ?)"), {m});
 
-        main = std::make_unique<TFormMainCatalogo>();
-        main->resize(1400, 1000);
-        main->show();
-        if (!QTest::qWaitForWindowExposed(main.get()))
-            qFatal("main window not shown");
-    }
-
-    ~ConversionEnv()
-    {
-        main.reset();
-        DMM = nullptr;
-        dm.reset();
+        createMain();
+        showMain(QSize(1400, 1000));
     }
 
     void addConversion(const QString &oem, const QString &num, const QString &kvo, const QString &preco = QString(),
@@ -169,17 +146,4 @@ struct ConversionEnv {
                                {oem, num, kvo, preco, tipo});
     }
 
-    QString picture(const QString &name) const { return QDir(folder.file(QStringLiteral("Imagens"))).filePath(name); }
-
-    QMdiArea *area() const { return main->mdiArea(); }
-
-    template <class T> QList<T *> windows() const
-    {
-        QList<T *> found;
-        for (QMdiSubWindow *sub : area()->subWindowList())
-            if (auto *w = qobject_cast<T *>(sub->widget()))
-                found << w;
-        return found;
-    }
 };
-

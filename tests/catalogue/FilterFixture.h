@@ -5,19 +5,18 @@
 #include <QImage>
 #include <QMap>
 #include <QMessageBox>
-#include <QTimer>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QtTest>
+
 #include <functional>
 #include <memory>
 
-#include "Fixture.h"
-#include "TestSupport.h"
-#include "UnitDM1.h"
-#include "UnitMain.h"
-#include "UnitRegistryOrXML.h"
+#include "core/UnitRegistryOrXML.h"
+
+#include "tests/catalogue/WindowTestEnv.h"
 
 // Texts the tests expect from the translation file.
 inline const QByteArray kTranslationBR =
@@ -44,44 +43,17 @@ inline const QByteArray kTranslationBR =
     " </FormImagens>\n"
     "</Translation>\n";
 
-struct CatalogueEnv {
-    InstallFolder folder;
-    std::unique_ptr<TDMM> dm;
-    std::unique_ptr<TFormMainCatalogo> main;
-
-    // config: the body of Configuracao; fill adds rows through a plain connection.
-    CatalogueEnv(const QByteArray &config, const std::function<void(QSqlDatabase &)> &fill)
+struct CatalogueEnv : WindowTestEnv {
+    // config: the body of Configuracao; rows adds rows through a plain connection.
+    CatalogueEnv(const QByteArray &config, const std::function<void(QSqlDatabase &)> &rows)
+        : WindowTestEnv(config, false)
     {
-        folder.writeConfig(config);
-        folder.buildCatalogue();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(folder.file(QStringLiteral("Quilvesta.mdb")));
-            if (!db.open())
-                qFatal("fixture database: %s", qPrintable(db.lastError().text()));
-            fill(db);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        fill(rows);
         folder.writeRaw(QStringLiteral("QuilvestaBR.xml"), kTranslationBR);
         QDir(folder.path()).mkpath(QStringLiteral("Imagens"));
-
-        dm = std::make_unique<TDMM>(folder.path());
-        if (!dm->StartError().isEmpty())
-            qFatal("data module: %s", qPrintable(dm->StartError()));
-        DMM = dm.get();
-        main = std::make_unique<TFormMainCatalogo>();
-        main->LinguagemBRClick(nullptr);
+        startDataModule();
+        createMain()->LinguagemBRClick(nullptr);
     }
-
-    ~CatalogueEnv()
-    {
-        main.reset();
-        DMM = nullptr;
-        dm.reset();
-    }
-
-    QString picture(const QString &name) const { return QDir(folder.file(QStringLiteral("Imagens"))).filePath(name); }
 };
 
 inline void addPicture(QSqlDatabase &db, const QString &code, const QString &name)

@@ -1,5 +1,4 @@
 #pragma once
-#include "TestSupport.h"
 // An installation whose catalogue holds a small hand-made set of applications, filters and
 // conversions, a translation file with the lookup's texts, a data module and the shown main window.
 #include <QAbstractItemView>
@@ -15,13 +14,13 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+
 #include <functional>
 #include <memory>
 
-#include "Connection.h"
-#include "Fixture.h"
-#include "UnitDM1.h"
-#include "UnitMain.h"
+#include "core/WindowTools.h"
+
+#include "tests/catalogue/WindowTestEnv.h"
 
 namespace lookupfixture {
 
@@ -121,29 +120,16 @@ inline void insertRow(QSqlDatabase &db, const Row &r)
 
 } // namespace lookupfixture
 
-struct LookupEnv {
-    QTemporaryDir home;
-    InstallFolder folder;
-    std::unique_ptr<TDMM> dm;
-    std::unique_ptr<TFormMainCatalogo> main;
-
+struct LookupEnv : WindowTestEnv {
     // deploy: end-user mode; language: the interface language stored in the configuration.
     explicit LookupEnv(bool deploy = true, int language = 0)
+        : WindowTestEnv(QByteArray("<Deploy>") + (deploy ? "TRUE" : "FALSE") + "</Deploy>\n<Linguagem>"
+                        + QByteArray::number(language) + "</Linguagem>\n")
     {
         using namespace lookupfixture;
-        qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         // Qt keeps the settings folder it saw first; the language stored by an earlier test must go.
         QSettings(QStringLiteral("Kestor"), QStringLiteral("Catalogo")).clear();
-        folder.writeConfig(QByteArray("<Deploy>") + (deploy ? "TRUE" : "FALSE") + "</Deploy>\n<Linguagem>"
-                           + QByteArray::number(language) + "</Linguagem>\n");
-        folder.buildCatalogue();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lookupfixture"));
-            db.setDatabaseName(folder.file(QStringLiteral("Quilvesta.mdb")));
-            if (!db.open())
-                qFatal("fixture database: %s", qPrintable(db.lastError().text()));
+        fill([](QSqlDatabase &db) {
             runSql(db, QStringLiteral("delete from aplic"));
             runSql(db, QStringLiteral("delete from conv"));
             runSql(db, QStringLiteral("delete from filtro"));
@@ -158,46 +144,11 @@ struct LookupEnv {
             runSql(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo) values (?, ?, ?)"), {"Fiat", "46759541", "AR100"});
             runSql(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo) values (?, ?, ?)"),
                 {"Volkswagen", "030129620", "AR100"});
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("lookupfixture"));
+        });
         folder.writeRaw(QStringLiteral("QuilvestaBR.xml"), QByteArray(kTranslation));
-
-        dm = std::make_unique<TDMM>(folder.path());
-        if (!dm->StartError().isEmpty())
-            qFatal("data module: %s", qPrintable(dm->StartError()));
-        DMM = dm.get();
-        main = std::make_unique<TFormMainCatalogo>();
-        main->resize(1200, 900);
-        main->show();
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main.get()))
-            qFatal("main window not active");
-    }
-
-    ~LookupEnv()
-    {
-        main.reset();
-        DMM = nullptr;
-        dm.reset();
-    }
-
-    // A statement on the program's own connection (its text rules in force).
-    void exec(const QString &sql, const QVariantList &values = {}) const
-    {
-        QSqlDatabase db = DMM->GetConnection()->database();
-        runSql(db, sql, values);
-    }
-
-    QMdiArea *area() const { return main->mdiArea(); }
-
-    template <class T> QList<T *> windows() const
-    {
-        QList<T *> found;
-        for (QMdiSubWindow *sub : area()->subWindowList())
-            if (auto *w = qobject_cast<T *>(sub->widget()))
-                found << w;
-        return found;
+        startDataModule();
+        createMain();
+        showMain(QSize(1200, 900), true);
     }
 };
 

@@ -1,17 +1,11 @@
 #pragma once
 // An installation with the shipped translation files, a data module and the main window,
 // started and stopped as a user would.
-#include "FilterFixture.h"
+#include "tests/catalogue/FilterFixture.h"
 
-struct MainEnv {
-    InstallFolder folder;
-    std::unique_ptr<TDMM> dm;
-    std::unique_ptr<TFormMainCatalogo> main;
-
-    explicit MainEnv(const QByteArray &config, bool translations = true)
+struct MainEnv : WindowTestEnv {
+    explicit MainEnv(const QByteArray &config, bool translations = true) : WindowTestEnv(config, false)
     {
-        folder.writeConfig(config);
-        folder.buildCatalogue();
         if (translations) {
             const QString dist = qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/");
             for (const char *f : {"QuilvestaBR.xml", "QuilvestaEN.xml", "QuilvestaES.xml"})
@@ -21,25 +15,7 @@ struct MainEnv {
 
     void start(const QStringList &args = {})
     {
-        dm = std::make_unique<TDMM>(folder.path(), args);
-        QVERIFY2(dm->StartError().isEmpty(), qPrintable(dm->StartError()));
-        DMM = dm.get();
-        main = std::make_unique<TFormMainCatalogo>();
-        main->show();
-    }
-
-    void stop()
-    {
-        main.reset();
-        DMM = nullptr;
-        dm.reset();
-    }
-
-    ~MainEnv() { stop(); }
-
-    QString userFile() const
-    {
-        return folder.file(QStringLiteral("Quilvesta_") + TFormMainCatalogo::CurrentUserName() + QStringLiteral(".xml"));
+        startDataModule(args);
+        createMain()->show();
     }
 };
-

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
+
 #include <functional>
 
 // Runs one statement of fixture data with bound values; a failure ends the test program.

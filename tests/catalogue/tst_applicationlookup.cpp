@@ -1,20 +1,22 @@
 // The application lookup on real widgets: the lists and how they fill, the search and its
 // languages, the result window, live searches, the no-match box and what closing frees.
-#include "LookupFixture.h"
-
-#include "ClientDataSet.h"
-#include "UnitConsultaAplicacao.h"
-#include "UnitConsultaAplicacao1.h"
-#include "UnitConsultaConversao4.h"
-#include "XmlFileStorage.h"
-
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+
 #include <algorithm>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "catalogue/UnitConsultaAplicacao.h"
+#include "catalogue/UnitConsultaAplicacao1.h"
+#include "catalogue/UnitConsultaConversao4.h"
+
+#include "tests/catalogue/LookupFixture.h"
 
 namespace {
 
@@ -320,7 +322,7 @@ private Q_SLOTS:
         env.area()->setActiveSubWindow(ChildWindows::SubWindowOf(result));
         QVERIFY(!button(result, "Button1")->isEnabled());
         QVERIFY(!grid(result)->isEnabled());
-        result->Button1Click();
+        byName<QPushButton>(result, "Button1")->click();
         QTest::keyClick(grid(result), Qt::Key_Return);
         QVERIFY(env.windows<TFormConsultaConversao4>().isEmpty());
 
@@ -379,7 +381,7 @@ private Q_SLOTS:
         button(lookup, "Button1")->click();
         QPointer<TFormConsultaAplicacao1> result = FormConsultaAplicacao1;
         QVERIFY(result);
-        result->Button1Click();
+        byName<QPushButton>(result, "Button1")->click();
         QPointer<TFormConsultaConversao4> sheet = env.windows<TFormConsultaConversao4>().value(0);
         QVERIFY(sheet);
 

@@ -1,14 +1,6 @@
 // The conversion lookup on real widgets: its texts, the search with its pattern rules and every
 // kind of search text, the trigram index kept true by the catalogue, sorting by title, the stored
 // search text and opening data sheets.
-#include "ConversionFixture.h"
-
-#include "ClientDataSet.h"
-#include "UnitConsultaConversao.h"
-#include "UnitConsultaConversao2.h"
-#include "UnitConsultaConversao4.h"
-#include "ui_UnitConsultaConversao.h"
-
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +9,16 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "platform/db/ClientDataSet.h"
+
+#include "core/ConversionSearch.h"
+
+#include "catalogue/UnitConsultaConversao.h"
+#include "catalogue/UnitConsultaConversao2.h"
+#include "catalogue/UnitConsultaConversao4.h"
+
+#include "tests/catalogue/ConversionFixture.h"
+
 using Plan = ConversionSearch::Plan;
 Q_DECLARE_METATYPE(ConversionSearch::Plan)
 
@@ -24,7 +26,7 @@ namespace {
 
 TFormConsultaConversao *openLookup(ConversionEnv &env)
 {
-    env.main->Converses1Click();
+    byName<QAction>(env.main, "ActionConsultaConversao")->trigger();
     TFormConsultaConversao *form = FormConsultaConversao;
     if (form && !QTest::qWaitForWindowExposed(form))
         qWarning("the lookup was not shown");
@@ -40,7 +42,7 @@ void closeAndWait(QWidget *form)
 
 void search(TFormConsultaConversao *form, const QString &text)
 {
-    QLineEdit *edit = form->ui->LblEdit1;
+    QLineEdit *edit = byName<QLineEdit>(form, "LblEdit1");
     edit->clear();
     if (text.size() < 40) {
         // Letters beyond ASCII arrive as key events that carry only their text.
@@ -129,41 +131,41 @@ private Q_SLOTS:
         TFormConsultaConversao *form = openLookup(*m_env);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Consulta de Conversões"));
-        QCOMPARE(form->ui->Label1->text(), QStringLiteral("&Entre com as iniciais ou parte do número de qualquer filtro:"));
-        QCOMPARE(form->ui->Button1->text(), QStringLiteral("&Ok"));
-        QCOMPARE(form->ui->Button2->text(), QStringLiteral("&Fechar"));
-        QCOMPARE(form->ui->Button3->text(), QStringLiteral("&Dados do filtro"));
-        QVERIFY(!form->ui->DBGrid1->isEnabled());
-        QVERIFY(!form->ui->Button3->isEnabled());
+        QCOMPARE(byName<QLabel>(form, "Label1")->text(), QStringLiteral("&Entre com as iniciais ou parte do número de qualquer filtro:"));
+        QCOMPARE(byName<QPushButton>(form, "Button1")->text(), QStringLiteral("&Ok"));
+        QCOMPARE(byName<QPushButton>(form, "Button2")->text(), QStringLiteral("&Fechar"));
+        QCOMPARE(byName<QPushButton>(form, "Button3")->text(), QStringLiteral("&Dados do filtro"));
+        QVERIFY(!byName<QTableView>(form, "DBGrid1")->isEnabled());
+        QVERIFY(!byName<QPushButton>(form, "Button3")->isEnabled());
         QCOMPARE(ChildWindows::SubWindowOf(form)->pos(), QPoint(0, 0));
         QCOMPARE(form->width(), 488);
-        QCOMPARE(QApplication::focusWidget(), form->ui->LblEdit1);
+        QCOMPARE(QApplication::focusWidget(), byName<QLineEdit>(form, "LblEdit1"));
 
         search(form, QStringLiteral("9541"));
-        const QAbstractItemModel *m = form->ui->DBGrid1->model();
+        const QAbstractItemModel *m = byName<QTableView>(form, "DBGrid1")->model();
         QCOMPARE(m->columnCount(), 2);
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Número original"));
         QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Fabricante"));
         QCOMPARE(column(m, 0), QStringList{"46759541"});
         QCOMPARE(column(m, 1), QStringList{"Fiat"});
-        QVERIFY(form->ui->DBGrid1->isEnabled());
-        QVERIFY(form->ui->Button3->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), form->ui->DBGrid1);
+        QVERIFY(byName<QTableView>(form, "DBGrid1")->isEnabled());
+        QVERIFY(byName<QPushButton>(form, "Button3")->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), byName<QTableView>(form, "DBGrid1"));
 
         // Typing closes the result at once.
-        QTest::keyClick(form->ui->LblEdit1, Qt::Key_2);
+        QTest::keyClick(byName<QLineEdit>(form, "LblEdit1"), Qt::Key_2);
         QCOMPARE(m->rowCount(), 0);
-        QVERIFY(!form->ui->DBGrid1->isEnabled());
-        QVERIFY(!form->ui->Button3->isEnabled());
+        QVERIFY(!byName<QTableView>(form, "DBGrid1")->isEnabled());
+        QVERIFY(!byName<QPushButton>(form, "Button3")->isEnabled());
 
         // A search that finds nothing leaves both disabled, without a message.
         ModalCatcher closer;
         search(form, QStringLiteral("nada disso"));
         QCOMPARE(m->rowCount(), 0);
-        QVERIFY(!form->ui->DBGrid1->isEnabled());
+        QVERIFY(!byName<QTableView>(form, "DBGrid1")->isEnabled());
         QVERIFY(closer.classes.isEmpty());
 
-        QTest::keyClick(form->ui->LblEdit1, Qt::Key_Escape);
+        QTest::keyClick(byName<QLineEdit>(form, "LblEdit1"), Qt::Key_Escape);
         QVERIFY(!FormConsultaConversao);
     }
 
@@ -209,16 +211,16 @@ private Q_SLOTS:
         QCOMPARE(ConversionSearch::planFor(text, true), plan);
 
         TFormConsultaConversao *form = openLookup(*m_env);
-        QAbstractItemModelTester tester(form->ui->DBGrid1->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(byName<QTableView>(form, "DBGrid1")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         ModalCatcher closer;
         search(form, text);
         QVERIFY2(closer.texts.isEmpty(), qPrintable(closer.texts.join(QLatin1Char('\n'))));
-        QStringList shown = column(form->ui->DBGrid1->model(), 0);
+        QStringList shown = column(byName<QTableView>(form, "DBGrid1")->model(), 0);
         shown.sort();
         numbers.sort();
         QCOMPARE(shown, numbers);
         QCOMPARE(searchRows(text, true), searchRows(text, false));
-        QCOMPARE(form->ui->DBGrid1->isEnabled(), !numbers.isEmpty());
+        QCOMPARE(byName<QTableView>(form, "DBGrid1")->isEnabled(), !numbers.isEmpty());
         QVERIFY(ConversionSearch::hasIndex(DMM->GetConnection()));
     }
 
@@ -283,10 +285,23 @@ private Q_SLOTS:
         QCOMPARE(numbers(QStringLiteral("ks 1")), (QStringList{"KS 101", "KS 102", "KS 199"}));
     }
 
+    // The planner looks at the catalogue once per opened connection; a schema change through the
+    // data module makes it look again.
+    void planFollowsSchemaChange()
+    {
+        const QStringList before = searchRows(QStringLiteral("ks 1"), true);
+        QVERIFY(before.size() >= 3);
+        DMM->Reconnect();
+        QCOMPARE(searchRows(QStringLiteral("ks 1"), true), before);
+        // The index table gone: a plan through it would fail.
+        DMM->ExecSQL(QStringLiteral("drop table conv_fts"));
+        QCOMPARE(searchRows(QStringLiteral("ks 1"), true), before);
+    }
+
     void titleClickSorts()
     {
         TFormConsultaConversao *form = openLookup(*m_env);
-        QTableView *grid = form->ui->DBGrid1;
+        QTableView *grid = byName<QTableView>(form, "DBGrid1");
         QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         auto *header = qobject_cast<TitleHeader *>(grid->horizontalHeader());
         QVERIFY(header);
@@ -324,27 +339,27 @@ private Q_SLOTS:
     {
         TFormConsultaConversao *form = openLookup(*m_env);
         search(form, QStringLiteral("ks 1"));
-        clickTitle(form->ui->DBGrid1, 1);
+        clickTitle(byName<QTableView>(form, "DBGrid1"), 1);
         closeAndWait(form);
         QVERIFY(!FormConsultaConversao);
 
         form = openLookup(*m_env);
-        QCOMPARE(form->ui->LblEdit1->text(), QStringLiteral("ks 1"));
-        QCOMPARE(form->ui->LblEdit1->selectedText(), QStringLiteral("ks 1"));
-        QCOMPARE(form->ui->DBGrid1->model()->rowCount(), 0);
-        QVERIFY(!form->ui->DBGrid1->isEnabled());
+        QCOMPARE(byName<QLineEdit>(form, "LblEdit1")->text(), QStringLiteral("ks 1"));
+        QCOMPARE(byName<QLineEdit>(form, "LblEdit1")->selectedText(), QStringLiteral("ks 1"));
+        QCOMPARE(byName<QTableView>(form, "DBGrid1")->model()->rowCount(), 0);
+        QVERIFY(!byName<QTableView>(form, "DBGrid1")->isEnabled());
         QCOMPARE(form->ColumnSort, QStringLiteral("OEM"));
         QCOMPARE(form->ColumnIndex, 1);
-        QTest::keyClick(form->ui->LblEdit1, Qt::Key_Return);
-        QCOMPARE(form->ui->DBGrid1->model()->rowCount(), 3);
-        QCOMPARE(qobject_cast<TitleHeader *>(form->ui->DBGrid1->horizontalHeader())->boldSection(), 1);
+        QTest::keyClick(byName<QLineEdit>(form, "LblEdit1"), Qt::Key_Return);
+        QCOMPARE(byName<QTableView>(form, "DBGrid1")->model()->rowCount(), 3);
+        QCOMPARE(qobject_cast<TitleHeader *>(byName<QTableView>(form, "DBGrid1")->horizontalHeader())->boldSection(), 1);
     }
 
     void opensDataSheets()
     {
         TFormConsultaConversao *form = openLookup(*m_env);
         search(form, QStringLiteral("4675954"));
-        QTableView *grid = form->ui->DBGrid1;
+        QTableView *grid = byName<QTableView>(form, "DBGrid1");
         grid->setCurrentIndex(grid->model()->index(1, 0));
         QTest::keyClick(grid, Qt::Key_Return);
         // Each sheet comes up in front; the user brings the lookup back before clicking in it.
@@ -355,7 +370,7 @@ private Q_SLOTS:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
                            grid->visualRect(grid->model()->index(0, 0)).center());
         m_env->area()->setActiveSubWindow(ChildWindows::SubWindowOf(form));
-        QTest::mouseClick(form->ui->Button3, Qt::LeftButton);
+        QTest::mouseClick(byName<QPushButton>(form, "Button3"), Qt::LeftButton);
 
         const QList<TFormConsultaConversao2 *> sheets = m_env->windows<TFormConsultaConversao2>();
         QCOMPARE(sheets.size(), 3);

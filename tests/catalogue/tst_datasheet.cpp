@@ -1,15 +1,5 @@
 // The filter data sheet on real widgets: header, data, equivalents, the usage windows it opens, and
 // its media browser (pictures, sounds and videos, moving round, the player's buttons and errors).
-#include "ConversionFixture.h"
-
-#include "ClientDataSet.h"
-#include "MediaPlayer.h"
-#include "MultiImage.h"
-#include "UnitConsultaConversao2.h"
-#include "UnitConsultaConversao3.h"
-#include "UnitConsultaConversao4.h"
-#include "ui_UnitConsultaConversao2.h"
-
 #include <QAbstractItemModelTester>
 #include <QFileInfo>
 #include <QLabel>
@@ -19,6 +9,16 @@
 #include <QSlider>
 #include <QTableView>
 #include <QToolButton>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/widgets/MediaPlayer.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "catalogue/UnitConsultaConversao2.h"
+#include "catalogue/UnitConsultaConversao3.h"
+#include "catalogue/UnitConsultaConversao4.h"
+
+#include "tests/catalogue/ConversionFixture.h"
 
 namespace {
 
@@ -183,18 +183,18 @@ private Q_SLOTS:
         TFormConsultaConversao2 *sheet = openSheet(nullptr, oem, num, kvo, tipo);
         QCOMPARE(sheet->windowTitle(), QStringLiteral("Consulta de Conversões - Filtro"));
         QCOMPARE(sheet->size(), QSize(691, 581));
-        QCOMPARE(sheet->ui->Label2->text(), label2);
-        QVERIFY(shown(sheet->ui->Label2));
-        QCOMPARE(shown(sheet->ui->Label3), equivalent);
-        QCOMPARE(shown(sheet->ui->Label1), equivalent);
+        QCOMPARE(byName<QLabel>(sheet, "Label2")->text(), label2);
+        QVERIFY(shown(byName<QLabel>(sheet, "Label2")));
+        QCOMPARE(shown(byName<QLabel>(sheet, "Label3")), equivalent);
+        QCOMPARE(shown(byName<QLabel>(sheet, "Label1")), equivalent);
         if (equivalent) {
-            QCOMPARE(sheet->ui->Label3->text(), QStringLiteral("O equivalente \"Ombrix\" é "));
-            QCOMPARE(sheet->ui->Label1->text(), kvo);
+            QCOMPARE(byName<QLabel>(sheet, "Label3")->text(), QStringLiteral("O equivalente \"Ombrix\" é "));
+            QCOMPARE(byName<QLabel>(sheet, "Label1")->text(), kvo);
         }
-        QCOMPARE(shown(sheet->ui->Label4), !original.isEmpty());
-        QCOMPARE(shown(sheet->ui->Label6), !original.isEmpty());
+        QCOMPARE(shown(byName<QLabel>(sheet, "Label4")), !original.isEmpty());
+        QCOMPARE(shown(byName<QLabel>(sheet, "Label6")), !original.isEmpty());
         if (!original.isEmpty())
-            QCOMPARE(sheet->ui->Label6->text(), original);
+            QCOMPARE(byName<QLabel>(sheet, "Label6")->text(), original);
     }
 
     void filterData()
@@ -202,26 +202,26 @@ private Q_SLOTS:
         ConversionEnv env;
         TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
                                                    QStringLiteral("AR100"));
-        const Ui::TFormConsultaConversao2 *ui = sheet->ui;
-        QCOMPARE((QStringList{ui->edtPecas->text(), ui->edtPreco->text(), ui->edtAplic1->text(), ui->edtAplic2->text(),
-                              ui->edtFuncao->text(), ui->edtElemento->text(), ui->edtAltura->text(),
-                              ui->edtDiaEXT->text(), ui->edtDiaINT->text(), ui->edtRosca->text(), ui->edtOBS1->text(),
-                              ui->edtOBS2->text()}),
+        const QObject *ui = sheet;
+        QCOMPARE((QStringList{byName<QLineEdit>(ui, "edtPecas")->text(), byName<QLineEdit>(ui, "edtPreco")->text(), byName<QLineEdit>(ui, "edtAplic1")->text(), byName<QLineEdit>(ui, "edtAplic2")->text(),
+                              byName<QLineEdit>(ui, "edtFuncao")->text(), byName<QLineEdit>(ui, "edtElemento")->text(), byName<QLineEdit>(ui, "edtAltura")->text(),
+                              byName<QLineEdit>(ui, "edtDiaEXT")->text(), byName<QLineEdit>(ui, "edtDiaINT")->text(), byName<QLineEdit>(ui, "edtRosca")->text(), byName<QLineEdit>(ui, "edtOBS1")->text(),
+                              byName<QLineEdit>(ui, "edtOBS2")->text()}),
                  (QStringList{"12", "45,00", "Ar primário", "Ar secundário", "Ar", "Papel", "200", "150", "80", "M20",
                               "Obs 1", "Obs 2"}));
         // Only "S" is yes; the accelerator mark of the captions does not show.
-        QCOMPARE(ui->LblEdit1->text(), QStringLiteral("Sim"));
-        QCOMPARE(ui->LblEdit2->text(), QStringLiteral("Não"));
-        QVERIFY(ui->Button1->isEnabled());
-        QCOMPARE(ui->el_LblEdit1->text(), QStringLiteral("Válvula Anti-retorno:"));
-        QCOMPARE(ui->Panel7->text(), QStringLiteral("Dados técnicos"));
+        QCOMPARE(byName<QLineEdit>(ui, "LblEdit1")->text(), QStringLiteral("Sim"));
+        QCOMPARE(byName<QLineEdit>(ui, "LblEdit2")->text(), QStringLiteral("Não"));
+        QVERIFY(byName<QPushButton>(ui, "Button1")->isEnabled());
+        QCOMPARE(byName<QLabel>(ui, "el_LblEdit1")->text(), QStringLiteral("Válvula Anti-retorno:"));
+        QCOMPARE(byName<QLabel>(ui, "Panel7")->text(), QStringLiteral("Dados técnicos"));
 
         TFormConsultaConversao2 *other = openSheet(nullptr, QStringLiteral("Mann"), QStringLiteral("W 950"),
                                                    QStringLiteral("CB200"));
-        QCOMPARE(other->ui->edtAplic1->text(), QString());
-        QCOMPARE(other->ui->LblEdit1->text(), QStringLiteral("Não"));
-        QCOMPARE(other->ui->LblEdit2->text(), QStringLiteral("Sim"));
-        QVERIFY(!other->ui->Button1->isEnabled());
+        QCOMPARE(byName<QLineEdit>(other, "edtAplic1")->text(), QString());
+        QCOMPARE(byName<QLineEdit>(other, "LblEdit1")->text(), QStringLiteral("Não"));
+        QCOMPARE(byName<QLineEdit>(other, "LblEdit2")->text(), QStringLiteral("Sim"));
+        QVERIFY(!byName<QPushButton>(other, "Button1")->isEnabled());
     }
 
     void equivalents_data()
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QFETCH(QStringList, numbers);
         ConversionEnv env;
         TFormConsultaConversao2 *sheet = openSheet(nullptr, oem, num, kvo);
-        QTableView *grid = sheet->ui->DBGrid1;
+        QTableView *grid = byName<QTableView>(sheet, "DBGrid1");
         QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList listed = column(grid->model(), 1);
         listed.sort();
@@ -258,15 +258,15 @@ private Q_SLOTS:
         for (const QString &maker : column(grid->model(), 0))
             QVERIFY(maker.compare(QLatin1String("kestor"), Qt::CaseInsensitive) != 0);
         QCOMPARE(shown(grid), !numbers.isEmpty());
-        QCOMPARE(shown(sheet->ui->AHMLabel2), !numbers.isEmpty());
+        QCOMPARE(shown(byName<QLabel>(sheet, "AHMLabel2")), !numbers.isEmpty());
         QCOMPARE(shown(sheet->Label5), numbers.isEmpty());
         if (numbers.isEmpty()) {
-            QCOMPARE(sheet->ui->PanelEquivalentes->text(), QStringLiteral("NÃO HÁ NÚMEROS EQUIVALENTES\n"));
+            QCOMPARE(byName<QLabel>(sheet, "PanelEquivalentes")->text(), QStringLiteral("NÃO HÁ NÚMEROS EQUIVALENTES\n"));
             QCOMPARE(sheet->Label5->text(), QStringLiteral("EM OUTROS FABRICANTES / OEM"));
-            QCOMPARE(sheet->ui->PanelEquivalentes->palette().color(QPalette::WindowText), QColor(Qt::red));
-            QVERIFY(sheet->ui->PanelEquivalentes->font().bold());
+            QCOMPARE(byName<QLabel>(sheet, "PanelEquivalentes")->palette().color(QPalette::WindowText), QColor(Qt::red));
+            QVERIFY(byName<QLabel>(sheet, "PanelEquivalentes")->font().bold());
         } else {
-            QCOMPARE(sheet->ui->AHMLabel2->text(), QStringLiteral("Números equivalentes: %1").arg(numbers.size()));
+            QCOMPARE(byName<QLabel>(sheet, "AHMLabel2")->text(), QStringLiteral("Números equivalentes: %1").arg(numbers.size()));
             QCOMPARE((QStringList{grid->model()->headerData(0, Qt::Horizontal).toString(),
                                   grid->model()->headerData(1, Qt::Horizontal).toString(),
                                   grid->model()->headerData(2, Qt::Horizontal).toString()}),
@@ -283,10 +283,10 @@ private Q_SLOTS:
         TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fram"), QStringLiteral("PH 123"),
                                                    QStringLiteral("LB300"));
         QCOMPARE(closer.texts, QStringList{"Filtro LB300 não encontrado no catálogo."});
-        QCOMPARE(sheet->ui->edtPecas->text(), QString());
-        QCOMPARE(sheet->ui->Label2->text(), QStringLiteral("PH 123 - Fram "));
-        QVERIFY(!sheet->ui->Button1->isEnabled());
-        QVERIFY(!shown(sheet->ui->DBGrid1));
+        QCOMPARE(byName<QLineEdit>(sheet, "edtPecas")->text(), QString());
+        QCOMPARE(byName<QLabel>(sheet, "Label2")->text(), QStringLiteral("PH 123 - Fram "));
+        QVERIFY(!byName<QPushButton>(sheet, "Button1")->isEnabled());
+        QVERIFY(!shown(byName<QTableView>(sheet, "DBGrid1")));
     }
 
     void usageWindows()
@@ -295,8 +295,8 @@ private Q_SLOTS:
         env.addConversion(QStringLiteral("Outro"), QStringLiteral("X1"), QStringLiteral("CB200"));
         TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
                                                    QStringLiteral("AR100"));
-        QTest::mouseClick(sheet->ui->Button1, Qt::LeftButton);
-        QTableView *grid = sheet->ui->DBGrid1;
+        QTest::mouseClick(byName<QPushButton>(sheet, "Button1"), Qt::LeftButton);
+        QTableView *grid = byName<QTableView>(sheet, "DBGrid1");
         grid->setCurrentIndex(grid->model()->index(2, 0));
         QTest::keyClick(grid, Qt::Key_Return);
         const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
@@ -314,18 +314,18 @@ private Q_SLOTS:
         // A filter of no known position: nothing opens.
         TFormConsultaConversao2 *other = openSheet(nullptr, QStringLiteral("Mann"), QStringLiteral("W 950"),
                                                    QStringLiteral("CB200"));
-        QVERIFY(shown(other->ui->DBGrid1));
-        QTest::keyClick(other->ui->DBGrid1, Qt::Key_Return);
-        const QPoint otherCell = other->ui->DBGrid1->visualRect(other->ui->DBGrid1->model()->index(0, 0)).center();
-        QTest::mouseClick(other->ui->DBGrid1->viewport(), Qt::LeftButton, Qt::NoModifier, otherCell);
-        QTest::mouseDClick(other->ui->DBGrid1->viewport(), Qt::LeftButton, Qt::NoModifier, otherCell);
+        QVERIFY(shown(byName<QTableView>(other, "DBGrid1")));
+        QTest::keyClick(byName<QTableView>(other, "DBGrid1"), Qt::Key_Return);
+        const QPoint otherCell = byName<QTableView>(other, "DBGrid1")->visualRect(byName<QTableView>(other, "DBGrid1")->model()->index(0, 0)).center();
+        QTest::mouseClick(byName<QTableView>(other, "DBGrid1")->viewport(), Qt::LeftButton, Qt::NoModifier, otherCell);
+        QTest::mouseDClick(byName<QTableView>(other, "DBGrid1")->viewport(), Qt::LeftButton, Qt::NoModifier, otherCell);
         QCOMPARE(env.windows<TFormConsultaConversao3>().size(), 3);
 
         // Closing the sheet frees the usage windows opened from it.
         QList<QPointer<TFormConsultaConversao3>> watched;
         for (TFormConsultaConversao3 *u : usage)
             watched << u;
-        QTest::keyClick(sheet->ui->DBGrid1, Qt::Key_Escape);
+        QTest::keyClick(byName<QTableView>(sheet, "DBGrid1"), Qt::Key_Escape);
         QTRY_VERIFY(std::all_of(watched.cbegin(), watched.cend(), [](const auto &p) { return p.isNull(); }));
         QCOMPARE(env.windows<TFormConsultaConversao2>(), QList<TFormConsultaConversao2 *>{other});
     }
@@ -347,31 +347,31 @@ private Q_SLOTS:
         auto *engine = new FakeEngine;
         TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
                                                    QStringLiteral("AR100"), QString(), engine);
-        const Ui::TFormConsultaConversao2 *ui = sheet->ui;
-        QCOMPARE(ui->Panel8->text(), QStringLiteral("Imagem 1 de 6"));
-        for (QToolButton *b : {ui->SpeedButton1, ui->SpeedButton2, ui->SpeedButton3, ui->SpeedButton4})
+        const QObject *ui = sheet;
+        QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral("Imagem 1 de 6"));
+        for (QToolButton *b : {byName<QToolButton>(ui, "SpeedButton1"), byName<QToolButton>(ui, "SpeedButton2"), byName<QToolButton>(ui, "SpeedButton3"), byName<QToolButton>(ui, "SpeedButton4")})
             QVERIFY(shown(b));
         // The first item is shown once the window has painted; ".jpg" comes from the ".gif" beside it.
         QTRY_COMPARE(shownFile(sheet), QStringLiteral("a.gif"));
         QCOMPARE(sheet->PMultiImage1->image().pixelColor(0, 0), QColor(Qt::red));
 
-        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
-        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 2 de 6"));
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral(" Imagem 2 de 6"));
         QCOMPARE(shownFile(sheet), QStringLiteral("b.png"));
-        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton1"), Qt::LeftButton);
         QCOMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
 
         // A sound: its icon and caption, the player with only Play enabled, the track bar.
-        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
-        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 4 de 6"));
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral(" Imagem 4 de 6"));
         QCOMPARE(engine->source, QStringLiteral("som.wav"));
         QVERIFY(shown(sheet->ImageSound));
         QVERIFY(!shown(sheet->ImageMovie));
-        QCOMPARE(ui->Panel5->text(), QStringLiteral("Som"));
+        QCOMPARE(byName<QLabel>(ui, "Panel5")->text(), QStringLiteral("Som"));
         QVERIFY(!shown(sheet->PMultiImage1));
         QVERIFY(shown(sheet->MediaPlayer1));
-        QVERIFY(shown(ui->TrackBar1));
-        QCOMPARE(ui->TrackBar1->maximum(), 5000);
+        QVERIFY(shown(byName<QSlider>(ui, "TrackBar1")));
+        QCOMPARE(byName<QSlider>(ui, "TrackBar1")->maximum(), 5000);
         QCOMPARE(sheet->MediaPlayer1->enabledButtons(), MediaPlayer::Buttons(MediaPlayer::btPlay));
 
         // Playing, the timer following the position, pausing, seeking, the end.
@@ -380,35 +380,35 @@ private Q_SLOTS:
         QCOMPARE(sheet->Timer1->interval(), 100);
         QCOMPARE(sheet->MediaPlayer1->enabledButtons(), MediaPlayer::btPause | MediaPlayer::btStop);
         engine->pos = 1200;
-        QTRY_COMPARE(ui->TrackBar1->value(), 1200);
+        QTRY_COMPARE(byName<QSlider>(ui, "TrackBar1")->value(), 1200);
         QVERIFY(!engine->calls.join(QLatin1Char(',')).contains(QLatin1String("seek")));
         QTest::mouseClick(sheet->MediaPlayer1->button(MediaPlayer::btPause), Qt::LeftButton);
         QVERIFY(!sheet->Timer1->isActive());
         QCOMPARE(sheet->MediaPlayer1->enabledButtons(), MediaPlayer::Buttons(MediaPlayer::btPlay));
-        ui->TrackBar1->setValue(3000);
+        byName<QSlider>(ui, "TrackBar1")->setValue(3000);
         QCOMPARE(engine->calls.last(), QStringLiteral("seek 3000"));
         QTest::mouseClick(sheet->MediaPlayer1->button(MediaPlayer::btPlay), Qt::LeftButton);
         engine->reachEnd();
-        QCOMPARE(ui->TrackBar1->value(), 0);
+        QCOMPARE(byName<QSlider>(ui, "TrackBar1")->value(), 0);
         QCOMPARE(sheet->MediaPlayer1->enabledButtons(), MediaPlayer::Buttons(MediaPlayer::btPlay));
 
         // An upper-case ".WAV" is a picture that cannot be read: the default picture, no player.
-        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton1"), Qt::LeftButton);
         QCOMPARE(engine->calls.last(), QStringLiteral("stop"));
         QCOMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
         QVERIFY(shown(sheet->PMultiImage1));
         QVERIFY(!shown(sheet->MediaPlayer1));
         QVERIFY(!shown(sheet->ImageSound));
-        QVERIFY(!shown(ui->TrackBar1));
-        QCOMPARE(ui->Panel5->text(), QString());
+        QVERIFY(!shown(byName<QSlider>(ui, "TrackBar1")));
+        QCOMPARE(byName<QLabel>(ui, "Panel5")->text(), QString());
 
         // A video whose contents the player cannot read: the default picture in its place.
-        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton1"), Qt::LeftButton);
         QCOMPARE(engine->source, QStringLiteral("video.avi"));
         QVERIFY(shown(sheet->ImageMovie));
-        QCOMPARE(ui->Panel5->text(), QStringLiteral("Vídeo"));
-        QCOMPARE(sheet->MediaPlayer1->displayRect(), QRect(6, 6, ui->Panel5->contentsRect().width() - 12,
-                                                           ui->Panel5->contentsRect().height() - 12));
+        QCOMPARE(byName<QLabel>(ui, "Panel5")->text(), QStringLiteral("Vídeo"));
+        QCOMPARE(sheet->MediaPlayer1->displayRect(), QRect(6, 6, byName<QLabel>(ui, "Panel5")->contentsRect().width() - 12,
+                                                           byName<QLabel>(ui, "Panel5")->contentsRect().height() - 12));
         emit engine->errorOccurred(QStringLiteral("codec missing"));
         QTRY_VERIFY(shown(sheet->PMultiImage1));
         QVERIFY(!shown(sheet->MediaPlayer1));
@@ -416,27 +416,27 @@ private Q_SLOTS:
         QCOMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
 
         // Round the ends, and straight to them.
-        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
-        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 1 de 6"));
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral(" Imagem 1 de 6"));
         QCOMPARE(shownFile(sheet), QStringLiteral("a.gif"));
-        QTest::mouseClick(ui->SpeedButton2, Qt::LeftButton);
-        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 6 de 6"));
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton2"), Qt::LeftButton);
+        QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral(" Imagem 6 de 6"));
         QCOMPARE(engine->source, QStringLiteral("video.avi"));
-        QTest::mouseClick(ui->SpeedButton2, Qt::LeftButton);
-        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 5 de 6"));
-        QTest::mouseClick(ui->SpeedButton3, Qt::LeftButton);
-        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 1 de 6"));
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton2"), Qt::LeftButton);
+        QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral(" Imagem 5 de 6"));
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton3"), Qt::LeftButton);
+        QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral(" Imagem 1 de 6"));
         QCOMPARE(shownFile(sheet), QStringLiteral("a.gif"));
-        QTest::mouseClick(ui->SpeedButton4, Qt::LeftButton);
-        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 6 de 6"));
-        QTest::mouseClick(ui->SpeedButton2, Qt::LeftButton);
-        QTest::mouseClick(ui->SpeedButton1, Qt::LeftButton);
-        QCOMPARE(ui->Panel8->text(), QStringLiteral(" Imagem 6 de 6"));
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton4"), Qt::LeftButton);
+        QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral(" Imagem 6 de 6"));
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton2"), Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(ui, "SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral(" Imagem 6 de 6"));
 
         // Closing stops the player.
         engine->calls.clear();
         QPointer<TFormConsultaConversao2> gone(sheet);
-        QTest::mouseClick(ui->Button2, Qt::LeftButton);
+        QTest::mouseClick(byName<QPushButton>(ui, "Button2"), Qt::LeftButton);
         QCOMPARE(engine->calls, QStringList{"stop"});
         QTRY_VERIFY(gone.isNull());
     }
@@ -466,9 +466,9 @@ private Q_SLOTS:
         env.folder.writeRaw(QStringLiteral("Imagens/c.gif"), kRedGif);
         TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
                                                    QStringLiteral("AR100"));
-        QCOMPARE(sheet->ui->Panel8->text(), counter);
-        for (QToolButton *b : {sheet->ui->SpeedButton1, sheet->ui->SpeedButton2, sheet->ui->SpeedButton3,
-                               sheet->ui->SpeedButton4})
+        QCOMPARE(byName<QLabel>(sheet, "Panel8")->text(), counter);
+        for (QToolButton *b : {byName<QToolButton>(sheet, "SpeedButton1"), byName<QToolButton>(sheet, "SpeedButton2"), byName<QToolButton>(sheet, "SpeedButton3"),
+                               byName<QToolButton>(sheet, "SpeedButton4")})
             QVERIFY(!shown(b));
         QVERIFY(!shown(sheet->MediaPlayer1));
         if (media.isEmpty()) {
@@ -505,7 +505,7 @@ private Q_SLOTS:
         QCOMPARE(shownFile(sheet), QStringLiteral("Quilvesta_Padrao.jpg"));
 
         for (const char *name : {"som.wav", "video.avi"}) {
-            QTest::mouseClick(sheet->ui->SpeedButton1, Qt::LeftButton);
+            QTest::mouseClick(byName<QToolButton>(sheet, "SpeedButton1"), Qt::LeftButton);
             QCOMPARE(QFileInfo(player->fileName()).fileName(), QLatin1String(name));
             QVERIFY(shown(player));
             QTest::mouseClick(player->button(MediaPlayer::btPlay), Qt::LeftButton);
@@ -516,7 +516,7 @@ private Q_SLOTS:
                                   : shown(sheet->PMultiImage1));
         }
         QPointer<TFormConsultaConversao2> gone(sheet);
-        QTest::mouseClick(sheet->ui->Button2, Qt::LeftButton);
+        QTest::mouseClick(byName<QPushButton>(sheet, "Button2"), Qt::LeftButton);
         QTRY_VERIFY(gone.isNull());
     }
 };

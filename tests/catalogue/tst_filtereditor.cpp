@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ClientDataSet.h"
-#include "FilterFixture.h"
-#include "MultiImage.h"
-#include "UnitFiltros.h"
-#include "UnitFiltrosImagens.h"
-#include "ui_UnitFiltros.h"
-#include "ui_UnitFiltrosImagens.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "catalogue/UnitFiltros.h"
+#include "catalogue/UnitFiltrosImagens.h"
+
+#include "tests/catalogue/FilterFixture.h"
 
 namespace {
 
@@ -66,11 +66,11 @@ void fillCatalogue(QSqlDatabase &db)
     addPicture(db, "TST100", "gone.png");
 }
 
-QStringList shownTexts(Ui::TFormFiltros *ui)
+QStringList shownTexts(const QObject *ui)
 {
-    return {ui->edtOriginal->text(), ui->edtPreco->text(), ui->edtCaixa->text(), ui->edtFuncao->text(),
-            ui->edtElemento->text(), ui->edtAltura->text(), ui->edtDIAEXT->text(), ui->edtDIAINT->text(),
-            ui->edtRosca->text(), ui->edtEstilo->text(), ui->edtOBS1->text(), ui->edtOBS2->text()};
+    return {byName<QLineEdit>(ui, "edtOriginal")->text(), byName<QLineEdit>(ui, "edtPreco")->text(), byName<QLineEdit>(ui, "edtCaixa")->text(), byName<QLineEdit>(ui, "edtFuncao")->text(),
+            byName<QLineEdit>(ui, "edtElemento")->text(), byName<QLineEdit>(ui, "edtAltura")->text(), byName<QLineEdit>(ui, "edtDIAEXT")->text(), byName<QLineEdit>(ui, "edtDIAINT")->text(),
+            byName<QLineEdit>(ui, "edtRosca")->text(), byName<QLineEdit>(ui, "edtEstilo")->text(), byName<QLineEdit>(ui, "edtOBS1")->text(), byName<QLineEdit>(ui, "edtOBS2")->text()};
 }
 
 QStringList prefixed(const QString &prefix)
@@ -146,28 +146,28 @@ private Q_SLOTS:
         makeEnv(deploy);
         DMM->setLanguageID(language);
         auto editor = open(code, opConsulta);
-        Ui::TFormFiltros *ui = editor->ui;
+        const QObject *ui = editor.get();
 
         QCOMPARE(shownTexts(ui), prefixed(prefix));
-        QCOMPARE(ui->edtAplic1->currentIndex(), aplic1);
-        QCOMPARE(ui->edtValvAntiRetorno0->isChecked(), valRet == 0);
-        QCOMPARE(ui->edtAplic1->count(), 17);
-        QCOMPARE(ui->edtAplic1->itemText(1), QStringLiteral("Agua"));
-        QCOMPARE(ui->edtValvAntiRetorno0->text(), QStringLiteral("&Sim"));
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->currentIndex(), aplic1);
+        QCOMPARE(byName<QRadioButton>(ui, "edtValvAntiRetorno0")->isChecked(), valRet == 0);
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->count(), 17);
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->itemText(1), QStringLiteral("Agua"));
+        QCOMPARE(byName<QRadioButton>(ui, "edtValvAntiRetorno0")->text(), QStringLiteral("&Sim"));
 
-        QCOMPARE(ui->TabControl1->count(), 1);
-        QCOMPARE(ui->TabControl1->tabText(0), QStringLiteral("Filtro"));
+        QCOMPARE(byName<TabControl>(ui, "TabControl1")->count(), 1);
+        QCOMPARE(byName<TabControl>(ui, "TabControl1")->tabText(0), QStringLiteral("Filtro"));
         QCOMPARE(editor->windowTitle(), QStringLiteral("Consulta filtro"));
-        QCOMPARE(ui->edtCodigo->text(), code);
-        QVERIFY(!ui->edtCodigo->isEnabled());
-        QVERIFY(!ui->Panel2->isEnabled());
-        for (QLineEdit *e : ui->Panel2->findChildren<QLineEdit *>())
+        QCOMPARE(byName<QLineEdit>(ui, "edtCodigo")->text(), code);
+        QVERIFY(!byName<QLineEdit>(ui, "edtCodigo")->isEnabled());
+        QVERIFY(!byName<QFrame>(ui, "Panel2")->isEnabled());
+        for (QLineEdit *e : byName<QFrame>(ui, "Panel2")->findChildren<QLineEdit *>())
             QVERIFY(!e->isEnabled());
-        QVERIFY(!ui->ButtonOK->isVisible());
-        QVERIFY(!ui->ButtonDefineImagens->isVisible());
-        QVERIFY(ui->ButtonImagens->isVisible());
+        QVERIFY(!byName<QPushButton>(ui, "ButtonOK")->isVisible());
+        QVERIFY(!byName<QPushButton>(ui, "ButtonDefineImagens")->isVisible());
+        QVERIFY(byName<QPushButton>(ui, "ButtonImagens")->isVisible());
         // The picture of TST100 is missing from the folder: nothing to show.
-        QVERIFY(!ui->ButtonImagens->isEnabled());
+        QVERIFY(!byName<QPushButton>(ui, "ButtonImagens")->isEnabled());
         QVERIFY(!DMM->cds()->active());
     }
 
@@ -203,24 +203,24 @@ private Q_SLOTS:
         makeEnv(false);
         DMM->setPermiteAlteracao(mayChange);
         auto editor = open(kLongCode, TOpcoes(mode));
-        Ui::TFormFiltros *ui = editor->ui;
+        const QObject *ui = editor.get();
         QCOMPARE(editor->windowTitle(), title);
-        QCOMPARE(ui->Panel2->isEnabled(), panelEnabled);
-        QCOMPARE(ui->ButtonOK->isVisible(), okVisible);
-        QCOMPARE(ui->ButtonOK->text(), okText);
-        QCOMPARE(ui->ButtonImagens->isVisible(), viewerVisible);
-        QCOMPARE(ui->ButtonDefineImagens->isVisible(), defineVisible);
-        QCOMPARE(ui->TabControl1->count(), tabs);
-        QCOMPARE(ui->edtCodigo->isEnabled(), mode == opNew);
+        QCOMPARE(byName<QFrame>(ui, "Panel2")->isEnabled(), panelEnabled);
+        QCOMPARE(byName<QPushButton>(ui, "ButtonOK")->isVisible(), okVisible);
+        QCOMPARE(byName<QPushButton>(ui, "ButtonOK")->text(), okText);
+        QCOMPARE(byName<QPushButton>(ui, "ButtonImagens")->isVisible(), viewerVisible);
+        QCOMPARE(byName<QPushButton>(ui, "ButtonDefineImagens")->isVisible(), defineVisible);
+        QCOMPARE(byName<TabControl>(ui, "TabControl1")->count(), tabs);
+        QCOMPARE(byName<QLineEdit>(ui, "edtCodigo")->isEnabled(), mode == opNew);
         QCOMPARE(editor->ImagensDoFiltro.isEmpty(), mode == opDelete || mode == opNew);
         // A fixed size: the designed 547 x 512 or what the fields need, never less.
         QCOMPARE(editor->minimumSize(), editor->maximumSize());
         QVERIFY(editor->width() >= 547 && editor->height() >= 512);
         QVERIFY(editor->size().expandedTo(editor->sizeHint()) == editor->size());
         if (mode == opEdit && mayChange)
-            QCOMPARE(QApplication::focusWidget(), ui->edtPreco);
+            QCOMPARE(QApplication::focusWidget(), byName<QLineEdit>(ui, "edtPreco"));
         if (mode == opNew)
-            QCOMPARE(QApplication::focusWidget(), ui->edtCodigo);
+            QCOMPARE(QApplication::focusWidget(), byName<QLineEdit>(ui, "edtCodigo"));
     }
 
     void languageTabsInMaintenance()
@@ -228,36 +228,36 @@ private Q_SLOTS:
         makeEnv(false);
         DMM->setPermiteAlteracao(true);
         auto editor = open("TST100", opEdit);
-        Ui::TFormFiltros *ui = editor->ui;
-        QCOMPARE(ui->TabControl1->count(), 3);
+        const QObject *ui = editor.get();
+        QCOMPARE(byName<TabControl>(ui, "TabControl1")->count(), 3);
         QCOMPARE(shownTexts(ui), prefixed("pt-"));
-        QCOMPARE(ui->edtAplic1->currentIndex(), 1);  // AGUA, from the Portuguese row
-        QCOMPARE(ui->edtAplic2->currentIndex(), 2);  // AR_1
-        QVERIFY(ui->edtValvAntiRetorno0->isChecked());
-        QVERIFY(ui->edtValvAlivio1->isChecked());
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->currentIndex(), 1);  // AGUA, from the Portuguese row
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic2")->currentIndex(), 2);  // AR_1
+        QVERIFY(byName<QRadioButton>(ui, "edtValvAntiRetorno0")->isChecked());
+        QVERIFY(byName<QRadioButton>(ui, "edtValvAlivio1")->isChecked());
         QVERIFY(!editor->Records.at(1)->Shown);
 
         // English was never filled: it starts as a copy of the Portuguese texts.
-        ui->TabControl1->setCurrentIndex(1);
+        byName<TabControl>(ui, "TabControl1")->setCurrentIndex(1);
         QCOMPARE(shownTexts(ui), prefixed("pt-"));
         QCOMPARE(recordTexts(editor->Records.at(1)), prefixed("pt-"));
         QVERIFY(editor->Records.at(1)->Shown);
         QVERIFY(editor->Records.at(1)->IsNew);
 
         // What is typed on a tab goes into its record when the tab is left.
-        ui->edtPreco->setFocus();
-        ui->edtPreco->selectAll();
-        QTest::keyClicks(ui->edtPreco, "12,50");
-        ui->TabControl1->setCurrentIndex(2);
+        byName<QLineEdit>(ui, "edtPreco")->setFocus();
+        byName<QLineEdit>(ui, "edtPreco")->selectAll();
+        QTest::keyClicks(byName<QLineEdit>(ui, "edtPreco"), "12,50");
+        byName<TabControl>(ui, "TabControl1")->setCurrentIndex(2);
         QCOMPARE(editor->Records.at(1)->preco, QStringLiteral("12,50"));
         QCOMPARE(shownTexts(ui), prefixed("es-"));
-        QCOMPARE(ui->edtAplic1->currentIndex(), 1); // positions are not per language
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->currentIndex(), 1); // positions are not per language
 
-        ui->TabControl1->setCurrentIndex(1);
-        QCOMPARE(ui->edtPreco->text(), QStringLiteral("12,50"));
-        ui->TabControl1->setCurrentIndex(0);
+        byName<TabControl>(ui, "TabControl1")->setCurrentIndex(1);
+        QCOMPARE(byName<QLineEdit>(ui, "edtPreco")->text(), QStringLiteral("12,50"));
+        byName<TabControl>(ui, "TabControl1")->setCurrentIndex(0);
         QCOMPARE(shownTexts(ui), prefixed("pt-"));
-        QVERIFY(!ui->edtCodigo->isReadOnly());
+        QVERIFY(!byName<QLineEdit>(ui, "edtCodigo")->isReadOnly());
     }
 
     void partlyFilledRecordIsKept()
@@ -265,19 +265,19 @@ private Q_SLOTS:
         makeEnv(false);
         DMM->setPermiteAlteracao(true);
         auto editor = open("TST200", opEdit);
-        Ui::TFormFiltros *ui = editor->ui;
+        const QObject *ui = editor.get();
         // Lower-case position names and flags match nothing.
-        QCOMPARE(ui->edtAplic1->currentIndex(), 0);
-        QVERIFY(ui->edtValvAntiRetorno1->isChecked());
-        QVERIFY(ui->edtValvAlivio0->isChecked());
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->currentIndex(), 0);
+        QVERIFY(byName<QRadioButton>(ui, "edtValvAntiRetorno1")->isChecked());
+        QVERIFY(byName<QRadioButton>(ui, "edtValvAlivio0")->isChecked());
 
-        ui->TabControl1->setCurrentIndex(1);
+        byName<TabControl>(ui, "TabControl1")->setCurrentIndex(1);
         QStringList expected(12, QString());
         expected[1] = QStringLiteral("en-preco");
         QCOMPARE(shownTexts(ui), expected);
         QVERIFY(editor->Records.at(1)->Shown);
-        ui->TabControl1->setCurrentIndex(0);
-        ui->TabControl1->setCurrentIndex(1);
+        byName<TabControl>(ui, "TabControl1")->setCurrentIndex(0);
+        byName<TabControl>(ui, "TabControl1")->setCurrentIndex(1);
         QCOMPARE(shownTexts(ui), expected);
     }
 
@@ -285,36 +285,36 @@ private Q_SLOTS:
     {
         makeEnv(false);
         auto editor = open(QString(), opNew);
-        Ui::TFormFiltros *ui = editor->ui;
-        QCOMPARE(ui->edtEstilo->text(), QStringLiteral("01"));
-        QVERIFY(ui->edtValvAntiRetorno1->isChecked());
-        QVERIFY(ui->edtValvAlivio1->isChecked());
-        QCOMPARE(ui->edtAplic1->currentIndex(), 0);
-        QVERIFY(!ui->ButtonOK->isEnabled());
+        const QObject *ui = editor.get();
+        QCOMPARE(byName<QLineEdit>(ui, "edtEstilo")->text(), QStringLiteral("01"));
+        QVERIFY(byName<QRadioButton>(ui, "edtValvAntiRetorno1")->isChecked());
+        QVERIFY(byName<QRadioButton>(ui, "edtValvAlivio1")->isChecked());
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->currentIndex(), 0);
+        QVERIFY(!byName<QPushButton>(ui, "ButtonOK")->isEnabled());
 
-        QTest::keyClicks(ui->edtCodigo, "ab-1");
-        QCOMPARE(ui->edtCodigo->text(), QStringLiteral("AB-1"));
-        QVERIFY(ui->ButtonOK->isEnabled());
+        QTest::keyClicks(byName<QLineEdit>(ui, "edtCodigo"), "ab-1");
+        QCOMPARE(byName<QLineEdit>(ui, "edtCodigo")->text(), QStringLiteral("AB-1"));
+        QVERIFY(byName<QPushButton>(ui, "ButtonOK")->isEnabled());
         for (int i = 0; i < 4; ++i)
-            QTest::keyClick(ui->edtCodigo, Qt::Key_Backspace);
-        QVERIFY(!ui->ButtonOK->isEnabled());
-        QTest::keyClicks(ui->edtCodigo, QString(25, QLatin1Char('k')));
-        QCOMPARE(ui->edtCodigo->text(), QString(20, QLatin1Char('K')));
+            QTest::keyClick(byName<QLineEdit>(ui, "edtCodigo"), Qt::Key_Backspace);
+        QVERIFY(!byName<QPushButton>(ui, "ButtonOK")->isEnabled());
+        QTest::keyClicks(byName<QLineEdit>(ui, "edtCodigo"), QString(25, QLatin1Char('k')));
+        QCOMPARE(byName<QLineEdit>(ui, "edtCodigo")->text(), QString(20, QLatin1Char('K')));
 
-        ui->edtPreco->setFocus();
-        QTest::keyClicks(ui->edtPreco, "10");
+        byName<QLineEdit>(ui, "edtPreco")->setFocus();
+        QTest::keyClicks(byName<QLineEdit>(ui, "edtPreco"), "10");
         // F10 does nothing on the Portuguese tab.
         QTest::keyClick(editor.get(), Qt::Key_F10);
-        QCOMPARE(ui->edtPreco->text(), QStringLiteral("10"));
+        QCOMPARE(byName<QLineEdit>(ui, "edtPreco")->text(), QStringLiteral("10"));
 
-        ui->TabControl1->setCurrentIndex(1);
-        QVERIFY(ui->edtCodigo->isReadOnly()); // the code is typed on the Portuguese tab only
-        QCOMPARE(ui->edtPreco->text(), QStringLiteral("10"));
-        ui->edtPreco->setFocus();
-        ui->edtPreco->selectAll();
-        QTest::keyClicks(ui->edtPreco, "99");
+        byName<TabControl>(ui, "TabControl1")->setCurrentIndex(1);
+        QVERIFY(byName<QLineEdit>(ui, "edtCodigo")->isReadOnly()); // the code is typed on the Portuguese tab only
+        QCOMPARE(byName<QLineEdit>(ui, "edtPreco")->text(), QStringLiteral("10"));
+        byName<QLineEdit>(ui, "edtPreco")->setFocus();
+        byName<QLineEdit>(ui, "edtPreco")->selectAll();
+        QTest::keyClicks(byName<QLineEdit>(ui, "edtPreco"), "99");
         QTest::keyClick(editor.get(), Qt::Key_F10);
-        QCOMPARE(ui->edtPreco->text(), QStringLiteral("10"));
+        QCOMPARE(byName<QLineEdit>(ui, "edtPreco")->text(), QStringLiteral("10"));
         QCOMPARE(editor->Records.at(1)->preco, QStringLiteral("10"));
     }
 
@@ -332,16 +332,16 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         makeEnv(false);
         auto editor = open(QString(), opNew);
-        Ui::TFormFiltros *ui = editor->ui;
-        QCOMPARE(ui->edtEstilo->text(), QStringLiteral("01"));
-        ui->edtEstilo->setFocus();
+        const QObject *ui = editor.get();
+        QCOMPARE(byName<QLineEdit>(ui, "edtEstilo")->text(), QStringLiteral("01"));
+        byName<QLineEdit>(ui, "edtEstilo")->setFocus();
         if (!typed.isEmpty()) {
-            ui->edtEstilo->selectAll();
-            QTest::keyClicks(ui->edtEstilo, typed);
+            byName<QLineEdit>(ui, "edtEstilo")->selectAll();
+            QTest::keyClicks(byName<QLineEdit>(ui, "edtEstilo"), typed);
         }
-        QTest::keyClick(ui->edtEstilo, Qt::Key_Return); // Enter moves on, as Tab does
-        QCOMPARE(QApplication::focusWidget(), ui->edtOBS1);
-        QCOMPARE(ui->edtEstilo->text(), expected);
+        QTest::keyClick(byName<QLineEdit>(ui, "edtEstilo"), Qt::Key_Return); // Enter moves on, as Tab does
+        QCOMPARE(QApplication::focusWidget(), byName<QLineEdit>(ui, "edtOBS1"));
+        QCOMPARE(byName<QLineEdit>(ui, "edtEstilo")->text(), expected);
     }
 
     void filterWithoutRows()
@@ -349,26 +349,26 @@ private Q_SLOTS:
         makeEnv(false);
         DMM->setPermiteAlteracao(true);
         auto editor = open("NOSUCH", opEdit);
-        Ui::TFormFiltros *ui = editor->ui;
+        const QObject *ui = editor.get();
         QStringList expected(12, QString());
         expected[9] = QStringLiteral("01");
         QCOMPARE(shownTexts(ui), expected);
-        QCOMPARE(ui->edtAplic1->currentIndex(), 0);
-        QCOMPARE(ui->edtAplic2->currentIndex(), 0);
-        QVERIFY(ui->edtValvAntiRetorno1->isChecked());
-        QVERIFY(!ui->ButtonImagens->isEnabled());
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->currentIndex(), 0);
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic2")->currentIndex(), 0);
+        QVERIFY(byName<QRadioButton>(ui, "edtValvAntiRetorno1")->isChecked());
+        QVERIFY(!byName<QPushButton>(ui, "ButtonImagens")->isEnabled());
     }
 
     void longCodeOpensItsOwnFilter()
     {
         makeEnv(true);
         auto editor = open(kLongCode, opConsulta);
-        Ui::TFormFiltros *ui = editor->ui;
-        QCOMPARE(ui->edtCodigo->text(), kLongCode);
-        QCOMPARE(ui->edtPreco->text(), QStringLiteral("long-preco"));
-        QCOMPARE(ui->edtOBS1->text(), QString(34, QLatin1Char('x')));
+        const QObject *ui = editor.get();
+        QCOMPARE(byName<QLineEdit>(ui, "edtCodigo")->text(), kLongCode);
+        QCOMPARE(byName<QLineEdit>(ui, "edtPreco")->text(), QStringLiteral("long-preco"));
+        QCOMPARE(byName<QLineEdit>(ui, "edtOBS1")->text(), QString(34, QLatin1Char('x')));
         QCOMPARE(editor->ImagensDoFiltro, QStringList{"long.png"});
-        QVERIFY(ui->ButtonImagens->isEnabled());
+        QVERIFY(byName<QPushButton>(ui, "ButtonImagens")->isEnabled());
 
         // The viewer opens modally, owned by the editor, on the whole code.
         QString heading;
@@ -380,13 +380,13 @@ private Q_SLOTS:
                 return;
             poll.stop();
             QCOMPARE(viewer->parent(), editor.get());
-            heading = viewer->ui->pnlImagem->text();
-            for (int i = 0; i < viewer->ui->cxListBox1->count(); ++i)
-                listed << viewer->ui->cxListBox1->item(i)->text();
-            QTest::keyClick(viewer->ui->cxListBox1, Qt::Key_Escape);
+            heading = byName<QLabel>(viewer, "pnlImagem")->text();
+            for (int i = 0; i < byName<QListWidget>(viewer, "cxListBox1")->count(); ++i)
+                listed << byName<QListWidget>(viewer, "cxListBox1")->item(i)->text();
+            QTest::keyClick(byName<QListWidget>(viewer, "cxListBox1"), Qt::Key_Escape);
         });
         poll.start(20);
-        QTest::mouseClick(ui->ButtonImagens, Qt::LeftButton);
+        QTest::mouseClick(byName<QPushButton>(ui, "ButtonImagens"), Qt::LeftButton);
         QVERIFY(heading.endsWith(kLongCode));
         QCOMPARE(listed, QStringList{"long.png"});
         QVERIFY(editor->findChildren<TFormImagens *>().isEmpty());
@@ -400,7 +400,7 @@ private Q_SLOTS:
         editor->CodigoFiltro = "TST100";
         editor->Opcao = opConsulta;
         editor->show();
-        QTest::mouseClick(editor->ui->ButtonFechar, Qt::LeftButton);
+        QTest::mouseClick(byName<QPushButton>(editor, "ButtonFechar"), Qt::LeftButton);
         QVERIFY(!editor->isVisible());
         QVERIFY(!FilterEditorForm);
         delete editor;

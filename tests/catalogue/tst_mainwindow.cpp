@@ -1,21 +1,23 @@
 // The main window on real widgets: visibility by mode and rights, the exit question,
 // the language switch, the schema upgrade, "/updated" and damaged start files.
-#include "AlertWindow.h"
-#include "MainFixture.h"
-#include "FilterTypes.h"
-#include "NavBar.h"
-#include "UnitFiltrosImagens.h"
-#include "Translator.h"
-#include "XmlFileStorage.h"
-#include "ui_UnitMain.h"
-
 #include <QComboBox>
 #include <QMdiSubWindow>
-#include "Connection.h"
-#include "Messages.h"
-#include "Os.h"
 #include <QMenu>
 #include <QPushButton>
+
+#include "platform/db/Connection.h"
+#include "platform/os/Os.h"
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/Translator.h"
+#include "platform/widgets/AlertWindow.h"
+#include "platform/widgets/NavBar.h"
+
+#include "core/Messages.h"
+
+#include "catalogue/FilterTypes.h"
+#include "catalogue/UnitFiltrosImagens.h"
+
+#include "tests/catalogue/MainFixture.h"
 
 namespace {
 
@@ -78,17 +80,17 @@ private Q_SLOTS:
         MainEnv env(config);
         env.start();
         TFormMainCatalogo *w = env.main.get();
-        QCOMPARE(menuVisible(w->ui->Manuteno1), maintenance);
-        QCOMPARE(w->ui->ActionFiltros->isVisible(), maintenance);
-        QCOMPARE(w->ui->Filtros1->isVisible(), maintenance);
+        QCOMPARE(menuVisible(byName<QMenu>(w, "Manuteno1")), maintenance);
+        QCOMPARE(byName<QAction>(w, "ActionFiltros")->isVisible(), maintenance);
+        QCOMPARE(byName<QAction>(w, "Filtros1")->isVisible(), maintenance);
         QCOMPARE(w->dxNavBar1Item3->isItemVisible(), maintenance);
-        QCOMPARE(menuVisible(w->ui->Relatrios1), reports);
+        QCOMPARE(menuVisible(byName<QMenu>(w, "Relatrios1")), reports);
         QCOMPARE(w->nbAtualizacao->isItemVisible(), update);
         QCOMPARE(w->nbCatalogoWEB->isItemVisible(), web);
         QCOMPARE(w->dxNavBar1Group2->isGroupVisible(), group2);
-        QCOMPARE(menuVisible(w->ui->Linguagem), languages);
+        QCOMPARE(menuVisible(byName<QMenu>(w, "Linguagem")), languages);
         QVERIFY(!w->nbItemRSS->isItemVisible());
-        QVERIFY(!w->ui->usuarios->isVisible());
+        QVERIFY(!byName<QAction>(w, "usuarios")->isVisible());
         QVERIFY(!w->nbAtualizacao->isEnabled());
     }
 
@@ -100,9 +102,9 @@ private Q_SLOTS:
         env.start();
         QTRY_VERIFY(!catcher.texts.isEmpty());
         QVERIFY(catcher.texts.first().contains(QLatin1String("QuilvestaBR.xml")));
-        QVERIFY(!menuVisible(env.main->ui->Manuteno1));
-        QVERIFY(!menuVisible(env.main->ui->Relatrios1));
-        QVERIFY(!env.main->ui->ActionConversao->isVisible());
+        QVERIFY(!menuVisible(byName<QMenu>(env.main, "Manuteno1")));
+        QVERIFY(!menuVisible(byName<QMenu>(env.main, "Relatrios1")));
+        QVERIFY(!byName<QAction>(env.main, "ActionConversao")->isVisible());
     }
 
     void malformedTranslationFileIsReported()
@@ -115,8 +117,8 @@ private Q_SLOTS:
         ModalCatcher catcher;
         env.start();
         QTRY_VERIFY(!catcher.texts.isEmpty());
-        QVERIFY(!menuVisible(env.main->ui->Manuteno1));
-        QCOMPARE(env.main->ui->Consultas1->title(), QStringLiteral("&Consultas"));
+        QVERIFY(!menuVisible(byName<QMenu>(env.main, "Manuteno1")));
+        QCOMPARE(byName<QMenu>(env.main, "Consultas1")->title(), QStringLiteral("&Consultas"));
     }
 
     void languageOutOfRangeTranslatesNothing()
@@ -130,7 +132,7 @@ private Q_SLOTS:
         for (QAction *a : env.main->languageButtons())
             QVERIFY(!a->isChecked());
         // The design texts stay.
-        QCOMPARE(env.main->ui->Consultas1->title(), QStringLiteral("&Consultas"));
+        QCOMPARE(byName<QMenu>(env.main, "Consultas1")->title(), QStringLiteral("&Consultas"));
         QCOMPARE(env.main->nbAtualizacao->text(), QStringLiteral("Verifica atualização"));
     }
 
@@ -187,9 +189,9 @@ private Q_SLOTS:
         MainEnv env("<Relatorios>TRUE</Relatorios><FTPURL>ftp.x</FTPURL>");
         env.start();
         TFormMainCatalogo *w = env.main.get();
-        QCOMPARE(w->ui->Relatrios1->title(), QStringLiteral("&Relatórios"));
+        QCOMPARE(byName<QMenu>(w, "Relatrios1")->title(), QStringLiteral("&Relatórios"));
         QCOMPARE(FilterTypes[0].Caption, QStringLiteral("Separador de água"));
-        QVERIFY(w->ui->LinguagemBR->isChecked());
+        QVERIFY(byName<QAction>(w, "LinguagemBR")->isChecked());
 
         auto *child = w->mdiArea()->addSubWindow(new QWidget);
         child->setAttribute(Qt::WA_DeleteOnClose);
@@ -197,18 +199,18 @@ private Q_SLOTS:
         QPointer<QMdiSubWindow> guard(child);
 
         // The active language again: nothing happens.
-        w->ui->LinguagemBR->trigger();
+        byName<QAction>(w, "LinguagemBR")->trigger();
         QVERIFY(guard);
 
-        w->ui->LinguagemEN->trigger();
+        byName<QAction>(w, "LinguagemEN")->trigger();
         QTRY_VERIFY(!guard);
         QCOMPARE(DMM->LanguageID(), 1);
-        QCOMPARE(w->ui->Relatrios1->title(), QStringLiteral("&Reports"));
+        QCOMPARE(byName<QMenu>(w, "Relatrios1")->title(), QStringLiteral("&Reports"));
         QCOMPARE(w->nbAtualizacao->text(), QStringLiteral("Check for updates"));
         QCOMPARE(w->dxNavBar1Group1->caption(), QStringLiteral("Options"));
         QCOMPARE(FilterTypes[0].Caption, QStringLiteral("Water separator"));
         QCOMPARE(FilterTypeCaption(QStringLiteral("PRECARGA")), QStringLiteral("Air conditioning"));
-        QVERIFY(w->ui->VersaoSistema->text().endsWith(QStringLiteral(": ") + DMM->FileVersion()));
+        QVERIFY(byName<QAction>(w, "VersaoSistema")->text().endsWith(QStringLiteral(": ") + DMM->FileVersion()));
         QVERIFY(w->windowTitle().contains(QLatin1String("Filter Catalogue")));
         QVERIFY(DMM->GetConnection()->connected());
 
@@ -227,7 +229,7 @@ private Q_SLOTS:
         env.stop();
         env.start();
         QCOMPARE(DMM->LanguageID(), 1);
-        QVERIFY(env.main->ui->LinguagemEN->isChecked());
+        QVERIFY(byName<QAction>(env.main, "LinguagemEN")->isChecked());
     }
 
     void missingLanguageFileFallsBackToPortuguese()
@@ -235,9 +237,9 @@ private Q_SLOTS:
         MainEnv env{QByteArray()};
         QFile::remove(env.folder.file(QStringLiteral("QuilvestaEN.xml")));
         env.start();
-        env.main->ui->LinguagemEN->trigger();
+        byName<QAction>(env.main, "LinguagemEN")->trigger();
         QCOMPARE(DMM->LanguageID(), 1);
-        QCOMPARE(env.main->ui->Consultas1->title(), QStringLiteral("&Consultas"));
+        QCOMPARE(byName<QMenu>(env.main, "Consultas1")->title(), QStringLiteral("&Consultas"));
         // Texts chosen in code follow the language id.
         QCOMPARE(env.main->dxNavBar1Item6->text(), QStringLiteral("Preferências"));
     }
@@ -326,8 +328,8 @@ private Q_SLOTS:
         env.start();
         QCOMPARE(env.main->dxNavBar1->view(), 13);
         QCOMPARE(env.main->dxBarManager1->style(), 2);
-        QVERIFY(env.main->ui->bardxNavBarOffice11NavigatorPaneView->isChecked());
-        QVERIFY(env.main->ui->bar_bmsFlat->isChecked());
+        QVERIFY(byName<QAction>(env.main, "bardxNavBarOffice11NavigatorPaneView")->isChecked());
+        QVERIFY(byName<QAction>(env.main, "bar_bmsFlat")->isChecked());
     }
 
     void skinsAreListedAndApplied()

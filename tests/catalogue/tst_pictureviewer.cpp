@@ -9,12 +9,13 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "ClientDataSet.h"
-#include "FilterFixture.h"
-#include "MultiImage.h"
-#include "UnitFiltrosImagens.h"
-#include "UnitFullScreen.h"
-#include "ui_UnitFiltrosImagens.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/widgets/MultiImage.h"
+
+#include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitFullScreen.h"
+
+#include "tests/catalogue/FilterFixture.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ private Q_SLOTS:
     {
         TFormImagens viewer;
         QVERIFY(viewer.LoadPictures(QStringLiteral("VIEW1")));
-        QListWidget *list = viewer.ui->cxListBox1;
+        QListWidget *list = byName<QListWidget>(viewer, "cxListBox1");
         QStringList items;
         for (int i = 0; i < list->count(); ++i)
             items << list->item(i)->text();
@@ -236,11 +237,11 @@ private Q_SLOTS:
         sorted.sort();
         QCOMPARE(sorted, QStringList({"a.png", "b.jpg", "c.bmp"}));
         QVERIFY(list->isEnabled());
-        QVERIFY(viewer.ui->ToolBar1->isEnabled());
+        QVERIFY(byName<QFrame>(viewer, "ToolBar1")->isEnabled());
         QCOMPARE(list->currentRow(), 0);
         QVERIFY(!viewer.PMultiImage->isEmpty());
-        QCOMPARE(viewer.ui->Panel5->text(), m_env->main->PicturePath(items.first()));
-        QCOMPARE(viewer.ui->pnlImagem->text(), QStringLiteral("  Codigo: VIEW1"));
+        QCOMPARE(byName<QLabel>(viewer, "Panel5")->text(), m_env->main->PicturePath(items.first()));
+        QCOMPARE(byName<QLabel>(viewer, "pnlImagem")->text(), QStringLiteral("  Codigo: VIEW1"));
         QVERIFY(viewer.Timer1->isActive());
         QVERIFY(!DMM->cds()->active());
 
@@ -260,9 +261,9 @@ private Q_SLOTS:
         TFormImagens viewer;
         QVERIFY(viewer.LoadPictures(QStringLiteral("VIEW1")));
         QVERIFY(!viewer.LoadPictures(code));
-        QCOMPARE(viewer.ui->cxListBox1->count(), 0);
-        QVERIFY(!viewer.ui->cxListBox1->isEnabled());
-        QVERIFY(!viewer.ui->ToolBar1->isEnabled());
+        QCOMPARE(byName<QListWidget>(viewer, "cxListBox1")->count(), 0);
+        QVERIFY(!byName<QListWidget>(viewer, "cxListBox1")->isEnabled());
+        QVERIFY(!byName<QFrame>(viewer, "ToolBar1")->isEnabled());
     }
 
     void unreadablePictureShowsError_data()
@@ -290,10 +291,10 @@ private Q_SLOTS:
         }
         QVERIFY(viewer.PMultiImage->isEmpty());
         QVERIFY(!viewer.Timer1->isActive());
-        QCOMPARE(viewer.ui->Panel5->text().isEmpty(), !pathShown);
+        QCOMPARE(byName<QLabel>(viewer, "Panel5")->text().isEmpty(), !pathShown);
         QVERIFY(!QApplication::overrideCursor());
         // The list stays usable.
-        viewer.ui->cxListBox1->setCurrentRow(1);
+        byName<QListWidget>(viewer, "cxListBox1")->setCurrentRow(1);
         QVERIFY(!viewer.PMultiImage->isEmpty());
         QVERIFY(viewer.Timer1->isActive());
     }
@@ -304,64 +305,64 @@ private Q_SLOTS:
         QVERIFY(viewer.LoadPictures(QStringLiteral("VIEW1")));
         viewer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        Ui::TFormImagens *ui = viewer.ui;
+        const QObject *ui = &viewer;
         // A newly shown viewer stretches with proportions kept.
         QVERIFY(viewer.PMultiImage->stretchRatio());
         QVERIFY(!viewer.PMultiImage->stretch());
         viewer.Timer1Timer();
-        QVERIFY(ui->StretchImageratio->isChecked());
-        QVERIFY(!ui->StretchImage->isChecked());
-        for (QToolButton *b : {ui->RotateImage, ui->FlipImage, ui->ZoomInImage, ui->ZoomOutImage})
+        QVERIFY(byName<QToolButton>(ui, "StretchImageratio")->isChecked());
+        QVERIFY(!byName<QToolButton>(ui, "StretchImage")->isChecked());
+        for (QToolButton *b : {byName<QToolButton>(ui, "RotateImage"), byName<QToolButton>(ui, "FlipImage"), byName<QToolButton>(ui, "ZoomInImage"), byName<QToolButton>(ui, "ZoomOutImage")})
             QVERIFY(b->isEnabled());
 
         // Proportional stretching off: nothing stretched, turning and zoom disabled.
-        QTest::mouseClick(ui->StretchImageratio, Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(ui, "StretchImageratio"), Qt::LeftButton);
         QVERIFY(!viewer.PMultiImage->stretchRatio());
         QVERIFY(!viewer.PMultiImage->stretch());
-        ui->StretchImage->setChecked(true); // the refresh must leave the down states alone now
+        byName<QToolButton>(ui, "StretchImage")->setChecked(true); // the refresh must leave the down states alone now
         viewer.Timer1Timer();
-        QVERIFY(ui->StretchImage->isChecked());
-        for (QToolButton *b : {ui->RotateImage, ui->FlipImage, ui->ZoomInImage, ui->ZoomOutImage})
+        QVERIFY(byName<QToolButton>(ui, "StretchImage")->isChecked());
+        for (QToolButton *b : {byName<QToolButton>(ui, "RotateImage"), byName<QToolButton>(ui, "FlipImage"), byName<QToolButton>(ui, "ZoomInImage"), byName<QToolButton>(ui, "ZoomOutImage")})
             QVERIFY(!b->isEnabled());
-        for (QToolButton *b : {ui->StretchImage, ui->StretchImageratio, ui->ResetImage})
+        for (QToolButton *b : {byName<QToolButton>(ui, "StretchImage"), byName<QToolButton>(ui, "StretchImageratio"), byName<QToolButton>(ui, "ResetImage")})
             QVERIFY(b->isEnabled());
-        ui->StretchImage->setChecked(false);
+        byName<QToolButton>(ui, "StretchImage")->setChecked(false);
 
-        QTest::mouseClick(ui->StretchImage, Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(ui, "StretchImage"), Qt::LeftButton);
         QVERIFY(viewer.PMultiImage->stretch());
-        QTest::mouseClick(ui->StretchImageratio, Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(ui, "StretchImageratio"), Qt::LeftButton);
         QVERIFY(viewer.PMultiImage->stretchRatio());
         QVERIFY(!viewer.PMultiImage->stretch());
-        QVERIFY(!ui->StretchImage->isChecked());
+        QVERIFY(!byName<QToolButton>(ui, "StretchImage")->isChecked());
 
         // A picture 20 pixels wide: zoom in until the margin reaches 10, zoom out until below 0.
         viewer.PMultiImage->setImage(QImage(20, 20, QImage::Format_RGB32));
         viewer.Timer1Timer();
-        QVERIFY(ui->ZoomInImage->isEnabled());
-        QTest::mouseClick(ui->ZoomInImage, Qt::LeftButton);
+        QVERIFY(byName<QToolButton>(ui, "ZoomInImage")->isEnabled());
+        QTest::mouseClick(byName<QToolButton>(ui, "ZoomInImage"), Qt::LeftButton);
         QCOMPARE(viewer.PMultiImage->zoomMargin(), 10);
         viewer.Timer1Timer();
-        QVERIFY(!ui->ZoomInImage->isEnabled());
-        QVERIFY(ui->ZoomOutImage->isEnabled());
-        QTest::mouseClick(ui->ZoomOutImage, Qt::LeftButton);
-        QTest::mouseClick(ui->ZoomOutImage, Qt::LeftButton);
+        QVERIFY(!byName<QToolButton>(ui, "ZoomInImage")->isEnabled());
+        QVERIFY(byName<QToolButton>(ui, "ZoomOutImage")->isEnabled());
+        QTest::mouseClick(byName<QToolButton>(ui, "ZoomOutImage"), Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(ui, "ZoomOutImage"), Qt::LeftButton);
         QCOMPARE(viewer.PMultiImage->zoomMargin(), -10);
         viewer.Timer1Timer();
-        QVERIFY(!ui->ZoomOutImage->isEnabled());
-        QVERIFY(ui->ZoomInImage->isEnabled());
+        QVERIFY(!byName<QToolButton>(ui, "ZoomOutImage")->isEnabled());
+        QVERIFY(byName<QToolButton>(ui, "ZoomInImage")->isEnabled());
 
-        QTest::mouseClick(ui->FlipImage, Qt::LeftButton); // the rotation button
+        QTest::mouseClick(byName<QToolButton>(ui, "FlipImage"), Qt::LeftButton); // the rotation button
         QCOMPARE(viewer.PMultiImage->rotation(), 90);
-        QTest::mouseClick(ui->RotateImage, Qt::LeftButton); // the flip button
+        QTest::mouseClick(byName<QToolButton>(ui, "RotateImage"), Qt::LeftButton); // the flip button
         QVERIFY(viewer.PMultiImage->flipped());
-        QTest::mouseClick(ui->ResetImage, Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(ui, "ResetImage"), Qt::LeftButton);
         QCOMPARE(viewer.PMultiImage->rotation(), 0);
         QCOMPARE(viewer.PMultiImage->zoomMargin(), 0);
 
         // Nothing loaded: the whole tool bar goes off.
         viewer.PMultiImage->clear();
         viewer.Timer1Timer();
-        QVERIFY(!ui->ToolBar1->isEnabled());
+        QVERIFY(!byName<QFrame>(ui, "ToolBar1")->isEnabled());
     }
 
     void escapeClosesFromAnyControl()
@@ -371,8 +372,8 @@ private Q_SLOTS:
         viewer.show();
         QApplication::setActiveWindow(&viewer);
         QVERIFY(QTest::qWaitForWindowActive(&viewer));
-        viewer.ui->cxListBox1->setFocus();
-        QTest::keyClick(viewer.ui->cxListBox1, Qt::Key_Escape);
+        byName<QListWidget>(viewer, "cxListBox1")->setFocus();
+        QTest::keyClick(byName<QListWidget>(viewer, "cxListBox1"), Qt::Key_Escape);
         QVERIFY(!viewer.isVisible());
         QVERIFY(!viewer.Timer1->isActive());
     }
@@ -403,7 +404,7 @@ private Q_SLOTS:
             QTest::mouseClick(slide->MultiImage1, Qt::LeftButton);
         });
         poll.start(20);
-        QTest::mouseClick(viewer.ui->ToolButton12, Qt::LeftButton);
+        QTest::mouseClick(byName<QToolButton>(viewer, "ToolButton12"), Qt::LeftButton);
         QVERIFY(seen);
         QVERIFY(viewer.findChildren<TFullSlide *>().isEmpty());
     }

@@ -1,15 +1,15 @@
 // The preferences dialog and the Yes/No question.
-#include "MainFixture.h"
-#include "UnitExitApp.h"
-#include "UnitPreferencias.h"
-#include "XmlFileStorage.h"
-#include "ui_UnitPreferencias.h"
-#include "ui_UnitMain.h"
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "platform/storage/XmlFileStorage.h"
+
+#include "catalogue/UnitExitApp.h"
+#include "catalogue/UnitPreferencias.h"
+
+#include "tests/catalogue/MainFixture.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ void withPreferences(const std::function<void(TEMFForm1 *)> &act)
         QVERIFY(dlg);
         act(dlg);
         if (dlg->isVisible())
-            dlg->ui->Button2->click();
+            byName<QPushButton>(dlg, "Button2")->click();
     });
-    FormMainCatalogo->dxNavBar1Item6Click();
+    byName<QToolButton>(FormMainCatalogo, "dxNavBar1Item6")->click();
 }
 
 } // namespace
@@ -43,8 +43,8 @@ private Q_SLOTS:
         env.start();
         bool sawDefaults = false;
         withPreferences([&sawDefaults](TEMFForm1 *d) {
-            sawDefaults = !d->ui->CheckBox1->isChecked() && !d->ui->CheckBox2->isChecked()
-                          && d->ui->Edit1->text() == QLatin1String("10");
+            sawDefaults = !byName<QCheckBox>(d, "CheckBox1")->isChecked() && !byName<QCheckBox>(d, "CheckBox2")->isChecked()
+                          && byName<QLineEdit>(d, "Edit1")->text() == QLatin1String("10");
         });
         QVERIFY(sawDefaults);
         XmlFileStorage *s = env.main->JvXmlFormPlacemnt1;
@@ -71,10 +71,10 @@ private Q_SLOTS:
         MainEnv env{QByteArray()};
         env.start();
         withPreferences([typed](TEMFForm1 *d) {
-            d->ui->CheckBox2->setChecked(true);
-            d->ui->Edit1->clear();
-            QTest::keyClicks(d->ui->Edit1, typed);
-            d->ui->Button1->click();
+            byName<QCheckBox>(d, "CheckBox2")->setChecked(true);
+            byName<QLineEdit>(d, "Edit1")->clear();
+            QTest::keyClicks(byName<QLineEdit>(d, "Edit1"), typed);
+            byName<QPushButton>(d, "Button1")->click();
         });
         XmlFileStorage *s = env.main->JvXmlFormPlacemnt1;
         QCOMPARE(s->readInteger(kDias, 12345), stored);
@@ -89,7 +89,7 @@ private Q_SLOTS:
         TDMM::forceReadOnlyProbe = false;
         bool greyed = false;
         withPreferences([&greyed](TEMFForm1 *d) {
-            greyed = !d->ui->Edit1->isEnabled() && !d->ui->CheckBox1->isEnabled() && d->ui->CheckBox2->isEnabled();
+            greyed = !byName<QLineEdit>(d, "Edit1")->isEnabled() && !byName<QCheckBox>(d, "CheckBox1")->isEnabled() && byName<QCheckBox>(d, "CheckBox2")->isEnabled();
         });
         QVERIFY(greyed);
     }
@@ -98,11 +98,11 @@ private Q_SLOTS:
     {
         MainEnv env{QByteArray()};
         env.start();
-        env.main->ui->LinguagemEN->trigger();
+        byName<QAction>(env.main, "LinguagemEN")->trigger();
         QStringList texts;
         withPreferences([&texts](TEMFForm1 *d) {
-            texts << d->windowTitle() << d->ui->Label1->text() << d->ui->Label2->text() << d->ui->CheckBox1->text()
-                  << d->ui->CheckBox2->text();
+            texts << d->windowTitle() << byName<QLabel>(d, "Label1")->text() << byName<QLabel>(d, "Label2")->text() << byName<QCheckBox>(d, "CheckBox1")->text()
+                  << byName<QCheckBox>(d, "CheckBox2")->text();
         });
         QCOMPARE(texts, QStringList({"Preferences", "Checks each", "days", "Check for updates at startup",
                                      "Do you want to receive newsletters?"}));

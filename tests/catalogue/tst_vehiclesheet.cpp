@@ -1,19 +1,20 @@
 // The vehicle sheet and the filter usage window on real widgets: the sheet's lines and numbers,
 // opening the filter read-only, the usage search with its position columns, widths kept.
-#include "LookupFixture.h"
-
-#include "ClientDataSet.h"
-#include "UnitConsultaConversao3.h"
-#include "UnitConsultaConversao4.h"
-#include "UnitFiltros.h"
-#include "XmlFileStorage.h"
-
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "catalogue/UnitConsultaConversao3.h"
+#include "catalogue/UnitConsultaConversao4.h"
+#include "catalogue/UnitFiltros.h"
+
+#include "tests/catalogue/LookupFixture.h"
 
 using Line = QStringList; // position caption, filter code, the make's own number
 
@@ -241,7 +242,7 @@ private Q_SLOTS:
         QVERIFY2(answerer.texts.at(0).contains(aplic1), qPrintable(answerer.texts.at(0)));
         QVERIFY(!usage->ADOQuery1APLIC->active());
         QVERIFY(!button(usage, "Button1")->isEnabled());
-        usage->Button1Click();
+        byName<QPushButton>(usage, "Button1")->click();
         QTest::keyClick(grid(usage), Qt::Key_Return);
         QVERIFY(env.windows<TFormConsultaConversao4>().isEmpty());
         ClientDataSet *count = DMM->NewDataSet(usage);

@@ -1,5 +1,4 @@
 // Enter as Tab in TEMFForm, and who frees a closed window.
-#include <QtTest>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -9,8 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtTest>
 
-#include "FormEnter.h"
+#include "core/FormEnter.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The message dialogs: captions, answers, cursor and stay-on-top windows.
-#include <QtTest>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest>
+
 #include <functional>
 
-#include "Messages.h"
+#include "core/Messages.h"
 
 namespace {
 

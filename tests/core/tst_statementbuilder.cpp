@@ -1,9 +1,10 @@
 // Tests of the statement builder: one table of entries, conditions and settings against the
 // statement text they must give.
-#include "Exception.h"
-#include "StatementBuilder.h"
-
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+
+#include "core/StatementBuilder.h"
 
 namespace {
 

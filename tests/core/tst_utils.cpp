@@ -1,7 +1,4 @@
 // Tests of the shared utility routines.
-#include "Exception.h"
-#include "Utils.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -14,6 +11,10 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+
+#include "core/Utils.h"
 
 Q_DECLARE_METATYPE(QMetaType::Type)
 

@@ -1,5 +1,4 @@
 // The progress dialog and the single-instance opening of windows.
-#include <QtTest>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -10,12 +9,14 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest>
 
-#include "Exception.h"
-#include "FormEnter.h"
-#include "Progress.h"
-#include "WindowHelpers.h"
-#include "XmlFileStorage.h"
+#include "platform/common/Exception.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/FormEnter.h"
+#include "core/Progress.h"
+#include "core/WindowHelpers.h"
 
 class FormA : public TEMFForm {
     Q_OBJECT

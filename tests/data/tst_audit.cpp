@@ -186,6 +186,69 @@ private Q_SLOTS:
         QDir(auditFile()).removeRecursively();
     }
 
+    void transactionGuard_data()
+    {
+        QTest::addColumn<bool>("outer");
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<bool>("fail");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("committed") << false << true << false << "8" << 1;
+        QTest::newRow("scope left without commit") << false << false << false << "1" << 0;
+        QTest::newRow("error leaves the scope") << false << true << true << "1" << 0;
+        QTest::newRow("inside a running transaction, its owner commits") << true << false << false << "8" << 1;
+    }
+
+    void transactionGuard()
+    {
+        QFETCH(bool, outer);
+        QFETCH(bool, commit);
+        QFETCH(bool, fail);
+        QFETCH(QString, price);
+        QFETCH(int, lines);
+        start(true);
+        if (outer)
+            m_dm->BeginTrans();
+        try {
+            TransactionGuard transaction(m_dm.get());
+            m_dm->ExecSQL(QStringLiteral("update conv set preco = '8' where oem = 'Zeta'"));
+            if (fail)
+                m_dm->ExecSQL(QStringLiteral("update nosuchtable set x = 1"));
+            if (commit)
+                transaction.commit();
+        } catch (const Exception &) {
+            QVERIFY(fail);
+        }
+        if (outer) {
+            QVERIFY(m_dm->GetConnection()->inTransaction());
+            m_dm->CommitTrans();
+        }
+        QVERIFY(!m_dm->GetConnection()->inTransaction());
+        QCOMPARE(::price(*m_dm, QStringLiteral("Zeta")), price);
+        QCOMPARE(readAll(auditFile()).count("\r\n"), lines);
+    }
+
+    void failedSchemaUpgradeChangesNothing()
+    {
+        start(true);
+        const auto tableSql = [this](const char *table) {
+            std::unique_ptr<ClientDataSet> ds(m_dm->NewDataSet());
+            ds->setCommandText(QStringLiteral("select sql from sqlite_master where type = 'table' and name = :t"));
+            ds->fetchParams();
+            ds->setParam(QStringLiteral("t"), QString::fromLatin1(table));
+            ds->open();
+            return ds->fieldText(QStringLiteral("sql"));
+        };
+        // Statement 5 names a column the catalogue lacks.
+        m_dm->ExecSQL(QStringLiteral("alter table filtro drop column FUNCAO"));
+        QFile::remove(auditFile());
+        const QString conv = tableSql("conv");
+        QVERIFY_THROWS_EXCEPTION(Exception, m_dm->UpgradeSchema());
+        QVERIFY(!m_dm->GetConnection()->inTransaction());
+        QCOMPARE(tableSql("conv"), conv);
+        QVERIFY(readAll(auditFile()).isEmpty());
+    }
+
     void schemaUpgradeRunsAndKeepsData()
     {
         start(true);

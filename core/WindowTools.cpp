@@ -1,0 +1,219 @@
+#include "core/WindowTools.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QTableView>
+
+#include "platform/db/ClientDataSet.h"
+
+#include "core/WindowHelpers.h"
+
+FirstShowPlacer::FirstShowPlacer(QWidget *form, Qt::WindowFlags flags, std::optional<QPoint> topLeft)
+    : QObject(form), m_topLeft(topLeft), m_flags(flags)
+{
+    form->installEventFilter(this);
+}
+
+bool FirstShowPlacer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+        auto *form = static_cast<QWidget *>(watched);
+        form->removeEventFilter(this);
+        if (QMdiSubWindow *sub = ChildWindows::SubWindowOf(form)) {
+            sub->setWindowFlags(Qt::SubWindow | m_flags);
+            if (m_topLeft)
+                sub->move(*m_topLeft);
+        }
+        deleteLater();
+    }
+    return false;
+}
+
+OwnerLink::OwnerLink(QObject *owner, QWidget *window) : QObject(owner), m_window(window) {}
+
+OwnerLink::~OwnerLink()
+{
+    if (m_window)
+        m_window->close();
+}
+
+ActivationWatcher::ActivationWatcher(QWidget *form, std::function<void()> handler)
+    : QObject(form), m_form(form), m_handler(std::move(handler))
+{
+    form->installEventFilter(this);
+    attach();
+}
+
+bool ActivationWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_form) {
+        if (event->type() == QEvent::ParentChange)
+            attach();
+        else if (event->type() == QEvent::ActivationChange && m_form->isWindow() && m_form->isActiveWindow())
+            m_handler();
+    }
+    return false;
+}
+
+void ActivationWatcher::attach()
+{
+    QMdiSubWindow *sub = ChildWindows::SubWindowOf(m_form);
+    if (sub == m_sub)
+        return;
+    if (m_sub)
+        disconnect(m_sub, nullptr, this, nullptr);
+    m_sub = sub;
+    if (sub)
+        connect(sub, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if (!(before & Qt::WindowActive) && (now & Qt::WindowActive))
+                m_handler();
+        });
+}
+
+namespace ChildWindows {
+
+void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::optional<QPoint> topLeft)
+{
+    new FirstShowPlacer(form, subWindowFlags, topLeft);
+}
+
+void OnActivate(QWidget *form, std::function<void()> handler)
+{
+    new ActivationWatcher(form, std::move(handler));
+}
+
+QMdiSubWindow *SubWindowOf(const QWidget *form)
+{
+    return form ? qobject_cast<QMdiSubWindow *>(form->parentWidget()) : nullptr;
+}
+
+void CloseFormWindow(QWidget *form)
+{
+    if (!form)
+        return;
+    if (QMdiSubWindow *sub = SubWindowOf(form))
+        sub->close();
+    else
+        form->close();
+}
+
+bool EscapePressesCancel(QKeyEvent *event, QAbstractButton *cancel)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return false;
+    event->accept();
+    cancel->click();
+    return true;
+}
+
+void ShowOwnedChild(QWidget *owner, QWidget *child)
+{
+    QMdiArea *area = MainMdiArea();
+    if (!area) {
+        child->setParent(owner, Qt::Window);
+        child->setAttribute(Qt::WA_DeleteOnClose);
+        child->show();
+        return;
+    }
+    QMdiSubWindow *sub = area->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner) {
+        auto *link = new OwnerLink(owner, sub);
+        QObject::connect(sub, &QObject::destroyed, link, &QObject::deleteLater);
+    }
+    sub->show();
+    area->setActiveSubWindow(sub);
+}
+
+void FreeOnClose(QWidget *form)
+{
+    if (QMdiSubWindow *sub = SubWindowOf(form))
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+    else
+        form->setAttribute(Qt::WA_DeleteOnClose);
+}
+
+} // namespace ChildWindows
+
+TitleHeader::TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    // Over the title row the grid shows the hand: a click there sorts.
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TitleHeader::setBoldSection(int section)
+{
+    if (m_bold == section)
+        return;
+    m_bold = section;
+    viewport()->update();
+}
+
+void TitleHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    if (logicalIndex != m_bold) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    painter->save();
+    QFont bold = font();
+    bold.setBold(true);
+    painter->setFont(bold);
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+}
+
+void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet)
+{
+    grid->setModel(dataSet);
+    const auto followDataSet = [grid, dataSet] {
+        const int row = dataSet->recNo() - 1;
+        if (row < 0 || grid->currentIndex().row() == row)
+            return;
+        grid->setCurrentIndex(dataSet->index(row, qMax(0, grid->currentIndex().column())));
+    };
+    QObject::connect(dataSet, &ClientDataSet::currentChanged, grid, followDataSet);
+    QObject::connect(dataSet, &QAbstractItemModel::modelReset, grid, followDataSet);
+    QObject::connect(dataSet, &QAbstractItemModel::layoutChanged, grid, followDataSet);
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, dataSet,
+                     [dataSet](const QModelIndex &current) {
+                         if (current.isValid() && dataSet->active() && dataSet->recNo() != current.row() + 1)
+                             dataSet->setRecNo(current.row() + 1);
+                     });
+}
+
+SqlWaitCursor::SqlWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+SqlWaitCursor::~SqlWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+WaitCursor::WaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+bool IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+bool IsEnterPress(const QEvent *event)
+{
+    return event->type() == QEvent::KeyPress && IsEnterKey(static_cast<const QKeyEvent *>(event)->key());
+}

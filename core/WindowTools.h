@@ -1,0 +1,121 @@
+#pragma once
+// Tools every window shares: the child-window registry of the MDI area, first-show placement,
+// owner links, activation watching, a grid's title row and its binding to a dataset, and the
+// wait cursors.
+#include <QHeaderView>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class ClientDataSet;
+class QAbstractButton;
+class QKeyEvent;
+class QMdiSubWindow;
+class QTableView;
+
+namespace ChildWindows {
+// At the form's first show, before its stored placement applies: its sub-window gets these
+// flags and, with a topLeft, moves there in the MDI area. Call once the form's placement
+// component exists.
+void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::optional<QPoint> topLeft = std::nullopt);
+// The sub-window showing form, or null when the form is a window of its own.
+QMdiSubWindow *SubWindowOf(const QWidget *form);
+// Closes what shows the form: its sub-window, or the form itself.
+void CloseFormWindow(QWidget *form);
+// Esc without modifiers presses the window's Cancel button; true when it did.
+bool EscapePressesCancel(QKeyEvent *event, QAbstractButton *cancel);
+// Runs handler whenever the form's window becomes the active one: its sub-window in the MDI
+// area, or the form itself when it is a window of its own.
+void OnActivate(QWidget *form, std::function<void()> handler);
+// Shows child as a new window of the main MDI area (a top-level window when there is none),
+// owned by owner: closing or freeing owner closes child, and a closed child frees itself.
+void ShowOwnedChild(QWidget *owner, QWidget *child);
+// Close action "free": the form's window frees itself once closed.
+void FreeOnClose(QWidget *form);
+}
+
+// Moves the sub-window before the form's placement component sees the show: filters installed
+// later run first.
+class FirstShowPlacer : public QObject {
+public:
+    FirstShowPlacer(QWidget *form, Qt::WindowFlags flags, std::optional<QPoint> topLeft);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::optional<QPoint> m_topLeft;
+    Qt::WindowFlags m_flags;
+};
+
+// Closes an owned window when its owner is freed; closing frees the window (WA_DeleteOnClose),
+// so the window keeps a single owner of its memory.
+class OwnerLink : public QObject {
+public:
+    OwnerLink(QObject *owner, QWidget *window);
+    ~OwnerLink() override;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// Reports activations of a form's window; follows the form into the sub-window it is put in.
+class ActivationWatcher : public QObject {
+public:
+    ActivationWatcher(QWidget *form, std::function<void()> handler);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void attach();
+
+    QWidget *m_form;
+    QPointer<QMdiSubWindow> m_sub;
+    std::function<void()> m_handler;
+};
+
+// A grid's title row in which one column title may be bold (the sort column).
+class TitleHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit TitleHeader(QWidget *parent = nullptr);
+    void setBoldSection(int section);
+    int boldSection() const { return m_bold; }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+
+private:
+    int m_bold = -1;
+};
+
+// Keeps a grid's current row and a dataset's current record together, both ways.
+void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet);
+
+// The SQL-wait cursor for the length of a query, restored however the query ends.
+class SqlWaitCursor {
+public:
+    SqlWaitCursor();
+    ~SqlWaitCursor();
+    SqlWaitCursor(const SqlWaitCursor &) = delete;
+    SqlWaitCursor &operator=(const SqlWaitCursor &) = delete;
+};
+
+// The hourglass while something slow runs (a picture loads), restored however it ends.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// Enter or the keypad's Enter.
+bool IsEnterKey(int key);
+// A key press of Enter.
+bool IsEnterPress(const QEvent *event);

@@ -1,0 +1,13 @@
+#pragma once
+// Helpers the file devices share: error text, the temporary name a file is written under until
+// its run has ended well, and putting it in place.
+#include <QString>
+
+namespace report::fileoutput {
+
+QString cannotWrite(const QString &file, const QString &reason);
+QString partName(const QString &file);
+// Replaces `to` by `from`; throws Exception (and removes `from`) when it cannot.
+void replaceFile(const QString &from, const QString &to);
+
+} // namespace report::fileoutput

@@ -621,6 +621,49 @@ bool Report::Engine::makePage(bool drawPage)
 Report::Report(QObject *parent) : QObject(parent) {}
 Report::~Report() = default;
 
+namespace {
+std::function<void(Report &)> &printDialogClass()
+{
+    static std::function<void(Report &)> open;
+    return open;
+}
+std::function<void(Report &)> &previewerClass()
+{
+    static std::function<void(Report &)> open;
+    return open;
+}
+} // namespace
+
+void Report::setPrintDialogClass(std::function<void(Report &)> open)
+{
+    printDialogClass() = std::move(open);
+}
+
+void Report::setPreviewerClass(std::function<void(Report &)> open)
+{
+    previewerClass() = std::move(open);
+}
+
+void Report::print()
+{
+    if (showPrintDialog && printDialogClass()) {
+        printDialogClass()(*this);
+        return;
+    }
+    if (deviceType.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0) {
+        if (!previewerClass())
+            throw Exception(packText(m_language, Text::UnknownDevice).arg(deviceType));
+        previewerClass()(*this);
+        return;
+    }
+    const DeviceType *type = findDeviceType(deviceType);
+    if (!type)
+        throw Exception(packText(m_language, Text::UnknownDevice).arg(deviceType));
+    m_device = type->create();
+    setDeviceFileName(*m_device, textFileName);
+    print(*m_device);
+}
+
 Band *Report::ensureBand(BandKind kind, const QString &name)
 {
     if (Band *b = band(kind))

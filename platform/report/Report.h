@@ -215,6 +215,23 @@ public:
     int pageNo() const { return m_pageNo; }
     int pageCount() const { return m_pageCount; }
 
+    // The pack's print operation. With showPrintDialog on and a print dialog registered, the
+    // dialog takes over (it prints, previews or cancels). Otherwise the device deviceType names
+    // prints: a file device writes textFileName, "Screen" opens the registered previewer.
+    bool showPrintDialog = true;
+    QString deviceType = QStringLiteral("Printer");
+    bool allowPrintToFile = false;
+    bool allowPrintToArchive = false;
+    QString archiveFileName;
+    QString textFileName;
+    std::function<void()> onPrintDialogCreate;
+    void print();
+    // The device of the run in progress, or of the last run of print(); nullptr before.
+    Device *device() const { return m_device.get(); }
+    // The pack's register of form classes: what opens the print dialog and the previewer.
+    static void setPrintDialogClass(std::function<void(Report &)> open);
+    static void setPreviewerClass(std::function<void(Report &)> open);
+
     // Runs the report onto the device. Throws Exception for bad settings, device failures
     // and a cancelled run (after the device has removed what it wrote).
     void print(Device &device);
@@ -240,6 +257,7 @@ private:
     std::vector<std::unique_ptr<Group>> m_groups;
     int m_pageNo = 0;
     int m_pageCount = -1;
+    std::unique_ptr<Device> m_device;
 };
 
 // Draws chosen pages of a report on demand, for a preview window: the pages are counted once

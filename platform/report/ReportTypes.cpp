@@ -97,6 +97,7 @@ QString packText(Language language, Text text)
     case Text::BandTooHigh: return pick("A banda %1 não cabe numa página.", "The band %1 does not fit on a page.", "La banda %1 no cabe en una página.");
     case Text::CannotWrite: return pick("Não foi possível gravar \"%1\": %2", "Could not write \"%1\": %2", "No se pudo grabar \"%1\": %2");
     case Text::NoPrinter: return pick("Nenhuma impressora instalada.", "No printer is installed.", "No hay ninguna impresora instalada.");
+    case Text::UnknownDevice: return pick("Dispositivo de saída desconhecido: \"%1\".", "Unknown output device: \"%1\".", "Dispositivo de salida desconocido: \"%1\".");
     case Text::PrinterFailed: return pick("A impressora \"%1\" não aceitou o trabalho.", "The printer \"%1\" did not accept the job.", "La impresora \"%1\" no aceptó el trabajo.");
     case Text::Cancelled: return pick("Impressão cancelada.", "Printing cancelled.", "Impresión cancelada.");
     case Text::MarginTop: return pick("superior", "top", "superior");

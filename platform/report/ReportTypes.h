@@ -32,6 +32,7 @@ enum class Text {
     BandTooHigh,       // %1: the band's name
     CannotWrite,       // %1: the file, %2: the reason
     NoPrinter,
+    UnknownDevice,     // %1: the device-type name
     PrinterFailed,     // %1: the printer
     Cancelled,
     MarginTop,

@@ -254,19 +254,50 @@ QString GraphicDevice::defaultExtension() const
     return QString();
 }
 
-QString GraphicDevice::pageFileName(const QString &file, int page)
+QString PagedFileDevice::pageFileName(const QString &file, int page)
 {
     const QFileInfo info(file);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QString::number(page) + suffix;
 }
 
-void GraphicDevice::beginJob(const JobInfo &job)
+void PagedFileDevice::beginJob(const JobInfo &job)
 {
     m_produced.clear();
     m_pending.clear();
     targetFile();
     m_pageSize = job.pageSize;
+}
+
+QString PagedFileDevice::nextPageFile(QString *temp) const
+{
+    const QString final = pageFileName(targetFile(), int(m_pending.size()) + 1);
+    *temp = partName(final);
+    return final;
+}
+
+void PagedFileDevice::pageWritten(const QString &final, bool ok, const QString &reason)
+{
+    if (!ok) {
+        QFile::remove(partName(final));
+        throw Exception(cannotWrite(final, reason.isEmpty() ? deviceName() : reason));
+    }
+    m_pending << final;
+}
+
+void PagedFileDevice::endJob()
+{
+    for (const QString &f : std::as_const(m_pending))
+        replaceFile(partName(f), f);
+    m_produced = m_pending;
+    m_pending.clear();
+}
+
+void PagedFileDevice::abortJob()
+{
+    for (const QString &f : std::as_const(m_pending))
+        QFile::remove(partName(f));
+    m_pending.clear();
 }
 
 void GraphicDevice::beginPage(int)
@@ -282,8 +313,8 @@ void GraphicDevice::endPage()
 {
     detach();
     m_painter.reset();
-    const QString final = pageFileName(targetFile(), int(m_pending.size()) + 1);
-    const QString part = partName(final);
+    QString part;
+    const QString final = nextPageFile(&part);
     bool ok = false;
     QString reason;
     switch (m_format) {
@@ -293,28 +324,14 @@ void GraphicDevice::endPage()
     case Format::Gif: ok = writeGif(m_image, part, &reason); break;
     }
     m_image = QImage();
-    if (!ok) {
-        QFile::remove(part);
-        throw Exception(cannotWrite(final, reason.isEmpty() ? deviceName() : reason));
-    }
-    m_pending << final;
-}
-
-void GraphicDevice::endJob()
-{
-    for (const QString &f : std::as_const(m_pending))
-        replaceFile(partName(f), f);
-    m_produced = m_pending;
-    m_pending.clear();
+    pageWritten(final, ok, reason);
 }
 
 void GraphicDevice::abortJob()
 {
     detach();
     m_painter.reset();
-    for (const QString &f : std::as_const(m_pending))
-        QFile::remove(partName(f));
-    m_pending.clear();
+    PagedFileDevice::abortJob();
 }
 
 bool writeGif(const QImage &image, const QString &file, QString *error)
@@ -487,6 +504,7 @@ const QList<DeviceType> &deviceTypes()
         {QStringLiteral("JPEG"), Text::DeviceJpeg, QStringLiteral("jpg"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Jpeg)); }},
         {QStringLiteral("PNG"), Text::DevicePng, QStringLiteral("png"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Png)); }},
         {QStringLiteral("GIF"), Text::DeviceGif, QStringLiteral("gif"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Gif)); }},
+        {QStringLiteral("EMF"), Text::DeviceEmf, QStringLiteral("emf"), [] { return std::unique_ptr<Device>(new EmfDevice); }},
         {QStringLiteral("HTML"), Text::DeviceHtml, QStringLiteral("html"), [] { return std::unique_ptr<Device>(new HtmlDevice(false)); }},
         {QStringLiteral("XHTML"), Text::DeviceXhtml, QStringLiteral("xhtml"), [] { return std::unique_ptr<Device>(new HtmlDevice(true)); }},
         {QStringLiteral("RTF"), Text::DeviceRtf, QStringLiteral("rtf"), [] { return std::unique_ptr<Device>(new RtfDevice); }},

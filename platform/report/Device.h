@@ -122,27 +122,60 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// One picture file per page: name1.png, name2.png, ...
-class GraphicDevice : public FileDevice {
+// A device writing one file per page: name1.ext, name2.ext, ... Pages are written under
+// temporary names and put in place when the run ends well.
+class PagedFileDevice : public FileDevice {
+public:
+    void beginJob(const JobInfo &job) override;
+    void endJob() override;
+    void abortJob() override;
+    static QString pageFileName(const QString &file, int page);
+
+protected:
+    // The final name of the next page and the temporary name to write it under.
+    QString nextPageFile(QString *temp) const;
+    // The page is written; a failure removes it and throws.
+    void pageWritten(const QString &final, bool ok, const QString &reason);
+    QSizeF m_pageSize;  // points
+
+private:
+    QStringList m_pending;
+};
+
+class GraphicDevice : public PagedFileDevice {
 public:
     enum class Format { Bmp, Jpeg, Png, Gif };
     explicit GraphicDevice(Format format) : m_format(format) {}
     QString deviceName() const override;
     QString defaultExtension() const override;
-    void beginJob(const JobInfo &job) override;
     void beginPage(int page) override;
     void endPage() override;
-    void endJob() override;
     void abortJob() override;
     int dpi = 96;
-    static QString pageFileName(const QString &file, int page);
 
 private:
     Format m_format;
-    QSizeF m_pageSize;
     QImage m_image;
     std::unique_ptr<QPainter> m_painter;
-    QStringList m_pending;  // written under temporary names until the run ends
+};
+
+// Enhanced metafiles through libEMF, one per page; texts stay texts, lines stay lines.
+class EmfDevice : public PagedFileDevice {
+public:
+    EmfDevice();
+    ~EmfDevice() override;
+    QString deviceName() const override { return QStringLiteral("EMF"); }
+    QString defaultExtension() const override { return QStringLiteral("emf"); }
+    void beginPage(int page) override;
+    void drawText(const QRectF &rect, int flags, const QString &text, const QFont &font, const QColor &color) override;
+    void drawLine(const QPointF &from, const QPointF &to, const QPen &pen) override;
+    void drawShape(ShapeKind shape, const QRectF &rect, const QPen &pen, const QColor &fill) override;
+    void endPage() override;
+    void abortJob() override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 // Writes a GIF through giflib; false with a reason when it cannot.

@@ -77,16 +77,17 @@ void checkOrder(const QString &text)
     QVERIFY(text.contains(QStringLiteral("Página 2 de 2")));
 }
 
-// LibreOffice headless converting a file; returns the converted file's text.
-QString libreOffice(const QString &file, const QString &filter, const QString &extension)
+// LibreOffice headless converting files in one run; returns the first converted file's text.
+QString libreOffice(const QStringList &files, const QString &filter, const QString &extension)
 {
     static QTemporaryDir profile;
-    const QString outDir = QFileInfo(file).absolutePath() + QStringLiteral("/converted");
+    const QString outDir = QFileInfo(files.first()).absolutePath() + QStringLiteral("/converted");
     const QString out = fixture::run(QStringLiteral("soffice"),
-                                     {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
-                                      QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, file},
+                                     QStringList{QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
+                                                 QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir}
+                                         + files,
                                      120000);
-    const QString converted = outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + extension;
+    const QString converted = outDir + QLatin1Char('/') + QFileInfo(files.first()).completeBaseName() + QLatin1Char('.') + extension;
     if (!QFile::exists(converted))
         return QStringLiteral("<no conversion: %1>").arg(out);
     return readAll(converted);
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void xhtml();
     void rtfInLibreOffice();
     void xlsxInLibreOffice();
+    void emfInLibreOffice();
     void printerFileDefaultName();
     void unwritableFileLeavesNothing_data();
     void unwritableFileLeavesNothing();
@@ -218,7 +220,7 @@ void TestReportExports::rtfInLibreOffice()
     RtfDevice dev;
     dev.fileName = m_dir.filePath(QStringLiteral("export.rtf"));
     r.report.print(dev);
-    const QString text = libreOffice(dev.fileName, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"));
+    const QString text = libreOffice({dev.fileName}, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"));
     checkOrder(text);
     // Items of one printed line stay on one line, in their order.
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("C0002\\s+4\\s+linha 2"))), qPrintable(text.left(800)));
@@ -232,12 +234,32 @@ void TestReportExports::xlsxInLibreOffice()
     XlsxDevice dev;
     dev.fileName = m_dir.filePath(QStringLiteral("export.xlsx"));
     r.report.print(dev);
-    const QString csv = libreOffice(dev.fileName, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"),
+    const QString csv = libreOffice({dev.fileName}, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"),
                                     QStringLiteral("csv"));
     checkOrder(QString(csv).replace(QStringLiteral("\"\""), QStringLiteral("\"")));  // CSV doubles quotes
     // One row per printed line, one column per place; the price is a number (not quoted).
     QVERIFY2(csv.contains(QStringLiteral("\nC0002,4,linha 2")) || csv.contains(QStringLiteral("\n,C0002,4,linha 2")),
              qPrintable(csv.left(800)));
+}
+
+void TestReportExports::emfInLibreOffice()
+{
+    if (!m_haveOffice)
+        QSKIP("LibreOffice (soffice) is not installed; scripts/install-deps installs it");
+    ExportReport r;
+    EmfDevice dev;
+    dev.fileName = m_dir.filePath(QStringLiteral("emf/page.emf"));
+    QDir().mkpath(m_dir.filePath(QStringLiteral("emf")));
+    r.report.print(dev);
+    QCOMPARE(dev.producedFiles().size(), 2);
+    // Draw opens each page; its PDF holds the page's texts.
+    QString text;
+    libreOffice(dev.producedFiles(), QStringLiteral("pdf"), QStringLiteral("pdf"));
+    for (const QString &page : dev.producedFiles()) {
+        const QString pdf = QFileInfo(page).absolutePath() + QStringLiteral("/converted/") + QFileInfo(page).completeBaseName() + QStringLiteral(".pdf");
+        text += fixture::pdfText(pdf);
+    }
+    checkOrder(text);
 }
 
 void TestReportExports::printerFileDefaultName()

@@ -24,9 +24,9 @@ namespace report {
 
 namespace fileoutput {
 
-QString cannotWrite(const QString &file, const QString &reason)
+QString cannotWrite(Language language, const QString &file, const QString &reason)
 {
-    return packText(Language::PortugueseBrazil, Text::CannotWrite).arg(file, reason);
+    return packText(language, Text::CannotWrite).arg(file, reason);
 }
 
 QString partName(const QString &file)
@@ -34,12 +34,12 @@ QString partName(const QString &file)
     return file + QStringLiteral(".part");
 }
 
-void replaceFile(const QString &from, const QString &to)
+void replaceFile(const QString &from, const QString &to, Language language)
 {
     QFile::remove(to);
     if (!QFile::rename(from, to)) {
         QFile::remove(from);
-        throw Exception(cannotWrite(to, QStringLiteral("rename")));
+        throw Exception(cannotWrite(language, to, QStringLiteral("rename")));
     }
 }
 
@@ -144,7 +144,7 @@ void PainterDevice::drawShape(ShapeKind shape, const QRectF &rect, const QPen &p
 QString FileDevice::targetFile() const
 {
     if (fileName.trimmed().isEmpty())
-        throw Exception(cannotWrite(fileName, QStringLiteral("no file name")));
+        throw Exception(packText(m_language, Text::NoFileName));
     return QFileInfo(fileName).absoluteFilePath();
 }
 
@@ -182,14 +182,14 @@ void PdfDevice::beginJob(const JobInfo &job)
     const QString target = targetFile();
     d->file = std::make_unique<QSaveFile>(target);
     if (!d->file->open(QIODevice::WriteOnly))
-        throw Exception(cannotWrite(target, d->file->errorString()));
+        throw Exception(cannotWrite(m_language, target, d->file->errorString()));
     d->writer = std::make_unique<QPdfWriter>(d->file.get());
     d->writer->setResolution(resolution);
     d->writer->setPageLayout(pageLayout(job));
     d->writer->setTitle(job.documentName);
     d->writer->setCreator(QStringLiteral("Quilvesta"));
     if (!d->painter.begin(d->writer.get()))
-        throw Exception(cannotWrite(target, QStringLiteral("PDF")));
+        throw Exception(cannotWrite(m_language, target, QStringLiteral("PDF")));
     d->first = true;
 }
 
@@ -215,7 +215,7 @@ void PdfDevice::endJob()
     const QString reason = d->file->errorString();
     d->file.reset();
     if (!ok)
-        throw Exception(cannotWrite(target, reason));
+        throw Exception(cannotWrite(m_language, target, reason));
     m_produced << target;
 }
 
@@ -280,7 +280,7 @@ void PagedFileDevice::pageWritten(const QString &final, bool ok, const QString &
 {
     if (!ok) {
         QFile::remove(partName(final));
-        throw Exception(cannotWrite(final, reason.isEmpty() ? deviceName() : reason));
+        throw Exception(cannotWrite(m_language, final, reason.isEmpty() ? deviceName() : reason));
     }
     m_pending << final;
 }
@@ -288,7 +288,7 @@ void PagedFileDevice::pageWritten(const QString &final, bool ok, const QString &
 void PagedFileDevice::endJob()
 {
     for (const QString &f : std::as_const(m_pending))
-        replaceFile(partName(f), f);
+        replaceFile(partName(f), f, m_language);
     m_produced = m_pending;
     m_pending.clear();
 }
@@ -387,7 +387,7 @@ void PrinterDevice::setUpPrinter(QPrinter &printer, const JobInfo &job)
 {
     const QStringList names = printerNames();
     if (names.isEmpty())
-        throw Exception(packText(Language::PortugueseBrazil, Text::NoPrinter));
+        throw Exception(packText(m_language, Text::NoPrinter));
     QString name = job.printerName;
     if (name.isEmpty() || !names.contains(name))
         name = defaultPrinterName().isEmpty() ? names.first() : defaultPrinterName();
@@ -405,7 +405,7 @@ void PrinterDevice::beginJob(const JobInfo &job)
     m_printer->setDocName(job.documentName);
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_printer.get()))
-        throw Exception(packText(Language::PortugueseBrazil, Text::PrinterFailed).arg(m_printer->printerName()));
+        throw Exception(packText(m_language, Text::PrinterFailed).arg(m_printer->printerName()));
     m_firstPage = true;
 }
 
@@ -429,7 +429,7 @@ void PrinterDevice::endJob()
     const QString name = m_printer->printerName();
     m_printer.reset();
     if (!ok)
-        throw Exception(packText(Language::PortugueseBrazil, Text::PrinterFailed).arg(name));
+        throw Exception(packText(m_language, Text::PrinterFailed).arg(name));
 }
 
 void PrinterDevice::abortJob()
@@ -472,7 +472,7 @@ void PrinterFileDevice::beginJob(const JobInfo &job)
     m_produced.clear();
     const QString target = resolvedFileName();
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw Exception(cannotWrite(target, QStringLiteral("folder")));
+        throw Exception(cannotWrite(m_language, target, QStringLiteral("folder")));
     m_temp = partName(target);
     PrinterDevice::beginJob(job);
 }
@@ -481,7 +481,7 @@ void PrinterFileDevice::endJob()
 {
     PrinterDevice::endJob();
     const QString target = resolvedFileName();
-    replaceFile(m_temp, target);
+    replaceFile(m_temp, target, m_language);
     m_produced << target;
 }
 

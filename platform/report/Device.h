@@ -49,6 +49,11 @@ public:
     virtual void abortJob() = 0;
 
     PageRequest pageRequest;
+    // The language of the pack's own messages; the report sets its own before a run.
+    void setLanguage(Language language) { m_language = language; }
+
+protected:
+    Language m_language = Language::PortugueseBrazil;
 };
 
 // A device that draws with QPainter on a paint device of some resolution.

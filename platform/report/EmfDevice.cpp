@@ -57,14 +57,14 @@ void EmfDevice::beginPage(int)
     d->final = nextPageFile(&part);
     d->file = std::fopen(QFile::encodeName(part).constData(), "wb");
     if (!d->file)
-        throw Exception(cannotWrite(d->final, QString::fromLocal8Bit(std::strerror(errno))));
+        throw Exception(cannotWrite(m_language, d->final, QString::fromLocal8Bit(std::strerror(errno))));
     // The frame is given in hundredths of a millimetre.
     const RECT frame = {0, 0, LONG(std::lround(m_pageSize.width() * 2540 / 72)), LONG(std::lround(m_pageSize.height() * 2540 / 72))};
     d->dc = CreateEnhMetaFileWithFILEA(0, d->file, &frame, "Quilvesta\0Report\0");
     if (!d->dc) {
         d->close();
         QFile::remove(part);
-        throw Exception(cannotWrite(d->final, QStringLiteral("EMF")));
+        throw Exception(cannotWrite(m_language, d->final, QStringLiteral("EMF")));
     }
     // Draw in the reference device's pixels, as a reader maps them to the frame.
     const double pixelsPerMM = double(GetDeviceCaps(d->dc, HORZRES)) / (std::max)(1, GetDeviceCaps(d->dc, HORZSIZE));

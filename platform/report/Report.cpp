@@ -829,6 +829,7 @@ void Report::print(Device &device)
     const QSizeF page = pageSizePoints();
     if (usesPageCount(*this))
         m_pageCount = countPages();
+    device.setLanguage(m_language);
     Engine e(*this, &device);
     e.start();
     bool begun = false;

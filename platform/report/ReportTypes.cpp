@@ -96,6 +96,7 @@ QString packText(Language language, Text text)
     case Text::UnknownPaper: return pick("Papel desconhecido: \"%1\".", "Unknown paper: \"%1\".", "Papel desconocido: \"%1\".");
     case Text::BandTooHigh: return pick("A banda %1 não cabe numa página.", "The band %1 does not fit on a page.", "La banda %1 no cabe en una página.");
     case Text::CannotWrite: return pick("Não foi possível gravar \"%1\": %2", "Could not write \"%1\": %2", "No se pudo grabar \"%1\": %2");
+    case Text::NoFileName: return pick("Informe o nome do arquivo de saída.", "Give the name of the output file.", "Indique el nombre del archivo de salida.");
     case Text::NoPrinter: return pick("Nenhuma impressora instalada.", "No printer is installed.", "No hay ninguna impresora instalada.");
     case Text::UnknownDevice: return pick("Dispositivo de saída desconhecido: \"%1\".", "Unknown output device: \"%1\".", "Dispositivo de salida desconocido: \"%1\".");
     case Text::PrinterFailed: return pick("A impressora \"%1\" não aceitou o trabalho.", "The printer \"%1\" did not accept the job.", "La impresora \"%1\" no aceptó el trabajo.");

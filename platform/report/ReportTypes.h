@@ -31,6 +31,7 @@ enum class Text {
     UnknownPaper,      // %1: the name
     BandTooHigh,       // %1: the band's name
     CannotWrite,       // %1: the file, %2: the reason
+    NoFileName,
     NoPrinter,
     UnknownDevice,     // %1: the device-type name
     PrinterFailed,     // %1: the printer

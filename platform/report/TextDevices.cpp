@@ -52,7 +52,7 @@ void TextExportDevice::beginJob(const JobInfo &job)
     const QString target = targetFile();
     d->file = std::make_unique<QSaveFile>(target);
     if (!d->file->open(QIODevice::WriteOnly))
-        throw Exception(cannotWrite(target, d->file->errorString()));
+        throw Exception(cannotWrite(m_language, target, d->file->errorString()));
     writeHeader(*d->file);
 }
 
@@ -93,7 +93,7 @@ void TextExportDevice::endJob()
     const QString reason = d->file->errorString();
     d.reset();
     if (!ok)
-        throw Exception(cannotWrite(target, reason));
+        throw Exception(cannotWrite(m_language, target, reason));
     m_produced << target;
 }
 

@@ -112,7 +112,7 @@ void XlsxDevice::beginJob(const JobInfo &job)
     options.constant_memory = LXW_TRUE;
     d->book = workbook_new_opt(temp.constData(), &options);
     if (!d->book)
-        throw Exception(cannotWrite(d->target, QStringLiteral("xlsx")));
+        throw Exception(cannotWrite(m_language, d->target, QStringLiteral("xlsx")));
     const QByteArray name = sheetName(job.documentName);
     d->sheet = workbook_add_worksheet(d->book, name.constData());
     for (int c = 0; c < d->lefts.size(); ++c) {
@@ -153,7 +153,7 @@ void XlsxDevice::endPage()
             else
                 err = worksheet_write_string(d->sheet, lxw_row_t(d->row), lxw_col_t(cell.first), cell.second.text.toUtf8().constData(), f);
             if (err != LXW_NO_ERROR)
-                throw Exception(cannotWrite(d->target, QString::fromUtf8(lxw_strerror(err))));
+                throw Exception(cannotWrite(m_language, d->target, QString::fromUtf8(lxw_strerror(err))));
         }
         ++d->row;
     }
@@ -167,9 +167,9 @@ void XlsxDevice::endJob()
     d->formats.clear();
     if (err != LXW_NO_ERROR) {
         QFile::remove(d->temp);
-        throw Exception(cannotWrite(d->target, QString::fromUtf8(lxw_strerror(err))));
+        throw Exception(cannotWrite(m_language, d->target, QString::fromUtf8(lxw_strerror(err))));
     }
-    replaceFile(d->temp, d->target);
+    replaceFile(d->temp, d->target, m_language);
     m_produced << d->target;
 }
 

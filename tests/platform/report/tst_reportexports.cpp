@@ -109,6 +109,7 @@ private Q_SLOTS:
     void xlsxInLibreOffice();
     void emfInLibreOffice();
     void printerFileDefaultName();
+    void withoutPrinterFilesStillWork();
     void unwritableFileLeavesNothing_data();
     void unwritableFileLeavesNothing();
 
@@ -120,6 +121,8 @@ private:
 void TestReportExports::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // No CUPS server here: the machine has no printer for this test.
+    qputenv("CUPS_SERVER", m_dir.filePath(QStringLiteral("no-cups.sock")).toLocal8Bit());
     m_haveOffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
 }
 
@@ -279,6 +282,29 @@ void TestReportExports::printerFileDefaultName()
     dev.fileName = m_dir.filePath(QStringLiteral("named.prn"));
     r.report.print(dev);
     QCOMPARE(dev.producedFiles(), QStringList{dev.fileName});
+}
+
+void TestReportExports::withoutPrinterFilesStillWork()
+{
+    QCOMPARE(PrinterDevice::printerNames(), QStringList());
+    ExportReport r;
+    r.report.setLanguage(Language::English);
+    PrinterDevice printer;
+    try {
+        r.report.print(printer);
+        QFAIL("printed without a printer");
+    } catch (const Exception &e) {
+        QCOMPARE(e.message(), QStringLiteral("No printer is installed."));
+    }
+    // The pack's print operation picks the device by its type name.
+    r.report.deviceType = QStringLiteral("pdf");
+    r.report.textFileName = QString();
+    r.report.setLanguage(Language::Spanish);
+    QVERIFY_THROWS_EXCEPTION(Exception, r.report.print());
+    r.report.textFileName = m_dir.filePath(QStringLiteral("sin impresora.pdf"));
+    r.report.print();
+    QCOMPARE(fixture::pdfPages(r.report.textFileName), 2);
+    QCOMPARE(deviceProducedFiles(*r.report.device()), QStringList{r.report.textFileName});
 }
 
 void TestReportExports::unwritableFileLeavesNothing_data()

@@ -34,6 +34,17 @@ void formResource(Report &r, const QString &documentName)
     r.detailBand()->addLabel(QStringLiteral("l"), QStringLiteral("LINHA"), 0, 0, 2, 0.2);
 }
 
+// Every value of the settings as text, absent ones as "-", to compare two at once.
+QStringList describe(const PrintSettings &s)
+{
+    auto num = [](const std::optional<double> &v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+    auto text = [](const std::optional<QString> &v) { return v ? *v : QStringLiteral("-"); };
+    auto flag = [](const std::optional<bool> &v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+    return {num(s.marginTop), num(s.marginBottom), num(s.marginLeft), num(s.marginRight), num(s.columnWidth),
+            s.columns ? QString::number(*s.columns) : QStringLiteral("-"), flag(s.collation), flag(s.displayAfterGenerated),
+            text(s.copies), text(s.fileName), text(s.paperName), text(s.orientation), text(s.printerName)};
+}
+
 } // namespace
 
 class TestPrintSettings : public QObject {
@@ -145,19 +156,7 @@ void TestPrintSettings::settingsRoundTripThroughTheFile()
     again.setRootName(QStringLiteral("MainRoot"));
     again.setFileName(m_store->fileName());
     const PrintSettings back = PrintSettings::load(again, documentName);
-    QCOMPARE(back.marginTop, s.marginTop);
-    QCOMPARE(back.marginBottom, s.marginBottom);
-    QCOMPARE(back.marginLeft, s.marginLeft);
-    QCOMPARE(back.marginRight, s.marginRight);
-    QCOMPARE(back.columnWidth, s.columnWidth);
-    QCOMPARE(back.columns, s.columns);
-    QCOMPARE(back.collation, s.collation);
-    QCOMPARE(back.displayAfterGenerated, s.displayAfterGenerated);
-    QCOMPARE(back.copies, s.copies);
-    QCOMPARE(back.fileName, s.fileName);
-    QCOMPARE(back.paperName, s.paperName);
-    QCOMPARE(back.orientation, s.orientation);
-    QCOMPARE(back.printerName, s.printerName);
+    QCOMPARE(describe(back), describe(s));
     QCOMPARE(PrintSettings::load(again, documentName + QStringLiteral(" 2")).columns, std::optional<int>(7));
 
     // And a restore puts them on a report of that name.

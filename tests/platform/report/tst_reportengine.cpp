@@ -50,6 +50,16 @@ struct ListReport {
     }
 };
 
+// Codes in a detail band of the given height, in columns.
+void columnReport(Report &r, ClientDataSet *rows, int columns, double width, double height)
+{
+    r.setDataSet(rows);
+    r.setColumns(columns);
+    r.setColumnWidth(width);
+    r.detailBand()->height = height;
+    r.detailBand()->addField(QStringLiteral("code"), QStringLiteral("code"), 0, 0, 1, 0.2);
+}
+
 } // namespace
 
 class TestReportEngine : public QObject {
@@ -207,12 +217,8 @@ void TestReportEngine::columnsFillTopToBottom()
 {
     fixture::Rows rows(fixture::numberedRows(12));
     Report r;
-    r.setDataSet(&rows.dataSet);
-    r.setColumns(2);
-    r.setColumnWidth(3);
+    columnReport(r, &rows.dataSet, 2, 3, 1);
     r.printerSetup().paperName = QStringLiteral("A6");  // 5.8 in high
-    r.detailBand()->height = 1;
-    r.detailBand()->addField(QStringLiteral("code"), QStringLiteral("code"), 0, 0, 1, 0.2);
     RecordingDevice dev;
     r.print(dev);
     QCOMPARE(dev.pages.size(), 2);  // 5 rows of 1 in per column, 2 columns per page
@@ -263,11 +269,7 @@ void TestReportEngine::zeroColumnWidthSharesThePage()
 {
     fixture::Rows rows(fixture::numberedRows(200));
     Report r;
-    r.setDataSet(&rows.dataSet);
-    r.setColumns(3);
-    r.setColumnWidth(0);
-    r.detailBand()->height = 0.2;
-    r.detailBand()->addField(QStringLiteral("code"), QStringLiteral("code"), 0, 0, 1, 0.2);
+    columnReport(r, &rows.dataSet, 3, 0, 0.2);
     RecordingDevice dev;
     r.print(dev);
     QCOMPARE(dev.pages.size(), 2);
@@ -283,9 +285,7 @@ void TestReportEngine::bandTallerThanAPageDoesNotHang()
 {
     fixture::Rows rows(fixture::numberedRows(3));
     Report r;
-    r.setDataSet(&rows.dataSet);
-    r.detailBand()->height = 20;
-    r.detailBand()->addField(QStringLiteral("code"), QStringLiteral("code"), 0, 0, 1, 0.2);
+    columnReport(r, &rows.dataSet, 1, 0, 20);
     RecordingDevice dev;
     r.print(dev);
     QCOMPARE(dev.allTexts(), (QStringList{"C0001", "C0002", "C0003"}));

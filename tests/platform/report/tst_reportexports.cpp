@@ -114,6 +114,7 @@ private Q_SLOTS:
     void unwritableFileLeavesNothing();
 
 private:
+    QString printAndConvert(Device &dev, const QString &name, const QString &filter, const QString &extension);
     QTemporaryDir m_dir;
     bool m_haveOffice = false;
 };
@@ -215,15 +216,21 @@ void TestReportExports::xhtml()
     checkOrder(text);
 }
 
+// Prints the export report to dev under name and converts the file with LibreOffice.
+QString TestReportExports::printAndConvert(Device &dev, const QString &name, const QString &filter, const QString &extension)
+{
+    ExportReport r;
+    setDeviceFileName(dev, m_dir.filePath(name));
+    r.report.print(dev);
+    return libreOffice({m_dir.filePath(name)}, filter, extension);
+}
+
 void TestReportExports::rtfInLibreOffice()
 {
     if (!m_haveOffice)
         QSKIP("LibreOffice (soffice) is not installed; scripts/install-deps installs it");
-    ExportReport r;
     RtfDevice dev;
-    dev.fileName = m_dir.filePath(QStringLiteral("export.rtf"));
-    r.report.print(dev);
-    const QString text = libreOffice({dev.fileName}, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"));
+    const QString text = printAndConvert(dev, QStringLiteral("export.rtf"), QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"));
     checkOrder(text);
     // Items of one printed line stay on one line, in their order.
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("C0002\\s+4\\s+linha 2"))), qPrintable(text.left(800)));
@@ -233,12 +240,9 @@ void TestReportExports::xlsxInLibreOffice()
 {
     if (!m_haveOffice)
         QSKIP("LibreOffice (soffice) is not installed; scripts/install-deps installs it");
-    ExportReport r;
     XlsxDevice dev;
-    dev.fileName = m_dir.filePath(QStringLiteral("export.xlsx"));
-    r.report.print(dev);
-    const QString csv = libreOffice({dev.fileName}, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"),
-                                    QStringLiteral("csv"));
+    const QString csv = printAndConvert(dev, QStringLiteral("export.xlsx"),
+                                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"), QStringLiteral("csv"));
     checkOrder(QString(csv).replace(QStringLiteral("\"\""), QStringLiteral("\"")));  // CSV doubles quotes
     // One row per printed line, one column per place; the price is a number (not quoted).
     QVERIFY2(csv.contains(QStringLiteral("\nC0002,4,linha 2")) || csv.contains(QStringLiteral("\n,C0002,4,linha 2")),

@@ -2,7 +2,9 @@
 // through the report engine, against drawing the same texts at the same places straight onto
 // a QPdfWriter, at 200 and 2,000 pages. vs_direct is the engine's time over the direct drawing's;
 // peak_mb is how far the process's peak memory rose during the run above what it held before
-// (the catalogue's rows are in memory before either starts).
+// (the catalogue's rows are in memory before either starts). At 300 pages Chromium prints the
+// same rows as an HTML table to PDF (--headless --print-to-pdf) when it is installed;
+// vs_chromium is the engine's time over Chromium's, chromium_peak_mb its largest process.
 // QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
 #include "CatalogueSample.h"
 #include "ClientDataSet.h"
@@ -20,10 +22,13 @@
 #include <QMap>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <memory>
 
 namespace {
@@ -200,6 +205,66 @@ QMap<int, double> &directSeconds()
     return seconds;
 }
 
+QMap<int, double> &chromiumSeconds()
+{
+    static QMap<int, double> seconds;
+    return seconds;
+}
+
+// The rows as one HTML table, a header row repeated on every printed page.
+QString htmlTable(ClientDataSet *ds)
+{
+    QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+                                  "@page{size:A4 landscape;margin:0.25in}body{font:8pt Arial}"
+                                  "table{border-collapse:collapse}td,th{padding:0 4pt;text-align:left;white-space:nowrap}"
+                                  "</style></head><body><h4>Catálogo Geral de Aplicações e Conversões</h4><table><thead><tr>");
+    for (const Column &c : kColumns)
+        html += QStringLiteral("<th>%1</th>").arg(QString::fromUtf8(c.title));
+    html += QStringLiteral("</tr></thead><tbody>\n");
+    for (ds->first(); !ds->eof(); ds->next()) {
+        html += QStringLiteral("<tr>");
+        for (int f = 0; f < int(std::size(kColumns)); ++f)
+            html += QStringLiteral("<td>%1</td>").arg(ds->fieldValue(f).toString().toHtmlEscaped());
+        html += QStringLiteral("</tr>\n");
+    }
+    return html + QStringLiteral("</tbody></table></body></html>\n");
+}
+
+void BM_ChromiumPdf(benchmark::State &state)
+{
+    QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        chromium = QStandardPaths::findExecutable(QStringLiteral("chromium-browser"));
+    if (chromium.isEmpty() || !catalogue().error.isEmpty()) {
+        state.SkipWithError(chromium.isEmpty() ? "chromium is not installed" : qPrintable(catalogue().error));
+        return;
+    }
+    const int pages = int(state.range(0));
+    auto ds = rows(pages);
+    QTemporaryDir dir;
+    QFile html(dir.filePath(QStringLiteral("rows.html")));
+    html.open(QIODevice::WriteOnly);
+    html.write(htmlTable(ds.get()).toUtf8());
+    html.close();
+    const QString out = dir.filePath(QStringLiteral("chromium.pdf"));
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        QProcess p;
+        p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                           QStringLiteral("--no-pdf-header-footer"), QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
+                           QStringLiteral("--print-to-pdf=") + out, QStringLiteral("file://") + html.fileName()});
+        if (!p.waitForFinished(-1) || !QFile::exists(out)) {
+            state.SkipWithError("chromium wrote no PDF");
+            return;
+        }
+    }
+    chromiumSeconds()[pages] = timer.nsecsElapsed() / 1e9 / double(state.iterations());
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["chromium_peak_mb"] = usage.ru_maxrss / 1024.0;
+}
+
 void BM_DirectPdf(benchmark::State &state)
 {
     if (!catalogue().error.isEmpty()) {
@@ -256,12 +321,15 @@ void BM_EnginePdf(benchmark::State &state)
     state.counters["peak_mb"] = peak.risenMB();
     if (directSeconds().contains(pages))
         state.counters["vs_direct"] = seconds / directSeconds().value(pages);
+    if (chromiumSeconds().contains(pages))
+        state.counters["vs_chromium"] = seconds / chromiumSeconds().value(pages);
 }
 
 } // namespace
 
+BENCHMARK(BM_ChromiumPdf)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_DirectPdf)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_EnginePdf)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_EnginePdf)->Arg(200)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)
 {

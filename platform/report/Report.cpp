@@ -168,7 +168,6 @@ private:
     void calcVariables();
     void consume(const Instance &in);
 
-    bool m_opened = false;
     bool m_hasData = false;
     int m_rows = 1;
     QList<int> m_breakFields;
@@ -207,10 +206,8 @@ void Report::Engine::start()
     ClientDataSet *ds = r.m_dataSet;
     m_hasData = ds != nullptr;
     if (ds) {
-        if (!ds->active()) {
+        if (!ds->active())
             ds->open();
-            m_opened = true;
-        }
         m_rows = ds->recordCount();
     } else {
         m_rows = 1;
@@ -248,8 +245,6 @@ void Report::Engine::finish()
 {
     for (size_t i = 0; i < m_variables.size(); ++i)
         m_variables[i]->value = m_startValues.value(qsizetype(i));
-    if (r.m_dataSet && (m_opened || r.closeDataSetAtEnd))
-        r.m_dataSet->close();
 }
 
 void Report::Engine::seek(int row)
@@ -806,7 +801,28 @@ bool usesPageCount(const Report &r)
 
 } // namespace
 
+Report::DataSetScope::DataSetScope(Report &report) : m_report(report)
+{
+    ClientDataSet *ds = report.m_dataSet;
+    if (ds && !ds->active()) {
+        ds->open();
+        m_opened = true;
+    }
+}
+
+Report::DataSetScope::~DataSetScope()
+{
+    if (m_report.m_dataSet && (m_opened || m_report.closeDataSetAtEnd))
+        m_report.m_dataSet->close();
+}
+
 int Report::countPages()
+{
+    DataSetScope rows(*this);
+    return countPass();
+}
+
+int Report::countPass()
 {
     Engine e(*this, nullptr);
     e.start();
@@ -827,8 +843,10 @@ void Report::print(Device &device)
         beforePrint();
     m_pageCount = -1;
     const QSizeF page = pageSizePoints();
+    // The rows are read once for both passes; a dataset the run opened is closed after it.
+    DataSetScope rows(*this);
     if (usesPageCount(*this))
-        m_pageCount = countPages();
+        m_pageCount = countPass();
     device.setLanguage(m_language);
     Engine e(*this, &device);
     e.start();
@@ -860,8 +878,9 @@ void Report::print(Device &device)
 // ---- PageRenderer
 
 struct PageRenderer::Private {
-    explicit Private(Report &r) : report(r) {}
+    explicit Private(Report &r) : report(r), rows(r) {}
     Report &report;
+    Report::DataSetScope rows;
     QSizeF page;
     QList<Report::Engine::State> starts;  // the flow's state at each page's start
 };

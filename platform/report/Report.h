@@ -241,11 +241,23 @@ public:
     QSizeF pageSizePoints() const;
 
     class Engine;
+    // Opens the dataset for its life when it is closed; closes it at the end when it opened
+    // it or closeDataSetAtEnd is on.
+    class DataSetScope {
+    public:
+        explicit DataSetScope(Report &report);
+        ~DataSetScope();
+
+    private:
+        Report &m_report;
+        bool m_opened = false;
+    };
 
 private:
     friend class Engine;
     friend class PageRenderer;
     Band *ensureBand(BandKind kind, const QString &name);
+    int countPass();
 
     Units m_units = Units::Inches;
     Language m_language = Language::PortugueseBrazil;

@@ -71,6 +71,9 @@ private Q_SLOTS:
     void groupHeaderIsReprintedOnTheNextPage();
     void stretchingMemoGrowsItsBand();
     void hooksChangeHeightVisibilityAndText();
+    void unitsAndPaper_data();
+    void unitsAndPaper();
+    void dataSetIsReadOnceAndClosedWhenOpenedByTheRun();
     void columnsFillTopToBottom();
     void badSettingsGiveClearErrors_data();
     void badSettingsGiveClearErrors();
@@ -211,6 +214,72 @@ void TestReportEngine::hooksChangeHeightVisibilityAndText()
     const double tall = dev.find(0, QStringLiteral("two"))->rect.top() - dev.find(0, QStringLiteral("1"))->rect.top();
     const double low = dev.find(0, QStringLiteral("3"))->rect.top() - dev.find(0, QStringLiteral("two"))->rect.top();
     QVERIFY(qAbs(tall - 2 * low) < 0.01);
+}
+
+void TestReportEngine::unitsAndPaper_data()
+{
+    QTest::addColumn<int>("units");
+    QTest::addColumn<double>("margin");  // half an inch in those units
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<QSizeF>("page");    // points
+    QTest::newRow("inches, A4") << int(Units::Inches) << 0.5 << "A4" << false << QSizeF(595.28, 841.89);
+    QTest::newRow("millimetres, Carta landscape") << int(Units::Millimeters) << 12.7 << "Carta" << true << QSizeF(792, 612);
+    QTest::newRow("mm thousandths, letter") << int(Units::MMThousandths) << 12700.0 << "letter" << false << QSizeF(612, 792);
+    QTest::newRow("screen pixels, A5") << int(Units::ScreenPixels) << 48.0 << "A5" << false << QSizeF(419.53, 595.28);
+    QTest::newRow("printer pixels, Ofício") << int(Units::PrinterPixels) << 300.0 << "Ofício" << false << QSizeF(612, 1008);
+}
+
+void TestReportEngine::unitsAndPaper()
+{
+    QFETCH(int, units);
+    QFETCH(double, margin);
+    QFETCH(QString, paper);
+    QFETCH(bool, landscape);
+    QFETCH(QSizeF, page);
+    Report r;
+    r.setUnits(Units(units));
+    PrinterSetup &ps = r.printerSetup();
+    ps.paperName = paper;
+    ps.orientation = landscape ? Orientation::Landscape : Orientation::Portrait;
+    ps.marginLeft = ps.marginTop = margin;
+    r.detailBand()->height = margin;
+    r.detailBand()->addLabel(QStringLiteral("l"), QStringLiteral("X"), margin, margin, margin, margin);
+    RecordingDevice dev;
+    r.print(dev);
+    QVERIFY(qAbs(dev.job.pageSize.width() - page.width()) < 0.1);
+    QVERIFY(qAbs(dev.job.pageSize.height() - page.height()) < 0.1);
+    const QRectF at = dev.pages.at(0).at(0).rect;
+    QVERIFY2(qAbs(at.left() - 72) < 0.01 && qAbs(at.top() - 72) < 0.01 && qAbs(at.width() - 36) < 0.01,
+             qPrintable(QStringLiteral("%1,%2 %3").arg(at.left()).arg(at.top()).arg(at.width())));
+
+    ps.paperName = QStringLiteral("Papel de pão");
+    try {
+        r.print(dev);
+        QFAIL("unknown paper printed");
+    } catch (const Exception &e) {
+        QCOMPARE(e.message(), QStringLiteral("Papel desconhecido: \"Papel de pão\"."));
+    }
+}
+
+void TestReportEngine::dataSetIsReadOnceAndClosedWhenOpenedByTheRun()
+{
+    fixture::Rows rows(fixture::numberedRows(130, 50));
+    int opens = 0;
+    rows.dataSet.afterOpen = [&] { ++opens; };
+    ListReport list(&rows.dataSet);  // counts its pages first: two passes over the rows
+    RecordingDevice dev;
+    list.report.print(dev);
+    QCOMPARE(opens, 1);
+    QVERIFY(!rows.dataSet.active());
+
+    rows.dataSet.open();
+    list.report.print(dev);
+    QCOMPARE(opens, 2);
+    QVERIFY(rows.dataSet.active());  // opened by its owner: left open
+    list.report.closeDataSetAtEnd = true;
+    list.report.print(dev);
+    QVERIFY(!rows.dataSet.active());
 }
 
 void TestReportEngine::columnsFillTopToBottom()

@@ -372,7 +372,7 @@ double Report::Engine::prepare(const Instance &in)
         band->beforeGenerate();
     if (!band->visible)
         return 0;
-    double h = pt(band->height);
+    double h = pt(std::max(0.0, band->height));
     if (band->printHeight == PrintHeight::Dynamic)
         for (const auto &i : band->items())
             if (i->visible && i->kind() == Item::Kind::Memo && i->stretch) {
@@ -736,6 +736,10 @@ QSizeF Report::pageSizePoints() const
         throw Exception(packText(m_language, Text::BadColumnWidth).arg(m_columnWidth));
     if (m_columns > 1 && m_columnWidth > 0 && toPoints(m_columnWidth, m_units) * (m_columns - 1) >= printableW)
         throw Exception(packText(m_language, Text::ColumnsTooWide));
+    // A band of negative height would take no room and print none of its items.
+    for (const auto &b : m_bands)
+        if (!(b->height >= 0) || !(b->bottomOffset >= 0))
+            throw Exception(packText(m_language, Text::NegativeBandHeight).arg(b->name()));
     return page;
 }
 

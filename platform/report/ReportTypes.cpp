@@ -95,6 +95,7 @@ QString packText(Language language, Text text)
     case Text::ColumnsTooWide: return pick("As colunas não cabem na largura da página.", "The columns do not fit in the width of the page.", "Las columnas no caben en el ancho de la página.");
     case Text::UnknownPaper: return pick("Papel desconhecido: \"%1\".", "Unknown paper: \"%1\".", "Papel desconocido: \"%1\".");
     case Text::BandTooHigh: return pick("A banda %1 não cabe numa página.", "The band %1 does not fit on a page.", "La banda %1 no cabe en una página.");
+    case Text::NegativeBandHeight: return pick("A altura da banda %1 não pode ser negativa.", "The height of band %1 cannot be negative.", "La altura de la banda %1 no puede ser negativa.");
     case Text::CannotWrite: return pick("Não foi possível gravar \"%1\": %2", "Could not write \"%1\": %2", "No se pudo grabar \"%1\": %2");
     case Text::NoFileName: return pick("Informe o nome do arquivo de saída.", "Give the name of the output file.", "Indique el nombre del archivo de salida.");
     case Text::NoPrinter: return pick("Nenhuma impressora instalada.", "No printer is installed.", "No hay ninguna impresora instalada.");

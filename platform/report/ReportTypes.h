@@ -30,6 +30,7 @@ enum class Text {
     ColumnsTooWide,
     UnknownPaper,      // %1: the name
     BandTooHigh,       // %1: the band's name
+    NegativeBandHeight,  // %1: the band's name
     CannotWrite,       // %1: the file, %2: the reason
     NoFileName,
     NoPrinter,

@@ -303,13 +303,15 @@ void TestReportEngine::badSettingsGiveClearErrors_data()
     QTest::addColumn<double>("margin");
     QTest::addColumn<int>("columns");
     QTest::addColumn<double>("width");
+    QTest::addColumn<double>("bandHeight");
     QTest::addColumn<QString>("message");
-    QTest::newRow("negative margin") << -0.1 << 1 << 0.0 << "A margem esquerda não pode ser negativa.";
-    QTest::newRow("margins fill the page") << 5.0 << 1 << 0.0 << "As margens não deixam espaço para imprimir na página.";
-    QTest::newRow("zero columns") << 0.25 << 0 << 0.0 << "Número de colunas inválido: 0.";
-    QTest::newRow("negative columns") << 0.25 << -2 << 0.0 << "Número de colunas inválido: -2.";
-    QTest::newRow("negative width") << 0.25 << 2 << -1.0 << "Largura de coluna inválida: -1.";
-    QTest::newRow("columns off the page") << 0.25 << 4 << 3.0 << "As colunas não cabem na largura da página.";
+    QTest::newRow("negative margin") << -0.1 << 1 << 0.0 << 0.2 << "A margem esquerda não pode ser negativa.";
+    QTest::newRow("margins fill the page") << 5.0 << 1 << 0.0 << 0.2 << "As margens não deixam espaço para imprimir na página.";
+    QTest::newRow("zero columns") << 0.25 << 0 << 0.0 << 0.2 << "Número de colunas inválido: 0.";
+    QTest::newRow("negative columns") << 0.25 << -2 << 0.0 << 0.2 << "Número de colunas inválido: -2.";
+    QTest::newRow("negative width") << 0.25 << 2 << -1.0 << 0.2 << "Largura de coluna inválida: -1.";
+    QTest::newRow("columns off the page") << 0.25 << 4 << 3.0 << 0.2 << "As colunas não cabem na largura da página.";
+    QTest::newRow("negative band height") << 0.25 << 2 << 1.0 << -0.5 << "A altura da banda ppDetailBand1 não pode ser negativa.";
 }
 
 void TestReportEngine::badSettingsGiveClearErrors()
@@ -317,13 +319,14 @@ void TestReportEngine::badSettingsGiveClearErrors()
     QFETCH(double, margin);
     QFETCH(int, columns);
     QFETCH(double, width);
+    QFETCH(double, bandHeight);
     QFETCH(QString, message);
     Report r;
     r.printerSetup().marginLeft = margin;
     r.printerSetup().marginRight = margin;
     r.setColumns(columns);
     r.setColumnWidth(width);
-    r.detailBand()->height = 0.2;
+    r.detailBand()->height = bandHeight;
     RecordingDevice dev;
     try {
         r.print(dev);

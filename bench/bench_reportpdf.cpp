@@ -1,0 +1,342 @@
+// A list report of the catalogue's filters (13 columns, A4 landscape, 41 rows a page) to PDF
+// through the report engine, against drawing the same texts at the same places straight onto
+// a QPdfWriter, at 200 and 2,000 pages. vs_direct is the engine's time over the direct drawing's;
+// peak_mb is how far the process's peak memory rose during the run above what it held before
+// (the catalogue's rows are in memory before either starts). At 300 pages Chromium prints the
+// same rows as an HTML table to PDF (--headless --print-to-pdf) when it is installed;
+// vs_chromium is the engine's time over Chromium's, chromium_peak_mb its largest process.
+// QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
+#include "CatalogueSample.h"
+#include "ClientDataSet.h"
+#include "Connection.h"
+#include "Device.h"
+#include "Exception.h"
+#include "Report.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMap>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <memory>
+
+namespace {
+
+constexpr int kRowsPerPage = 41;
+constexpr double kRowHeight = 0.17;   // inches
+constexpr double kMargin = 0.25;
+constexpr double kHeader = 0.45;
+constexpr double kFooter = 0.25;
+
+struct Column {
+    const char *field;
+    const char *title;
+    double left;
+    double width;
+};
+const Column kColumns[] = {
+    {"codigo", "Código", 0.0, 0.8},    {"original", "Original", 0.8, 1.0}, {"caixa", "Caixa", 1.8, 0.6},
+    {"aplic1", "Aplic. 1", 2.5, 0.8},  {"aplic2", "Aplic. 2", 3.3, 0.8},   {"funcao", "Função", 4.1, 0.9},
+    {"elemento", "Meio", 5.0, 0.9},    {"altura", "Altura", 5.9, 0.6},     {"dia_ext", "Externo", 6.5, 0.6},
+    {"dia_int", "Interno", 7.1, 0.6},  {"rosca", "Rosca", 7.7, 1.0},       {"val_ret", "Anti-Ret", 8.7, 0.7},
+    {"val_ali", "Alívio", 9.4, 0.7},
+};
+
+QFont font(double points, bool bold = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+struct Catalogue {
+    QTemporaryDir dir;
+    Connection connection;
+    QString error;
+
+    Catalogue()
+    {
+        try {
+            QString file = qEnvironmentVariable("QUILVESTA_BENCH_CATALOGUE");
+            if (file.isEmpty()) {
+                std::fprintf(stderr, "building the catalogue (82,000 filters)...\n");
+                SampleOptions o;
+                o.filters = 2000 * kRowsPerPage;
+                o.applications = 10;
+                o.conversions = 10;
+                file = dir.filePath(QStringLiteral("Quilvesta.mdb"));
+                buildSampleCatalogue(file, o);
+            }
+            connection.setDatabaseName(QFileInfo(file).absoluteFilePath());
+            connection.open();
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+    }
+};
+
+Catalogue &catalogue()
+{
+    static Catalogue c;
+    return c;
+}
+
+std::unique_ptr<ClientDataSet> rows(int pages)
+{
+    auto ds = std::make_unique<ClientDataSet>();
+    ds->setConnection(&catalogue().connection);
+    QStringList fields;
+    for (const Column &c : kColumns)
+        fields << QString::fromLatin1(c.field);
+    ds->setCommandText(QStringLiteral("select %1 from filtro where id_lang = 0 order by codigo limit :n").arg(fields.join(QStringLiteral(", "))));
+    ds->setParam(QStringLiteral("n"), pages * kRowsPerPage);
+    ds->open();
+    return ds;
+}
+
+// Peak memory since the last reset, over what the process held at the reset (Linux).
+struct PeakMemory {
+    qint64 base = 0;
+    static qint64 status(const char *key)
+    {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+        return 0;
+    }
+    void reset()
+    {
+        QFile f(QStringLiteral("/proc/self/clear_refs"));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("5");
+        base = status("VmRSS:");
+    }
+    double risenMB() const { return (status("VmHWM:") - base) / 1048576.0; }
+};
+
+void buildReport(report::Report &r, ClientDataSet *ds)
+{
+    using namespace report;
+    r.setDataSet(ds);
+    PrinterSetup &ps = r.printerSetup();
+    ps.documentName = QStringLiteral("Relatório de Filtros");
+    ps.orientation = Orientation::Landscape;
+    ps.marginTop = ps.marginBottom = ps.marginLeft = ps.marginRight = kMargin;
+    Band *h = r.headerBand();
+    h->height = kHeader;
+    Item *title = h->addLabel(QStringLiteral("ppLabel4"), QStringLiteral("Catálogo Geral de Aplicações e Conversões"), 0, 0, 5, 0.2);
+    title->font = font(10, true);
+    Item *doc = h->addSystemVariable(QStringLiteral("doc"), SystemVariable::DocumentName, 6, 0, 5.19, 0.2);
+    doc->font = font(10, true);
+    doc->alignment = Qt::AlignRight;
+    for (const Column &c : kColumns)
+        h->addLabel(QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.left, 0.25, c.width, 0.17)->font = font(8, true);
+    Band *d = r.detailBand();
+    d->height = kRowHeight;
+    for (const Column &c : kColumns)
+        d->addField(QString::fromLatin1(c.field), QString::fromLatin1(c.field), c.left, 0, c.width, kRowHeight)->font = font(8);
+    Band *f = r.footerBand();
+    f->height = kFooter;
+    f->addLabel(QStringLiteral("printed"), QStringLiteral("Impresso em:"), 0, 0.05, 1, 0.17);
+    f->addSystemVariable(QStringLiteral("when"), SystemVariable::PrintDateTime, 1, 0.05, 2, 0.17);
+    f->addSystemVariable(QStringLiteral("page"), SystemVariable::PageNoDesc, 9, 0.05, 2, 0.17);
+}
+
+// The same texts, fonts and places drawn by hand.
+void drawDirect(QPdfWriter &writer, ClientDataSet *ds)
+{
+    QPainter p(&writer);
+    const double s = writer.resolution();  // pixels per inch
+    auto box = [s](double left, double top, double width, double height) {
+        return QRectF(left * s, top * s, width * s, height * s);
+    };
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
+    const QFont title = font(10, true), head = font(8, true), body = font(8), foot = font(10);
+    const QLocale locale = QLocale::system();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString when = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(now.time(), QLocale::ShortFormat);
+    const int count = ds->recordCount();
+    const int pages = (count + kRowsPerPage - 1) / kRowsPerPage;
+    const double pageHeight = 210 / 25.4;
+    ds->first();
+    for (int page = 1; page <= pages; ++page) {
+        if (page > 1)
+            writer.newPage();
+        p.setFont(title);
+        p.drawText(box(kMargin, kMargin, 5, 0.2), flags, QStringLiteral("Catálogo Geral de Aplicações e Conversões"));
+        p.drawText(box(kMargin + 6, kMargin, 5.19, 0.2), (flags & ~Qt::AlignLeft) | Qt::AlignRight, QStringLiteral("Relatório de Filtros"));
+        p.setFont(head);
+        for (const Column &c : kColumns)
+            p.drawText(box(kMargin + c.left, kMargin + 0.25, c.width, 0.17), flags, QString::fromUtf8(c.title));
+        p.setFont(body);
+        double y = kMargin + kHeader;
+        for (int r = 0; r < kRowsPerPage && !ds->eof(); ++r, ds->next(), y += kRowHeight)
+            for (int f = 0; f < int(std::size(kColumns)); ++f) {
+                const QString text = ds->fieldValue(f).toString();
+                if (!text.isEmpty())
+                    p.drawText(box(kMargin + kColumns[f].left, y, kColumns[f].width, kRowHeight), flags, text);
+            }
+        p.setFont(foot);
+        const double footerTop = pageHeight - kMargin - kFooter + 0.05;
+        p.drawText(box(kMargin, footerTop, 1, 0.17), flags, QStringLiteral("Impresso em:"));
+        p.drawText(box(kMargin + 1, footerTop, 2, 0.17), flags, when);
+        p.drawText(box(kMargin + 9, footerTop, 2, 0.17), flags, QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+    }
+}
+
+QMap<int, double> &directSeconds()
+{
+    static QMap<int, double> seconds;
+    return seconds;
+}
+
+QMap<int, double> &chromiumSeconds()
+{
+    static QMap<int, double> seconds;
+    return seconds;
+}
+
+// The rows as one HTML table, a header row repeated on every printed page.
+QString htmlTable(ClientDataSet *ds)
+{
+    QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+                                  "@page{size:A4 landscape;margin:0.25in}body{font:8pt Arial}"
+                                  "table{border-collapse:collapse}td,th{padding:0 4pt;text-align:left;white-space:nowrap}"
+                                  "</style></head><body><h4>Catálogo Geral de Aplicações e Conversões</h4><table><thead><tr>");
+    for (const Column &c : kColumns)
+        html += QStringLiteral("<th>%1</th>").arg(QString::fromUtf8(c.title));
+    html += QStringLiteral("</tr></thead><tbody>\n");
+    for (ds->first(); !ds->eof(); ds->next()) {
+        html += QStringLiteral("<tr>");
+        for (int f = 0; f < int(std::size(kColumns)); ++f)
+            html += QStringLiteral("<td>%1</td>").arg(ds->fieldValue(f).toString().toHtmlEscaped());
+        html += QStringLiteral("</tr>\n");
+    }
+    return html + QStringLiteral("</tbody></table></body></html>\n");
+}
+
+void BM_ChromiumPdf(benchmark::State &state)
+{
+    QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        chromium = QStandardPaths::findExecutable(QStringLiteral("chromium-browser"));
+    if (chromium.isEmpty() || !catalogue().error.isEmpty()) {
+        state.SkipWithError(chromium.isEmpty() ? "chromium is not installed" : qPrintable(catalogue().error));
+        return;
+    }
+    const int pages = int(state.range(0));
+    auto ds = rows(pages);
+    QTemporaryDir dir;
+    QFile html(dir.filePath(QStringLiteral("rows.html")));
+    html.open(QIODevice::WriteOnly);
+    html.write(htmlTable(ds.get()).toUtf8());
+    html.close();
+    const QString out = dir.filePath(QStringLiteral("chromium.pdf"));
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        QProcess p;
+        p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                           QStringLiteral("--no-pdf-header-footer"), QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
+                           QStringLiteral("--print-to-pdf=") + out, QStringLiteral("file://") + html.fileName()});
+        if (!p.waitForFinished(-1) || !QFile::exists(out)) {
+            state.SkipWithError("chromium wrote no PDF");
+            return;
+        }
+    }
+    chromiumSeconds()[pages] = timer.nsecsElapsed() / 1e9 / double(state.iterations());
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["chromium_peak_mb"] = usage.ru_maxrss / 1024.0;
+}
+
+void BM_DirectPdf(benchmark::State &state)
+{
+    if (!catalogue().error.isEmpty()) {
+        state.SkipWithError(qPrintable(catalogue().error));
+        return;
+    }
+    const int pages = int(state.range(0));
+    auto ds = rows(pages);
+    QTemporaryDir dir;
+    PeakMemory peak;
+    peak.reset();
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        QPdfWriter writer(dir.filePath(QStringLiteral("direct.pdf")));
+        writer.setResolution(1200);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+        drawDirect(writer, ds.get());
+    }
+    directSeconds()[pages] = timer.nsecsElapsed() / 1e9 / double(state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["peak_mb"] = peak.risenMB();
+}
+
+void BM_EnginePdf(benchmark::State &state)
+{
+    if (!catalogue().error.isEmpty()) {
+        state.SkipWithError(qPrintable(catalogue().error));
+        return;
+    }
+    const int pages = int(state.range(0));
+    auto ds = rows(pages);
+    report::Report r;
+    buildReport(r, ds.get());
+    QTemporaryDir dir;
+    report::PdfDevice pdf;
+    pdf.fileName = dir.filePath(QStringLiteral("engine.pdf"));
+    PeakMemory peak;
+    peak.reset();
+    QElapsedTimer timer;
+    timer.start();
+    int made = 0;
+    for (auto _ : state) {
+        r.onPageDone = [&made](int page) {
+            made = page;
+            return true;
+        };
+        r.print(pdf);
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9 / double(state.iterations());
+    if (made != pages)
+        state.SkipWithError(qPrintable(QStringLiteral("made %1 pages, not %2").arg(made).arg(pages)));
+    state.counters["pages"] = made;
+    state.counters["peak_mb"] = peak.risenMB();
+    if (directSeconds().contains(pages))
+        state.counters["vs_direct"] = seconds / directSeconds().value(pages);
+    if (chromiumSeconds().contains(pages))
+        state.counters["vs_chromium"] = seconds / chromiumSeconds().value(pages);
+}
+
+} // namespace
+
+BENCHMARK(BM_ChromiumPdf)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DirectPdf)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_EnginePdf)->Arg(200)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

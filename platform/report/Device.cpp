@@ -1,0 +1,550 @@
+#include "Device.h"
+
+#include "Exception.h"
+#include "FileOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <gif_lib.h>
+
+#include <cmath>
+
+namespace report {
+
+namespace fileoutput {
+
+QString cannotWrite(Language language, const QString &file, const QString &reason)
+{
+    return packText(language, Text::CannotWrite).arg(file, reason);
+}
+
+QString partName(const QString &file)
+{
+    return file + QStringLiteral(".part");
+}
+
+void replaceFile(const QString &from, const QString &to, Language language)
+{
+    QFile::remove(to);
+    if (!QFile::rename(from, to)) {
+        QFile::remove(from);
+        throw Exception(cannotWrite(language, to, QStringLiteral("rename")));
+    }
+}
+
+} // namespace fileoutput
+
+using namespace fileoutput;
+
+namespace {
+
+QPageLayout pageLayout(const JobInfo &job)
+{
+    const QPageSize size(job.paperSizeMM, QPageSize::Millimeter, job.paperName, QPageSize::FuzzyMatch);
+    return QPageLayout(size, job.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
+}
+
+} // namespace
+
+// ---- page request
+
+bool PageRequest::parse(const QString &text, QList<int> *pages)
+{
+    pages->clear();
+    static const QRegularExpression part(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(\\d+)\\s*)?$"));
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &p : parts) {
+        const QRegularExpressionMatch m = part.match(p);
+        if (!m.hasMatch())
+            return false;
+        const int from = m.captured(1).toInt();
+        const int to = m.captured(2).isEmpty() ? from : m.captured(2).toInt();
+        if (from < 1 || to < from || to - from > 100000)
+            return false;
+        for (int n = from; n <= to; ++n)
+            if (!pages->contains(n))
+                pages->append(n);
+    }
+    return !pages->isEmpty();
+}
+
+Device::~Device() = default;
+
+// ---- painter devices
+
+void PainterDevice::attach(QPainter *painter, double scale)
+{
+    m_painter = painter;
+    m_scale = scale;
+    m_fontSet = false;
+}
+
+void PainterDevice::detach()
+{
+    m_painter = nullptr;
+}
+
+QPen PainterDevice::scaledPen(const QPen &pen) const
+{
+    QPen p(pen);
+    p.setWidthF(std::max(pen.widthF(), 0.1) * m_scale);
+    return p;
+}
+
+void PainterDevice::drawText(const QRectF &rect, int flags, const QString &text, const QFont &font, const QColor &color)
+{
+    if (!m_painter)
+        return;
+    if (!m_fontSet || !(font == m_font)) {
+        m_painter->setFont(font);
+        m_font = font;
+        m_fontSet = true;
+    }
+    if (m_painter->pen().color() != color || m_painter->pen().style() != Qt::SolidLine)
+        m_painter->setPen(color);
+    const QRectF r(rect.x() * m_scale, rect.y() * m_scale, rect.width() * m_scale, rect.height() * m_scale);
+    m_painter->drawText(r, flags | Qt::TextSingleLine | Qt::TextDontClip, text);
+}
+
+void PainterDevice::drawLine(const QPointF &from, const QPointF &to, const QPen &pen)
+{
+    if (!m_painter)
+        return;
+    m_painter->setPen(scaledPen(pen));
+    m_painter->drawLine(from * m_scale, to * m_scale);
+}
+
+void PainterDevice::drawShape(ShapeKind shape, const QRectF &rect, const QPen &pen, const QColor &fill)
+{
+    if (!m_painter)
+        return;
+    m_painter->setPen(scaledPen(pen));
+    m_painter->setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
+    const QRectF r(rect.topLeft() * m_scale, rect.size() * m_scale);
+    switch (shape) {
+    case ShapeKind::Rectangle: m_painter->drawRect(r); break;
+    case ShapeKind::RoundRect: m_painter->drawRoundedRect(r, 8 * m_scale, 8 * m_scale); break;
+    case ShapeKind::Ellipse: m_painter->drawEllipse(r); break;
+    }
+    m_painter->setBrush(Qt::NoBrush);
+}
+
+QString FileDevice::targetFile() const
+{
+    if (fileName.trimmed().isEmpty())
+        throw Exception(packText(m_language, Text::NoFileName));
+    return QFileInfo(fileName).absoluteFilePath();
+}
+
+// ---- screen
+
+void ScreenDevice::beginPage(int)
+{
+    const QPaintDevice *pd = m_target->device();
+    attach(m_target, (pd ? pd->logicalDpiY() : 96) / 72.0);
+}
+
+void ScreenDevice::endPage()
+{
+    detach();
+}
+
+// ---- PDF
+
+struct PdfDevice::Private {
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    bool first = true;
+};
+
+PdfDevice::PdfDevice() : d(std::make_unique<Private>()) {}
+PdfDevice::~PdfDevice()
+{
+    abortJob();
+}
+
+void PdfDevice::beginJob(const JobInfo &job)
+{
+    m_produced.clear();
+    const QString target = targetFile();
+    d->file = std::make_unique<QSaveFile>(target);
+    if (!d->file->open(QIODevice::WriteOnly))
+        throw Exception(cannotWrite(m_language, target, d->file->errorString()));
+    d->writer = std::make_unique<QPdfWriter>(d->file.get());
+    d->writer->setResolution(resolution);
+    d->writer->setPageLayout(pageLayout(job));
+    d->writer->setTitle(job.documentName);
+    d->writer->setCreator(QStringLiteral("Quilvesta"));
+    if (!d->painter.begin(d->writer.get()))
+        throw Exception(cannotWrite(m_language, target, QStringLiteral("PDF")));
+    d->first = true;
+}
+
+void PdfDevice::beginPage(int)
+{
+    if (!d->first)
+        d->writer->newPage();
+    d->first = false;
+    attach(&d->painter, d->writer->resolution() / 72.0);
+}
+
+void PdfDevice::endPage()
+{
+    detach();
+}
+
+void PdfDevice::endJob()
+{
+    d->painter.end();
+    d->writer.reset();
+    const QString target = d->file->fileName();
+    const bool ok = d->file->commit();
+    const QString reason = d->file->errorString();
+    d->file.reset();
+    if (!ok)
+        throw Exception(cannotWrite(m_language, target, reason));
+    m_produced << target;
+}
+
+void PdfDevice::abortJob()
+{
+    detach();
+    if (d->painter.isActive())
+        d->painter.end();
+    d->writer.reset();
+    if (d->file)
+        d->file->cancelWriting();
+    d->file.reset();
+}
+
+// ---- pictures
+
+QString GraphicDevice::deviceName() const
+{
+    switch (m_format) {
+    case Format::Bmp: return QStringLiteral("BMP");
+    case Format::Jpeg: return QStringLiteral("JPEG");
+    case Format::Png: return QStringLiteral("PNG");
+    case Format::Gif: return QStringLiteral("GIF");
+    }
+    return QString();
+}
+
+QString GraphicDevice::defaultExtension() const
+{
+    switch (m_format) {
+    case Format::Bmp: return QStringLiteral("bmp");
+    case Format::Jpeg: return QStringLiteral("jpg");
+    case Format::Png: return QStringLiteral("png");
+    case Format::Gif: return QStringLiteral("gif");
+    }
+    return QString();
+}
+
+QString PagedFileDevice::pageFileName(const QString &file, int page)
+{
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QString::number(page) + suffix;
+}
+
+void PagedFileDevice::beginJob(const JobInfo &job)
+{
+    m_produced.clear();
+    m_pending.clear();
+    targetFile();
+    m_pageSize = job.pageSize;
+}
+
+QString PagedFileDevice::nextPageFile(QString *temp) const
+{
+    const QString final = pageFileName(targetFile(), int(m_pending.size()) + 1);
+    *temp = partName(final);
+    return final;
+}
+
+void PagedFileDevice::pageWritten(const QString &final, bool ok, const QString &reason)
+{
+    if (!ok) {
+        QFile::remove(partName(final));
+        throw Exception(cannotWrite(m_language, final, reason.isEmpty() ? deviceName() : reason));
+    }
+    m_pending << final;
+}
+
+void PagedFileDevice::endJob()
+{
+    for (const QString &f : std::as_const(m_pending))
+        replaceFile(partName(f), f, m_language);
+    m_produced = m_pending;
+    m_pending.clear();
+}
+
+void PagedFileDevice::abortJob()
+{
+    for (const QString &f : std::as_const(m_pending))
+        QFile::remove(partName(f));
+    m_pending.clear();
+}
+
+void GraphicDevice::beginPage(int)
+{
+    const double scale = std::max(dpi, 1) / 72.0;
+    m_image = blankPage(m_pageSize, dpi);
+    m_painter = std::make_unique<QPainter>(&m_image);
+    m_painter->setRenderHint(QPainter::Antialiasing);
+    attach(m_painter.get(), scale);
+}
+
+void GraphicDevice::endPage()
+{
+    detach();
+    m_painter.reset();
+    QString part;
+    const QString final = nextPageFile(&part);
+    bool ok = false;
+    QString reason;
+    switch (m_format) {
+    case Format::Bmp: ok = m_image.save(part, "BMP"); break;
+    case Format::Jpeg: ok = m_image.save(part, "JPEG", 90); break;
+    case Format::Png: ok = m_image.save(part, "PNG"); break;
+    case Format::Gif: ok = writeGif(m_image, part, &reason); break;
+    }
+    m_image = QImage();
+    pageWritten(final, ok, reason);
+}
+
+void GraphicDevice::abortJob()
+{
+    detach();
+    m_painter.reset();
+    PagedFileDevice::abortJob();
+}
+
+bool writeGif(const QImage &image, const QString &file, QString *error)
+{
+    // GIF holds at most 256 colours; a page of text has far fewer.
+    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    QList<QRgb> table = indexed.colorTable();
+    table.resize(256, qRgb(255, 255, 255));
+    GifColorType colors[256];
+    for (int i = 0; i < 256; ++i)
+        colors[i] = GifColorType{GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
+    ColorMapObject *map = GifMakeMapObject(256, colors);
+    int err = 0;
+    GifFileType *gif = EGifOpenFileName(QFile::encodeName(file).constData(), false, &err);
+    if (!gif) {
+        GifFreeMapObject(map);
+        *error = QString::fromUtf8(GifErrorString(err));
+        return false;
+    }
+    const int w = indexed.width(), h = indexed.height();
+    bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < h; ++y)
+        ok = EGifPutLine(gif, const_cast<GifPixelType *>(indexed.constScanLine(y)), w) == GIF_OK;
+    if (!ok)
+        *error = QString::fromUtf8(GifErrorString(gif->Error));
+    if (EGifCloseFile(gif, &err) != GIF_OK && ok) {
+        ok = false;
+        *error = QString::fromUtf8(GifErrorString(err));
+    }
+    GifFreeMapObject(map);
+    return ok;
+}
+
+// ---- printer
+
+PrinterDevice::PrinterDevice() = default;
+PrinterDevice::~PrinterDevice()
+{
+    abortJob();
+}
+
+QStringList PrinterDevice::printerNames()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString PrinterDevice::defaultPrinterName()
+{
+    return QPrinterInfo::defaultPrinterName();
+}
+
+void PrinterDevice::setUpPrinter(QPrinter &printer, const JobInfo &job)
+{
+    const QStringList names = printerNames();
+    if (names.isEmpty())
+        throw Exception(packText(m_language, Text::NoPrinter));
+    QString name = job.printerName;
+    if (name.isEmpty() || !names.contains(name))
+        name = defaultPrinterName().isEmpty() ? names.first() : defaultPrinterName();
+    printer.setPrinterName(name);
+}
+
+void PrinterDevice::beginJob(const JobInfo &job)
+{
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    setUpPrinter(*m_printer, job);
+    m_printer->setFullPage(true);
+    m_printer->setPageLayout(pageLayout(job));
+    m_printer->setCopyCount(job.copies);
+    m_printer->setCollateCopies(job.collation);
+    m_printer->setDocName(job.documentName);
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(m_printer.get()))
+        throw Exception(packText(m_language, Text::PrinterFailed).arg(m_printer->printerName()));
+    m_firstPage = true;
+}
+
+void PrinterDevice::beginPage(int)
+{
+    if (!m_firstPage)
+        m_printer->newPage();
+    m_firstPage = false;
+    attach(m_painter.get(), m_printer->resolution() / 72.0);
+}
+
+void PrinterDevice::endPage()
+{
+    detach();
+}
+
+void PrinterDevice::endJob()
+{
+    const bool ok = m_painter->end();
+    m_painter.reset();
+    const QString name = m_printer->printerName();
+    m_printer.reset();
+    if (!ok)
+        throw Exception(packText(m_language, Text::PrinterFailed).arg(name));
+}
+
+void PrinterDevice::abortJob()
+{
+    detach();
+    if (m_painter && m_painter->isActive()) {
+        m_printer->abort();
+        m_painter->end();
+    }
+    m_painter.reset();
+    m_printer.reset();
+}
+
+PrinterFileDevice::PrinterFileDevice()
+{
+    defaultFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (defaultFolder.isEmpty())
+        defaultFolder = QDir::homePath();
+}
+
+QString PrinterFileDevice::resolvedFileName() const
+{
+    if (fileName.trimmed().isEmpty())
+        return QDir(defaultFolder).absoluteFilePath(QStringLiteral("default.prn"));
+    return QFileInfo(fileName).absoluteFilePath();
+}
+
+void PrinterFileDevice::setUpPrinter(QPrinter &printer, const JobInfo &job)
+{
+    // CUPS takes PDF from applications and runs the printer's own filters on it; that PDF is
+    // the job's data. No installed printer is needed for it.
+    if (printerNames().contains(job.printerName))
+        printer.setPrinterName(job.printerName);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(m_temp);
+}
+
+void PrinterFileDevice::beginJob(const JobInfo &job)
+{
+    m_produced.clear();
+    const QString target = resolvedFileName();
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        throw Exception(cannotWrite(m_language, target, QStringLiteral("folder")));
+    m_temp = partName(target);
+    PrinterDevice::beginJob(job);
+}
+
+void PrinterFileDevice::endJob()
+{
+    PrinterDevice::endJob();
+    const QString target = resolvedFileName();
+    replaceFile(m_temp, target, m_language);
+    m_produced << target;
+}
+
+void PrinterFileDevice::abortJob()
+{
+    PrinterDevice::abortJob();
+    if (!m_temp.isEmpty())
+        QFile::remove(m_temp);
+}
+
+// ---- register
+
+const QList<DeviceType> &deviceTypes()
+{
+    static const QList<DeviceType> types = {
+        {QStringLiteral("Printer"), Text::DevicePrinter, QString(), [] { return std::unique_ptr<Device>(new PrinterDevice); }},
+        {QStringLiteral("PrinterFile"), Text::DevicePrinterFile, QStringLiteral("prn"), [] { return std::unique_ptr<Device>(new PrinterFileDevice); }},
+        {QStringLiteral("PDF"), Text::DevicePdf, QStringLiteral("pdf"), [] { return std::unique_ptr<Device>(new PdfDevice); }},
+        {QStringLiteral("BMP"), Text::DeviceBmp, QStringLiteral("bmp"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Bmp)); }},
+        {QStringLiteral("JPEG"), Text::DeviceJpeg, QStringLiteral("jpg"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Jpeg)); }},
+        {QStringLiteral("PNG"), Text::DevicePng, QStringLiteral("png"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Png)); }},
+        {QStringLiteral("GIF"), Text::DeviceGif, QStringLiteral("gif"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Gif)); }},
+        {QStringLiteral("EMF"), Text::DeviceEmf, QStringLiteral("emf"), [] { return std::unique_ptr<Device>(new EmfDevice); }},
+        {QStringLiteral("HTML"), Text::DeviceHtml, QStringLiteral("html"), [] { return std::unique_ptr<Device>(new HtmlDevice(false)); }},
+        {QStringLiteral("XHTML"), Text::DeviceXhtml, QStringLiteral("xhtml"), [] { return std::unique_ptr<Device>(new HtmlDevice(true)); }},
+        {QStringLiteral("RTF"), Text::DeviceRtf, QStringLiteral("rtf"), [] { return std::unique_ptr<Device>(new RtfDevice); }},
+        {QStringLiteral("XLSX"), Text::DeviceXlsx, QStringLiteral("xlsx"), [] { return std::unique_ptr<Device>(new XlsxDevice); }},
+    };
+    return types;
+}
+
+const DeviceType *findDeviceType(const QString &name)
+{
+    for (const DeviceType &t : deviceTypes())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString deviceFileName(const Device &device)
+{
+    if (auto f = dynamic_cast<const FileDevice *>(&device))
+        return f->fileName;
+    if (auto p = dynamic_cast<const PrinterFileDevice *>(&device))
+        return p->fileName;
+    return QString();
+}
+
+void setDeviceFileName(Device &device, const QString &file)
+{
+    if (auto f = dynamic_cast<FileDevice *>(&device))
+        f->fileName = file;
+    else if (auto p = dynamic_cast<PrinterFileDevice *>(&device))
+        p->fileName = file;
+}
+
+QStringList deviceProducedFiles(const Device &device)
+{
+    if (auto f = dynamic_cast<const FileDevice *>(&device))
+        return f->producedFiles();
+    if (auto p = dynamic_cast<const PrinterFileDevice *>(&device))
+        return p->producedFiles();
+    return {};
+}
+
+} // namespace report

@@ -1,0 +1,151 @@
+#include "Device.h"
+
+#include "Exception.h"
+#include "FileOutput.h"
+
+#include <QFile>
+
+#include <libEMF/emf.h>
+
+#include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace report {
+
+using namespace fileoutput;
+
+struct EmfDevice::Private {
+    FILE *file = nullptr;
+    HDC dc = 0;
+    QString final;
+    double scale = 1;  // logical units per point
+
+    int x(double points) const { return int(std::lround(points * scale)); }
+    static COLORREF rgb(const QColor &c) { return RGB(c.red(), c.green(), c.blue()); }
+
+    // Closes the page's metafile; true when everything reached the file.
+    bool close()
+    {
+        bool ok = true;
+        if (dc) {
+            HENHMETAFILE meta = CloseEnhMetaFileWithFILE(dc);
+            ok = meta != 0;
+            if (meta)
+                DeleteEnhMetaFile(meta);
+            dc = 0;
+        }
+        if (file) {
+            ok = std::ferror(file) == 0 && ok;
+            ok = std::fclose(file) == 0 && ok;
+            file = nullptr;
+        }
+        return ok;
+    }
+};
+
+EmfDevice::EmfDevice() : d(std::make_unique<Private>()) {}
+EmfDevice::~EmfDevice()
+{
+    abortJob();
+}
+
+void EmfDevice::beginPage(int)
+{
+    QString part;
+    d->final = nextPageFile(&part);
+    d->file = std::fopen(QFile::encodeName(part).constData(), "wb");
+    if (!d->file)
+        throw Exception(cannotWrite(m_language, d->final, QString::fromLocal8Bit(std::strerror(errno))));
+    // The frame is given in hundredths of a millimetre.
+    const RECT frame = {0, 0, LONG(std::lround(m_pageSize.width() * 2540 / 72)), LONG(std::lround(m_pageSize.height() * 2540 / 72))};
+    d->dc = CreateEnhMetaFileWithFILEA(0, d->file, &frame, "Quilvesta\0Report\0");
+    if (!d->dc) {
+        d->close();
+        QFile::remove(part);
+        throw Exception(cannotWrite(m_language, d->final, QStringLiteral("EMF")));
+    }
+    // Draw in the reference device's pixels, as a reader maps them to the frame.
+    const double pixelsPerMM = double(GetDeviceCaps(d->dc, HORZRES)) / (std::max)(1, GetDeviceCaps(d->dc, HORZSIZE));
+    d->scale = pixelsPerMM * 25.4 / 72;
+    SetMapMode(d->dc, MM_TEXT);
+    SetBkMode(d->dc, TRANSPARENT);
+}
+
+void EmfDevice::drawText(const QRectF &rect, int flags, const QString &text, const QFont &font, const QColor &color)
+{
+    if (!d->dc || text.isEmpty())
+        return;
+    const std::u16string face = font.family().toStdU16String();
+    HFONT f = CreateFontW(-d->x(font.pointSizeF()), 0, 0, 0, font.bold() ? FW_BOLD : FW_NORMAL, font.italic(), font.underline(),
+                          font.strikeOut(), DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                          DEFAULT_PITCH, reinterpret_cast<LPCWSTR>(face.c_str()));
+    HGDIOBJ old = SelectObject(d->dc, f);
+    SetTextColor(d->dc, Private::rgb(color));
+    UINT align = TA_TOP;
+    int at = d->x(rect.left());
+    if (flags & Qt::AlignRight) {
+        align |= TA_RIGHT;
+        at = d->x(rect.right());
+    } else if (flags & Qt::AlignHCenter) {
+        align |= TA_CENTER;
+        at = d->x(rect.center().x());
+    }
+    SetTextAlign(d->dc, align);
+    const std::u16string s = text.toStdU16String();
+    TextOutW(d->dc, at, d->x(rect.top()), reinterpret_cast<LPCWSTR>(s.c_str()), INT(s.size()));
+    SelectObject(d->dc, old);
+    DeleteObject(f);
+}
+
+void EmfDevice::drawLine(const QPointF &from, const QPointF &to, const QPen &pen)
+{
+    if (!d->dc)
+        return;
+    HPEN p = CreatePen(PS_SOLID, (std::max)(1, d->x(pen.widthF())), Private::rgb(pen.color()));
+    HGDIOBJ old = SelectObject(d->dc, p);
+    MoveToEx(d->dc, d->x(from.x()), d->x(from.y()), nullptr);
+    LineTo(d->dc, d->x(to.x()), d->x(to.y()));
+    SelectObject(d->dc, old);
+    DeleteObject(p);
+}
+
+void EmfDevice::drawShape(ShapeKind shape, const QRectF &rect, const QPen &pen, const QColor &fill)
+{
+    if (!d->dc)
+        return;
+    HPEN p = CreatePen(PS_SOLID, (std::max)(1, d->x(pen.widthF())), Private::rgb(pen.color()));
+    HBRUSH b = fill.isValid() ? CreateSolidBrush(Private::rgb(fill)) : HBRUSH(0);
+    HGDIOBJ oldPen = SelectObject(d->dc, p);
+    HGDIOBJ oldBrush = SelectObject(d->dc, b ? HGDIOBJ(b) : GetStockObject(NULL_BRUSH));
+    const int l = d->x(rect.left()), t = d->x(rect.top()), r = d->x(rect.right()), btm = d->x(rect.bottom());
+    switch (shape) {
+    // libEMF has no rounded rectangle; a plain one keeps the box.
+    case ShapeKind::Rectangle:
+    case ShapeKind::RoundRect: Rectangle(d->dc, l, t, r, btm); break;
+    case ShapeKind::Ellipse: Ellipse(d->dc, l, t, r, btm); break;
+    }
+    SelectObject(d->dc, oldBrush);
+    SelectObject(d->dc, oldPen);
+    DeleteObject(p);
+    if (b)
+        DeleteObject(b);
+}
+
+void EmfDevice::endPage()
+{
+    const bool ok = d->close();
+    pageWritten(d->final, ok, QString());
+}
+
+void EmfDevice::abortJob()
+{
+    if (d->dc || d->file) {
+        d->close();
+        QFile::remove(partName(d->final));
+    }
+    PagedFileDevice::abortJob();
+}
+
+} // namespace report

@@ -1,0 +1,116 @@
+#include "rbPrepare55.h"
+
+#include "Device.h"
+#include "Messages.h"
+#include "Os.h"
+#include "PrintSettings.h"
+#include "rbPrepareVars.h"
+
+#include <QFileInfo>
+
+namespace {
+
+std::function<void(report::Report &)> &dialogRunner()
+{
+    static std::function<void(report::Report &)> runner;
+    return runner;
+}
+
+} // namespace
+
+TrbRestore::TrbRestore(report::Report &report)
+    : m_storage(rbStorage), m_printerSetup(report.printerSetup()), m_report(report)
+{
+    if (m_storage)
+        Restore();
+}
+
+void TrbRestore::Restore()
+{
+    if (!m_storage)
+        return;
+    const PrintSettings s = PrintSettings::load(*m_storage, m_printerSetup.documentName);
+    m_printerSetup.marginTop = s.marginTop.value_or(m_printerSetup.marginTop);
+    m_printerSetup.marginBottom = s.marginBottom.value_or(m_printerSetup.marginBottom);
+    m_printerSetup.marginLeft = s.marginLeft.value_or(m_printerSetup.marginLeft);
+    m_printerSetup.marginRight = s.marginRight.value_or(m_printerSetup.marginRight);
+    const int columnsBefore = m_report.columns();
+    if (s.columnWidth)
+        m_report.setColumnWidth(*s.columnWidth);
+    // A stored count that is no number reads as -1; such a count would stop every later print
+    // of the report, so the report keeps its own.
+    const int columns = s.columns.value_or(columnsBefore);
+    m_report.setColumns(columns >= 1 ? columns : columnsBefore);
+    if (s.collation)
+        m_printerSetup.collation = *s.collation;
+    if (rbKeepCopies && s.copies) {
+        bool ok = false;
+        const int copies = s.copies->trimmed().toInt(&ok);
+        m_printerSetup.copies = ok ? copies : -1;
+    }
+    // A paper no printer knows would make the report unprintable; it keeps its own then.
+    QSizeF size;
+    if (s.paperName && *s.paperName != m_printerSetup.paperName && report::paperSize(*s.paperName, &size))
+        m_printerSetup.paperName = *s.paperName;
+    if (s.orientation)
+        PrintSettings::applyOrientation(*s.orientation, &m_printerSetup.orientation);
+}
+
+void SetPrintDialogRunner(std::function<void(report::Report &)> runner)
+{
+    dialogRunner() = std::move(runner);
+}
+
+void PrintReport(report::Report &report)
+{
+    struct Reset {
+        ~Reset() { rbResetSwitches(); }
+    } reset;
+    if (report.showPrintDialog && dialogRunner()) {
+        dialogRunner()(report);
+        return;
+    }
+    {
+        TrbRestore restore(report);
+    }
+    // Without a dialog to show, the report prints straight to its device.
+    const bool show = report.showPrintDialog;
+    report.showPrintDialog = false;
+    try {
+        report.print();
+    } catch (...) {
+        report.showPrintDialog = show;
+        throw;
+    }
+    report.showPrintDialog = show;
+}
+
+void OpenPrintResult(report::Report &report, bool display)
+{
+    rbExportedFiles.clear();
+    const report::Device *device = report.device();
+    if (!device || !device->isFileDevice() || !report::findDeviceType(report.deviceType))
+        return;
+    const QString name = report::deviceFileName(*device);
+    QString result = name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath();
+    rbExportedFiles = result;
+    const QStringList produced = report::deviceProducedFiles(*device);
+    if (!produced.isEmpty()) {
+        QStringList existing;
+        for (const QString &f : produced)
+            if (QFileInfo::exists(f))
+                existing << f;
+        rbExportedFiles = existing.join(QLatin1Char(';'));
+        // A device writing one file per page never writes the name the user gave.
+        if (!existing.isEmpty() && !existing.contains(result))
+            result = existing.first();
+    }
+    if (result.isEmpty() && !rbExportedFiles.isEmpty())
+        result = rbExportedFiles.section(QLatin1Char(';'), 0, 0);
+    if (!display || result.isEmpty() || !QFileInfo::exists(result)
+        || device->deviceName().compare(QLatin1String("PrinterFile"), Qt::CaseInsensitive) == 0)
+        return;
+    // The name is absolute, so the program's current folder stays as it is.
+    if (!os::shellOpen(result))
+        ShowDialog(QStringLiteral("Não pode abrir o arquivo \"%1\"").arg(result), mtError, mbOK);
+}

@@ -1,0 +1,350 @@
+// Every export device, each file opened by the reader a user would use and its text checked.
+#include "Device.h"
+#include "Exception.h"
+#include "Report.h"
+#include "ReportFixture.h"
+
+#include <QImageReader>
+#include <QTextDocument>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using namespace report;
+
+namespace {
+
+// Two pages: a header, a group, rows with accents and markup characters, a footer.
+struct ExportReport {
+    fixture::Rows rows;
+    Report report;
+
+    ExportReport() : rows(data())
+    {
+        report.setDataSet(&rows.dataSet);
+        report.printerSetup().documentName = QStringLiteral("Relatório de Exportação");
+        Band *h = report.headerBand();
+        h->height = 0.4;
+        h->addLabel(QStringLiteral("title"), QStringLiteral("Catálogo Geral"), 0, 0, 3, 0.2)->font.setBold(true);
+        h->addSystemVariable(QStringLiteral("doc"), SystemVariable::DocumentName, 4, 0, 3.5, 0.2)->alignment = Qt::AlignRight;
+        h->addLine(QStringLiteral("rule"), 0, 0.3, 7.5);
+        Group *g = report.addGroup(QStringLiteral("g"), QStringLiteral("grp"));
+        g->header()->height = 0.25;
+        g->header()->addField(QStringLiteral("grp"), QStringLiteral("grp"), 0, 0, 2, 0.2)->font.setItalic(true);
+        Band *d = report.detailBand();
+        d->height = 0.2;
+        d->addField(QStringLiteral("code"), QStringLiteral("code"), 0.2, 0, 1, 0.18);
+        d->addField(QStringLiteral("price"), QStringLiteral("price"), 1.5, 0, 1, 0.18)->alignment = Qt::AlignRight;
+        d->addField(QStringLiteral("obs"), QStringLiteral("obs"), 3, 0, 3, 0.18);
+        Band *f = report.footerBand();
+        f->height = 0.3;
+        f->addSystemVariable(QStringLiteral("page"), SystemVariable::PageNoDesc, 0, 0.05, 2, 0.2);
+    }
+
+    static QList<QStringList> data()
+    {
+        QList<QStringList> rows;
+        for (int i = 1; i <= 60; ++i)
+            rows << QStringList{i <= 30 ? QStringLiteral("Ônibus") : QStringLiteral("Caminhão"), QString(),
+                                QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QString::number(i * 2),
+                                i == 1 ? QStringLiteral("Água & <óleo> \"x\" {y} \\z") : QStringLiteral("linha %1").arg(i)};
+        return rows;
+    }
+};
+
+QString readAll(const QString &file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+// The lines the report printed, as every text reader should find them in this order.
+const QStringList expectedInOrder = {
+    QStringLiteral("Catálogo Geral"), QStringLiteral("Relatório de Exportação"), QStringLiteral("Ônibus"),
+    QStringLiteral("C0001"), QStringLiteral("Água & <óleo> \"x\" {y} \\z"), QStringLiteral("C0002"),
+    QStringLiteral("Caminhão"), QStringLiteral("C0060"), QStringLiteral("linha 60"),
+};
+
+void checkOrder(const QString &text)
+{
+    qsizetype at = 0;
+    for (const QString &t : expectedInOrder) {
+        const qsizetype found = text.indexOf(t, at);
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("%1 missing after %2 in:\n%3").arg(t).arg(at).arg(text.left(2000))));
+        at = found + t.size();
+    }
+    QVERIFY(text.contains(QStringLiteral("Página 1 de 2")));
+    QVERIFY(text.contains(QStringLiteral("Página 2 de 2")));
+}
+
+// LibreOffice headless converting files in one run; returns the first converted file's text.
+QString libreOffice(const QStringList &files, const QString &filter, const QString &extension)
+{
+    static QTemporaryDir profile;
+    const QString outDir = QFileInfo(files.first()).absolutePath() + QStringLiteral("/converted");
+    const QString out = fixture::run(QStringLiteral("soffice"),
+                                     QStringList{QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
+                                                 QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir}
+                                         + files,
+                                     120000);
+    const QString converted = outDir + QLatin1Char('/') + QFileInfo(files.first()).completeBaseName() + QLatin1Char('.') + extension;
+    if (!QFile::exists(converted))
+        return QStringLiteral("<no conversion: %1>").arg(out);
+    return readAll(converted);
+}
+
+} // namespace
+
+class TestReportExports : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void pdf();
+    void pictures_data();
+    void pictures();
+    void html();
+    void xhtml();
+    void rtfInLibreOffice();
+    void xlsxInLibreOffice();
+    void emfInLibreOffice();
+    void printerFileDefaultName();
+    void withoutPrinterFilesStillWork();
+    void unwritableFileLeavesNothing_data();
+    void unwritableFileLeavesNothing();
+
+private:
+    QString printAndConvert(Device &dev, const QString &name, const QString &filter, const QString &extension);
+    QTemporaryDir m_dir;
+    bool m_haveOffice = false;
+};
+
+void TestReportExports::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // No CUPS server here: the machine has no printer for this test.
+    qputenv("CUPS_SERVER", m_dir.filePath(QStringLiteral("no-cups.sock")).toLocal8Bit());
+    m_haveOffice = !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+}
+
+void TestReportExports::pdf()
+{
+    ExportReport r;
+    PdfDevice dev;
+    dev.fileName = m_dir.filePath(QStringLiteral("export.pdf"));
+    r.report.print(dev);
+    QCOMPARE(fixture::pdfPages(dev.fileName), 2);
+    checkOrder(fixture::pdfText(dev.fileName));
+}
+
+void TestReportExports::pictures_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("bmp") << int(GraphicDevice::Format::Bmp) << "bmp";
+    QTest::newRow("jpeg") << int(GraphicDevice::Format::Jpeg) << "jpg";
+    QTest::newRow("png") << int(GraphicDevice::Format::Png) << "png";
+    QTest::newRow("gif") << int(GraphicDevice::Format::Gif) << "gif";
+}
+
+void TestReportExports::pictures()
+{
+    QFETCH(int, format);
+    QFETCH(QString, extension);
+    ExportReport r;
+    GraphicDevice dev{GraphicDevice::Format(format)};
+    QCOMPARE(dev.defaultExtension(), extension);
+    dev.dpi = 72;
+    dev.fileName = m_dir.filePath(QStringLiteral("page.") + extension);
+    r.report.print(dev);
+    QCOMPARE(dev.producedFiles(), (QStringList{m_dir.filePath(QStringLiteral("page1.") + extension),
+                                               m_dir.filePath(QStringLiteral("page2.") + extension)}));
+    // Against the page as the screen shows it: the same size, the same ink in the same places.
+    PageRenderer renderer(r.report);
+    for (int page = 1; page <= 2; ++page) {
+        QImageReader reader(dev.producedFiles().at(page - 1));
+        QCOMPARE(QString::fromLatin1(reader.format()), extension == QLatin1String("jpg") ? QStringLiteral("jpeg") : extension);
+        const QImage image = reader.read().convertToFormat(QImage::Format_Grayscale8);
+        const QImage screen = renderer.pageImage(page, 72).convertToFormat(QImage::Format_Grayscale8);
+        QCOMPARE(image.size(), QSize(596, 842));  // A4 at 72 dpi, rounded up
+        int dark = 0, differ = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const int a = image.pixelColor(x, y).value(), b = screen.pixelColor(x, y).value();
+                dark += a < 128;
+                differ += qAbs(a - b) > 64;
+            }
+        QVERIFY2(dark > 500, qPrintable(QString::number(dark)));
+        QVERIFY2(differ < dark / 20, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(dark)));
+    }
+}
+
+void TestReportExports::html()
+{
+    ExportReport r;
+    HtmlDevice dev;
+    dev.fileName = m_dir.filePath(QStringLiteral("export.html"));
+    r.report.print(dev);
+    const QString html = readAll(dev.fileName);
+    QVERIFY(!html.contains(QStringLiteral("<óleo>")));
+    QTextDocument doc;
+    doc.setHtml(html);
+    checkOrder(doc.toPlainText());
+    QCOMPARE(html.count(QStringLiteral("class=\"page\"")), 2);
+}
+
+void TestReportExports::xhtml()
+{
+    ExportReport r;
+    HtmlDevice dev(true);
+    dev.fileName = m_dir.filePath(QStringLiteral("export.xhtml"));
+    r.report.print(dev);
+    QFile f(dev.fileName);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    QString text;
+    QString root;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && root.isEmpty())
+            root = xml.namespaceUri().toString();
+        if (xml.isCharacters())
+            text += xml.text().toString() + QLatin1Char('\n');
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(root, QStringLiteral("http://www.w3.org/1999/xhtml"));
+    checkOrder(text);
+}
+
+// Prints the export report to dev under name and converts the file with LibreOffice.
+QString TestReportExports::printAndConvert(Device &dev, const QString &name, const QString &filter, const QString &extension)
+{
+    ExportReport r;
+    setDeviceFileName(dev, m_dir.filePath(name));
+    r.report.print(dev);
+    return libreOffice({m_dir.filePath(name)}, filter, extension);
+}
+
+void TestReportExports::rtfInLibreOffice()
+{
+    if (!m_haveOffice)
+        QSKIP("LibreOffice (soffice) is not installed; scripts/install-deps installs it");
+    RtfDevice dev;
+    const QString text = printAndConvert(dev, QStringLiteral("export.rtf"), QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"));
+    checkOrder(text);
+    // Items of one printed line stay on one line, in their order.
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("C0002\\s+4\\s+linha 2"))), qPrintable(text.left(800)));
+}
+
+void TestReportExports::xlsxInLibreOffice()
+{
+    if (!m_haveOffice)
+        QSKIP("LibreOffice (soffice) is not installed; scripts/install-deps installs it");
+    XlsxDevice dev;
+    const QString csv = printAndConvert(dev, QStringLiteral("export.xlsx"),
+                                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"), QStringLiteral("csv"));
+    checkOrder(QString(csv).replace(QStringLiteral("\"\""), QStringLiteral("\"")));  // CSV doubles quotes
+    // One row per printed line, one column per place; the price is a number (not quoted).
+    QVERIFY2(csv.contains(QStringLiteral("\nC0002,4,linha 2")) || csv.contains(QStringLiteral("\n,C0002,4,linha 2")),
+             qPrintable(csv.left(800)));
+}
+
+void TestReportExports::emfInLibreOffice()
+{
+    if (!m_haveOffice)
+        QSKIP("LibreOffice (soffice) is not installed; scripts/install-deps installs it");
+    ExportReport r;
+    EmfDevice dev;
+    dev.fileName = m_dir.filePath(QStringLiteral("emf/page.emf"));
+    QDir().mkpath(m_dir.filePath(QStringLiteral("emf")));
+    r.report.print(dev);
+    QCOMPARE(dev.producedFiles().size(), 2);
+    // Draw opens each page; its PDF holds the page's texts.
+    QString text;
+    libreOffice(dev.producedFiles(), QStringLiteral("pdf"), QStringLiteral("pdf"));
+    for (const QString &page : dev.producedFiles()) {
+        const QString pdf = QFileInfo(page).absolutePath() + QStringLiteral("/converted/") + QFileInfo(page).completeBaseName() + QStringLiteral(".pdf");
+        text += fixture::pdfText(pdf);
+    }
+    checkOrder(text);
+}
+
+void TestReportExports::printerFileDefaultName()
+{
+    ExportReport r;
+    PrinterFileDevice dev;
+    QCOMPARE(dev.deviceName(), QStringLiteral("PrinterFile"));
+    dev.defaultFolder = m_dir.filePath(QStringLiteral("prn"));
+    const QString before = QDir::currentPath();
+    r.report.print(dev);
+    QCOMPARE(QDir::currentPath(), before);
+    const QString file = dev.defaultFolder + QStringLiteral("/default.prn");
+    QCOMPARE(dev.producedFiles(), QStringList{file});
+    QCOMPARE(fixture::pdfPages(file), 2);
+    checkOrder(fixture::pdfText(file));
+
+    dev.fileName = m_dir.filePath(QStringLiteral("named.prn"));
+    r.report.print(dev);
+    QCOMPARE(dev.producedFiles(), QStringList{dev.fileName});
+}
+
+void TestReportExports::withoutPrinterFilesStillWork()
+{
+    QCOMPARE(PrinterDevice::printerNames(), QStringList());
+    ExportReport r;
+    r.report.setLanguage(Language::English);
+    PrinterDevice printer;
+    try {
+        r.report.print(printer);
+        QFAIL("printed without a printer");
+    } catch (const Exception &e) {
+        QCOMPARE(e.message(), QStringLiteral("No printer is installed."));
+    }
+    // The pack's print operation picks the device by its type name.
+    r.report.deviceType = QStringLiteral("pdf");
+    r.report.textFileName = QString();
+    r.report.setLanguage(Language::Spanish);
+    QVERIFY_THROWS_EXCEPTION(Exception, r.report.print());
+    r.report.textFileName = m_dir.filePath(QStringLiteral("sin impresora.pdf"));
+    r.report.print();
+    QCOMPARE(fixture::pdfPages(r.report.textFileName), 2);
+    QCOMPARE(deviceProducedFiles(*r.report.device()), QStringList{r.report.textFileName});
+}
+
+void TestReportExports::unwritableFileLeavesNothing_data()
+{
+    QTest::addColumn<QString>("type");
+    for (const DeviceType &t : deviceTypes())
+        if (t.name != QLatin1String("Printer"))
+            QTest::newRow(qPrintable(t.name)) << t.name;
+}
+
+void TestReportExports::unwritableFileLeavesNothing()
+{
+    QFETCH(QString, type);
+    const DeviceType *t = findDeviceType(type.toLower());
+    QVERIFY(t);
+    std::unique_ptr<Device> dev = t->create();
+    QCOMPARE(dev->deviceName(), type);
+    QVERIFY(dev->isFileDevice());
+    // A plain file where the folder should be: nothing can be written there, not even by root.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("afile")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    setDeviceFileName(*dev, dir.filePath(QStringLiteral("afile/out.")) + t->extension);
+    ExportReport r;
+    bool failed = false;
+    try {
+        r.report.print(*dev);
+    } catch (const Exception &e) {
+        failed = true;
+        QVERIFY2(e.message().contains(QStringLiteral("Não foi possível gravar")), qPrintable(e.message()));
+    }
+    QVERIFY(failed);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("afile")});
+    QVERIFY(deviceProducedFiles(*dev).isEmpty());
+}
+
+QTEST_MAIN(TestReportExports)
+#include "tst_reportexports.moc"

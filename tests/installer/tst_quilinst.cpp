@@ -5,8 +5,19 @@
 #include "CatalogueSample.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,13 +36,22 @@ struct Run {
     QString err;
 };
 
-Run quilinst(const QString &folder, const QStringList &args)
+Run quilinst(const QString &folder, const QStringList &args, const std::function<void()> &inChild = {})
 {
     QProcess p;
     p.setWorkingDirectory(folder);
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     p.start(qEnvironmentVariable("QUILVESTA_BIN_DIR") + QStringLiteral("/Quilinst"), args);
     p.waitForFinished(10000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 QByteArray readFile(const QString &path)
@@ -147,6 +167,10 @@ private Q_SLOTS:
         QTest::newRow("blank in key") << "my key=1";
         QTest::newRow("leading digit") << "1abc=1";
         QTest::newRow("backslash") << "a\\b=1";
+        // Refused by the storage after earlier arguments were taken: nothing of them is kept.
+        QTest::newRow("control character") << "SkinName=a\x01b";
+        QTest::newRow("key longer than the reader takes") << QString(4097, 'k') + "=1";
+        QTest::newRow("escaped key too long") << QString(586, QChar(0x0416)) + "=1";
     }
 
     void refusesBadKeys()
@@ -163,18 +187,108 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath(QStringLiteral("Quilvesta.xml"))), before);
     }
 
+    void unreadableFileIsNotReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("damaged") << "damaged";
+        QTest::newRow("nested 50,000 deep") << "deep";
+        QTest::newRow("link") << "link";
+        QTest::newRow("fifo") << "fifo";
+    }
+
     void unreadableFileIsNotReplaced()
     {
+        QFETCH(QString, kind);
         QTemporaryDir dir;
-        const QByteArray broken = "<?xml version=\"1.0\"?><MainRoot><Configuracao>";
-        QFile f(dir.filePath(QStringLiteral("Quilvesta.xml")));
-        f.open(QIODevice::WriteOnly);
-        f.write(broken);
-        f.close();
+        const QString target = dir.filePath(QStringLiteral("Quilvesta.xml"));
+        const QString victim = dir.filePath(QStringLiteral("victim"));
+        writeFile(victim, "precious\n");
+        QByteArray before;
+        if (kind == QLatin1String("damaged"))
+            before = "<?xml version=\"1.0\"?><MainRoot><Configuracao>";
+        else if (kind == QLatin1String("deep"))
+            before = "<MainRoot>" + QByteArray("<a>").repeated(50000) + QByteArray("</a>").repeated(50000) + "</MainRoot>";
+        if (!before.isEmpty())
+            writeFile(target, before);
+        else if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(victim, target));
+        else
+            QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+
         const Run r = quilinst(dir.path(), {QStringLiteral("url=x")});
-        QVERIFY(r.exitCode != 0);
+        QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.err.isEmpty());
-        QCOMPARE(readFile(dir.filePath(QStringLiteral("Quilvesta.xml"))), broken);
+        QVERIFY(!r.out.contains(QLatin1String("ok")));
+        if (!before.isEmpty())
+            QCOMPARE(readFile(target), before);
+        QCOMPARE(readFile(victim), QByteArray("precious\n"));
+    }
+
+    // A disk that fills up during the save: the tool fails and the old file stays whole.
+    // The file size limit stands in for a full disk without privileges.
+    void fullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("tmpfs");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("full tmpfs") << true;
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, tmpfs);
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        const QString disk = dir.filePath(QStringLiteral("disk"));
+        if (tmpfs) {
+            QDir().mkpath(disk);
+            if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0)
+                QSKIP("mounting a tmpfs needs the super-user");
+            folder = disk;
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (tmpfs)
+                umount(QFile::encodeName(disk).constData());
+        });
+        QCOMPARE(quilinst(folder, {QStringLiteral("FTPURL=h")}).exitCode, 0);
+        const QByteArray before = readFile(QDir(folder).filePath(QStringLiteral("Quilvesta.xml")));
+        std::function<void()> limit;
+        if (tmpfs) {
+            QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            while (filler.write(QByteArray(512, 'f')) == 512) {
+            }
+        } else {
+            limit = [] {
+                signal(SIGXFSZ, SIG_IGN);
+                const rlimit l{64, 64};
+                setrlimit(RLIMIT_FSIZE, &l);
+            };
+        }
+        const Run r = quilinst(folder, {QStringLiteral("url=") + QString(300, QLatin1Char('u'))}, limit);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!r.out.contains(QLatin1String("\nok")));
+        QVERIFY2(r.err.contains(QLatin1String("Quilvesta.xml")), qPrintable(r.err));
+        QCOMPARE(readFile(QDir(folder).filePath(QStringLiteral("Quilvesta.xml"))), before);
+    }
+
+    void concurrentRunsKeepEveryKey()
+    {
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 20; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setWorkingDirectory(dir.path());
+            p->start(qEnvironmentVariable("QUILVESTA_BIN_DIR") + QStringLiteral("/Quilinst"),
+                     {QStringLiteral("Key%1=v%1").arg(i)});
+            runs.push_back(std::move(p));
+        }
+        for (auto &p : runs) {
+            QVERIFY(p->waitForFinished(30000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QByteArray xml = readFile(dir.filePath(QStringLiteral("Quilvesta.xml")));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY2(xml.contains(QStringLiteral("<Key%1>v%1</Key%1>").arg(i).toLatin1()), xml.constData());
     }
 };
 

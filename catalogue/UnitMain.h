@@ -133,6 +133,7 @@ private:
     void applyRights();
     void runSchemaUpgrade();
     void openUserSettings(const QString &file);
+    void saveUserSettings();
 
     bool m_activated = false;
 };

@@ -189,9 +189,13 @@ int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
 void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption,
                              const QString &noCaption)
 {
-    g_cancelCaption = cancelCaption;
-    g_yesCaption = yesCaption;
-    g_noCaption = noCaption;
+    // An empty text comes from a missing translation; a button without a caption is no use.
+    if (!cancelCaption.isEmpty())
+        g_cancelCaption = cancelCaption;
+    if (!yesCaption.isEmpty())
+        g_yesCaption = yesCaption;
+    if (!noCaption.isEmpty())
+        g_noCaption = noCaption;
 }
 
 bool Confirm(const QString &question, bool defaultNo)

@@ -52,7 +52,8 @@ extern QString CONST_ABORTA;  // "Aborta": the Abort button
 // is accepted and not used.
 int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 
-// Replaces the Cancel, Yes and No captions ("&Cancelar", "&Sim", "&Nao") for later dialogs.
+// Replaces the Cancel, Yes and No captions ("&Cancelar", "&Sim", "&Nao") for later dialogs;
+// an empty caption keeps the one in force.
 void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption,
                              const QString &noCaption);
 

@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Os.h"
+#include "SettingsFileLock.h"
 #include "UnitDM1.h"
 #include "XmlFileStorage.h"
 
@@ -98,6 +99,7 @@ void WriteLanguage(int id)
     if (!QFileInfo::exists(file))
         throw Exception(QStringLiteral("Não foi possível gravar o idioma: o arquivo \"%1\" não existe.")
                             .arg(QDir::toNativeSeparators(file)));
+    const SettingsFileLock lock(file);
     XmlFileStorage storage;
     storage.setRootName(QStringLiteral("MainRoot"));
     storage.setFileName(file);

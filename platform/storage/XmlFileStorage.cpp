@@ -472,8 +472,10 @@ void XmlFileStorage::saveLocked()
     // Unbuffered, so a full disk fails the write itself instead of a flush nobody checks.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw failed(file.errorString());
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
+        // The system's reason (a full disk) says more than the device's.
+        const QString reason = errno ? QString::fromLocal8Bit(strerror(errno)) : file.errorString();
         file.cancelWriting();
         throw failed(reason);
     }

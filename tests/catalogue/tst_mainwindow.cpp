@@ -1,6 +1,8 @@
 // The main window on real widgets: visibility by mode and rights, the exit question,
 // the language switch, the schema upgrade, "/updated" and damaged start files.
 #include "AlertWindow.h"
+#include "Exception.h"
+#include "SkinManager.h"
 #include "MainFixture.h"
 #include "FilterTypes.h"
 #include "NavBar.h"
@@ -15,9 +17,36 @@
 #include "Messages.h"
 #include "Os.h"
 #include <QMenu>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes beyond the limit fail, as they do on a full disk.
+struct FileSizeLimit {
+    rlimit old {};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit l = old;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
+};
 
 bool menuVisible(QMenu *menu)
 {
@@ -92,31 +121,58 @@ private Q_SLOTS:
         QVERIFY(!w->nbAtualizacao->isEnabled());
     }
 
-    void rightsHoldWhenTheFirstShowFails()
+    // Without a usable translation file the error box comes up, and every step of the
+    // start that does not need the file still runs.
+    void startWithoutAUsableTranslationFile_data()
     {
-        // No translation file at all: the first translation pass raises.
-        MainEnv env("<Deploy>FALSE</Deploy>", false);
-        ModalCatcher catcher;
-        env.start();
-        QTRY_VERIFY(!catcher.texts.isEmpty());
-        QVERIFY(catcher.texts.first().contains(QLatin1String("QuilvestaBR.xml")));
-        QVERIFY(!menuVisible(env.main->ui->Manuteno1));
-        QVERIFY(!menuVisible(env.main->ui->Relatrios1));
-        QVERIFY(!env.main->ui->ActionConversao->isVisible());
+        QTest::addColumn<bool>("malformed");
+        QTest::newRow("no file") << false;
+        QTest::newRow("malformed file") << true;
     }
 
-    void malformedTranslationFileIsReported()
+    void startWithoutAUsableTranslationFile()
     {
-        MainEnv env("<Deploy>FALSE</Deploy>");
-        QFile f(env.folder.file(QStringLiteral("QuilvestaBR.xml")));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("<?xml version=\"1.0\"?><translation><FormMainCatalogo>");
-        f.close();
-        ModalCatcher catcher;
-        env.start();
-        QTRY_VERIFY(!catcher.texts.isEmpty());
-        QVERIFY(!menuVisible(env.main->ui->Manuteno1));
-        QCOMPARE(env.main->ui->Consultas1->title(), QStringLiteral("&Consultas"));
+        QFETCH(bool, malformed);
+        MainEnv env("<Deploy>FALSE</Deploy>", malformed);
+        if (malformed) {
+            QFile f(env.folder.file(QStringLiteral("QuilvestaBR.xml")));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("<?xml version=\"1.0\"?><translation><FormMainCatalogo>");
+        }
+        const QString dist = qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins");
+        QDir().mkpath(env.folder.file(QStringLiteral("Skins")));
+        QFile::copy(dist + QStringLiteral("/Vista.qss"), env.folder.file(QStringLiteral("Skins/Vista.qss")));
+        {
+            ModalCatcher catcher;
+            env.start();
+            QTRY_VERIFY(!catcher.texts.isEmpty());
+            QVERIFY2(catcher.texts.first().contains(QLatin1String("QuilvestaBR.xml")), qPrintable(catcher.texts.first()));
+        }
+        TFormMainCatalogo *w = env.main.get();
+        QVERIFY(!menuVisible(w->ui->Manuteno1));
+        QVERIFY(!menuVisible(w->ui->Relatrios1));
+        QVERIFY(!w->ui->ActionConversao->isVisible());
+        QVERIFY(!w->nbItemRSS->isItemVisible());
+        QVERIFY(!w->nbAtualizacao->isItemVisible());
+        QCOMPARE(w->ui->Consultas1->title(), QStringLiteral("&Consultas"));
+        QVERIFY(w->sSkinManager1->active());
+        QCOMPARE(w->Peles->currentText(), QStringLiteral("Vista"));
+        QCOMPARE(w->JvXmlFormPlacemnt1->readString(QStringLiteral("Configuracao\\Att")), QStringLiteral("x"));
+        QVERIFY(w->ui->VersaoSistema->text().endsWith(DMM->FileVersion()));
+
+        // The exit question keeps the texts of its own window.
+        ModalCatcher question;
+        QStringList texts;
+        question.inspect = [&texts](QWidget *d) {
+            texts << d->windowTitle() << d->findChild<QGroupBox *>(QStringLiteral("cxGroupBox1"))->title()
+                  << d->findChild<QPushButton *>(QStringLiteral("cxButton1"))->text()
+                  << d->findChild<QPushButton *>(QStringLiteral("cxButton2"))->text();
+        };
+        w->close();
+        QCOMPARE(texts.size(), 4);
+        for (const QString &t : std::as_const(texts))
+            QVERIFY2(!t.trimmed().isEmpty(), qPrintable(texts.join(QLatin1Char('|'))));
+        qApp->setStyleSheet(QString());
     }
 
     void languageOutOfRangeTranslatesNothing()
@@ -306,6 +362,69 @@ private Q_SLOTS:
         s.setReadOnly(true);
         s.setFileName(env.userFile());
         QCOMPARE(s.readString(QStringLiteral("Configuracao\\Att")), QStringLiteral("x"));
+    }
+
+    // A link planted as the user settings file: neither copied nor written through; the
+    // run goes on with the defaults.
+    void userSettingsLinkIsNotFollowed()
+    {
+        MainEnv env{QByteArray()};
+        const QString victim = env.folder.file(QStringLiteral("victim"));
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("precious\n");
+        v.close();
+        QVERIFY(QFile::link(victim, env.userFile()));
+        ModalCatcher catcher;
+        env.start();
+        QTRY_VERIFY(!catcher.texts.isEmpty());
+        QVERIFY2(catcher.texts.first().contains(QLatin1String("link")), qPrintable(catcher.texts.first()));
+        env.stop();
+        QVERIFY(QFileInfo(env.userFile()).isSymLink());
+        QVERIFY(QDir(env.folder.path()).entryList({QStringLiteral("Quilvesta_*.bak")}).isEmpty());
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("precious\n"));
+    }
+
+    // A disk that is full at exit: the box says so, and the old settings file stays whole.
+    void userSettingsThatCannotBeSavedAreReported()
+    {
+        MainEnv env{QByteArray()};
+        env.start();
+        env.stop();
+        const QByteArray before = readBytes(env.userFile());
+        QVERIFY(!before.isEmpty());
+        env.start();
+        env.main->JvXmlFormPlacemnt1->writeString(QStringLiteral("Configuracao\\x"), QString(300, QLatin1Char('x')));
+        ModalCatcher catcher;
+        {
+            const FileSizeLimit full(64);
+            env.stop();
+        }
+        QCOMPARE(catcher.texts.size(), 1);
+        QVERIFY2(catcher.texts.first().contains(QStringLiteral("não foram gravadas")), qPrintable(catcher.texts.first()));
+        QCOMPARE(readBytes(env.userFile()), before);
+    }
+
+    // Maintenance mode with an unwritable per-user store and a full disk: the language
+    // fallback cannot save, the error leaves the constructor, and the machine
+    // configuration is untouched.
+    void failedLanguageFallbackKeepsTheConfiguration()
+    {
+        MainEnv env("<Deploy>FALSE</Deploy><Inclusoes>TRUE</Inclusoes>");
+        const QString userFile = QSettings(QStringLiteral("Kestor"), QStringLiteral("Catalogo")).fileName();
+        QFile::remove(userFile);
+        QVERIFY(QDir().mkpath(userFile));
+        const auto unblock = qScopeGuard([&] { QDir(userFile).removeRecursively(); });
+        const QByteArray before = readBytes(env.folder.file(QStringLiteral("Quilvesta.xml")));
+        env.dm = std::make_unique<TDMM>(env.folder.path());
+        DMM = env.dm.get();
+        {
+            const FileSizeLimit full(64);
+            QVERIFY_THROWS_EXCEPTION(Exception, TFormMainCatalogo());
+        }
+        QVERIFY(!FormMainCatalogo);
+        QCOMPARE(readBytes(env.folder.file(QStringLiteral("Quilvesta.xml"))), before);
     }
 
     void placementAndStoredPropertiesComeBack()

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Exception.h"
+#include "Messages.h"
 
 #include <QMessageBox>
 #include <QPainter>
@@ -44,10 +45,8 @@ bool QuilvestaApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Exception &e) {
-        handleException(e.message());
     } catch (const std::exception &e) {
-        handleException(QString::fromUtf8(e.what()));
+        handleException(UserErrorText(e));
     } catch (...) {
         handleException(QStringLiteral("Erro desconhecido."));
     }

@@ -163,7 +163,7 @@ TFormMainCatalogo::TFormMainCatalogo(QWidget *parent) : QMainWindow(parent), ui(
     // application's exception handler, as any other error does.
     FormPlacement::setExceptionHandler([](const std::exception &e) {
         if (FormMainCatalogo)
-            FormMainCatalogo->ApplicationEvents1Exception(QString::fromUtf8(e.what()));
+            FormMainCatalogo->ApplicationEvents1Exception(UserErrorText(e));
     });
     try {
         buildComponents();

@@ -172,6 +172,9 @@ void serializeNode(QByteArray &out, const Node &node, const QString &name, int d
 {
     const QByteArray indent(depth * 2, ' ');
     const QByteArray tag = nameBytes(name);
+    // A name read from a file of another tool may grow when escaped; it must still read back.
+    if (tag.size() > kMaxNameLength)
+        throw Exception(QStringLiteral("O nome \"%1...\" é longo demais para o arquivo.").arg(name.left(60)));
     out += indent + '<' + tag;
     for (const auto &a : node.attributes) {
         out += ' ' + attributeNameBytes(a.first) + "=\"";
@@ -462,12 +465,17 @@ void XmlFileStorage::saveLocked()
         throw Exception(QStringLiteral("O arquivo de configurações \"%1\" é somente leitura e não foi gravado.")
                             .arg(displayFile(m_fileName)));
     checkPlainOrMissing(m_fileName, "gravado");
-    const QByteArray bytes = serialize();
     const auto failed = [this](const QString &reason) {
         return Exception(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser gravado: %2. O arquivo "
                                         "anterior foi mantido.")
                              .arg(displayFile(m_fileName), reason));
     };
+    QByteArray bytes;
+    try {
+        bytes = serialize();
+    } catch (const Exception &e) {
+        throw failed(e.message());
+    }
     QSaveFile file(m_fileName);
     // Unbuffered, so a full disk fails the write itself instead of a flush nobody checks.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -2,6 +2,7 @@
 // the language switch, the schema upgrade, "/updated" and damaged start files.
 #include "AlertWindow.h"
 #include "Exception.h"
+#include "FullDisk.h"
 #include "SkinManager.h"
 #include "MainFixture.h"
 #include "FilterTypes.h"
@@ -22,9 +23,6 @@
 #include <QScopeGuard>
 #include <QSettings>
 
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -33,20 +31,6 @@ QByteArray readBytes(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// Writes beyond the limit fail, as they do on a full disk.
-struct FileSizeLimit {
-    rlimit old {};
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit l = old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
 
 bool menuVisible(QMenu *menu)
 {

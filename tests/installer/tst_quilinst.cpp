@@ -1,23 +1,19 @@
 // Quilinst: the file it writes, its console output, and what it refuses.
 #include "Bcrypt.h"
+#include "FullDisk.h"
 #include "Connection.h"
 #include "UnitDM1.h"
 #include "CatalogueSample.h"
 
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -45,6 +41,12 @@ Run quilinst(const QString &folder, const QStringList &args, const std::function
     p.start(qEnvironmentVariable("QUILVESTA_BIN_DIR") + QStringLiteral("/Quilinst"), args);
     p.waitForFinished(10000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The "ok" line, not two letters of the folder's random name.
+bool printedOk(const Run &r)
+{
+    return r.out.split(QLatin1Char('\n')).contains(QLatin1String("ok"));
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -182,7 +184,7 @@ private Q_SLOTS:
         const Run r = quilinst(dir.path(), {QStringLiteral("FTPPASS=zzsecret"), arg});
         QVERIFY(r.exitCode != 0);
         QVERIFY(!r.err.isEmpty());
-        QVERIFY(!r.out.contains(QLatin1String("ok")));
+        QVERIFY(!printedOk(r));
         QVERIFY(!(r.out + r.err).contains(QLatin1String("zzsecret")));
         QCOMPARE(readFile(dir.filePath(QStringLiteral("Quilvesta.xml"))), before);
     }
@@ -218,7 +220,7 @@ private Q_SLOTS:
         const Run r = quilinst(dir.path(), {QStringLiteral("url=x")});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.err.isEmpty());
-        QVERIFY(!r.out.contains(QLatin1String("ok")));
+        QVERIFY(!printedOk(r));
         if (!before.isEmpty())
             QCOMPARE(readFile(target), before);
         QCOMPARE(readFile(victim), QByteArray("precious\n"));
@@ -226,47 +228,30 @@ private Q_SLOTS:
 
     // A disk that fills up during the save: the tool fails and the old file stays whole.
     // The file size limit stands in for a full disk without privileges.
-    void fullDiskKeepsTheOldFile_data()
-    {
-        QTest::addColumn<bool>("tmpfs");
-        QTest::newRow("file size limit") << false;
-        QTest::newRow("full tmpfs") << true;
-    }
+    void fullDiskKeepsTheOldFile_data() { addFullDiskRows(); }
 
     void fullDiskKeepsTheOldFile()
     {
         QFETCH(bool, tmpfs);
         QTemporaryDir dir;
         QString folder = dir.path();
-        const QString disk = dir.filePath(QStringLiteral("disk"));
+        std::unique_ptr<Tmpfs> disk;
         if (tmpfs) {
-            QDir().mkpath(disk);
-            if (geteuid() != 0 || mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=64k") != 0)
+            disk = std::make_unique<Tmpfs>(dir.filePath(QStringLiteral("disk")));
+            if (!disk->mounted)
                 QSKIP("mounting a tmpfs needs the super-user");
-            folder = disk;
+            folder = disk->path;
         }
-        const auto unmount = qScopeGuard([&] {
-            if (tmpfs)
-                umount(QFile::encodeName(disk).constData());
-        });
         QCOMPARE(quilinst(folder, {QStringLiteral("FTPURL=h")}).exitCode, 0);
         const QByteArray before = readFile(QDir(folder).filePath(QStringLiteral("Quilvesta.xml")));
         std::function<void()> limit;
-        if (tmpfs) {
-            QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
-            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-            while (filler.write(QByteArray(512, 'f')) == 512) {
-            }
-        } else {
-            limit = [] {
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit l{64, 64};
-                setrlimit(RLIMIT_FSIZE, &l);
-            };
-        }
+        if (tmpfs)
+            disk->fill();
+        else
+            limit = [] { limitFileSize(64); };
         const Run r = quilinst(folder, {QStringLiteral("url=") + QString(300, QLatin1Char('u'))}, limit);
         QCOMPARE(r.exitCode, 1);
-        QVERIFY(!r.out.contains(QLatin1String("\nok")));
+        QVERIFY(!printedOk(r));
         QVERIFY2(r.err.contains(QLatin1String("Quilvesta.xml")), qPrintable(r.err));
         QCOMPARE(readFile(QDir(folder).filePath(QStringLiteral("Quilvesta.xml"))), before);
     }

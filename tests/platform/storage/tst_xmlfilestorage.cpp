@@ -1,5 +1,6 @@
 // XmlFileStorage: reading rules, the stored form, names from outside text, file safety.
 #include "Exception.h"
+#include "FullDisk.h"
 #include "XmlFileStorage.h"
 
 #include <QDir>
@@ -10,10 +11,6 @@
 
 #include <memory>
 
-#include <csignal>
-
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,47 +38,6 @@ QString xmlError(const QByteArray &bytes)
         r.readNext();
     return r.hasError() ? r.errorString() : QString();
 }
-
-// Writes beyond the limit fail with EFBIG, as writes on a full disk fail with ENOSPC.
-struct FileSizeLimit {
-    rlimit old {};
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit l = old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
-
-// A 64 KB tmpfs, where the super-user may mount one.
-struct Tmpfs {
-    QString path;
-    bool mounted = false;
-    explicit Tmpfs(const QString &folder) : path(folder)
-    {
-        QDir().mkpath(path);
-        mounted = geteuid() == 0
-               && mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=64k") == 0;
-    }
-    // Takes every free byte.
-    void fill()
-    {
-        QFile filler(path + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return;
-        const QByteArray block(512, 'f');
-        while (filler.write(block) == block.size()) {
-        }
-    }
-    ~Tmpfs()
-    {
-        if (mounted)
-            umount(QFile::encodeName(path).constData());
-    }
-};
 
 } // namespace
 
@@ -567,12 +523,7 @@ private Q_SLOTS:
 
     // A save that cannot complete leaves the old file whole and says so. The file size limit
     // fails writes as a full disk does, without privileges; a small tmpfs is the real thing.
-    void fullDiskKeepsTheOldFile_data()
-    {
-        QTest::addColumn<bool>("tmpfs");
-        QTest::newRow("file size limit") << false;
-        QTest::newRow("full tmpfs") << true;
-    }
+    void fullDiskKeepsTheOldFile_data() { addFullDiskRows(); }
 
     void fullDiskKeepsTheOldFile()
     {
@@ -684,6 +635,23 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(QStringLiteral("aninhados")), qPrintable(e.message()));
         }
         QVERIFY(storage.childNames(QString()).isEmpty());
+    }
+
+    // Another tool's file may hold a name that escaping would make too long to read back:
+    // the save is refused and the file stays as it was.
+    void namesThatWouldNotReadBackAreNotSaved()
+    {
+        const QByteArray name = QString(600, QChar(0x0416)).toUtf8();
+        const QByteArray original = "<?xml version=\"1.0\" encoding=\"utf-8\"?><MainRoot><" + name + ">v</" + name
+                                  + "></MainRoot>";
+        writeAll(file(), original);
+        XmlFileStorage storage;
+        storage.setFileName(file());
+        QCOMPARE(storage.childNames(QString()).size(), 1);
+        storage.writeString(QStringLiteral("k"), QStringLiteral("v"));
+        QVERIFY_THROWS_EXCEPTION(Exception, storage.save());
+        QCOMPARE(readAll(file()), original);
+        storage.setReadOnly(true);
     }
 
     // Work that fails throws; the store it leaves behind must not keep half of it.

@@ -46,8 +46,8 @@ struct Tmpfs {
         mounted = geteuid() == 0
                && mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=64k") == 0;
     }
-    // Takes every free byte.
-    void fill() const
+    // Takes every free byte but spare (a page holds one small file).
+    void fill(qint64 spare = 0) const
     {
         QFile filler(path + QStringLiteral("/filler"));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -55,6 +55,7 @@ struct Tmpfs {
         const QByteArray block(512, 'f');
         while (filler.write(block) == block.size()) {
         }
+        filler.resize(qMax<qint64>(0, filler.size() - spare));
     }
     ~Tmpfs()
     {

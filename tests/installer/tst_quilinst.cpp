@@ -245,14 +245,15 @@ private Q_SLOTS:
         QCOMPARE(quilinst(folder, {QStringLiteral("FTPURL=h")}).exitCode, 0);
         const QByteArray before = readFile(QDir(folder).filePath(QStringLiteral("Quilvesta.xml")));
         std::function<void()> limit;
+        // Room for the lock file only, so it is the save that fails.
         if (tmpfs)
-            disk->fill();
+            disk->fill(4096);
         else
-            limit = [] { limitFileSize(64); };
+            limit = [] { limitFileSize(300); };
         const Run r = quilinst(folder, {QStringLiteral("url=") + QString(300, QLatin1Char('u'))}, limit);
         QCOMPARE(r.exitCode, 1);
         QVERIFY(!printedOk(r));
-        QVERIFY2(r.err.contains(QLatin1String("Quilvesta.xml")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("não pôde ser gravado")), qPrintable(r.err));
         QCOMPARE(readFile(QDir(folder).filePath(QStringLiteral("Quilvesta.xml"))), before);
     }
 

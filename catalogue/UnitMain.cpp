@@ -172,7 +172,6 @@ TFormMainCatalogo::TFormMainCatalogo(QWidget *parent) : QMainWindow(parent), ui(
         // No destructor runs for a window that was never made: nothing may point at it.
         FormPlacement::setExceptionHandler(nullptr);
         FormMainCatalogo = nullptr;
-        delete ui;
         throw;
     }
 }

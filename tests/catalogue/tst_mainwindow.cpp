@@ -32,6 +32,11 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+template <class T> T *child(QObject *window, const char *name)
+{
+    return window->findChild<T *>(QLatin1String(name));
+}
+
 bool menuVisible(QMenu *menu)
 {
     return menu->menuAction()->isVisible();
@@ -132,17 +137,19 @@ private Q_SLOTS:
             QTRY_VERIFY(!catcher.texts.isEmpty());
             QVERIFY2(catcher.texts.first().contains(QLatin1String("QuilvestaBR.xml")), qPrintable(catcher.texts.first()));
         }
+        // Found by name, as a user sees them.
         TFormMainCatalogo *w = env.main.get();
-        QVERIFY(!menuVisible(w->ui->Manuteno1));
-        QVERIFY(!menuVisible(w->ui->Relatrios1));
-        QVERIFY(!w->ui->ActionConversao->isVisible());
-        QVERIFY(!w->nbItemRSS->isItemVisible());
-        QVERIFY(!w->nbAtualizacao->isItemVisible());
-        QCOMPARE(w->ui->Consultas1->title(), QStringLiteral("&Consultas"));
-        QVERIFY(w->sSkinManager1->active());
-        QCOMPARE(w->Peles->currentText(), QStringLiteral("Vista"));
-        QCOMPARE(w->JvXmlFormPlacemnt1->readString(QStringLiteral("Configuracao\\Att")), QStringLiteral("x"));
-        QVERIFY(w->ui->VersaoSistema->text().endsWith(DMM->FileVersion()));
+        QVERIFY(!menuVisible(child<QMenu>(w, "Manuteno1")));
+        QVERIFY(!menuVisible(child<QMenu>(w, "Relatrios1")));
+        QVERIFY(!child<QAction>(w, "ActionConversao")->isVisible());
+        QVERIFY(!child<NavBarItem>(w, "nbItemRSS")->isItemVisible());
+        QVERIFY(!child<NavBarItem>(w, "nbAtualizacao")->isItemVisible());
+        QCOMPARE(child<QMenu>(w, "Consultas1")->title(), QStringLiteral("&Consultas"));
+        QVERIFY(child<SkinManager>(w, "sSkinManager1")->active());
+        QCOMPARE(child<QComboBox>(w, "Peles")->currentText(), QStringLiteral("Vista"));
+        QCOMPARE(child<XmlFileStorage>(w, "JvXmlFormPlacemnt1")->readString(QStringLiteral("Configuracao\\Att")),
+                 QStringLiteral("x"));
+        QVERIFY(child<QAction>(w, "VersaoSistema")->text().endsWith(DMM->FileVersion()));
 
         // The exit question keeps the texts of its own window.
         ModalCatcher question;
@@ -379,7 +386,8 @@ private Q_SLOTS:
         const QByteArray before = readBytes(env.userFile());
         QVERIFY(!before.isEmpty());
         env.start();
-        env.main->JvXmlFormPlacemnt1->writeString(QStringLiteral("Configuracao\\x"), QString(300, QLatin1Char('x')));
+        child<XmlFileStorage>(env.main.get(), "JvXmlFormPlacemnt1")
+            ->writeString(QStringLiteral("Configuracao\\x"), QString(300, QLatin1Char('x')));
         ModalCatcher catcher;
         {
             const FileSizeLimit full(64);

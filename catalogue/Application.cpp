@@ -5,6 +5,8 @@
 
 #include "platform/common/Exception.h"
 
+#include "core/Messages.h"
+
 namespace {
 
 // The program's icon: the owner's initial on a blue tile.
@@ -44,10 +46,8 @@ bool QuilvestaApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Exception &e) {
-        handleException(e.message());
     } catch (const std::exception &e) {
-        handleException(QString::fromUtf8(e.what()));
+        handleException(UserErrorText(e));
     } catch (...) {
         handleException(QStringLiteral("Erro desconhecido."));
     }

@@ -180,6 +180,8 @@ const Entry *entries(int *count)
         {"CONST_NUMOEM", &CONST_NUMOEM},
         {"CONST_OEM", &CONST_OEM},
         {"CONST_PRECO", &CONST_PRECO},
+        {"CONST_ERROBD", &DialogTexts::CONST_ERROBD},
+        {"CONST_BDOCUPADO", &DialogTexts::CONST_BDOCUPADO},
     };
     *count = int(sizeof(table) / sizeof(table[0]));
     return table;

@@ -106,8 +106,7 @@ void TFormConsultaConversao3::FormActivate()
     } catch (const std::exception &e) {
         ADOQuery1APLIC->close();
         ui->Button1->setEnabled(false);
-        const auto *own = dynamic_cast<const Exception *>(&e);
-        ShowError(own ? own->message() : QString::fromUtf8(e.what()));
+        ShowError(UserErrorText(e));
         return;
     }
     ui->Button1->setEnabled(!ADOQuery1APLIC->isEmpty());

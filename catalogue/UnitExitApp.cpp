@@ -27,9 +27,14 @@ TFormExitApp::~TFormExitApp()
 bool AskYesNo(bool, const QString &caption, const QString &groupCaption)
 {
     TFormExitApp form;
-    form.setWindowTitle(caption);
-    form.ui->cxGroupBox1->setTitle(groupCaption);
-    form.ui->cxButton1->setText(CONST_SIM);
-    form.ui->cxButton2->setText(CONST_NAO);
+    // Texts left empty by a missing translation keep the window's own.
+    const auto set = [](const QString &text, auto apply) {
+        if (!text.isEmpty())
+            apply(text);
+    };
+    set(caption, [&](const QString &t) { form.setWindowTitle(t); });
+    set(groupCaption, [&](const QString &t) { form.ui->cxGroupBox1->setTitle(t); });
+    set(CONST_SIM, [&](const QString &t) { form.ui->cxButton1->setText(t); });
+    set(CONST_NAO, [&](const QString &t) { form.ui->cxButton2->setText(t); });
     return form.exec() == mrYes;
 }

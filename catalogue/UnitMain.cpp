@@ -158,10 +158,17 @@ TFormMainCatalogo::TFormMainCatalogo(QWidget *parent) : QMainWindow(parent), ui(
     // application's exception handler, as any other error does.
     FormPlacement::setExceptionHandler([](const std::exception &e) {
         if (FormMainCatalogo)
-            FormMainCatalogo->ApplicationEvents1Exception(QString::fromUtf8(e.what()));
+            FormMainCatalogo->ApplicationEvents1Exception(UserErrorText(e));
     });
-    buildComponents();
-    FormCreate();
+    try {
+        buildComponents();
+        FormCreate();
+    } catch (...) {
+        // No destructor runs for a window that was never made: nothing may point at it.
+        FormPlacement::setExceptionHandler(nullptr);
+        FormMainCatalogo = nullptr;
+        throw;
+    }
 }
 
 TFormMainCatalogo::~TFormMainCatalogo()
@@ -351,10 +358,15 @@ void TFormMainCatalogo::openUserSettings(const QString &file)
         JvXmlFormPlacemnt1->setFileName(file);
     } catch (const Exception &e) {
         // A damaged settings file: start with the defaults, and keep the damaged file
-        // under another name before it is written again at exit.
-        const QString copy = file + QStringLiteral(".") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
-                             + QStringLiteral(".bak");
-        const bool kept = QFile::copy(file, copy);
+        // under another name before it is written again at exit. A link, device or FIFO in
+        // its place is neither copied nor written through.
+        bool kept = false;
+        QString copy;
+        if (XmlFileStorage::isPlainFileOrMissing(file)) {
+            copy = file + QStringLiteral(".") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
+                   + QStringLiteral(".bak");
+            kept = QFile::copy(file, copy);
+        }
         if (!kept)
             JvXmlFormPlacemnt1->setReadOnly(true);
         ShowWarning(QStringLiteral("As preferências do usuário não puderam ser lidas (%1). O programa usa os valores "
@@ -362,7 +374,20 @@ void TFormMainCatalogo::openUserSettings(const QString &file)
                         .arg(e.message(),
                              kept ? QStringLiteral(" Uma cópia do arquivo danificado foi guardada em \"%1\".")
                                         .arg(QDir::toNativeSeparators(copy))
-                                  : QStringLiteral(" O arquivo danificado não será alterado.")));
+                                  : QStringLiteral(" O arquivo não será alterado.")));
+    }
+}
+
+// The store would write at its destruction too, but could only log a failure there.
+void TFormMainCatalogo::saveUserSettings()
+{
+    if (!JvXmlFormPlacemnt1->isModified() || JvXmlFormPlacemnt1->readOnly())
+        return;
+    try {
+        JvXmlFormPlacemnt1->save();
+    } catch (const Exception &e) {
+        JvXmlFormPlacemnt1->setReadOnly(true);
+        ShowError(QStringLiteral("As preferências do usuário não foram gravadas. %1").arg(e.message()));
     }
 }
 
@@ -553,9 +578,18 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
     QString file = PathCombine(DMM->AppPath(), QStringLiteral("Quilvesta") + suffix + QStringLiteral(".xml"));
     if (!QFileInfo::exists(file))
         file = PathCombine(DMM->AppPath(), QStringLiteral("QuilvestaBR.xml"));
-    JvTranslator1->LoadFile(file);
+    // Without a readable file the window keeps its built-in texts; everything after the
+    // translation itself still runs.
+    bool loaded = true;
     try {
-        JvTranslator1->Translate(this);
+        JvTranslator1->LoadFile(file);
+    } catch (const Exception &e) {
+        loaded = false;
+        ShowError(e.message());
+    }
+    try {
+        if (loaded)
+            JvTranslator1->Translate(this);
     } catch (const std::exception &e) {
         ShowError(QStringLiteral("Erro na conversão da linguagem: ") + QString::fromUtf8(e.what()));
     }
@@ -610,6 +644,7 @@ void TFormMainCatalogo::changeEvent(QEvent *event)
 
 void TFormMainCatalogo::FormDestroy()
 {
+    saveUserSettings();
     if (DMM && !DMM->CDROM())
         QDir::setCurrent(DMM->AppPath());
     delete NewsAlert;

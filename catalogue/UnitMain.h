@@ -140,6 +140,7 @@ private:
     void reconnectEndUser();
     void runSchemaUpgrade();
     void openUserSettings(const QString &file);
+    void saveUserSettings();
 
     bool m_activated = false;
 

@@ -1,10 +1,12 @@
 // The program block of Quilvesta: splash, data module, main window, message loop.
 #include <memory>
 
+#include "platform/common/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/widgets/MediaPlayer.h"
 
+#include "core/Messages.h"
 #include "core/UnitDM1.h"
 
 #include "catalogue/Application.h"
@@ -21,18 +23,39 @@ int main(int argc, char **argv)
     DMM = new TDMM(QString(), app.arguments().mid(1), &app);
     if (DMM->IsSecondInstance())
         return 0;
+    bool failed = false;
     if (DMM->GetConnection()->connected()) {
-        FormMainCatalogo = new TFormMainCatalogo;
-        FormMainCatalogo->setAttribute(Qt::WA_DeleteOnClose);
-        app.onException = [](const QString &m) {
-            if (FormMainCatalogo)
-                FormMainCatalogo->ApplicationEvents1Exception(m);
-        };
-        QObject::connect(DMM->JvAppInstances1(), &os::SingleInstance::messageReceived, FormMainCatalogo,
-                         &TFormMainCatalogo::BringToFront);
-        FormMainCatalogo->show();
+        // Outside the message loop nothing else catches: an error here gets the box, and the
+        // program ends without a main window.
+        try {
+            FormMainCatalogo = new TFormMainCatalogo;
+            FormMainCatalogo->setAttribute(Qt::WA_DeleteOnClose);
+            app.onException = [](const QString &m) {
+                if (FormMainCatalogo)
+                    FormMainCatalogo->ApplicationEvents1Exception(m);
+            };
+            QObject::connect(DMM->JvAppInstances1(), &os::SingleInstance::messageReceived, FormMainCatalogo,
+                             &TFormMainCatalogo::BringToFront);
+            FormMainCatalogo->show();
+        } catch (const Exception &e) {
+            failed = true;
+            splash.reset();
+            ShowError(e.message());
+        } catch (const std::exception &e) {
+            failed = true;
+            splash.reset();
+            ShowError(QString::fromUtf8(e.what()));
+        }
     }
     splash.reset();
+    if (failed) {
+        app.onException = nullptr;
+        delete FormMainCatalogo;
+        FormMainCatalogo = nullptr;
+        delete DMM;
+        DMM = nullptr;
+        return 1;
+    }
     if (!FormMainCatalogo)
         return 0;
     const int rc = app.exec();

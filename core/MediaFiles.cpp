@@ -12,6 +12,23 @@ QStringList segments(const QString &name)
     return n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
+// True when path, links resolved, stays inside root (a canonical folder). A link that leads
+// nowhere is refused too: writing through it would create its target wherever it points.
+bool staysInside(const QString &root, const QString &path)
+{
+    QString probe = path;
+    while (!QFileInfo::exists(probe)) {
+        if (QFileInfo(probe).isSymLink())
+            return false;
+        const QString parent = QFileInfo(probe).path();
+        if (parent == probe)
+            return false;
+        probe = parent;
+    }
+    const QString canonical = QFileInfo(probe).canonicalFilePath();
+    return canonical == root || canonical.startsWith(root + QLatin1Char('/'));
+}
+
 } // namespace
 
 bool IsSafeMediaName(const QString &name)
@@ -49,5 +66,9 @@ QString ResolveMediaFile(const QString &folder, const QString &name)
             }
         path += QLatin1Char('/') + (found.isEmpty() ? parts.at(i) : found);
     }
+    // A link inside the folder may lead out of it; such a file is not the catalogue's.
+    const QString root = QFileInfo(dir.absolutePath()).canonicalFilePath();
+    if (root.isEmpty() || !staysInside(root, path))
+        return QString();
     return path;
 }

@@ -1,5 +1,7 @@
 #include "core/Messages.h"
 
+#include "Exception.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QHash>
@@ -17,6 +19,10 @@ QString CONST_CONFIRM = QStringLiteral("Confirmação...");
 QString CONST_RETRY = QStringLiteral("Reentra");
 QString CONST_IGNORE = QStringLiteral("Ignora");
 QString CONST_ABORTA = QStringLiteral("Aborta");
+QString CONST_ERROBD = QStringLiteral("O banco de dados não pôde atender ao pedido. Os detalhes foram gravados no "
+                                      "registro do programa.");
+QString CONST_BDOCUPADO = QStringLiteral("O banco de dados está ocupado por outro programa. Tente de novo em "
+                                         "instantes.");
 }
 
 namespace {
@@ -189,9 +195,13 @@ int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
 void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption,
                              const QString &noCaption)
 {
-    g_cancelCaption = cancelCaption;
-    g_yesCaption = yesCaption;
-    g_noCaption = noCaption;
+    // An empty text comes from a missing translation; a button without a caption is no use.
+    if (!cancelCaption.isEmpty())
+        g_cancelCaption = cancelCaption;
+    if (!yesCaption.isEmpty())
+        g_yesCaption = yesCaption;
+    if (!noCaption.isEmpty())
+        g_noCaption = noCaption;
 }
 
 bool Confirm(const QString &question, bool defaultNo)
@@ -199,6 +209,18 @@ bool Confirm(const QString &question, bool defaultNo)
     QApplication::beep();
     const int result = runDialog(question, mtConfirmation, mbYes | mbNo, defaultNo ? mbNo : TMsgDlgBtn(0));
     return result == mrYes;
+}
+
+QString UserErrorText(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const DatabaseError *>(&e)) {
+        qWarning("Database error %d: %s\n%s", db->code(), qUtf8Printable(db->driverText()),
+                 qUtf8Printable(db->statement()));
+        return db->busy() ? DialogTexts::CONST_BDOCUPADO : DialogTexts::CONST_ERROBD;
+    }
+    if (const auto *own = dynamic_cast<const Exception *>(&e))
+        return own->message();
+    return QString::fromUtf8(e.what());
 }
 
 void ShowError(const QString &message)

@@ -3,6 +3,8 @@
 #include <QFlags>
 #include <QString>
 
+#include <exception>
+
 // The number a dialog or modal window answers with.
 enum TModalResult {
     mrNone = 0,
@@ -45,6 +47,8 @@ extern QString CONST_CONFIRM; // "Confirmação...": caption of questions
 extern QString CONST_RETRY;   // "Reentra": the Retry button
 extern QString CONST_IGNORE;  // "Ignora": the Ignore button
 extern QString CONST_ABORTA;  // "Aborta": the Abort button
+extern QString CONST_ERROBD;    // a statement the database refused
+extern QString CONST_BDOCUPADO; // the database locked by another program
 }
 
 // Shows a modal message box and returns the TModalResult of the button pressed. Escape and
@@ -52,12 +56,17 @@ extern QString CONST_ABORTA;  // "Aborta": the Abort button
 // is accepted and not used.
 int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 
-// Replaces the Cancel, Yes and No captions ("&Cancelar", "&Sim", "&Nao") for later dialogs.
+// Replaces the Cancel, Yes and No captions ("&Cancelar", "&Sim", "&Nao") for later dialogs;
+// an empty caption keeps the one in force.
 void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption,
                              const QString &noCaption);
 
 // A yes/no question; true only for Yes. With defaultNo the No button has the focus.
 bool Confirm(const QString &question, bool defaultNo = false);
+
+// The text an error shows to people. A database error gives a text in the interface
+// language, and its statement and driver text go to the log instead.
+QString UserErrorText(const std::exception &e);
 
 // An error box with one Cancel button; leaves the default mouse cursor in place.
 void ShowError(const QString &message);

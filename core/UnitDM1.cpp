@@ -219,6 +219,11 @@ void TDMM::readConfiguration(const QString &file)
     storage.setReadOnly(true);
     storage.setRootName(QStringLiteral("MainRoot"));
     storage.setFileName(file);
+    // An empty file is what a failed save leaves; starting on defaults would drop the rights
+    // and the server without a word.
+    if (QFileInfo(file).size() == 0)
+        throw Exception(QStringLiteral("O arquivo de configurações \"%1\" está danificado: o arquivo está vazio.")
+                            .arg(QDir::toNativeSeparators(file)));
 
     const QString p = QStringLiteral("Configuracao\\");
     m_skinName = storage.readString(p + QStringLiteral("SkinName"), QStringLiteral("Vista"));

@@ -8,6 +8,7 @@
 
 #include "platform/common/Exception.h"
 #include "platform/os/Os.h"
+#include "platform/storage/SettingsFileLock.h"
 #include "platform/storage/XmlFileStorage.h"
 
 #include "core/UnitDM1.h"
@@ -102,6 +103,7 @@ void WriteLanguage(int id)
     if (!QFileInfo::exists(file))
         throw Exception(QStringLiteral("Não foi possível gravar o idioma: o arquivo \"%1\" não existe.")
                             .arg(QDir::toNativeSeparators(file)));
+    const SettingsFileLock lock(file);
     XmlFileStorage storage;
     storage.setRootName(QStringLiteral("MainRoot"));
     storage.setFileName(file);

@@ -2,6 +2,7 @@
 // key=value arguments, enciphering the update-server credentials.
 #include "Bcrypt.h"
 #include "Exception.h"
+#include "SettingsFileLock.h"
 #include "XmlFileStorage.h"
 
 #include <QCoreApplication>
@@ -73,9 +74,11 @@ int main(int argc, char **argv)
     }
 
     try {
+        const QString target = QDir(folder).filePath(QStringLiteral("Quilvesta.xml"));
+        // Installers may run the tool several times at once; each run's keys must survive.
+        const SettingsFileLock lock(target);
         XmlFileStorage storage;
         storage.setRootName(QStringLiteral("MainRoot"));
-        const QString target = QDir(folder).filePath(QStringLiteral("Quilvesta.xml"));
         storage.setFileName(target);
         storage.writeBoolean(QStringLiteral("Configuracao\\Deploy"), true);
         for (const Setting &s : settings) {

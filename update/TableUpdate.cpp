@@ -111,6 +111,8 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
     const QString remote = m_server.path((picture ? QStringLiteral("/updt/imagens/") : QStringLiteral("/updt/")) + fileName);
     QString localFile;
     if (picture) {
+        // Names are resolved against the folder as it is on disk, so it must exist first.
+        QDir().mkpath(m_target.pictureFolder());
         localFile = ResolveMediaFile(m_target.pictureFolder(), fileName);
         if (localFile.isEmpty()) {
             addError(QStringLiteral("%1: nome de arquivo recusado, ele sairia da pasta de imagens.").arg(fileName));

@@ -13,3 +13,24 @@ private:
     QString m_message;
     QByteArray m_utf8;
 };
+
+// A statement the database refused. The driver's text and the statement are for the log;
+// code is the database's own error code, busy says another connection holds a lock.
+class DatabaseError : public Exception {
+public:
+    DatabaseError(QString message, int code, bool busy, QString driverText, QString statement)
+        : Exception(std::move(message)), m_code(code), m_busy(busy), m_driverText(std::move(driverText)),
+          m_statement(std::move(statement))
+    {
+    }
+    int code() const noexcept { return m_code; }
+    bool busy() const noexcept { return m_busy; }
+    const QString &driverText() const noexcept { return m_driverText; }
+    const QString &statement() const noexcept { return m_statement; }
+
+private:
+    int m_code;
+    bool m_busy;
+    QString m_driverText;
+    QString m_statement;
+};

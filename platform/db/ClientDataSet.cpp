@@ -331,7 +331,10 @@ void ClientDataSet::readRows(QStringList *names, QList<QVariant> *cells, int *co
     if (!handle)
         fail(QStringLiteral("A conexão com o banco de dados não está aberta."));
     const auto sqlFailure = [&] {
-        fail(QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral("\n\n") + m_commandText);
+        const QString driver = QString::fromUtf8(sqlite3_errmsg(handle));
+        const int code = sqlite3_errcode(handle);
+        throw DatabaseError(label() + driver + QStringLiteral("\n\n") + m_commandText, code,
+                            code == SQLITE_BUSY || code == SQLITE_LOCKED, driver, m_commandText);
     };
     const QByteArray sql = m_preparedText.toUtf8();
     sqlite3_stmt *raw = nullptr;

@@ -8,8 +8,15 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <exception>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 struct XmlFileStorage::Node {
     QString name;
@@ -30,6 +37,9 @@ struct XmlFileStorage::Node {
 namespace {
 
 using Node = XmlFileStorage::Node;
+
+// Qt's reader stops at longer names, so a longer one would be written and never read back.
+constexpr qsizetype kMaxNameLength = 4096;
 
 bool isNameStart(uint c)
 {
@@ -162,6 +172,9 @@ void serializeNode(QByteArray &out, const Node &node, const QString &name, int d
 {
     const QByteArray indent(depth * 2, ' ');
     const QByteArray tag = nameBytes(name);
+    // A name read from a file of another tool may grow when escaped; it must still read back.
+    if (tag.size() > kMaxNameLength)
+        throw Exception(QStringLiteral("O nome \"%1...\" é longo demais para o arquivo.").arg(name.left(60)));
     out += indent + '<' + tag;
     for (const auto &a : node.attributes) {
         out += ' ' + attributeNameBytes(a.first) + "=\"";
@@ -197,10 +210,53 @@ void checkStorable(const QString &path, const QString &value)
     }
 }
 
+void checkNames(const QString &path, const QStringList &folders, const QString &name)
+{
+    // The root, the folders and the value: one element each.
+    if (folders.size() + 2 > XmlFileStorage::kMaxDepth)
+        throw Exception(QStringLiteral("A configuração \"%1\" não pode ser gravada: o caminho tem mais de %2 níveis.")
+                            .arg(path.left(200))
+                            .arg(XmlFileStorage::kMaxDepth - 1));
+    QStringList all = folders;
+    all << name;
+    for (const QString &segment : std::as_const(all))
+        if (XmlFileStorage::encodeName(segment).size() > kMaxNameLength)
+            throw Exception(QStringLiteral("A configuração \"%1...\" não pode ser gravada: o nome \"%2...\" é longo "
+                                           "demais para o arquivo (mais de %3 caracteres, contando cada caractere "
+                                           "especial como 7).")
+                                .arg(path.left(60), segment.left(60))
+                                .arg(kMaxNameLength));
+}
+
+QString notPlainFileMessage(const QString &fileName, const char *action, bool link)
+{
+    return QStringLiteral("O arquivo de configurações \"%1\" não pode ser %2: %3.")
+        .arg(displayFile(fileName), QString::fromUtf8(action),
+             link ? QStringLiteral("é um link simbólico") : QStringLiteral("não é um arquivo comum"));
+}
+
+// Settings are read and written only as plain files: never through a link, and never a
+// device or a FIFO, which could replace what they point at or block the program.
+void checkPlainOrMissing(const QString &fileName, const char *action)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return;
+    if (!S_ISREG(st.st_mode))
+        throw Exception(notPlainFileMessage(fileName, action, S_ISLNK(st.st_mode)));
+}
+
 } // namespace
 
+bool XmlFileStorage::isPlainFileOrMissing(const QString &fileName)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(fileName).constData(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 XmlFileStorage::XmlFileStorage(QObject *parent)
-    : QObject(parent), m_root(std::make_unique<Node>()), m_rootName(QStringLiteral("MainRoot"))
+    : QObject(parent), m_root(std::make_unique<Node>()), m_rootName(QStringLiteral("MainRoot")),
+      m_uncaughtAtCreation(std::uncaught_exceptions())
 {
 }
 
@@ -208,6 +264,9 @@ XmlFileStorage::~XmlFileStorage()
 {
     QMutexLocker lock(&m_mutex);
     if (!m_modified || m_readOnly || m_fileName.isEmpty())
+        return;
+    // Destroyed by an error: the changes belong to work that failed and must not be kept.
+    if (std::uncaught_exceptions() > m_uncaughtAtCreation)
         return;
     try {
         saveLocked();
@@ -287,7 +346,7 @@ void XmlFileStorage::setFileName(const QString &fileName)
     m_root = std::make_unique<Node>();
     m_modified = false;
     m_loadFailed = false;
-    if (!fileName.isEmpty() && QFileInfo::exists(fileName))
+    if (!fileName.isEmpty() && (QFileInfo::exists(fileName) || QFileInfo(fileName).isSymLink()))
         loadLocked();
 }
 
@@ -310,12 +369,28 @@ void XmlFileStorage::loadLocked()
     m_loadFailed = true;
     if (m_fileName.isEmpty())
         throw Exception(QStringLiteral("Nenhum arquivo de configurações foi indicado."));
-    QFile file(m_fileName);
-    if (!file.exists())
-        throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não existe.").arg(displayFile(m_fileName)));
-    if (!file.open(QIODevice::ReadOnly))
+    checkPlainOrMissing(m_fileName, "lido");
+    // Opened without following a link and without waiting on a FIFO planted after the check.
+    const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não existe.").arg(displayFile(m_fileName)));
+        if (errno == ELOOP)
+            throw Exception(notPlainFileMessage(m_fileName, "lido", true));
+        throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.")
+                            .arg(displayFile(m_fileName), QString::fromLocal8Bit(strerror(errno))));
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Exception(notPlainFileMessage(m_fileName, "lido", false));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.")
                             .arg(displayFile(m_fileName), file.errorString()));
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.")
@@ -339,6 +414,12 @@ void XmlFileStorage::loadLocked()
             for (const QXmlStreamAttribute &a : attributes)
                 node->attributes.append({a.qualifiedName().toString(), a.value().toString()});
             Node *raw = node.get();
+            if (int(open.size()) >= kMaxDepth)
+                throw Exception(QStringLiteral("O arquivo de configurações \"%1\" está danificado: os elementos estão "
+                                               "aninhados em mais de %2 níveis (linha %3).")
+                                    .arg(displayFile(m_fileName))
+                                    .arg(kMaxDepth)
+                                    .arg(reader.lineNumber()));
             if (open.empty())
                 root = std::move(node);
             else
@@ -383,14 +464,31 @@ void XmlFileStorage::saveLocked()
     if (m_readOnly)
         throw Exception(QStringLiteral("O arquivo de configurações \"%1\" é somente leitura e não foi gravado.")
                             .arg(displayFile(m_fileName)));
-    const QByteArray bytes = serialize();
+    checkPlainOrMissing(m_fileName, "gravado");
+    const auto failed = [this](const QString &reason) {
+        return Exception(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser gravado: %2. O arquivo "
+                                        "anterior foi mantido.")
+                             .arg(displayFile(m_fileName), reason));
+    };
+    QByteArray bytes;
+    try {
+        bytes = serialize();
+    } catch (const Exception &e) {
+        throw failed(e.message());
+    }
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser gravado: %2.")
-                            .arg(displayFile(m_fileName), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser gravado: %2.")
-                            .arg(displayFile(m_fileName), file.errorString()));
+    // Unbuffered, so a full disk fails the write itself instead of a flush nobody checks.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw failed(file.errorString());
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        // The system's reason (a full disk) says more than the device's.
+        const QString reason = errno ? QString::fromLocal8Bit(strerror(errno)) : file.errorString();
+        file.cancelWriting();
+        throw failed(reason);
+    }
+    if (!file.commit())
+        throw failed(file.errorString());
     m_modified = false;
     m_loadFailed = false;
 }
@@ -548,6 +646,7 @@ void XmlFileStorage::writeText(const QString &path, const QString &text)
     QStringList folders;
     QString name;
     splitValuePath(path, &folders, &name);
+    checkNames(path, folders, name);
 
     QMutexLocker lock(&m_mutex);
     // Conflicts are found on existing elements, before anything is created.

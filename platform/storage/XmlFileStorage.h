@@ -19,7 +19,8 @@ class XmlFileStorage : public QObject {
     Q_OBJECT
 public:
     explicit XmlFileStorage(QObject *parent = nullptr);
-    // Writes the file when modified, not read-only and a file name is set; never throws.
+    // Writes the file when modified, not read-only and a file name is set, unless destroyed
+    // while an exception unwinds; never throws.
     ~XmlFileStorage() override;
 
     void setRootName(const QString &name);
@@ -31,11 +32,16 @@ public:
     void setFileName(const QString &fileName);
     QString fileName() const;
 
-    // Throws Exception naming the file and the reason; the storage is then empty.
+    // Throws Exception naming the file and the reason; the storage is then empty. Only a
+    // plain file is read (never a link, device or FIFO), nested at most kMaxDepth deep.
     void load();
     // Writes through a temporary file renamed over the old one; throws Exception on failure
-    // and when read-only.
+    // (the old file is then whole), when read-only and when the file is not a plain file.
     void save();
+    // True when the path names a plain file, or nothing at all.
+    static bool isPlainFileOrMissing(const QString &fileName);
+    // Elements nest at most this deep, the root included.
+    static constexpr int kMaxDepth = 256;
     bool loadFailed() const;
 
     // Read-only: writes change the memory only and the file is never written.
@@ -58,8 +64,10 @@ public:
     double readFloat(const QString &path, double def = 0) const;
     QDateTime readDateTime(const QString &path, const QDateTime &def = QDateTime()) const;
 
-    // Writes throw Exception when the path names a folder (or goes through a value), and
-    // when the text holds a character no XML file can hold (control characters).
+    // Writes throw Exception when the path names a folder (or goes through a value), when
+    // the text holds a character no XML file can hold (control characters), and when a name
+    // could not be read back (longer than 4,096 characters as written) or the path nests
+    // deeper than kMaxDepth.
     void writeString(const QString &path, const QString &value);
     void writeInteger(const QString &path, int value);
     void writeBoolean(const QString &path, bool value);
@@ -94,4 +102,5 @@ private:
     bool m_autoFlush = false;
     bool m_modified = false;
     int m_tag = 0;
+    int m_uncaughtAtCreation = 0;
 };

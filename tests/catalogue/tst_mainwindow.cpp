@@ -3,10 +3,16 @@
 #include <QComboBox>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
 
+
+#include "platform/common/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Os.h"
+#include "platform/skins/SkinManager.h"
 #include "platform/storage/XmlFileStorage.h"
 #include "platform/translator/Translator.h"
 #include "platform/widgets/AlertWindow.h"
@@ -18,8 +24,15 @@
 #include "catalogue/UnitFiltrosImagens.h"
 
 #include "tests/catalogue/MainFixture.h"
+#include "tests/common/FullDisk.h"
 
 namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 bool menuVisible(QMenu *menu)
 {
@@ -94,31 +107,60 @@ private Q_SLOTS:
         QVERIFY(!w->nbAtualizacao->isEnabled());
     }
 
-    void rightsHoldWhenTheFirstShowFails()
+    // Without a usable translation file the error box comes up, and every step of the
+    // start that does not need the file still runs.
+    void startWithoutAUsableTranslationFile_data()
     {
-        // No translation file at all: the first translation pass raises.
-        MainEnv env("<Deploy>FALSE</Deploy>", false);
-        ModalCatcher catcher;
-        env.start();
-        QTRY_VERIFY(!catcher.texts.isEmpty());
-        QVERIFY(catcher.texts.first().contains(QLatin1String("QuilvestaBR.xml")));
-        QVERIFY(!menuVisible(byName<QMenu>(env.main, "Manuteno1")));
-        QVERIFY(!menuVisible(byName<QMenu>(env.main, "Relatrios1")));
-        QVERIFY(!byName<QAction>(env.main, "ActionConversao")->isVisible());
+        QTest::addColumn<bool>("malformed");
+        QTest::newRow("no file") << false;
+        QTest::newRow("malformed file") << true;
     }
 
-    void malformedTranslationFileIsReported()
+    void startWithoutAUsableTranslationFile()
     {
-        MainEnv env("<Deploy>FALSE</Deploy>");
-        QFile f(env.folder.file(QStringLiteral("QuilvestaBR.xml")));
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("<?xml version=\"1.0\"?><translation><FormMainCatalogo>");
-        f.close();
-        ModalCatcher catcher;
-        env.start();
-        QTRY_VERIFY(!catcher.texts.isEmpty());
-        QVERIFY(!menuVisible(byName<QMenu>(env.main, "Manuteno1")));
-        QCOMPARE(byName<QMenu>(env.main, "Consultas1")->title(), QStringLiteral("&Consultas"));
+        QFETCH(bool, malformed);
+        MainEnv env("<Deploy>FALSE</Deploy>", malformed);
+        if (malformed) {
+            QFile f(env.folder.file(QStringLiteral("QuilvestaBR.xml")));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("<?xml version=\"1.0\"?><translation><FormMainCatalogo>");
+        }
+        const QString dist = qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins");
+        QDir().mkpath(env.folder.file(QStringLiteral("Skins")));
+        QFile::copy(dist + QStringLiteral("/Vista.qss"), env.folder.file(QStringLiteral("Skins/Vista.qss")));
+        {
+            ModalCatcher catcher;
+            env.start();
+            QTRY_VERIFY(!catcher.texts.isEmpty());
+            QVERIFY2(catcher.texts.first().contains(QLatin1String("QuilvestaBR.xml")), qPrintable(catcher.texts.first()));
+        }
+        // Found by name, as a user sees them.
+        TFormMainCatalogo *w = env.main.get();
+        QVERIFY(!menuVisible(byName<QMenu>(w, "Manuteno1")));
+        QVERIFY(!menuVisible(byName<QMenu>(w, "Relatrios1")));
+        QVERIFY(!byName<QAction>(w, "ActionConversao")->isVisible());
+        QVERIFY(!byName<NavBarItem>(w, "nbItemRSS")->isItemVisible());
+        QVERIFY(!byName<NavBarItem>(w, "nbAtualizacao")->isItemVisible());
+        QCOMPARE(byName<QMenu>(w, "Consultas1")->title(), QStringLiteral("&Consultas"));
+        QVERIFY(byName<SkinManager>(w, "sSkinManager1")->active());
+        QCOMPARE(byName<QComboBox>(w, "Peles")->currentText(), QStringLiteral("Vista"));
+        QCOMPARE(byName<XmlFileStorage>(w, "JvXmlFormPlacemnt1")->readString(QStringLiteral("Configuracao\\Att")),
+                 QStringLiteral("x"));
+        QVERIFY(byName<QAction>(w, "VersaoSistema")->text().endsWith(DMM->FileVersion()));
+
+        // The exit question keeps the texts of its own window.
+        ModalCatcher question;
+        QStringList texts;
+        question.inspect = [&texts](QWidget *d) {
+            texts << d->windowTitle() << d->findChild<QGroupBox *>(QStringLiteral("cxGroupBox1"))->title()
+                  << d->findChild<QPushButton *>(QStringLiteral("cxButton1"))->text()
+                  << d->findChild<QPushButton *>(QStringLiteral("cxButton2"))->text();
+        };
+        w->close();
+        QCOMPARE(texts.size(), 4);
+        for (const QString &t : std::as_const(texts))
+            QVERIFY2(!t.trimmed().isEmpty(), qPrintable(texts.join(QLatin1Char('|'))));
+        qApp->setStyleSheet(QString());
     }
 
     void languageOutOfRangeTranslatesNothing()
@@ -308,6 +350,70 @@ private Q_SLOTS:
         s.setReadOnly(true);
         s.setFileName(env.userFile());
         QCOMPARE(s.readString(QStringLiteral("Configuracao\\Att")), QStringLiteral("x"));
+    }
+
+    // A link planted as the user settings file: neither copied nor written through; the
+    // run goes on with the defaults.
+    void userSettingsLinkIsNotFollowed()
+    {
+        MainEnv env{QByteArray()};
+        const QString victim = env.folder.file(QStringLiteral("victim"));
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("precious\n");
+        v.close();
+        QVERIFY(QFile::link(victim, env.userFile()));
+        ModalCatcher catcher;
+        env.start();
+        QTRY_VERIFY(!catcher.texts.isEmpty());
+        QVERIFY2(catcher.texts.first().contains(QLatin1String("link")), qPrintable(catcher.texts.first()));
+        env.stop();
+        QVERIFY(QFileInfo(env.userFile()).isSymLink());
+        QVERIFY(QDir(env.folder.path()).entryList({QStringLiteral("Quilvesta_*.bak")}).isEmpty());
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("precious\n"));
+    }
+
+    // A disk that is full at exit: the box says so, and the old settings file stays whole.
+    void userSettingsThatCannotBeSavedAreReported()
+    {
+        MainEnv env{QByteArray()};
+        env.start();
+        env.stop();
+        const QByteArray before = readBytes(env.userFile());
+        QVERIFY(!before.isEmpty());
+        env.start();
+        byName<XmlFileStorage>(env.main.get(), "JvXmlFormPlacemnt1")
+            ->writeString(QStringLiteral("Configuracao\\x"), QString(300, QLatin1Char('x')));
+        ModalCatcher catcher;
+        {
+            const FileSizeLimit full(64);
+            env.stop();
+        }
+        QCOMPARE(catcher.texts.size(), 1);
+        QVERIFY2(catcher.texts.first().contains(QStringLiteral("não foram gravadas")), qPrintable(catcher.texts.first()));
+        QCOMPARE(readBytes(env.userFile()), before);
+    }
+
+    // Maintenance mode with an unwritable per-user store and a full disk: the language
+    // fallback cannot save, the error leaves the constructor, and the machine
+    // configuration is untouched.
+    void failedLanguageFallbackKeepsTheConfiguration()
+    {
+        MainEnv env("<Deploy>FALSE</Deploy><Inclusoes>TRUE</Inclusoes>");
+        const QString userFile = QSettings(QStringLiteral("Kestor"), QStringLiteral("Catalogo")).fileName();
+        QFile::remove(userFile);
+        QVERIFY(QDir().mkpath(userFile));
+        const auto unblock = qScopeGuard([&] { QDir(userFile).removeRecursively(); });
+        const QByteArray before = readBytes(env.folder.file(QStringLiteral("Quilvesta.xml")));
+        env.dm = std::make_unique<TDMM>(env.folder.path());
+        DMM = env.dm.get();
+        {
+            const FileSizeLimit full(64);
+            QVERIFY_THROWS_EXCEPTION(Exception, TFormMainCatalogo());
+        }
+        QVERIFY(!FormMainCatalogo);
+        QCOMPARE(readBytes(env.folder.file(QStringLiteral("Quilvesta.xml"))), before);
     }
 
     void placementAndStoredPropertiesComeBack()

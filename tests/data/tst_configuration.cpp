@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestConfiguration : public QObject {
     Q_OBJECT
 
@@ -145,6 +147,9 @@ private Q_SLOTS:
         QTest::newRow("missing configuration") << "noconfig"
                                                << "Arquivo \"Quilvesta.xml\" de configuração não encontrado.";
         QTest::newRow("malformed configuration") << "badxml" << "Quilvesta.xml";
+        QTest::newRow("empty configuration") << "emptyxml" << "Quilvesta.xml";
+        QTest::newRow("configuration nested 300,000 deep") << "deepxml" << "Quilvesta.xml";
+        QTest::newRow("configuration is a fifo") << "fifoxml" << "Quilvesta.xml";
         QTest::newRow("missing database") << "nodb" << "Quilvesta.mdb";
         QTest::newRow("not an sqlite file") << "textdb" << "Quilvesta.mdb";
         QTest::newRow("corrupt database") << "corruptdb" << "Quilvesta.mdb";
@@ -159,7 +164,16 @@ private Q_SLOTS:
             f.writeConfig(QByteArray());
         if (setup == QLatin1String("badxml"))
             f.writeRaw(QStringLiteral("Quilvesta.xml"), "<?xml version=\"1.0\"?><MainRoot><Configuracao>");
-        if (setup == QLatin1String("noconfig") || setup == QLatin1String("badxml"))
+        if (setup == QLatin1String("emptyxml"))
+            f.writeRaw(QStringLiteral("Quilvesta.xml"), QByteArray());
+        if (setup == QLatin1String("deepxml"))
+            f.writeRaw(QStringLiteral("Quilvesta.xml"),
+                       QByteArray("<a>").repeated(300000) + QByteArray("</a>").repeated(300000));
+        if (setup == QLatin1String("fifoxml")) {
+            QFile::remove(f.file(QStringLiteral("Quilvesta.xml")));
+            QCOMPARE(mkfifo(QFile::encodeName(f.file(QStringLiteral("Quilvesta.xml"))).constData(), 0600), 0);
+        }
+        if (setup == QLatin1String("noconfig") || setup.endsWith(QLatin1String("xml")))
             f.buildCatalogue();
         if (setup == QLatin1String("textdb"))
             f.writeRaw(QStringLiteral("Quilvesta.mdb"), QByteArray("Standard Jet DB\n").repeated(200));

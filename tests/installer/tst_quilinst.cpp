@@ -1,5 +1,6 @@
 // Quilinst: the file it writes, its console output, and what it refuses.
 #include "Bcrypt.h"
+#include "FullDisk.h"
 #include "Connection.h"
 #include "UnitDM1.h"
 #include "CatalogueSample.h"
@@ -7,6 +8,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,13 +32,28 @@ struct Run {
     QString err;
 };
 
-Run quilinst(const QString &folder, const QStringList &args)
+Run quilinst(const QString &folder, const QStringList &args, const std::function<void()> &inChild = {})
 {
     QProcess p;
     p.setWorkingDirectory(folder);
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     p.start(qEnvironmentVariable("QUILVESTA_BIN_DIR") + QStringLiteral("/Quilinst"), args);
     p.waitForFinished(10000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The "ok" line, not two letters of the folder's random name.
+bool printedOk(const Run &r)
+{
+    return r.out.split(QLatin1Char('\n')).contains(QLatin1String("ok"));
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 QByteArray readFile(const QString &path)
@@ -147,6 +169,10 @@ private Q_SLOTS:
         QTest::newRow("blank in key") << "my key=1";
         QTest::newRow("leading digit") << "1abc=1";
         QTest::newRow("backslash") << "a\\b=1";
+        // Refused by the storage after earlier arguments were taken: nothing of them is kept.
+        QTest::newRow("control character") << "SkinName=a\x01b";
+        QTest::newRow("key longer than the reader takes") << QString(4097, 'k') + "=1";
+        QTest::newRow("escaped key too long") << QString(586, QChar(0x0416)) + "=1";
     }
 
     void refusesBadKeys()
@@ -158,23 +184,97 @@ private Q_SLOTS:
         const Run r = quilinst(dir.path(), {QStringLiteral("FTPPASS=zzsecret"), arg});
         QVERIFY(r.exitCode != 0);
         QVERIFY(!r.err.isEmpty());
-        QVERIFY(!r.out.contains(QLatin1String("ok")));
+        QVERIFY(!printedOk(r));
         QVERIFY(!(r.out + r.err).contains(QLatin1String("zzsecret")));
         QCOMPARE(readFile(dir.filePath(QStringLiteral("Quilvesta.xml"))), before);
     }
 
+    void unreadableFileIsNotReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("damaged") << "damaged";
+        QTest::newRow("nested 50,000 deep") << "deep";
+        QTest::newRow("link") << "link";
+        QTest::newRow("fifo") << "fifo";
+    }
+
     void unreadableFileIsNotReplaced()
     {
+        QFETCH(QString, kind);
         QTemporaryDir dir;
-        const QByteArray broken = "<?xml version=\"1.0\"?><MainRoot><Configuracao>";
-        QFile f(dir.filePath(QStringLiteral("Quilvesta.xml")));
-        f.open(QIODevice::WriteOnly);
-        f.write(broken);
-        f.close();
+        const QString target = dir.filePath(QStringLiteral("Quilvesta.xml"));
+        const QString victim = dir.filePath(QStringLiteral("victim"));
+        writeFile(victim, "precious\n");
+        QByteArray before;
+        if (kind == QLatin1String("damaged"))
+            before = "<?xml version=\"1.0\"?><MainRoot><Configuracao>";
+        else if (kind == QLatin1String("deep"))
+            before = "<MainRoot>" + QByteArray("<a>").repeated(50000) + QByteArray("</a>").repeated(50000) + "</MainRoot>";
+        if (!before.isEmpty())
+            writeFile(target, before);
+        else if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(victim, target));
+        else
+            QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+
         const Run r = quilinst(dir.path(), {QStringLiteral("url=x")});
-        QVERIFY(r.exitCode != 0);
+        QCOMPARE(r.exitCode, 1);
         QVERIFY(!r.err.isEmpty());
-        QCOMPARE(readFile(dir.filePath(QStringLiteral("Quilvesta.xml"))), broken);
+        QVERIFY(!printedOk(r));
+        if (!before.isEmpty())
+            QCOMPARE(readFile(target), before);
+        QCOMPARE(readFile(victim), QByteArray("precious\n"));
+    }
+
+    // A disk that fills up during the save: the tool fails and the old file stays whole.
+    // The file size limit stands in for a full disk without privileges.
+    void fullDiskKeepsTheOldFile_data() { addFullDiskRows(); }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, tmpfs);
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        std::unique_ptr<Tmpfs> disk;
+        if (tmpfs) {
+            disk = std::make_unique<Tmpfs>(dir.filePath(QStringLiteral("disk")));
+            if (!disk->mounted)
+                QSKIP("mounting a tmpfs needs the super-user");
+            folder = disk->path;
+        }
+        QCOMPARE(quilinst(folder, {QStringLiteral("FTPURL=h")}).exitCode, 0);
+        const QByteArray before = readFile(QDir(folder).filePath(QStringLiteral("Quilvesta.xml")));
+        std::function<void()> limit;
+        // Room for the lock file only, so it is the save that fails.
+        if (tmpfs)
+            disk->fill(4096);
+        else
+            limit = [] { limitFileSize(300); };
+        const Run r = quilinst(folder, {QStringLiteral("url=") + QString(300, QLatin1Char('u'))}, limit);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(!printedOk(r));
+        QVERIFY2(r.err.contains(QStringLiteral("não pôde ser gravado")), qPrintable(r.err));
+        QCOMPARE(readFile(QDir(folder).filePath(QStringLiteral("Quilvesta.xml"))), before);
+    }
+
+    void concurrentRunsKeepEveryKey()
+    {
+        QTemporaryDir dir;
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 20; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setWorkingDirectory(dir.path());
+            p->start(qEnvironmentVariable("QUILVESTA_BIN_DIR") + QStringLiteral("/Quilinst"),
+                     {QStringLiteral("Key%1=v%1").arg(i)});
+            runs.push_back(std::move(p));
+        }
+        for (auto &p : runs) {
+            QVERIFY(p->waitForFinished(30000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const QByteArray xml = readFile(dir.filePath(QStringLiteral("Quilvesta.xml")));
+        for (int i = 0; i < 20; ++i)
+            QVERIFY2(xml.contains(QStringLiteral("<Key%1>v%1</Key%1>").arg(i).toLatin1()), xml.constData());
     }
 };
 

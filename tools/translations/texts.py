@@ -114,8 +114,15 @@ MAIN_VARIABLES = [
     ("CONST_NUMOEM", t("Número original", "Original number", "Número original")),
     ("CONST_OEM", t("Fabricante", "Manufacturer", "Fabricante")),
     ("CONST_PRECO", t("Preço", "Price", "Precio")),
+    ("CONST_ERROBD", t("O banco de dados não pôde atender ao pedido. Os detalhes foram gravados no registro do programa.",
+                       "The database could not carry out the request. The details were written to the program's log.",
+                       "La base de datos no pudo atender la solicitud. Los detalles se grabaron en el registro del programa.")),
+    ("CONST_BDOCUPADO", t("O banco de dados está ocupado por outro programa. Tente de novo em instantes.",
+                          "The database is busy with another program. Try again in a moment.",
+                          "La base de datos está ocupada por otro programa. Inténtelo de nuevo en unos instantes.")),
 ]
-assert len(MAIN_VARIABLES) == 85
+# The registry's 85 names, and the database error texts of the message dialogs.
+assert len(MAIN_VARIABLES) == 87
 
 MAIN = {
     "children": {

@@ -1,5 +1,6 @@
 // XmlFileStorage: reading rules, the stored form, names from outside text, file safety.
 #include "Exception.h"
+#include "FullDisk.h"
 #include "XmlFileStorage.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -192,6 +194,8 @@ private Q_SLOTS:
         QTest::newRow("tab and newline") << QStringLiteral("t\\a\tb\nc") << QStringLiteral("l1\r\nl2\tx\n");
         QTest::newRow("blanks around value") << QStringLiteral("t\\v") << QStringLiteral("  x  ");
         QTest::newRow("news id") << QStringLiteral("rss\\2024-05-01 12:00 #7") << QStringLiteral("1");
+        QTest::newRow("longest plain name") << QStringLiteral("c\\") + QString(4096, QLatin1Char('k')) << QStringLiteral("v");
+        QTest::newRow("longest escaped name") << QStringLiteral("c\\") + QString(585, QChar(0x0416)) << QStringLiteral("v");
     }
 
     void strangeKeysAndValuesRoundTrip()
@@ -309,6 +313,13 @@ private Q_SLOTS:
                                  storage.writeString(QStringLiteral("Configuracao\\Deploy\\x"), QStringLiteral("x")));
         QVERIFY_THROWS_EXCEPTION(Exception,
                                  storage.writeString(QStringLiteral("Configuracao\\c"), QStringLiteral("a\x01z")));
+        // Names the reader could not take back, and paths nested past the limit.
+        QVERIFY_THROWS_EXCEPTION(Exception, storage.writeString(QStringLiteral("Configuracao\\") + QString(4097, 'k'),
+                                                                QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(Exception, storage.writeString(QString(586, QChar(0x0416)) + QStringLiteral("\\k"),
+                                                                QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(Exception, storage.writeString(QStringLiteral("d\\").repeated(XmlFileStorage::kMaxDepth),
+                                                                QStringLiteral("x")));
         QVERIFY(!storage.isModified());
         QCOMPARE(storage.childNames(QStringLiteral("Configuracao")), QStringList({QStringLiteral("Deploy")}));
         QVERIFY(!storage.valueExists(QStringLiteral("Configuracao")));
@@ -508,6 +519,154 @@ private Q_SLOTS:
         }
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(readAll(target), original);
+    }
+
+    // A save that cannot complete leaves the old file whole and says so. The file size limit
+    // fails writes as a full disk does, without privileges; a small tmpfs is the real thing.
+    void fullDiskKeepsTheOldFile_data() { addFullDiskRows(); }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, tmpfs);
+        QString target = file();
+        std::unique_ptr<Tmpfs> disk;
+        if (tmpfs) {
+            disk = std::make_unique<Tmpfs>(m_dir.filePath(QStringLiteral("disk")));
+            if (!disk->mounted)
+                QSKIP("mounting a tmpfs needs the super-user");
+            target = disk->path + QStringLiteral("/settings.xml");
+        }
+        const QByteArray original = kDeclaration + "<MainRoot>\n  <k>old</k>\n</MainRoot>\n";
+        writeAll(target, original);
+        if (tmpfs)
+            disk->fill();
+        XmlFileStorage storage;
+        storage.setFileName(target);
+        // Small enough to sit in a write buffer until the file is closed.
+        storage.writeString(QStringLiteral("k"), QString(300, QLatin1Char('x')));
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!tmpfs)
+                limit = std::make_unique<FileSizeLimit>(128);
+            try {
+                storage.save();
+                QFAIL("the save reported success");
+            } catch (const Exception &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("não pôde ser gravado")), qPrintable(e.message()));
+            }
+        }
+        QVERIFY(storage.isModified());
+        QCOMPARE(readAll(target), original);
+        QVERIFY(!QDir(QFileInfo(target).path()).entryList(QDir::Files).join(QLatin1Char(' ')).contains(QLatin1String("settings.xml.")));
+        storage.setReadOnly(true);
+    }
+
+    // A link, a device or a FIFO in place of the file is neither read nor written through.
+    void onlyPlainFilesAreReadAndWritten_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a file") << QStringLiteral("link");
+        QTest::newRow("dangling link") << QStringLiteral("dangling");
+        QTest::newRow("fifo") << QStringLiteral("fifo");
+        QTest::newRow("device") << QStringLiteral("device");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+
+    void onlyPlainFilesAreReadAndWritten()
+    {
+        QFETCH(QString, kind);
+        const QString victim = file(QStringLiteral("victim"));
+        const QByteArray victimBytes = "precious\n";
+        writeAll(victim, victimBytes);
+        QString target = file();
+        if (kind == QLatin1String("link")) {
+            writeAll(file(QStringLiteral("real.xml")), kDeclaration + "<MainRoot><k>v</k></MainRoot>");
+            QVERIFY(QFile::link(victim, target));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(file(QStringLiteral("nothing-yet")), target));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            target = QStringLiteral("/dev/null");
+        } else {
+            QVERIFY(QDir().mkpath(target));
+        }
+        QVERIFY(!XmlFileStorage::isPlainFileOrMissing(target));
+
+        XmlFileStorage storage;
+        QVERIFY_THROWS_EXCEPTION(Exception, storage.setFileName(target));
+        QVERIFY(storage.loadFailed());
+        storage.writeString(QStringLiteral("k"), QStringLiteral("settings"));
+        QVERIFY_THROWS_EXCEPTION(Exception, storage.save());
+        storage.setReadOnly(true);
+        QCOMPARE(readAll(victim), victimBytes);
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("nothing-yet"))));
+    }
+
+    void deepDocumentsAreRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the limit") << XmlFileStorage::kMaxDepth << true;
+        QTest::newRow("one past") << XmlFileStorage::kMaxDepth + 1 << false;
+        QTest::newRow("300,000 deep") << 300000 << false;
+    }
+
+    void deepDocumentsAreRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, accepted);
+        writeAll(file(), kDeclaration + QByteArray("<a>").repeated(depth) + "v" + QByteArray("</a>").repeated(depth));
+        XmlFileStorage storage;
+        storage.setRootName(QStringLiteral("a"));
+        if (accepted) {
+            storage.setFileName(file());
+            storage.writeString(QStringLiteral("a\\").repeated(depth - 2) + QStringLiteral("a"), QStringLiteral("w"));
+            storage.save();
+            XmlFileStorage again;
+            again.setFileName(file());
+            QCOMPARE(again.readString(QStringLiteral("a\\").repeated(depth - 2) + QStringLiteral("a")), QStringLiteral("w"));
+            return;
+        }
+        try {
+            storage.setFileName(file());
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("aninhados")), qPrintable(e.message()));
+        }
+        QVERIFY(storage.childNames(QString()).isEmpty());
+    }
+
+    // Another tool's file may hold a name that escaping would make too long to read back:
+    // the save is refused and the file stays as it was.
+    void namesThatWouldNotReadBackAreNotSaved()
+    {
+        const QByteArray name = QString(600, QChar(0x0416)).toUtf8();
+        const QByteArray original = "<?xml version=\"1.0\" encoding=\"utf-8\"?><MainRoot><" + name + ">v</" + name
+                                  + "></MainRoot>";
+        writeAll(file(), original);
+        XmlFileStorage storage;
+        storage.setFileName(file());
+        QCOMPARE(storage.childNames(QString()).size(), 1);
+        storage.writeString(QStringLiteral("k"), QStringLiteral("v"));
+        QVERIFY_THROWS_EXCEPTION(Exception, storage.save());
+        QCOMPARE(readAll(file()), original);
+        storage.setReadOnly(true);
+    }
+
+    // Work that fails throws; the store it leaves behind must not keep half of it.
+    void unwindingNeverWrites()
+    {
+        const QByteArray original = kDeclaration + "<MainRoot/>\n";
+        writeAll(file(), original);
+        try {
+            XmlFileStorage storage;
+            storage.setFileName(file());
+            storage.writeString(QStringLiteral("url"), QStringLiteral("CHANGED"));
+            storage.writeString(QStringLiteral("SkinName"), QStringLiteral("a\x01b"));
+        } catch (const Exception &) {
+        }
+        QCOMPARE(readAll(file()), original);
     }
 
     void manyKeysReadWithoutReparsing()

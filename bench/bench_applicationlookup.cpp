@@ -1,9 +1,13 @@
 // The application lookup on 200,000 applications in three languages: the make list, the model
-// list of one make and the search, each against the same query run by the sqlite3 shell on the
-// same file in the same run. QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built
-// there when missing); without it the catalogue is built into a temporary folder.
+// list of one make and the search, each against the engine and a warm sqlite3 shell running the
+// same statement on the same file in the same run (see EngineLimit.h). QUILVESTA_BENCH_CATALOGUE
+// names a catalogue file to reuse (built there when missing); without it the catalogue is built
+// into a temporary folder.
 #include "CatalogueSample.h"
 #include "ClientDataSet.h"
+#include "Connection.h"
+#include "EngineLimit.h"
+#include "JetSemantics.h"
 #include "UnitConsultaAplicacao.h"
 #include "UnitConsultaAplicacao1.h"
 #include "UnitDM1.h"
@@ -13,8 +17,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -32,6 +34,7 @@ struct Installation {
     std::unique_ptr<TFormConsultaAplicacao> lookup;
     QString make;  // the make with the most applications
     QString model; // its most common model
+    std::unique_ptr<bench::WarmShell> shell;
 
     Installation()
     {
@@ -74,6 +77,7 @@ struct Installation {
         model = cds->fieldText(QStringLiteral("modelo"));
         cds->close();
         std::fprintf(stderr, "make \"%s\", model \"%s\"\n", qPrintable(make), qPrintable(model));
+        shell = std::make_unique<bench::WarmShell>(catalogue);
     }
 
     ~Installation()
@@ -94,18 +98,16 @@ struct Installation {
         l->setCurrentIndex(i);
     }
 
-    // The time the sqlite3 shell takes for sql on the same file, output discarded.
-    double shellSeconds(const QString &sql) const
+    // The engine and the shell on the statement ds holds now.
+    bench::Comparison against(const ClientDataSet *ds) const
     {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer t;
-        t.start();
-        p.start(QStringLiteral("sqlite3"), {catalogue, sql});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            qFatal("sqlite3 failed on: %s", qPrintable(sql));
-        return double(t.nsecsElapsed()) / 1e9;
+        bench::Comparison c;
+        c.handle = jet::handleOf(DMM->GetConnection()->database());
+        c.shell = shell.get();
+        c.sql = ds->commandText();
+        c.params = bench::paramsOf(ds);
+        c.shellSql = bench::withValues(ds);
+        return c;
     }
 };
 
@@ -118,53 +120,14 @@ Installation &inst()
     return *g_inst;
 }
 
-QString literal(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-        return v.toString();
-    QString s = v.toString();
-    s.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
-// A dataset's command text with its parameter values written in, for the shell.
-QString withValues(const ClientDataSet *ds)
-{
-    QString sql = ds->commandText();
-    QStringList names = ds->paramNames();
-    // Longer names first, so :Modelo1 never eats part of :Modelo10.
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &name : names)
-        sql.replace(QRegularExpression(QLatin1Char(':') + QRegularExpression::escape(name) + QStringLiteral("\\b"),
-                                       QRegularExpression::CaseInsensitiveOption),
-                    literal(ds->param(name)));
-    return sql;
-}
-
-// Runs step (timed as ours) and the shell on shellSql (timed apart) in each iteration.
-template <class Step> void compare(benchmark::State &state, Step step, const QString &shellSql)
-{
-    double ours = 0, shell = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        const double s = double(t.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(s);
-        ours += s;
-        shell += inst().shellSeconds(shellSql);
-    }
-    const double n = double(state.iterations());
-    state.counters["shell_ms"] = shell / n * 1e3;
-    state.counters["ratio"] = shell > 0 ? ours / shell : 0;
-}
-
 void BM_MakeList(benchmark::State &state)
 {
     Installation &i = inst();
-    compare(state, [&] { i.lookup->FillMakeList(); },
-            QStringLiteral("select distinct(Marca) as Codigo from aplic order by Marca"));
-    state.counters["makes"] = i.list("MARCA")->count() - 1;
+    i.lookup->FillMakeList();
+    bench::compare(state, [&] {
+        i.lookup->FillMakeList();
+        return i.list("MARCA")->count() - 1; // less the "all makes" entry
+    }, i.against(DMM->cds()));
 }
 
 void BM_ModelListOfMake(benchmark::State &state)
@@ -174,14 +137,12 @@ void BM_ModelListOfMake(benchmark::State &state)
     i.choose("MARCA", i.make);
     i.lookup->LblEdit1Change();
     i.lookup->MODELO3DropDown();
-    const QString sql = withValues(DMM->cds()); // the text of the last list query
-    compare(state,
-            [&] {
-                i.lookup->LblEdit1Change();
-                i.lookup->MODELO3DropDown();
-            },
-            sql);
-    state.counters["models"] = i.list("MODELO1")->count() - 1;
+    // The last list query.
+    bench::compare(state, [&] {
+        i.lookup->LblEdit1Change();
+        i.lookup->MODELO3DropDown();
+        return i.list("MODELO1")->count() - 1;
+    }, i.against(DMM->cds()));
 }
 
 void search(benchmark::State &state, bool withModel)
@@ -196,9 +157,12 @@ void search(benchmark::State &state, bool withModel)
     }
     // The first search also makes the result window.
     i.lookup->Button1Click();
-    const QString sql = withValues(i.lookup->ADOQuery1APLIC);
-    compare(state, [&] { i.lookup->Button1Click(); }, sql);
-    state.counters["rows"] = i.lookup->ADOQuery1APLIC->recordCount();
+    const bench::Comparison c = i.against(i.lookup->ADOQuery1APLIC);
+    bench::compare(state, [&] {
+        i.lookup->Button1Click();
+        return i.lookup->ADOQuery1APLIC->recordCount();
+    }, c);
+    bench::countMemory(state, i.lookup->ADOQuery1APLIC, c);
 }
 
 void BM_SearchMake(benchmark::State &state) { search(state, false); }
@@ -217,13 +181,7 @@ LOOKUP_BENCH(BM_SearchMakeAndModel);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform says at every raise() that it cannot; the table stays readable.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type != QtWarningMsg || !text.startsWith(QLatin1String("This plugin does not support")))
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

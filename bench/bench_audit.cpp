@@ -1,6 +1,9 @@
-// 10,000 statements in maintenance mode (audited) against the same in end-user mode.
+// 10,000 statements in maintenance mode (audited) against the same in end-user mode; each
+// statement changes one conversion's price, and rows_written counts the rows really changed.
 #include "CatalogueSample.h"
+#include "ClientDataSet.h"
 #include "Connection.h"
+#include "JetSemantics.h"
 #include "UnitDM1.h"
 
 #include <QCoreApplication>
@@ -9,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -19,6 +23,7 @@ constexpr int kStatements = 10000;
 struct Installation {
     QTemporaryDir dir;
     std::unique_ptr<TDMM> dm;
+    QStringList keys;  // the where clause of each conversion
 
     explicit Installation(bool maintenance)
     {
@@ -35,31 +40,51 @@ struct Installation {
         buildSampleCatalogue(dir.filePath(QStringLiteral("Quilvesta.mdb")), o);
         dm = std::make_unique<TDMM>(dir.path());
         DMM = dm.get();
+        ClientDataSet *cds = dm->cds();
+        cds->setCommandText(QStringLiteral("select oem, num_oem, num_kvo from conv"));
+        cds->open();
+        for (; !cds->eof(); cds->next())
+            keys << QStringLiteral("oem = %1 and num_oem = %2 and num_kvo = %3")
+                        .arg(quoted(cds->fieldText(QStringLiteral("oem"))), quoted(cds->fieldText(QStringLiteral("num_oem"))),
+                             quoted(cds->fieldText(QStringLiteral("num_kvo"))));
+        cds->close();
+    }
+
+    static QString quoted(QString s)
+    {
+        return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    }
+
+    // Distinct statements, so none is dropped as a repetition.
+    QString statement(int i) const
+    {
+        return QStringLiteral("update conv set preco = '%1' where %2").arg(i).arg(keys.at(i % keys.size()));
     }
     ~Installation() { DMM = nullptr; }
 };
 
-// Distinct statements, so none is dropped as a repetition.
-QString statement(int i)
-{
-    return QStringLiteral("update conv set preco = '%1' where oem = 'Kestor' and num_oem = 'N%2'").arg(i).arg(i % 97);
-}
-
 void runStatements(benchmark::State &state, bool maintenance, bool inOneTransaction)
 {
     Installation inst(maintenance);
+    sqlite3 *handle = jet::handleOf(inst.dm->GetConnection()->database());
+    qint64 written = 0;
     for (auto _ : state) {
+        const qint64 before = sqlite3_total_changes64(handle);
         if (inOneTransaction)
             inst.dm->BeginTrans();
         for (int i = 0; i < kStatements; ++i)
-            inst.dm->ExecSQL(statement(i));
+            inst.dm->ExecSQL(inst.statement(i));
         if (inOneTransaction)
             inst.dm->CommitTrans();
         state.PauseTiming();
+        written = sqlite3_total_changes64(handle) - before;
         QFile::remove(inst.dm->Audit().dayFileName(QDate::currentDate()));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kStatements);
+    state.counters["rows_written"] = double(written);
+    if (written != kStatements)
+        state.SkipWithError("the statements did not change a row each");
 }
 
 void BM_EndUser_Transaction(benchmark::State &s) { runStatements(s, false, true); }

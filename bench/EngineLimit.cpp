@@ -214,10 +214,12 @@ void countMemory(benchmark::State &state, const ClientDataSet *ds, const Compari
     copy.setCommandText(ds->commandText());
     for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
         copy.setParam(it.key(), it.value());
-    // Freed memory goes back to the system first, so the rows' pages show in the resident size.
+    // Freed memory goes back to the system on both sides, so the rows' pages show in the resident
+    // size and what the statement used while it ran does not.
     malloc_trim(0);
     const qint64 before = residentBytes();
     copy.open();
+    malloc_trim(0);
     const qint64 after = residentBytes();
     const qint64 held = stepAll(c.handle, c.sql, c.params).bytes;
     state.counters["rows_bytes"] = double(after - before);

@@ -20,10 +20,13 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -143,12 +146,30 @@ void BM_FirstStart(benchmark::State &state)
     double first = 0, later = 0;
     qint64 before = 0, after = 0;
     QString integrity;
+    // A message box would wait for a click for ever.
+    QString shown;
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [&shown] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            shown = w->findChild<QLabel *>() ? w->findChild<QLabel *>()->text() : w->windowTitle();
+            w->close();
+        }
+    });
+    dismiss.start(100);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
         const QString mdb = folder.filePath(QStringLiteral("Quilvesta.mdb"));
         QFile::copy(c.file, mdb);
+        {
+            // An installed catalogue rests on the disk; the first commit would otherwise write the whole copy.
+            QFile written(mdb);
+            if (written.open(QIODevice::ReadWrite))
+                ::fsync(written.handle());
+        }
         writeConfig(folder.path());
+        for (const char *f : {"QuilvestaBR.xml", "QuilvestaEN.xml", "QuilvestaES.xml"})
+            QFile::copy(QStringLiteral(QUILVESTA_SOURCE_DIR "/dist/") + QLatin1String(f), folder.filePath(QLatin1String(f)));
         before = fileBytes(mdb);
         TDMM *const shared = DMM;
         for (double *total : {&first, &later}) {
@@ -175,6 +196,10 @@ void BM_FirstStart(benchmark::State &state)
         }
         state.ResumeTiming();
         state.SetIterationTime(0);
+    }
+    if (!shown.isEmpty()) {
+        state.SkipWithError(qPrintable(QStringLiteral("the start showed \"%1\"").arg(shown)));
+        return;
     }
     const double n = double(state.iterations());
     state.counters["first_ms"] = first / n * 1e3;

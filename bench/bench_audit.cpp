@@ -1,5 +1,6 @@
-// 10,000 statements in maintenance mode (audited) against the same in end-user mode; each
-// statement changes one conversion's price, and rows_written counts the rows really changed.
+// 10,000 statements in one transaction, and 1,000 each in its own (a commit each), in maintenance
+// mode (audited) against the same in end-user mode; each statement changes one conversion's price,
+// and rows_written counts the rows really changed.
 #include "CatalogueSample.h"
 #include "ClientDataSet.h"
 #include "Connection.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr int kStatements = 10000;
+constexpr int kInOneTransaction = 10000;
+constexpr int kEachAlone = 1000;
 
 struct Installation {
     QTemporaryDir dir;
@@ -65,6 +67,7 @@ struct Installation {
 
 void runStatements(benchmark::State &state, bool maintenance, bool inOneTransaction)
 {
+    const int statements = inOneTransaction ? kInOneTransaction : kEachAlone;
     Installation inst(maintenance);
     sqlite3 *handle = jet::handleOf(inst.dm->GetConnection()->database());
     qint64 written = 0;
@@ -72,7 +75,7 @@ void runStatements(benchmark::State &state, bool maintenance, bool inOneTransact
         const qint64 before = sqlite3_total_changes64(handle);
         if (inOneTransaction)
             inst.dm->BeginTrans();
-        for (int i = 0; i < kStatements; ++i)
+        for (int i = 0; i < statements; ++i)
             inst.dm->ExecSQL(inst.statement(i));
         if (inOneTransaction)
             inst.dm->CommitTrans();
@@ -81,9 +84,9 @@ void runStatements(benchmark::State &state, bool maintenance, bool inOneTransact
         QFile::remove(inst.dm->Audit().dayFileName(QDate::currentDate()));
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kStatements);
+    state.SetItemsProcessed(state.iterations() * statements);
     state.counters["rows_written"] = double(written);
-    if (written != kStatements)
+    if (written != statements)
         state.SkipWithError("the statements did not change a row each");
 }
 

@@ -151,54 +151,82 @@ QVariant toVariant(const Cell &c)
     return QVariant();
 }
 
-void appendBytes(std::vector<char> &out, const void *data, size_t n)
-{
-    const auto *p = static_cast<const char *>(data);
-    out.insert(out.end(), p, p + n);
-}
-
-void appendSized(std::vector<char> &out, uchar tag, const void *data, int n)
-{
-    out.push_back(char(tag));
-    const quint32 length = quint32(n);
-    appendBytes(out, &length, sizeof length);
-    appendBytes(out, data, size_t(n));
-}
-
-void appendInteger(std::vector<char> &out, qlonglong v)
-{
-    int n = 1;
-    while (n < 8 && (v < -(qlonglong(1) << (8 * n - 1)) || v >= (qlonglong(1) << (8 * n - 1))))
-        ++n;
-    out.push_back(char(TagInteger - 1 + n));
-    const quint64 u = quint64(v);
-    for (int k = 0; k < n; ++k)
-        out.push_back(char(u >> (8 * k)));
-}
-
 } // namespace
 
-// Records in large blocks, so a copy of many rows makes few allocations and no moves.
+// Records in large blocks, so a copy of many rows makes few allocations and no moves. A record is
+// written straight into its block; one that does not fit moves whole to a new block.
 struct ClientDataSet::Rows {
     static constexpr size_t BlockSize = 64 * 1024;
     std::vector<const char *> records;
     std::vector<std::unique_ptr<char[]>> blocks;
+    char *record = nullptr;  // start of the record being written
     char *free = nullptr;
     size_t left = 0;
 
-    void add(const std::vector<char> &record)
+    void beginRecord() { record = free; }
+    void endRecord() { records.push_back(record); }
+
+    // Room for n more bytes of the record being written.
+    char *room(size_t n)
     {
-        const size_t n = record.size();
         if (n > left) {
-            const size_t size = std::max(n, BlockSize);
-            blocks.emplace_back(new char[size]);
-            free = blocks.back().get();
-            left = size;
+            const size_t written = size_t(free - record);
+            const size_t size = std::max(BlockSize, written + n);
+            std::unique_ptr<char[]> block(new char[size]);
+            if (written > 0)
+                std::memcpy(block.get(), record, written);
+            record = block.get();
+            free = record + written;
+            left = size - written;
+            blocks.push_back(std::move(block));
         }
-        std::memcpy(free, record.data(), n);
-        records.push_back(free);
+        char *p = free;
         free += n;
         left -= n;
+        return p;
+    }
+
+    void putTag(uchar tag) { *room(1) = char(tag); }
+
+    void putInteger(qlonglong v)
+    {
+        int n = 1;
+        while (n < 8 && (v < -(qlonglong(1) << (8 * n - 1)) || v >= (qlonglong(1) << (8 * n - 1))))
+            ++n;
+        char *p = room(size_t(1 + n));
+        *p++ = char(TagInteger - 1 + n);
+        const quint64 u = quint64(v);
+        for (int k = 0; k < n; ++k)
+            p[k] = char(u >> (8 * k));
+    }
+
+    void putReal(double d)
+    {
+        char *p = room(1 + sizeof d);
+        *p = char(TagReal);
+        std::memcpy(p + 1, &d, sizeof d);
+    }
+
+    void putText(const void *text, int n)
+    {
+        if (n > kMaxShortText) {
+            putSized(TagLongText, text, n);
+            return;
+        }
+        char *p = room(size_t(1 + n));
+        *p = char(TagShortText + n);
+        if (n > 0)
+            std::memcpy(p + 1, text, size_t(n));
+    }
+
+    void putSized(uchar tag, const void *data, int n)
+    {
+        const quint32 length = quint32(n);
+        char *p = room(1 + sizeof length + size_t(n));
+        *p = char(tag);
+        std::memcpy(p + 1, &length, sizeof length);
+        if (n > 0)
+            std::memcpy(p + 1 + sizeof length, data, size_t(n));
     }
 
     const char *at(int record, int field) const
@@ -476,42 +504,34 @@ std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names)
     for (int f = 0; f < nf; ++f)
         names->append(QString::fromUtf8(sqlite3_column_name(stmt.get(), f)));
     auto rows = std::make_unique<Rows>();
-    std::vector<char> record;
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         if (rows->records.size() >= size_t(std::numeric_limits<int>::max()))
             fail(QStringLiteral("O resultado tem registros demais."));
-        record.clear();
+        rows->beginRecord();
         for (int f = 0; f < nf; ++f) {
             switch (sqlite3_column_type(stmt.get(), f)) {
             case SQLITE_INTEGER:
-                appendInteger(record, sqlite3_column_int64(stmt.get(), f));
+                rows->putInteger(sqlite3_column_int64(stmt.get(), f));
                 break;
-            case SQLITE_FLOAT: {
-                const double d = sqlite3_column_double(stmt.get(), f);
-                record.push_back(char(TagReal));
-                appendBytes(record, &d, sizeof d);
+            case SQLITE_FLOAT:
+                rows->putReal(sqlite3_column_double(stmt.get(), f));
                 break;
-            }
             case SQLITE_TEXT: {
-                const auto *text = sqlite3_column_text(stmt.get(), f);
-                const int n = sqlite3_column_bytes(stmt.get(), f);
-                if (n <= kMaxShortText) {
-                    record.push_back(char(TagShortText + n));
-                    appendBytes(record, text, size_t(n));
-                } else {
-                    appendSized(record, TagLongText, text, n);
-                }
+                const unsigned char *text = sqlite3_column_text(stmt.get(), f);
+                rows->putText(text, sqlite3_column_bytes(stmt.get(), f));
                 break;
             }
-            case SQLITE_BLOB:
-                appendSized(record, TagBlob, sqlite3_column_blob(stmt.get(), f), sqlite3_column_bytes(stmt.get(), f));
+            case SQLITE_BLOB: {
+                const void *blob = sqlite3_column_blob(stmt.get(), f);
+                rows->putSized(TagBlob, blob, sqlite3_column_bytes(stmt.get(), f));
                 break;
+            }
             default:
-                record.push_back(char(TagNull));
+                rows->putTag(TagNull);
             }
         }
-        rows->add(record);
+        rows->endRecord();
     }
     // A lock or a damaged page can end the rows half way.
     if (rc != SQLITE_DONE)

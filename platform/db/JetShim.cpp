@@ -317,13 +317,19 @@ QString declaredType(const QSqlDatabase &db, const QString &table, const QString
 bool changeDeclaredType(const QSqlDatabase &db, const QString &table, const QString &createSql, int bodyBegin,
                         const QString &column, const QString &type)
 {
+    // sqlite reads the new text first (a CREATE TABLE is checked whole when it is prepared, and
+    // nothing runs), as in the schema a text it refuses would leave the file unreadable.
+    {
+        const QByteArray check = (QStringLiteral("CREATE TABLE jet_alter_check ") + createSql.mid(bodyBegin)).toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(jet::handleOf(db), check.constData(), int(check.size()), &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
+            return false;
+    }
     const int version = scalar(db, QStringLiteral("PRAGMA schema_version")).toInt();
     run(db, QStringLiteral("SAVEPOINT jet_alter_in_place"));
     try {
-        // sqlite reads the new text before it goes into the schema, where a text it refuses
-        // would leave the file unreadable.
-        run(db, QStringLiteral("CREATE TEMP TABLE jet_alter_check ") + createSql.mid(bodyBegin));
-        run(db, QStringLiteral("DROP TABLE temp.jet_alter_check"));
         run(db, QStringLiteral("PRAGMA writable_schema = ON"));
         QSqlQuery q(db);
         if (!q.prepare(QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?")))

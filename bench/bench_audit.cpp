@@ -72,15 +72,17 @@ void runStatements(benchmark::State &state, bool maintenance, bool inOneTransact
     sqlite3 *handle = jet::handleOf(inst.dm->GetConnection()->database());
     qint64 written = 0;
     for (auto _ : state) {
-        const qint64 before = sqlite3_total_changes64(handle);
+        written = 0;
         if (inOneTransaction)
             inst.dm->BeginTrans();
-        for (int i = 0; i < statements; ++i)
+        for (int i = 0; i < statements; ++i) {
             inst.dm->ExecSQL(inst.statement(i));
+            // The statement's own rows, not the index rows its triggers write.
+            written += sqlite3_changes64(handle);
+        }
         if (inOneTransaction)
             inst.dm->CommitTrans();
         state.PauseTiming();
-        written = sqlite3_total_changes64(handle) - before;
         QFile::remove(inst.dm->Audit().dayFileName(QDate::currentDate()));
         state.ResumeTiming();
     }

@@ -1,13 +1,12 @@
 // The application lookup on 200,000 applications in three languages: the make list, the model
-// list of one make and the search, each against the same query run by the sqlite3 shell on the
-// same file in the same run. QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built
-// there when missing); without it the catalogue is built into a temporary folder.
+// list of one make and the search, each against the engine and a warm sqlite3 shell running the
+// same statement on the same file in the same run (see EngineLimit.h). QUILVESTA_BENCH_CATALOGUE
+// names a catalogue file to reuse (built there when missing); without it the catalogue is built
+// into a temporary folder.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -15,11 +14,15 @@
 #include <memory>
 
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
 
 #include "core/CatalogueQueries.h"
 #include "core/UnitDM1.h"
 
 #include "tools/CatalogueSample.h"
+
+#include "bench/EngineLimit.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ struct Installation {
     std::unique_ptr<ClientDataSet> result; // the application search
     QString make;  // the make with the most applications
     QString model; // its most common model
+    std::unique_ptr<bench::WarmShell> shell;
 
     Installation()
     {
@@ -74,6 +78,7 @@ struct Installation {
         model = cds->fieldText(QStringLiteral("modelo"));
         cds->close();
         std::fprintf(stderr, "make \"%s\", model \"%s\"\n", qPrintable(make), qPrintable(model));
+        shell = std::make_unique<bench::WarmShell>(catalogue);
     }
 
     ~Installation()
@@ -82,18 +87,16 @@ struct Installation {
         DMM = nullptr;
     }
 
-    // The time the sqlite3 shell takes for sql on the same file, output discarded.
-    double shellSeconds(const QString &sql) const
+    // The engine and the shell on the statement ds holds now.
+    bench::Comparison against(const ClientDataSet *ds) const
     {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer t;
-        t.start();
-        p.start(QStringLiteral("sqlite3"), {catalogue, sql});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            qFatal("sqlite3 failed on: %s", qPrintable(sql));
-        return double(t.nsecsElapsed()) / 1e9;
+        bench::Comparison c;
+        c.handle = jet::handleOf(DMM->GetConnection()->database());
+        c.shell = shell.get();
+        c.sql = ds->commandText();
+        c.params = bench::paramsOf(ds);
+        c.shellSql = bench::withValues(ds);
+        return c;
     }
 };
 
@@ -106,63 +109,20 @@ Installation &inst()
     return *g_inst;
 }
 
-QString literal(const QVariant &v)
-{
-    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-        return v.toString();
-    QString s = v.toString();
-    s.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
-}
-
-// A dataset's command text with its parameter values written in, for the shell.
-QString withValues(const ClientDataSet *ds)
-{
-    QString sql = ds->commandText();
-    QStringList names = ds->paramNames();
-    // Longer names first, so :Modelo1 never eats part of :Modelo10.
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &name : names)
-        sql.replace(QRegularExpression(QLatin1Char(':') + QRegularExpression::escape(name) + QStringLiteral("\\b"),
-                                       QRegularExpression::CaseInsensitiveOption),
-                    literal(ds->param(name)));
-    return sql;
-}
-
-// Runs step (timed as ours) and the shell on shellSql (timed apart) in each iteration.
-template <class Step> void compare(benchmark::State &state, Step step, const QString &shellSql)
-{
-    double ours = 0, shell = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        const double s = double(t.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(s);
-        ours += s;
-        shell += inst().shellSeconds(shellSql);
-    }
-    const double n = double(state.iterations());
-    state.counters["shell_ms"] = shell / n * 1e3;
-    state.counters["ratio"] = shell > 0 ? ours / shell : 0;
-}
-
 void BM_MakeList(benchmark::State &state)
 {
     inst();
-    QStringList makes;
-    compare(state, [&] { makes = CatalogueQueries::Makes(DMM->cds()); },
-            QStringLiteral("select distinct(Marca) as Codigo from aplic order by Marca"));
-    state.counters["makes"] = makes.size();
+    CatalogueQueries::Makes(DMM->cds());
+    bench::compare(state, [&] { return int(CatalogueQueries::Makes(DMM->cds()).size()); },
+                   inst().against(DMM->cds()));
 }
 
 void BM_ModelListOfMake(benchmark::State &state)
 {
     Installation &i = inst();
-    QStringList models = CatalogueQueries::Models(DMM->cds(), i.make, false, 0);
-    const QString sql = withValues(DMM->cds()); // the text of the last list query
-    compare(state, [&] { models = CatalogueQueries::Models(DMM->cds(), i.make, false, 0); }, sql);
-    state.counters["models"] = models.size();
+    CatalogueQueries::Models(DMM->cds(), i.make, false, 0);
+    bench::compare(state, [&] { return int(CatalogueQueries::Models(DMM->cds(), i.make, false, 0).size()); },
+                   i.against(DMM->cds()));
 }
 
 void search(benchmark::State &state, bool withModel)
@@ -175,11 +135,12 @@ void search(benchmark::State &state, bool withModel)
     const auto run = [&] {
         CatalogueQueries::PrepareApplicationSearch(i.result.get(), choices, 0);
         i.result->open();
+        return i.result->recordCount();
     };
     run();
-    const QString sql = withValues(i.result.get());
-    compare(state, run, sql);
-    state.counters["rows"] = i.result->recordCount();
+    const bench::Comparison c = i.against(i.result.get());
+    bench::compare(state, run, c);
+    bench::countMemory(state, i.result.get(), c);
 }
 
 void BM_SearchMake(benchmark::State &state) { search(state, false); }
@@ -198,13 +159,7 @@ LOOKUP_BENCH(BM_SearchMakeAndModel);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform says at every raise() that it cannot; the table stays readable.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type != QtWarningMsg || !text.startsWith(QLatin1String("This plugin does not support")))
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,4 +1,6 @@
-// 10,000 statements in maintenance mode (audited) against the same in end-user mode.
+// 10,000 statements in one transaction, and 1,000 each in its own (a commit each), in maintenance
+// mode (audited) against the same in end-user mode; each statement changes one conversion's price,
+// and rows_written counts the rows really changed.
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -7,8 +9,11 @@
 
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sqlite3.h>
 
+#include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
 
 #include "core/UnitDM1.h"
 
@@ -16,11 +21,13 @@
 
 namespace {
 
-constexpr int kStatements = 10000;
+constexpr int kInOneTransaction = 10000;
+constexpr int kEachAlone = 1000;
 
 struct Installation {
     QTemporaryDir dir;
     std::unique_ptr<TDMM> dm;
+    QStringList keys;  // the where clause of each conversion
 
     explicit Installation(bool maintenance)
     {
@@ -37,31 +44,54 @@ struct Installation {
         buildSampleCatalogue(dir.filePath(QStringLiteral("Quilvesta.mdb")), o);
         dm = std::make_unique<TDMM>(dir.path());
         DMM = dm.get();
+        ClientDataSet *cds = dm->cds();
+        cds->setCommandText(QStringLiteral("select oem, num_oem, num_kvo from conv"));
+        cds->open();
+        for (; !cds->eof(); cds->next())
+            keys << QStringLiteral("oem = %1 and num_oem = %2 and num_kvo = %3")
+                        .arg(quoted(cds->fieldText(QStringLiteral("oem"))), quoted(cds->fieldText(QStringLiteral("num_oem"))),
+                             quoted(cds->fieldText(QStringLiteral("num_kvo"))));
+        cds->close();
+    }
+
+    static QString quoted(QString s)
+    {
+        return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+    }
+
+    // Distinct statements, so none is dropped as a repetition.
+    QString statement(int i) const
+    {
+        return QStringLiteral("update conv set preco = '%1' where %2").arg(i).arg(keys.at(i % keys.size()));
     }
     ~Installation() { DMM = nullptr; }
 };
 
-// Distinct statements, so none is dropped as a repetition.
-QString statement(int i)
-{
-    return QStringLiteral("update conv set preco = '%1' where oem = 'Kestor' and num_oem = 'N%2'").arg(i).arg(i % 97);
-}
-
 void runStatements(benchmark::State &state, bool maintenance, bool inOneTransaction)
 {
+    const int statements = inOneTransaction ? kInOneTransaction : kEachAlone;
     Installation inst(maintenance);
+    sqlite3 *handle = jet::handleOf(inst.dm->GetConnection()->database());
+    qint64 written = 0;
     for (auto _ : state) {
+        written = 0;
         if (inOneTransaction)
             inst.dm->BeginTrans();
-        for (int i = 0; i < kStatements; ++i)
-            inst.dm->ExecSQL(statement(i));
+        for (int i = 0; i < statements; ++i) {
+            inst.dm->ExecSQL(inst.statement(i));
+            // The statement's own rows, not the index rows its triggers write.
+            written += sqlite3_changes64(handle);
+        }
         if (inOneTransaction)
             inst.dm->CommitTrans();
         state.PauseTiming();
         QFile::remove(inst.dm->Audit().dayFileName(QDate::currentDate()));
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kStatements);
+    state.SetItemsProcessed(state.iterations() * statements);
+    state.counters["rows_written"] = double(written);
+    if (written != statements)
+        state.SkipWithError("the statements did not change a row each");
 }
 
 void BM_EndUser_Transaction(benchmark::State &s) { runStatements(s, false, true); }

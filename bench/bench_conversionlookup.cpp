@@ -1,38 +1,50 @@
 // The conversion lookup's search on a catalogue of 1,000,000 conversions and 20,000 filters in
-// three languages, against the plain query run by the sqlite3 shell on the same file, in one run:
-// texts of 2, 3 and 6 characters ("123456" finds nothing). vs_shell is the lookup's time over the
-// shell's; BM_LookupPlainQuery is the plain query inside the program, for comparison.
-// QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
+// three languages, texts of 2, 3 and 6 characters ("123456" finds nothing): the program against
+// the engine and a warm sqlite3 shell on the program's own statement (see EngineLimit.h), and
+// full_scan_ms, the warm shell on the documented full LIKE scan. BM_FirstStart times the main
+// window's first start on a copy of the catalogue (the one-time schema upgrade) against a later
+// one. QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMap>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
 
 #include "core/ConversionSearch.h"
 #include "core/UnitDM1.h"
 
 #include "tools/CatalogueSample.h"
 
+#include "bench/EngineLimit.h"
+
 namespace {
 
 const char *const kTexts[] = {"12", "123", "KS 123", "123456"};
+
+void writeConfig(const QString &folder)
+{
+    QFile config(folder + QStringLiteral("/Quilvesta.xml"));
+    config.open(QIODevice::WriteOnly);
+    config.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n</MainRoot>\n");
+}
 
 struct Catalogue {
     QTemporaryDir dir;
     QString file;
     std::unique_ptr<TDMM> dm;
+    std::unique_ptr<bench::WarmShell> shell;
     QString error;
 
     Catalogue()
@@ -53,13 +65,11 @@ struct Catalogue {
                 buildSampleCatalogue(mdb, o);
                 file = mdb;
             }
-            QFile config(dir.filePath(QStringLiteral("Quilvesta.xml")));
-            config.open(QIODevice::WriteOnly);
-            config.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n</MainRoot>\n");
-            config.close();
+            writeConfig(dir.path());
             dm = std::make_unique<TDMM>(dir.path());
             DMM = dm.get();
             error = dm->StartError();
+            shell = std::make_unique<bench::WarmShell>(file);
         } catch (const Exception &e) {
             error = e.message();
         }
@@ -73,53 +83,22 @@ Catalogue &catalogue()
     return c;
 }
 
-// Mean seconds of one shell run per search text, for the lookup's ratio.
-QMap<QString, double> &shellSeconds()
-{
-    static QMap<QString, double> times;
-    return times;
-}
-
 QString documentedQuery(const QString &text)
 {
     return QStringLiteral("select * from conv where (num_oem like '%%1%') and ((select count(*) from filtro where "
-                          "filtro.codigo = conv.num_kvo and filtro.id_lang = 0) <> 0);")
+                          "filtro.codigo = conv.num_kvo and filtro.id_lang = 0) <> 0)")
         .arg(text);
 }
 
-int search(ClientDataSet *ds, const QString &text, bool index)
+int search(ClientDataSet *ds, const QString &text)
 {
     ds->close();
-    ConversionSearch::prepare(ds, text, 0, index);
+    ConversionSearch::prepare(ds, text, 0);
     ds->open();
     return ds->recordCount();
 }
 
-void BM_Shell(benchmark::State &state)
-{
-    Catalogue &c = catalogue();
-    const QString text = QLatin1String(kTexts[state.range(0)]);
-    state.SetLabel(text.toStdString());
-    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (!c.error.isEmpty() || shell.isEmpty()) {
-        state.SkipWithError(shell.isEmpty() ? "no sqlite3 shell" : qPrintable(c.error));
-        return;
-    }
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.start(shell, {QStringLiteral("-readonly"), c.file, documentedQuery(text)});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            state.SkipWithError("the sqlite3 shell failed");
-            return;
-        }
-    }
-    shellSeconds()[text] = timer.nsecsElapsed() / 1e9 / double(state.iterations());
-}
-
-void runLookup(benchmark::State &state, bool index)
+void BM_Lookup(benchmark::State &state)
 {
     Catalogue &c = catalogue();
     const QString text = QLatin1String(kTexts[state.range(0)]);
@@ -129,31 +108,110 @@ void runLookup(benchmark::State &state, bool index)
         return;
     }
     std::unique_ptr<ClientDataSet> ds(DMM->NewDataSet());
-    int rows = 0;
-    QElapsedTimer timer;
-    timer.start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rows = search(ds.get(), text, index));
-    const double seconds = timer.nsecsElapsed() / 1e9 / double(state.iterations());
-    state.counters["rows"] = rows;
-    if (shellSeconds().contains(text))
-        state.counters["vs_shell"] = seconds / shellSeconds().value(text);
+    search(ds.get(), text);
+    bench::Comparison against;
+    against.handle = jet::handleOf(DMM->GetConnection()->database());
+    against.shell = c.shell.get();
+    against.sql = ds->commandText();
+    against.params = bench::paramsOf(ds.get());
+    against.shellSql = bench::withValues(ds.get());
+    bench::compare(state, [&] { return search(ds.get(), text); }, against);
+    if (state.error_occurred())
+        return;
+    bench::countMemory(state, ds.get(), against);
+    const QString scan = documentedQuery(text);
+    double scanSeconds = 0;
+    for (int k = 0; k < 3; ++k)
+        scanSeconds += c.shell->run(scan);
+    state.counters["full_scan_ms"] = scanSeconds / 3 * 1e3;
+    const int scanRows = c.shell->count(scan);
+    if (scanRows != int(state.counters["rows"]))
+        state.SkipWithError(qPrintable(QStringLiteral("the full scan finds %1 rows").arg(scanRows)));
 }
 
-void BM_Lookup(benchmark::State &state) { runLookup(state, true); }
-void BM_LookupPlainQuery(benchmark::State &state) { runLookup(state, false); }
+qint64 fileBytes(const QString &file)
+{
+    return QFileInfo(file).size();
+}
+
+// Starts of the data module on a copy of the catalogue: the first one runs the one-time schema
+// upgrade, as the start-up does for a user without settings; the second is a later start.
+void BM_FirstStart(benchmark::State &state)
+{
+    Catalogue &c = catalogue();
+    if (!c.error.isEmpty()) {
+        state.SkipWithError(qPrintable(c.error));
+        return;
+    }
+    double first = 0, later = 0;
+    qint64 before = 0, after = 0;
+    QString integrity;
+    QString failed;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString mdb = folder.filePath(QStringLiteral("Quilvesta.mdb"));
+        QFile::copy(c.file, mdb);
+        {
+            // An installed catalogue rests on the disk; the first commit would otherwise write the whole copy.
+            QFile written(mdb);
+            if (written.open(QIODevice::ReadWrite))
+                ::fsync(written.handle());
+        }
+        writeConfig(folder.path());
+        for (const char *f : {"QuilvestaBR.xml", "QuilvestaEN.xml", "QuilvestaES.xml"})
+            QFile::copy(QStringLiteral(QUILVESTA_SOURCE_DIR "/dist/") + QLatin1String(f), folder.filePath(QLatin1String(f)));
+        before = fileBytes(mdb);
+        TDMM *const shared = DMM;
+        for (double *total : {&first, &later}) {
+            QElapsedTimer t;
+            t.start();
+            try {
+                TDMM dm(folder.path());
+                DMM = &dm;
+                if (!dm.StartError().isEmpty())
+                    failed = dm.StartError();
+                else if (total == &first)
+                    dm.UpgradeSchema();
+            } catch (const Exception &e) {
+                failed = e.message();
+            }
+            *total += double(t.nsecsElapsed()) / 1e9;
+        }
+        DMM = shared;
+        after = fileBytes(mdb);
+        {
+            Connection check;
+            check.setDatabaseName(mdb);
+            check.open();
+            QSqlQuery q(check.database());
+            q.exec(QStringLiteral("pragma integrity_check"));
+            integrity = q.next() ? q.value(0).toString() : q.lastError().text();
+        }
+        state.ResumeTiming();
+        state.SetIterationTime(0);
+    }
+    if (!failed.isEmpty()) {
+        state.SkipWithError(qPrintable(QStringLiteral("the start failed: %1").arg(failed)));
+        return;
+    }
+    const double n = double(state.iterations());
+    state.counters["first_ms"] = first / n * 1e3;
+    state.counters["later_ms"] = later / n * 1e3;
+    state.counters["first_vs_later"] = later > 0 ? first / later : 0;
+    state.counters["growth_pct"] = before > 0 ? double(after - before) * 100.0 / double(before) : 0;
+    state.SetLabel("integrity_check: " + integrity.toStdString());
+}
 
 } // namespace
 
-BENCHMARK(BM_Shell)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_Lookup)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_LookupPlainQuery)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Lookup)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)
+    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FirstStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenPlatform();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     catalogue();

@@ -5,6 +5,8 @@
 #include "JetSemantics.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <deque>
 #include <memory>
 #include <numeric>
@@ -69,44 +71,172 @@ int findName(const QStringList &names, const QString &name)
     return -1;
 }
 
-// Catalogue columns repeat a few values over many rows (makes, lines, "S"/"N", filter codes):
-// equal texts of a column share one string, which halves the memory of a large copy. Small
-// results are not pooled (a lookup query opened per report row must stay cheap), nor a
-// column whose texts hardly repeat.
-class TextPool {
-public:
-    QString text(const char *utf8, int size)
-    {
-        if (size == 0 || !m_enabled || ++m_texts <= StartAfter)
-            return QString::fromUtf8(utf8, size);
-        if (m_texts == StartAfter + TrialTexts && m_hits * 4 < TrialTexts) {
-            m_enabled = false;
-            m_pool = QHash<QByteArray, QString>();
-            return QString::fromUtf8(utf8, size);
-        }
-        // fromRawData: the lookup itself copies nothing.
-        const auto it = m_pool.constFind(QByteArray::fromRawData(utf8, size));
-        if (it != m_pool.constEnd()) {
-            ++m_hits;
-            return it.value();
-        }
-        QString s = QString::fromUtf8(utf8, size);
-        if (m_pool.size() < Capacity)
-            m_pool.insert(QByteArray(utf8, size), s);
-        return s;
-    }
+// A record is its cells one after another, each a tag byte and its payload: NULL has none, an
+// integer its significant bytes, a real 8, a short text its UTF-8 bytes with the length in the
+// tag, a long text or a blob a 4-byte length and the bytes. No QVariant and no QString per cell:
+// a copy of many rows costs little more than the bytes sqlite hands over.
+enum Tag : uchar { TagNull = 0, TagInteger = 1 /* to 8: its bytes */, TagReal = 9, TagBlob = 10, TagLongText = 11, TagShortText = 12 };
+constexpr int kMaxShortText = 255 - TagShortText;
 
-private:
-    static constexpr qsizetype Capacity = 4096;
-    static constexpr qsizetype StartAfter = 256;
-    static constexpr qsizetype TrialTexts = 8192;
-    QHash<QByteArray, QString> m_pool;
-    qsizetype m_texts = 0;
-    qsizetype m_hits = 0;
-    bool m_enabled = true;
+struct Cell {
+    enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
+    qlonglong i = 0;
+    double d = 0;
+    const char *p = nullptr;
+    int n = 0;
 };
 
+quint32 readLength(const char *at)
+{
+    quint32 n;
+    std::memcpy(&n, at, sizeof n);
+    return n;
+}
+
+const char *skipCell(const char *at)
+{
+    const uchar tag = uchar(*at++);
+    if (tag >= TagShortText)
+        return at + (tag - TagShortText);
+    if (tag == TagNull)
+        return at;
+    if (tag < TagReal)
+        return at + tag;
+    if (tag == TagReal)
+        return at + sizeof(double);
+    return at + sizeof(quint32) + readLength(at);
+}
+
+Cell decodeCell(const char *at)
+{
+    Cell c;
+    const uchar tag = uchar(*at++);
+    if (tag >= TagShortText) {
+        c.kind = Cell::Text;
+        c.p = at;
+        c.n = tag - TagShortText;
+    } else if (tag == TagNull) {
+    } else if (tag < TagReal) {
+        quint64 u = 0;
+        for (int k = 0; k < tag; ++k)
+            u |= quint64(uchar(at[k])) << (8 * k);
+        const int shift = 64 - 8 * tag;
+        c.kind = Cell::Integer;
+        c.i = shift > 0 ? qlonglong(u << shift) >> shift : qlonglong(u);
+    } else if (tag == TagReal) {
+        c.kind = Cell::Real;
+        std::memcpy(&c.d, at, sizeof c.d);
+    } else {
+        c.kind = tag == TagBlob ? Cell::Blob : Cell::Text;
+        c.n = int(readLength(at));
+        c.p = at + sizeof(quint32);
+    }
+    return c;
+}
+
+QVariant toVariant(const Cell &c)
+{
+    switch (c.kind) {
+    case Cell::Null:
+        return QVariant();
+    case Cell::Integer:
+        return QVariant(c.i);
+    case Cell::Real:
+        return QVariant(c.d);
+    case Cell::Text:
+        return QVariant(QString::fromUtf8(c.p, c.n));
+    case Cell::Blob:
+        return QVariant(QByteArray(c.p, c.n));
+    }
+    return QVariant();
+}
+
 } // namespace
+
+// Records in large blocks, so a copy of many rows makes few allocations and no moves. A record is
+// written straight into its block; one that does not fit moves whole to a new block.
+struct ClientDataSet::Rows {
+    static constexpr size_t BlockSize = 64 * 1024;
+    std::vector<const char *> records;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char *record = nullptr;  // start of the record being written
+    char *free = nullptr;
+    size_t left = 0;
+
+    void beginRecord() { record = free; }
+    void endRecord() { records.push_back(record); }
+
+    // Room for n more bytes of the record being written.
+    char *room(size_t n)
+    {
+        if (n > left) {
+            const size_t written = size_t(free - record);
+            const size_t size = std::max(BlockSize, written + n);
+            std::unique_ptr<char[]> block(new char[size]);
+            if (written > 0)
+                std::memcpy(block.get(), record, written);
+            record = block.get();
+            free = record + written;
+            left = size - written;
+            blocks.push_back(std::move(block));
+        }
+        char *p = free;
+        free += n;
+        left -= n;
+        return p;
+    }
+
+    void putTag(uchar tag) { *room(1) = char(tag); }
+
+    void putInteger(qlonglong v)
+    {
+        int n = 1;
+        while (n < 8 && (v < -(qlonglong(1) << (8 * n - 1)) || v >= (qlonglong(1) << (8 * n - 1))))
+            ++n;
+        char *p = room(size_t(1 + n));
+        *p++ = char(TagInteger - 1 + n);
+        const quint64 u = quint64(v);
+        for (int k = 0; k < n; ++k)
+            p[k] = char(u >> (8 * k));
+    }
+
+    void putReal(double d)
+    {
+        char *p = room(1 + sizeof d);
+        *p = char(TagReal);
+        std::memcpy(p + 1, &d, sizeof d);
+    }
+
+    void putText(const void *text, int n)
+    {
+        if (n > kMaxShortText) {
+            putSized(TagLongText, text, n);
+            return;
+        }
+        char *p = room(size_t(1 + n));
+        *p = char(TagShortText + n);
+        if (n > 0)
+            std::memcpy(p + 1, text, size_t(n));
+    }
+
+    void putSized(uchar tag, const void *data, int n)
+    {
+        const quint32 length = quint32(n);
+        char *p = room(1 + sizeof length + size_t(n));
+        *p = char(tag);
+        std::memcpy(p + 1, &length, sizeof length);
+        if (n > 0)
+            std::memcpy(p + 1 + sizeof length, data, size_t(n));
+    }
+
+    const char *at(int record, int field) const
+    {
+        const char *p = records[size_t(record)];
+        for (int f = 0; f < field; ++f)
+            p = skipCell(p);
+        return p;
+    }
+};
 
 ClientDataSet::ClientDataSet(QObject *parent) : QAbstractTableModel(parent) {}
 
@@ -272,20 +402,19 @@ void ClientDataSet::open()
         fail(QStringLiteral("Nenhum comando SQL foi indicado."));
 
     QStringList names;
-    QList<QVariant> cells;
-    int count = 0;
-    readRows(&names, &cells, &count);
+    std::unique_ptr<Rows> rows = readRows(&names);
+    const int count = int(rows->records.size());
 
     beginResetModel();
     m_fieldNames = names;
-    m_cells = std::move(cells);
+    m_rows = std::move(rows);
     m_recordCount = count;
     QList<SortKey> keys;
     try {
         keys = currentKeys();
     } catch (...) {
         m_fieldNames.clear();
-        m_cells.clear();
+        m_rows.reset();
         m_recordCount = 0;
         endResetModel();
         throw;
@@ -309,8 +438,7 @@ void ClientDataSet::close()
     beginResetModel();
     m_active = false;
     m_fieldNames.clear();
-    m_cells.clear();
-    m_cells.squeeze();
+    m_rows.reset();
     m_order.clear();
     m_order.squeeze();
     m_columns.clear();
@@ -325,7 +453,7 @@ void ClientDataSet::close()
 
 // Straight through sqlite: Qt's own placeholder parsing would take a ":x" inside [brackets]
 // or a comment for a parameter, and the copy of large results is cheaper this way.
-void ClientDataSet::readRows(QStringList *names, QList<QVariant> *cells, int *count) const
+std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names) const
 {
     sqlite3 *handle = jet::handleOf(m_connection->database());
     if (!handle)
@@ -378,37 +506,45 @@ void ClientDataSet::readRows(QStringList *names, QList<QVariant> *cells, int *co
     const int nf = sqlite3_column_count(stmt.get());
     for (int f = 0; f < nf; ++f)
         names->append(QString::fromUtf8(sqlite3_column_name(stmt.get(), f)));
-    cells->reserve(qsizetype(nf) * 1024);
-    std::vector<TextPool> pools(size_t(qMax(nf, 0)));
+    auto rows = std::make_unique<Rows>();
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        if (rows->records.size() >= size_t(std::numeric_limits<int>::max()))
+            fail(QStringLiteral("O resultado tem registros demais."));
+        rows->beginRecord();
         for (int f = 0; f < nf; ++f) {
             switch (sqlite3_column_type(stmt.get(), f)) {
             case SQLITE_INTEGER:
-                cells->append(QVariant(qlonglong(sqlite3_column_int64(stmt.get(), f))));
+                rows->putInteger(sqlite3_column_int64(stmt.get(), f));
                 break;
             case SQLITE_FLOAT:
-                cells->append(QVariant(sqlite3_column_double(stmt.get(), f)));
+                rows->putReal(sqlite3_column_double(stmt.get(), f));
                 break;
             case SQLITE_TEXT: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt.get(), f));
-                cells->append(QVariant(pools[size_t(f)].text(text, sqlite3_column_bytes(stmt.get(), f))));
+                const unsigned char *text = sqlite3_column_text(stmt.get(), f);
+                rows->putText(text, sqlite3_column_bytes(stmt.get(), f));
                 break;
             }
             case SQLITE_BLOB: {
-                const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt.get(), f));
-                cells->append(QVariant(QByteArray(blob, sqlite3_column_bytes(stmt.get(), f))));
+                const void *blob = sqlite3_column_blob(stmt.get(), f);
+                rows->putSized(TagBlob, blob, sqlite3_column_bytes(stmt.get(), f));
                 break;
             }
             default:
-                cells->append(QVariant());
+                rows->putTag(TagNull);
             }
         }
-        ++*count;
+        rows->endRecord();
     }
     // A lock or a damaged page can end the rows half way.
     if (rc != SQLITE_DONE)
         sqlFailure();
+    return rows;
+}
+
+QVariant ClientDataSet::cell(int record, int field) const
+{
+    return toVariant(decodeCell(m_rows->at(record, field)));
 }
 
 // ---- navigation (VCL meaning of Bof and Eof)
@@ -583,26 +719,42 @@ QList<ClientDataSet::SortKey> ClientDataSet::currentKeys() const
 namespace {
 
 // A cell reduced to what ordering needs, read once per sort instead of once per comparison.
+// ASCII texts are compared in place; others as a QString made once.
 struct SortCell {
     enum Kind { Null, Integer, Real, Text } kind;
     qlonglong i;
     double d;
-    const QString *s;
+    const char *s;
+    int n;
+    const QString *wide;
 };
 
-// owned keeps texts made for cells that hold no QString; a deque never moves them.
-SortCell sortCell(const QVariant &v, std::deque<QString> &owned)
+bool isAscii(const char *p, int n)
 {
-    if (v.isNull())
-        return {SortCell::Null, 0, 0, nullptr};
-    if (isIntegral(v))
-        return {SortCell::Integer, v.toLongLong(), 0, nullptr};
-    if (isNumeric(v))
-        return {SortCell::Real, 0, v.toDouble(), nullptr};
-    if (v.typeId() == QMetaType::QString)
-        return {SortCell::Text, 0, 0, static_cast<const QString *>(v.constData())};
-    owned.push_back(v.toString());
-    return {SortCell::Text, 0, 0, &owned.back()};
+    for (int k = 0; k < n; ++k)
+        if (uchar(p[k]) & 0x80)
+            return false;
+    return true;
+}
+
+// owned keeps the texts made for non-ASCII cells; a deque never moves them.
+SortCell sortCell(const Cell &c, std::deque<QString> &owned)
+{
+    switch (c.kind) {
+    case Cell::Null:
+        return {SortCell::Null, 0, 0, nullptr, 0, nullptr};
+    case Cell::Integer:
+        return {SortCell::Integer, c.i, 0, nullptr, 0, nullptr};
+    case Cell::Real:
+        return {SortCell::Real, 0, c.d, nullptr, 0, nullptr};
+    case Cell::Text:
+    case Cell::Blob:
+        break;
+    }
+    if (isAscii(c.p, c.n))
+        return {SortCell::Text, 0, 0, c.p, c.n, nullptr};
+    owned.push_back(QString::fromUtf8(c.p, c.n));
+    return {SortCell::Text, 0, 0, nullptr, 0, &owned.back()};
 }
 
 // The same order as compareCells.
@@ -625,7 +777,13 @@ int compareSortCells(const SortCell &a, const SortCell &b)
             return x < y ? -1 : (x > y ? 1 : 0);
         }
     case SortCell::Text:
-        return QString::compare(*a.s, *b.s, Qt::CaseInsensitive);
+        if (!a.wide && !b.wide)
+            return jet::compareText(a.s, a.n, b.s, b.n);
+        if (a.wide && b.wide)
+            return QString::compare(*a.wide, *b.wide, Qt::CaseInsensitive);
+        if (a.wide)
+            return -QString::compare(QLatin1StringView(b.s, b.n), *a.wide, Qt::CaseInsensitive);
+        return QString::compare(QLatin1StringView(a.s, a.n), *b.wide, Qt::CaseInsensitive);
     }
     return 0;
 }
@@ -645,7 +803,7 @@ void ClientDataSet::sortOrder(const QList<SortKey> &keys)
         std::vector<SortCell> &col = columns[k];
         col.reserve(n);
         for (int r = 0; r < m_recordCount; ++r)
-            col.push_back(sortCell(cell(r, keys.at(qsizetype(k)).field), owned));
+            col.push_back(sortCell(decodeCell(m_rows->at(r, keys.at(qsizetype(k)).field)), owned));
     }
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         for (size_t k = 0; k < columns.size(); ++k) {
@@ -806,12 +964,17 @@ QVariant ClientDataSet::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= recordCount() || index.column() >= m_columns.size())
         return QVariant();
-    const QVariant &v = cell(m_order.at(index.row()), m_columns.at(index.column()));
-    if (role == Qt::DisplayRole)
-        return v.isNull() ? QString() : v.toString();
-    if (role == Qt::EditRole)
-        return v;
-    return QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    const Cell c = decodeCell(m_rows->at(m_order.at(index.row()), m_columns.at(index.column())));
+    if (role == Qt::DisplayRole) {
+        if (c.kind == Cell::Null)
+            return QString();
+        if (c.kind == Cell::Text)
+            return QString::fromUtf8(c.p, c.n);
+        return toVariant(c).toString();
+    }
+    return toVariant(c);
 }
 
 QVariant ClientDataSet::headerData(int section, Qt::Orientation orientation, int role) const

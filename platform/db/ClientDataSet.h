@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 class Connection;
 
@@ -116,10 +117,11 @@ private:
     QList<SortKey> currentKeys() const;
     void applyOrder(const QList<SortKey> &keys);
     void sortOrder(const QList<SortKey> &keys);
-    void readRows(QStringList *names, QList<QVariant> *cells, int *count) const;
+    struct Rows;
+    std::unique_ptr<Rows> readRows(QStringList *names) const;
+    QVariant cell(int record, int field) const;
     void updateColumns();
     void moveTo(int pos);
-    const QVariant &cell(int record, int field) const { return m_cells.at(qsizetype(record) * m_fieldNames.size() + field); }
 
     QPointer<Connection> m_connection;
     QString m_commandText;
@@ -129,7 +131,7 @@ private:
 
     bool m_active = false;
     QStringList m_fieldNames;
-    QList<QVariant> m_cells;    // records one after another, fields in query order
+    std::unique_ptr<Rows> m_rows;  // records in query order, packed
     int m_recordCount = 0;
     QList<int> m_order;         // records in the current order
     int m_pos = -1;             // position of the current record in m_order

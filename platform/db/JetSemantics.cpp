@@ -8,7 +8,6 @@
 
 #include <memory>
 #include <vector>
-#include <vector>
 
 namespace {
 
@@ -19,20 +18,7 @@ QString fromUtf8(const void *data, int len)
 
 int foldedCompare(void *, int len1, const void *s1, int len2, const void *s2)
 {
-    // Fast path: plain ASCII on both sides compares like sqlite's own NOCASE.
-    const auto *a = static_cast<const unsigned char *>(s1);
-    const auto *b = static_cast<const unsigned char *>(s2);
-    const int n = len1 < len2 ? len1 : len2;
-    for (int i = 0; i < n; ++i) {
-        unsigned char ca = a[i], cb = b[i];
-        if ((ca | cb) & 0x80)
-            return QString::compare(fromUtf8(a + i, len1 - i), fromUtf8(b + i, len2 - i), Qt::CaseInsensitive);
-        if (ca >= 'A' && ca <= 'Z') ca += 32;
-        if (cb >= 'A' && cb <= 'Z') cb += 32;
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return len1 == len2 ? 0 : (len1 < len2 ? -1 : 1);
+    return jet::compareText(static_cast<const char *>(s1), len1, static_cast<const char *>(s2), len2);
 }
 
 // One element of a compiled LIKE pattern: a folded literal, "_" or a run of "%".
@@ -177,6 +163,24 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 } // namespace
 
 namespace jet {
+
+int compareText(const char *s1, int len1, const char *s2, int len2)
+{
+    // Fast path: plain ASCII on both sides compares like sqlite's own NOCASE.
+    const auto *a = reinterpret_cast<const unsigned char *>(s1);
+    const auto *b = reinterpret_cast<const unsigned char *>(s2);
+    const int n = len1 < len2 ? len1 : len2;
+    for (int i = 0; i < n; ++i) {
+        unsigned char ca = a[i], cb = b[i];
+        if ((ca | cb) & 0x80)
+            return QString::compare(fromUtf8(a + i, len1 - i), fromUtf8(b + i, len2 - i), Qt::CaseInsensitive);
+        if (ca >= 'A' && ca <= 'Z') ca += 32;
+        if (cb >= 'A' && cb <= 'Z') cb += 32;
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return len1 == len2 ? 0 : (len1 < len2 ? -1 : 1);
+}
 
 sqlite3 *handleOf(const QSqlDatabase &db)
 {

@@ -230,10 +230,26 @@ bool findColumn(const QString &createSql, const QString &column, int *bodyBegin,
     return false;
 }
 
-bool isTextAffinity(const QString &type)
+// sqlite's rules for the affinity a declared type gives a column.
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const QString &type)
 {
     const QString t = type.toUpper();
-    return t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT"));
+    if (t.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (t.contains(QLatin1String("BLOB")) || t.trimmed().isEmpty())
+        return Affinity::Blob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+bool isTextAffinity(const QString &type)
+{
+    return affinityOf(type) == Affinity::Text;
 }
 
 QString normalisedType(const QString &type)
@@ -278,6 +294,66 @@ bool hasRowidAlias(const QSqlDatabase &db, const QString &table)
         }
     }
     return pkColumns == 1 && integer;
+}
+
+// The declared type of a column as sqlite itself reads the schema; empty when there is no such column.
+QString declaredType(const QSqlDatabase &db, const QString &table, const QString &column, bool *inKey = nullptr)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(jet::quoteIdentifier(table))))
+        throw Exception(errorText(q.lastError()));
+    while (q.next())
+        if (q.value(1).toString().compare(column, Qt::CaseInsensitive) == 0) {
+            if (inKey)
+                *inKey = q.value(5).toInt() > 0;
+            return q.value(2).toString();
+        }
+    return QString();
+}
+
+// Writes the table's new CREATE text straight into the schema. Only for a change that leaves
+// every stored row, key and index entry as it is: no table is copied and the file does not
+// grow. False, with nothing changed, when sqlite refuses it or reads the result otherwise.
+bool changeDeclaredType(const QSqlDatabase &db, const QString &table, const QString &createSql, int bodyBegin,
+                        const QString &column, const QString &type)
+{
+    // sqlite reads the new text first (a CREATE TABLE is checked whole when it is prepared, and
+    // nothing runs), as in the schema a text it refuses would leave the file unreadable.
+    {
+        const QByteArray check = (QStringLiteral("CREATE TABLE jet_alter_check ") + createSql.mid(bodyBegin)).toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(jet::handleOf(db), check.constData(), int(check.size()), &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    const int version = scalar(db, QStringLiteral("PRAGMA schema_version")).toInt();
+    run(db, QStringLiteral("SAVEPOINT jet_alter_in_place"));
+    try {
+        run(db, QStringLiteral("PRAGMA writable_schema = ON"));
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?")))
+            throw Exception(errorText(q.lastError()));
+        q.addBindValue(createSql);
+        q.addBindValue(table);
+        if (!q.exec())
+            throw Exception(errorText(q.lastError()));
+        if (q.numRowsAffected() != 1)
+            throw Exception(QString());
+        // A new schema version makes every connection read the schema again, this one first.
+        run(db, QStringLiteral("PRAGMA schema_version = %1").arg(qint64(version) + 1));
+        run(db, QStringLiteral("PRAGMA writable_schema = OFF"));
+        if (normalisedType(declaredType(db, table, column)) != normalisedType(type))
+            throw Exception(QString());
+        run(db, QStringLiteral("RELEASE jet_alter_in_place"));
+        return true;
+    } catch (const Exception &) {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        q.exec(QStringLiteral("ROLLBACK TO jet_alter_in_place"));
+        q.exec(QStringLiteral("RELEASE jet_alter_in_place"));
+        return false;
+    }
 }
 
 bool isWithoutRowid(const QString &createSql, int bodyBegin)
@@ -439,9 +515,21 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
     if (isTextAffinity(type) && !span.hasCollate)
         newType += QLatin1String(" COLLATE NOCASE");
     const QString prefix = span.typeBegin == span.typeEnd ? QStringLiteral(" ") : QString();
-    QString body = createSql;
-    body.replace(span.typeBegin, span.typeEnd - span.typeBegin, prefix + newType);
-    body = body.mid(bodyBegin);
+    QString newSql = createSql;
+    newSql.replace(span.typeBegin, span.typeEnd - span.typeBegin, prefix + newType);
+
+    // sqlite keeps no declared length, so a new length, or another name of the same affinity,
+    // changes no stored value. A new collation reorders indexes, and INTEGER on a key column
+    // can make it the rowid or stop it being one: those need the table copied.
+    bool inKey = false;
+    declaredType(db, realName, column, &inKey);
+    const bool integerKey = inKey
+        && (normalisedType(oldType) == QLatin1String("integer") || normalisedType(type) == QLatin1String("integer"));
+    if (affinityOf(oldType) == affinityOf(type) && newType == type && !integerKey
+        && changeDeclaredType(db, realName, newSql, bodyBegin, column, type))
+        return;
+
+    const QString body = newSql.mid(bodyBegin);
 
     QList<QString> dependents;
     {

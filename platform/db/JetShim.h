@@ -19,9 +19,11 @@ struct AlterColumn {
 };
 bool parseAlterColumn(const QString &sql, AlterColumn *out);
 
-// Changes the declared type of a column by rebuilding the table: rows, column order, keys,
-// constraints, collations, indexes and triggers are kept. Runs inside the open transaction
-// (or one of its own) and leaves nothing changed when it fails. Throws Exception.
+// Changes the declared type of a column. When no stored value, order or rowid depends on the
+// change (a new length, another name of the same affinity) only the schema text changes;
+// otherwise the table is rebuilt. Rows, column order, keys, constraints, collations, indexes and
+// triggers are kept. Runs inside the open transaction (or one of its own) and leaves nothing
+// changed when it fails. Throws Exception.
 void alterColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type);
 
 // Executes one statement that returns no rows, translating the Jet forms above.

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+
 // In-memory query results: parameters, VCL navigation, fields, in-memory orders, model.
 class tst_ClientDataSet : public QObject {
     Q_OBJECT
@@ -333,7 +335,58 @@ private slots:
         QCOMPARE(ds->recordCount(), 0);
     }
 
-    // Large enough for the copy to share repeated texts and to give up on unique ones.
+    // Every kind of value comes back as sqlite stored it, whatever its size, next to its neighbours.
+    void storedValues_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("NULL") << "NULL" << QVariant() << "";
+        QTest::newRow("empty text") << "''" << QVariant(QString(QLatin1String(""))) << "";
+        QTest::newRow("zero") << "0" << QVariant(qlonglong(0)) << "0";
+        QTest::newRow("-1") << "-1" << QVariant(qlonglong(-1)) << "-1";
+        QTest::newRow("127") << "127" << QVariant(qlonglong(127)) << "127";
+        QTest::newRow("128") << "128" << QVariant(qlonglong(128)) << "128";
+        QTest::newRow("-129") << "-129" << QVariant(qlonglong(-129)) << "-129";
+        QTest::newRow("2^40") << "1099511627776" << QVariant(qlonglong(1) << 40) << "1099511627776";
+        QTest::newRow("largest") << "9223372036854775807" << QVariant(std::numeric_limits<qlonglong>::max())
+                                 << "9223372036854775807";
+        QTest::newRow("smallest") << "-9223372036854775808" << QVariant(std::numeric_limits<qlonglong>::min())
+                                  << "-9223372036854775808";
+        QTest::newRow("real") << "-2.5e-3" << QVariant(-0.0025) << "-0.0025";
+        QTest::newRow("accents") << "'Marruá ção'" << QVariant(QStringLiteral("Marruá ção")) << "Marruá ção";
+        for (int n : {243, 244, 300, 70000}) {
+            const QString text = QString(n, QLatin1Char('x'));
+            QTest::addRow("text of %d bytes", n) << QStringLiteral("'%1'").arg(text) << QVariant(text) << text;
+        }
+        QTest::newRow("blob with NUL") << "x'00ff41'" << QVariant(QByteArray("\0\xff" "A", 3)) << QString();
+    }
+
+    void storedValues()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        QFETCH(QString, shown);
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select 'before', %1, 'after' union all select 'b2', %1, 'a2'")
+                                            .arg(expression), &owner);
+        ds->open();
+        QCOMPARE(ds->recordCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            const QVariant v = ds->value(r, 1);
+            QCOMPARE(v.isNull(), expected.isNull());
+            QCOMPARE(v.typeId(), expected.typeId());
+            QCOMPARE(v, expected);
+            QCOMPARE(ds->value(r, 2).toString(), r == 0 ? QStringLiteral("after") : QStringLiteral("a2"));
+            if (expected.typeId() != QMetaType::QByteArray)
+                QCOMPARE(ds->data(ds->index(r, 1)).toString(), shown);
+            QCOMPARE(ds->data(ds->index(r, 1), Qt::EditRole), expected);
+        }
+        ds->last();
+        QCOMPARE(ds->fieldValue(2).toString(), QStringLiteral("a2"));
+    }
+
+    // Large enough to fill many blocks of rows.
     void largeResultKeepsEveryValue()
     {
         m_con->execute(QStringLiteral("create table big (i integer, rep varchar(5), uniq varchar(9))"));

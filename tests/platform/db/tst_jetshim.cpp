@@ -120,17 +120,26 @@ private slots:
         QVERIFY(!jet::parseAlterColumn(QStringLiteral("update conv set preco = 'alter table t alter column c x'"), nullptr));
     }
 
-    // Types, rows, rowids, key, collations, indexes, triggers and views survive the rebuild.
+    // Types, rows, rowids, key, collations, indexes, triggers and views survive the change, made
+    // in place or by copying the table.
+    void alterKeepsEverything_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("in place") << "varchar(20)";
+        QTest::newRow("copied") << "blob";
+    }
+
     void alterKeepsEverything()
     {
+        QFETCH(QString, type);
         const QStringList before = rows(QStringLiteral("SELECT rowid, * FROM conv ORDER BY rowid"));
         const QStringList namesBefore = schemaNames();
         const QStringList logBefore = rows(QStringLiteral("SELECT * FROM conv_log"));
         QCOMPARE(columnType(QStringLiteral("conv"), QStringLiteral("preco")), QStringLiteral("varchar(10)"));
 
-        m_con->execute(QStringLiteral("alter table conv alter column PRECO varchar(20)"));
+        m_con->execute(QStringLiteral("alter table conv alter column PRECO ") + type);
 
-        QCOMPARE(columnType(QStringLiteral("conv"), QStringLiteral("preco")), QStringLiteral("varchar(20)"));
+        QCOMPARE(columnType(QStringLiteral("conv"), QStringLiteral("preco")).toLower(), type);
         QCOMPARE(rows(QStringLiteral("SELECT rowid, * FROM conv ORDER BY rowid")), before);
         QCOMPARE(rows(QStringLiteral("SELECT name FROM pragma_table_info('conv')")),
                  QStringList({"oem", "num_oem", "num_kvo", "preco", "tipo"}));
@@ -140,7 +149,7 @@ private slots:
 
         // Key (with its NOCASE rule) and the new column's collation.
         QVERIFY_THROWS_EXCEPTION(Exception, m_con->execute(QStringLiteral("insert into conv values ('KESTOR', 'ab1', 'x1', '', '')")));
-        QCOMPARE(rows(QStringLiteral("SELECT num_oem FROM conv WHERE preco = 'PREÇO'")), QStringList{"PH-8A"});
+        QCOMPARE(rows(QStringLiteral("SELECT num_oem FROM conv WHERE preco = 'Preço'")), QStringList{"PH-8A"});
         QCOMPARE(rows(QStringLiteral("SELECT preco FROM conv WHERE num_oem = 'AB1'")), QStringList{"007"});
         // Indexes are real indexes again, the trigger fires, the view reads the new table.
         QCOMPARE(rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'conv_preco'")),
@@ -150,15 +159,75 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT num_oem, preco FROM kestor")), QStringList{"AB1|007"});
     }
 
+    // What leaves every stored value, key and index entry as it is changes only the schema text:
+    // the table keeps its pages, the file gets no free pages and other connections read the new
+    // type. What changes values, their order or the rowid copies the table.
+    void inPlaceWhereNoValueChanges_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("longer text") << "conv" << "PRECO" << "varchar(20)" << true;
+        QTest::newRow("text by another name") << "conv" << "preco" << "text(30)" << true;
+        QTest::newRow("integer by another name") << "extra" << "n" << "bigint" << true;
+        QTest::newRow("text to integer") << "conv" << "preco" << "integer" << false;
+        QTest::newRow("collation added") << "extra" << "t" << "varchar(9)" << false;
+        QTest::newRow("rowid column") << "extra" << "k" << "bigint" << false;
+        QTest::newRow("strict table") << "strict_t" << "a" << "int" << true;
+    }
+
+    void inPlaceWhereNoValueChanges()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, type);
+        QFETCH(bool, inPlace);
+        m_con->execute(QStringLiteral("create table extra (k integer primary key, n integer, t varchar(5))"));
+        m_con->execute(QStringLiteral("create index extra_t on extra (t)"));
+        m_con->execute(QStringLiteral("create table strict_t (a integer) strict"));
+        m_con->execute(QStringLiteral("insert into extra values (5, 1, 'b'), (9, 2, 'A')"));
+        m_con->execute(QStringLiteral("insert into strict_t values (7)"));
+        const QString rootSql = QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table);
+        const QStringList root = rows(rootSql);
+        const QStringList before = rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+        const int version = rows(QStringLiteral("PRAGMA schema_version")).value(0).toInt();
+
+        m_con->execute(QStringLiteral("alter table %1 alter column %2 %3").arg(table, column, type));
+
+        QCOMPARE(columnType(table, column).toLower(), type);
+        QCOMPARE(rows(rootSql) == root, inPlace);
+        QCOMPARE(rows(QStringLiteral("PRAGMA freelist_count")) == QStringList{"0"}, inPlace);
+        QVERIFY(rows(QStringLiteral("PRAGMA schema_version")).value(0).toInt() > version);
+        if (type != QLatin1String("integer"))
+            QCOMPARE(rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table)), before);
+        QCOMPARE(integrity(), QStringLiteral("ok"));
+        QVERIFY(!m_con->inTransaction());
+        {
+            Connection other;
+            other.setDatabaseName(m_file->path);
+            other.open();
+            QSqlQuery q(other.database());
+            QVERIFY(q.exec(QStringLiteral("SELECT type FROM pragma_table_info('%1') WHERE name = '%2' COLLATE NOCASE")
+                               .arg(table, column)));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString().toLower(), type);
+        }
+        // Still a working table with working indexes.
+        m_con->execute(QStringLiteral("insert into extra (n, t) values (3, 'c')"));
+        QCOMPARE(rows(QStringLiteral("SELECT n FROM extra WHERE t = 'A'")), QStringList{"2"});
+    }
+
     void autoincrementSurvives()
     {
         // The deleted row 3 must not be handed out again.
-        m_con->execute(QStringLiteral("alter table FiltroImagem alter column codigo varchar(30)"));
-        QCOMPARE(columnType(QStringLiteral("FiltroImagem"), QStringLiteral("codigo")), QStringLiteral("varchar(30)"));
+        // A new affinity copies the table.
+        m_con->execute(QStringLiteral("alter table FiltroImagem alter column codigo numeric"));
+        QCOMPARE(columnType(QStringLiteral("FiltroImagem"), QStringLiteral("codigo")).toLower(), QStringLiteral("numeric"));
         QCOMPARE(rows(QStringLiteral("SELECT ID, codigo, ImagemFoto FROM FiltroImagem ORDER BY ID")),
                  QStringList({"1|X1|a.jpg", "2|X1|b.jpg"}));
         m_con->execute(QStringLiteral("insert into FiltroImagem (codigo, ImagemFoto) values ('X9', 'd.jpg')"));
-        QCOMPARE(rows(QStringLiteral("SELECT ID FROM FiltroImagem WHERE codigo = 'x9'")), QStringList{"4"});
+        QCOMPARE(rows(QStringLiteral("SELECT ID FROM FiltroImagem WHERE codigo = 'X9'")), QStringList{"4"});
     }
 
     void textTypeGetsTheCatalogueCollation()
@@ -251,19 +320,24 @@ private slots:
     // A rebuild that fails half way leaves the table and the running transaction as they were.
     void failureKeepsTheRunningTransaction()
     {
-        m_con->execute(QStringLiteral("CREATE TABLE strict_t (a TEXT, b INTEGER) STRICT"));
-        m_con->execute(QStringLiteral("INSERT INTO strict_t VALUES ('x', 1)"));
+        m_con->execute(QStringLiteral("CREATE TABLE strict_t (a TEXT, b INTEGER, c TEXT COLLATE NOCASE) STRICT"));
+        m_con->execute(QStringLiteral("INSERT INTO strict_t VALUES ('x', 1, 'c')"));
         m_con->beginTrans();
-        m_con->execute(QStringLiteral("INSERT INTO strict_t VALUES ('y', 2)"));
-        try {
-            m_con->execute(QStringLiteral("alter table strict_t alter column a varchar(20)"));
-            QFAIL("no exception");
-        } catch (const Exception &e) {
-            QVERIFY2(e.message().contains(QLatin1String("alter table strict_t alter column a varchar(20)")), qPrintable(e.message()));
+        m_con->execute(QStringLiteral("INSERT INTO strict_t VALUES ('y', 2, 'c')"));
+        // a needs a copy; c could change in place, were the type not one a strict table refuses.
+        for (const char *column : {"a", "c"}) {
+            const QString sql = QStringLiteral("alter table strict_t alter column %1 varchar(20)").arg(QLatin1String(column));
+            try {
+                m_con->execute(sql);
+                QFAIL("no exception");
+            } catch (const Exception &e) {
+                QVERIFY2(e.message().contains(sql), qPrintable(e.message()));
+            }
+            QCOMPARE(columnType(QStringLiteral("strict_t"), QLatin1String(column)), QStringLiteral("TEXT"));
         }
         QVERIFY(m_con->inTransaction());
         QCOMPARE(rows(QStringLiteral("SELECT a FROM strict_t ORDER BY b")), QStringList({"x", "y"}));
-        QCOMPARE(columnType(QStringLiteral("strict_t"), QStringLiteral("a")), QStringLiteral("TEXT"));
+        QCOMPARE(integrity(), QStringLiteral("ok"));
         m_con->rollbackTrans();
         QCOMPARE(rows(QStringLiteral("SELECT a FROM strict_t")), QStringList{"x"});
 

@@ -129,7 +129,8 @@ void tst_SingleInstance::secondInstanceReachesFirstProcess()
     os::SingleInstance second(key("serve"));
     QVERIFY(!second.tryRunAsFirst());
     QVERIFY(second.sendToRunning({QStringLiteral("a"), QStringLiteral("b c")}));
-    QVERIFY(first.waitForFinished(10000));
+    // The helper may end inside sendToRunning's event loop, and waitForFinished fails on a process already seen ending.
+    QTRY_COMPARE_WITH_TIMEOUT(first.state(), QProcess::NotRunning, 10000);
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(first.readAll().trimmed(), QByteArray("a|b c"));
 }

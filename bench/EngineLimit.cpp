@@ -1,0 +1,230 @@
+#include "bench/EngineLimit.h"
+
+#include "platform/db/ClientDataSet.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <unistd.h>
+
+namespace bench {
+
+namespace {
+
+const QByteArray kDone = QByteArrayLiteral("@@bench-done@@");
+
+QString literal(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+        return v.toString();
+    QString s = v.toString();
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+Stepped stepAll(sqlite3 *handle, const QString &sql, const QVariantMap &params)
+{
+    Stepped out;
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
+        qFatal("engine: %s\n%s", sqlite3_errmsg(handle), text.constData());
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
+    for (int i = 1; i <= sqlite3_bind_parameter_count(raw); ++i) {
+        const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(raw, i)).mid(1);
+        QVariant v;
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                v = it.value();
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            sqlite3_bind_int64(raw, i, v.toLongLong());
+        else if (!v.isNull()) {
+            const QByteArray b = v.toString().toUtf8();
+            sqlite3_bind_text(raw, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+    }
+    const int columns = sqlite3_column_count(raw);
+    quint64 sum = 0;
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+        for (int f = 0; f < columns; ++f) {
+            switch (sqlite3_column_type(raw, f)) {
+            case SQLITE_INTEGER:
+                sum += quint64(sqlite3_column_int64(raw, f));
+                out.bytes += 8;
+                break;
+            case SQLITE_FLOAT:
+                sum += quint64(sqlite3_column_double(raw, f));
+                out.bytes += 8;
+                break;
+            case SQLITE_TEXT: {
+                const unsigned char *t = sqlite3_column_text(raw, f);
+                const int n = sqlite3_column_bytes(raw, f);
+                sum += n > 0 ? t[0] : 0;
+                out.bytes += n;
+                break;
+            }
+            case SQLITE_BLOB:
+                sqlite3_column_blob(raw, f);
+                out.bytes += sqlite3_column_bytes(raw, f);
+                break;
+            default:
+                break;
+            }
+        }
+        ++out.rows;
+    }
+    benchmark::DoNotOptimize(sum);
+    out.seconds = seconds(timer);
+    return out;
+}
+
+QVariantMap paramsOf(const ClientDataSet *ds)
+{
+    QVariantMap p;
+    for (const QString &name : ds->paramNames())
+        p.insert(name, ds->param(name));
+    return p;
+}
+
+QString withValues(const ClientDataSet *ds)
+{
+    QString sql = ds->commandText();
+    QStringList names = ds->paramNames();
+    // Longer names first, so :Modelo1 never eats part of :Modelo10.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &name : names)
+        sql.replace(QRegularExpression(QLatin1Char(':') + QRegularExpression::escape(name) + QStringLiteral("\\b"),
+                                       QRegularExpression::CaseInsensitiveOption),
+                    literal(ds->param(name)));
+    return sql;
+}
+
+WarmShell::WarmShell(const QString &file)
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        qFatal("no sqlite3 shell on PATH");
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(shell, {QStringLiteral("-readonly"), QStringLiteral("-bail"), QStringLiteral("-list"), file});
+    if (!m_process.waitForStarted())
+        qFatal("the sqlite3 shell does not start");
+}
+
+WarmShell::~WarmShell()
+{
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+}
+
+QByteArray WarmShell::ask(const QByteArray &commands)
+{
+    m_process.write(commands + "\n.print " + kDone + "\n");
+    QByteArray out;
+    while (!out.endsWith(kDone + "\n")) {
+        if (!m_process.waitForReadyRead(120000))
+            qFatal("the sqlite3 shell stopped answering");
+        out += m_process.readAllStandardOutput();
+    }
+    out.chop(kDone.size() + 1);
+    return out;
+}
+
+double WarmShell::run(const QString &sql)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ask(".output /dev/null\n" + sql.toUtf8() + ";\n.output stdout");
+    return seconds(timer);
+}
+
+int WarmShell::count(const QString &sql)
+{
+    return ask("select count(*) from (" + sql.toUtf8() + ");").trimmed().toInt();
+}
+
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+void useOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtWarningMsg || !text.startsWith(QLatin1String("This plugin does not support")))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+}
+
+void compare(benchmark::State &state, const std::function<int()> &programStep, const Comparison &c)
+{
+    double engine = 0, shell = 0, program = 0;
+    int programRows = 0, engineRows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        programRows = programStep();
+        const double s = seconds(t);
+        state.SetIterationTime(s);
+        program += s;
+        const Stepped e = stepAll(c.handle, c.sql, c.params);
+        engine += e.seconds;
+        engineRows = e.rows;
+        shell += c.shell->run(c.shellSql);
+    }
+    const int shellRows = c.shell->count(c.shellSql);
+    if (programRows != engineRows || programRows != shellRows) {
+        state.SkipWithError(qPrintable(QStringLiteral("rows differ: program %1, engine %2, shell %3")
+                                           .arg(programRows).arg(engineRows).arg(shellRows)));
+        return;
+    }
+    const double n = double(state.iterations());
+    state.counters["engine_ms"] = engine / n * 1e3;
+    state.counters["shell_ms"] = shell / n * 1e3;
+    state.counters["vs_engine"] = engine > 0 ? program / engine : 0;
+    state.counters["vs_shell"] = shell > 0 ? program / shell : 0;
+    state.counters["rows"] = programRows;
+}
+
+void countMemory(benchmark::State &state, const ClientDataSet *ds, const Comparison &c)
+{
+    ClientDataSet copy;
+    copy.setConnection(ds->connection());
+    copy.setCommandText(ds->commandText());
+    for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
+        copy.setParam(it.key(), it.value());
+    // Freed memory goes back to the system on both sides, so the rows' pages show in the resident
+    // size and what the statement used while it ran does not.
+    malloc_trim(0);
+    const qint64 before = residentBytes();
+    copy.open();
+    malloc_trim(0);
+    const qint64 after = residentBytes();
+    const qint64 held = stepAll(c.handle, c.sql, c.params).bytes;
+    state.counters["rows_bytes"] = double(after - before);
+    state.counters["held_bytes"] = double(held);
+    state.counters["mem_ratio"] = held > 0 ? double(after - before) / double(held) : 0;
+}
+
+} // namespace bench

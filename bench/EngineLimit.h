@@ -1,0 +1,63 @@
+#pragma once
+// What the benchmarks set the program against: the same statement stepped through the SQLite C
+// API on the program's own connection (every column read: the limit for this machine), and one
+// sqlite3 shell kept running on the same file for every repetition.
+#include <QProcess>
+#include <QString>
+#include <QVariantMap>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+class ClientDataSet;
+struct sqlite3;
+
+namespace bench {
+
+struct Stepped {
+    int rows = 0;
+    qint64 bytes = 0;  // of the texts and blobs, plus 8 for every number
+    double seconds = 0;
+};
+
+// Runs sql with its :name parameters bound from params and reads every column of every row.
+Stepped stepAll(sqlite3 *handle, const QString &sql, const QVariantMap &params);
+
+QVariantMap paramsOf(const ClientDataSet *ds);
+// The dataset's command text with its parameter values written in, for the shell.
+QString withValues(const ClientDataSet *ds);
+
+class WarmShell {
+public:
+    explicit WarmShell(const QString &file);
+    ~WarmShell();
+    // Seconds for the shell to run sql with its output thrown away.
+    double run(const QString &sql);
+    int count(const QString &sql);
+
+private:
+    QByteArray ask(const QByteArray &commands);
+    QProcess m_process;
+};
+
+qint64 residentBytes();
+
+// Before the QApplication: the offscreen platform, without its warning at every raise().
+void useOffscreenPlatform();
+
+// The program's step against the engine and the warm shell on the same statement, in every
+// iteration: manual time is the program's; counters give the other two, the ratios and the
+// rows. A row count that differs between the three stops the benchmark with an error.
+struct Comparison {
+    sqlite3 *handle = nullptr;
+    WarmShell *shell = nullptr;
+    QString sql;         // for the engine, with :name parameters
+    QVariantMap params;
+    QString shellSql;    // the same with the values written in
+};
+void compare(benchmark::State &state, const std::function<int()> &programStep, const Comparison &c);
+
+// Memory the rows of a fresh copy of ds take, against the bytes they hold.
+void countMemory(benchmark::State &state, const ClientDataSet *ds, const Comparison &c);
+
+}

@@ -2,10 +2,10 @@
 
 #include "ui_Unit4.h"
 
-#include <QScreen>
 #include <QStyle>
 
 #include "core/UnitDM1.h"
+#include "core/WindowTools.h"
 
 TForm4::TForm4(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ui(new Ui::TForm4)
@@ -38,6 +38,5 @@ void TForm4::btnVerificarClick()
 void TForm4::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
 }

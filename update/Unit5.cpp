@@ -3,23 +3,13 @@
 #include "ui_Unit5.h"
 
 #include <QCloseEvent>
-#include <QScreen>
 #include <QStyle>
 
 #include "core/Messages.h"
 #include "core/UnitDM1.h"
+#include "core/WindowTools.h"
 
 #include "update/TableUpdate.h"
-
-namespace {
-int barShift(qint64 value)
-{
-    int shift = 0;
-    while ((value >> shift) > std::numeric_limits<int>::max())
-        ++shift;
-    return shift;
-}
-}
 
 TForm5::TForm5(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint), ui(new Ui::TForm5)
@@ -53,8 +43,7 @@ void TForm5::FormCreate()
 void TForm5::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
 }
 
 void TForm5::closeEvent(QCloseEvent *event)
@@ -88,7 +77,7 @@ void TForm5::showEntry(int number, int count)
 void TForm5::IdFTP1WorkBegin(const QString &file, qint64 expectedSize)
 {
     ExpectedSize = expectedSize;
-    m_shift = barShift(expectedSize);
+    m_shift = ProgressShift(expectedSize);
     ui->Label3->setText(file);
     ui->Label3->repaint();
     ui->ProgressBar1->setRange(0, int(expectedSize >> m_shift));

@@ -3,10 +3,10 @@
 #include "ui_UnitAtualizando.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QStyle>
 
 #include "core/UnitDM1.h"
+#include "core/WindowTools.h"
 
 #include "update/AutoUpdate.h"
 
@@ -44,8 +44,7 @@ void TfrmAtualizando::FormCreate()
 void TfrmAtualizando::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CenterOnScreen(this);
     FormShow();
 }
 
@@ -56,9 +55,7 @@ void TfrmAtualizando::FormShow()
 
 void TfrmAtualizando::SetProgressMax(qint64 value)
 {
-    m_shift = 0;
-    while ((value >> m_shift) > std::numeric_limits<int>::max())
-        ++m_shift;
+    m_shift = ProgressShift(value);
     ui->ProgressBar1->setRange(0, int(qMax<qint64>(1, value >> m_shift)));
 }
 

@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QSplitter>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QWidgetAction>
 
@@ -39,6 +40,15 @@
 #include "core/UnitRegistryOrXML.h"
 #include "core/Utils.h"
 #include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
+
+#include "update/AutoUpdate.h"
+#include "update/News.h"
+#include "update/Unit4.h"
+#include "update/Unit5.h"
+#include "update/UnitAtualizando.h"
+#include "update/UpdateList.h"
+#include "update/UpdateWorkers.h"
 
 #include "catalogue/AppContext.h"
 #include "catalogue/FilterTypes.h"
@@ -611,7 +621,200 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
 
 void TFormMainCatalogo::FormActivate()
 {
-    // The update checks of a later stage start here; until then the item stays off.
+    QDir::setCurrent(DMM->AppPath());
+    if (!DMM->Arguments().isEmpty() || DMM->FTPURL().isEmpty())
+        return;
+    const int days = JvXmlFormPlacemnt1->readInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), -1);
+    const QDateTime last = JvXmlFormPlacemnt1->readDateTime(QStringLiteral("Configuracao\\AutoUpdateUltima"),
+                                                            QDateTime(QDate::currentDate().addDays(-9999), QTime()));
+    if (days == -1) {
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        ShowModalForm<TEMFForm1>();
+    }
+    // days stays as read: after the first preferences the check runs at once when chosen.
+    if (JvXmlFormPlacemnt1->readBoolean(QStringLiteral("Configuracao\\AutoUpdate"), false)
+        && DaysBetween(last.date(), QDate::currentDate()) >= days && !DMM->CDROM() && DMM->Deploy()) {
+        startWorker(new ThreadAutoUpdate(UpdateServer::fromDMM(*DMM), os::privateTempFolder()),
+                    &TFormMainCatalogo::AfterUpdateCheck);
+        return;
+    }
+    AfterUpdateCheck(nullptr);
+}
+
+void TFormMainCatalogo::startWorker(QThread *worker, void (TFormMainCatalogo::*handler)(QThread *))
+{
+    m_workers << worker;
+    // Queued to this window: the handler runs in the main thread, after the work has ended,
+    // and not at all once the window is gone.
+    connect(worker, &QThread::finished, this, [this, worker, handler] {
+        m_workers.removeAll(worker);
+        (this->*handler)(worker);
+        worker->deleteLater();
+    });
+    worker->start();
+}
+
+void TFormMainCatalogo::stopWorkers()
+{
+    // Their transfers are bounded by the client's time-outs.
+    for (const QPointer<QThread> &worker : std::as_const(m_workers)) {
+        if (!worker)
+            continue;
+        worker->disconnect(this);
+        worker->wait();
+        delete worker;
+    }
+    m_workers.clear();
+}
+
+void TFormMainCatalogo::AfterUpdateCheck(QThread *sender)
+{
+    if (auto *fetch = qobject_cast<ThreadAutoUpdate *>(sender)) {
+        AdoptUpdateList(fetch->result());
+        if (fetch->result().listFetched)
+            JvXmlFormPlacemnt1->writeDateTime(QStringLiteral("Configuracao\\AutoUpdateUltima"),
+                                              QDateTime(QDate::currentDate(), QTime()));
+        if (!UpdateList.isEmpty() && !DMM->CDROM() && DMM->Arguments().isEmpty() && CheckProgramUpdate() == 2)
+            return;
+    }
+    if (JvXmlFormPlacemnt1->readBoolean(QStringLiteral("Configuracao\\LerRSS"), false) && DMM->Deploy()) {
+        startWorker(new ThreadRSS(UpdateServer::fromDMM(*DMM), DMM->LanguageID()), &TFormMainCatalogo::ShowRSS);
+        return;
+    }
+    ShowRSS(nullptr);
+}
+
+int TFormMainCatalogo::CheckProgramUpdate()
+{
+    int result = 0;
+    for (const Tarquivo &entry : std::as_const(UpdateList)) {
+        if (!IsNewerProgram(entry, DMM->FileVersion(), DMM->FileSize(), DMM->FileDate()))
+            continue;
+        result = 1;
+        if (DMM->CDROM())
+            break;
+        try {
+            TDMM::PlaySound(QStringLiteral("Quilvesta_1"));
+            if (!ShowModalForm<TForm4>())
+                continue;
+            result = 2;
+            TAutoUpdate updater(this);
+            updater.Compact = true;
+            updater.UpdateMessage.clear();
+            updater.OnNeedVersion = [this](QObject *s, QString &v) { AutoUpdateNeedVersion(s, v); };
+            updater.AutoNeedVersionControl = false;
+            updater.FTPHost = DMM->FTPURL();
+            updater.FTPUser = DMM->FTPUserName();
+            updater.FTPPassword = DMM->FTPPassword();
+            updater.FTPDir = DMM->FTPPasta() + QStringLiteral("/updt");
+            updater.FTPPort = DMM->FTPPorta();
+            updater.LanguageID = DMM->LanguageID();
+            // A download or installation that fails leaves the old program: reported as failed.
+            QString failure;
+            updater.OnError = [&failure](const QString &message) { failure = message; };
+            frmAtualizando = new TfrmAtualizando(this);
+            const std::unique_ptr<TfrmAtualizando> progress(frmAtualizando.data());
+            progress->follow(updater);
+            try {
+                updater.Execute();
+            } catch (const Exception &e) {
+                failure = e.message();
+            }
+            progress->hide();
+            if (!failure.isEmpty()) {
+                result = -1;
+                ShowError(failure);
+            }
+        } catch (const std::exception &) {
+        }
+    }
+    return result;
+}
+
+void TFormMainCatalogo::AutoUpdateNeedVersion(QObject *, QString &deployVersion)
+{
+    deployVersion = QStringLiteral("x.x.x.x SEM EFEITO");
+}
+
+QPixmap TFormMainCatalogo::LoadAlertGlyph(const QString &name) const
+{
+    const QString file = PathCombine(DMM->AppPath(), name);
+    QImage image(file);
+    if (image.isNull())
+        throw Exception(QStringLiteral("Não foi possível carregar a imagem \"%1\".").arg(file));
+    // A canvas resize, not a scaling.
+    QImage canvas(16, 16, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.drawImage(0, 0, image);
+    p.end();
+    return QPixmap::fromImage(canvas);
+}
+
+void TFormMainCatalogo::ShowRSS(QThread *sender)
+{
+    nbItemRSS->setItemVisible(false);
+    nbAtualizacao->setEnabled(true);
+    if (auto *news = qobject_cast<ThreadRSS *>(sender))
+        DMM->setRSS(news->result());
+    if (sender && !DMM->RSS().isEmpty()) {
+        delete NewsAlert;
+        NewsAlert = nullptr;
+        try {
+            QList<NewsItem> items;
+            const auto dismissed = [this](const QString &key) { return JvXmlFormPlacemnt1->readInteger(key, -1) != -1; };
+            if (ParseNews(DMM->RSS(), dismissed, &items) && !items.isEmpty()) {
+                auto *alert = new AlertWindow(this);
+                alert->setObjectName(QStringLiteral("NewsAlert"));
+                alert->setImages(ImageList3);
+                alert->setPopupWidth(550);
+                alert->setAutoHide(true);
+                alert->setAutoDelete(false);
+                alert->setAutoLoop(true);
+                alert->setAutoSize(true);
+                NewsAlert = alert;
+                alert->setGlyphPrev(LoadAlertGlyph(QStringLiteral("Quilvesta_RSS2.bmp")));
+                alert->setGlyphNext(LoadAlertGlyph(QStringLiteral("Quilvesta_RSS3.bmp")));
+                alert->setGlyphDelete(LoadAlertGlyph(QStringLiteral("Quilvesta_RSS1.bmp")));
+                alert->setDisplayTime(4000);
+                connect(alert, &AlertWindow::canDeleteMessage, this, &TFormMainCatalogo::RSSCanDeleteMessage);
+                connect(alert, &AlertWindow::messageDeleted, this, &TFormMainCatalogo::RSSDeleteMessage);
+                for (const NewsItem &item : std::as_const(items))
+                    alert->addMessage(NewsMessageHtml(windowTitle(), item), QColor(), 0, item.id);
+            }
+        } catch (const std::exception &) {
+            // Unreadable news or a missing glyph: no news in this run.
+            delete NewsAlert;
+            NewsAlert = nullptr;
+        }
+        if (NewsAlert && NewsAlert->count() > 0) {
+            nbItemRSS->setItemVisible(true);
+            NewsAlert->Show();
+        }
+    }
+    showUpdateGroup();
+}
+
+void TFormMainCatalogo::showUpdateGroup()
+{
+    dxNavBar1Group2->setGroupVisible(nbAtualizacao->isItemVisible() || nbCatalogoWEB->isItemVisible()
+                                     || nbItemRSS->isItemVisible());
+}
+
+void TFormMainCatalogo::RSSCanDeleteMessage(int index, bool *)
+{
+    if (!NewsAlert || index < 0 || index >= NewsAlert->count())
+        return;
+    const QString key = NewsSettingsKey(NewsAlert->messages().at(index).Identificador);
+    if (!key.isEmpty())
+        JvXmlFormPlacemnt1->writeInteger(key, 1);
+}
+
+void TFormMainCatalogo::RSSDeleteMessage(int)
+{
+    nbItemRSS->setItemVisible(NewsAlert && NewsAlert->count() > 0);
+    showUpdateGroup();
 }
 
 bool TFormMainCatalogo::FormCloseQuery()
@@ -638,7 +841,8 @@ void TFormMainCatalogo::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated) {
         m_activated = true;
-        FormActivate();
+        // Out of the activation event: the first start opens the preferences modally.
+        QMetaObject::invokeMethod(this, &TFormMainCatalogo::FormActivate, Qt::QueuedConnection);
     }
 }
 
@@ -647,8 +851,11 @@ void TFormMainCatalogo::FormDestroy()
     saveUserSettings();
     if (DMM && !DMM->CDROM())
         QDir::setCurrent(DMM->AppPath());
+    stopWorkers();
     delete NewsAlert;
     NewsAlert = nullptr;
+    if (!UpdateListFileName.isEmpty())
+        QFile::remove(UpdateListFileName);
 }
 
 QString TFormMainCatalogo::CurrentUserName()
@@ -699,10 +906,53 @@ void TFormMainCatalogo::Filtros2Click() {}
 void TFormMainCatalogo::Aplicaes3Click() {}
 void TFormMainCatalogo::Converses3Click() {}
 void TFormMainCatalogo::ReferenciaCruzadaClick() {}
-void TFormMainCatalogo::AtualizacaoClick() {}
-void TFormMainCatalogo::nbItemRSSClick() {}
 void TFormMainCatalogo::usuariosClick() {}
 void TFormMainCatalogo::Relatriosgerandosemdisco1Click() {}
+
+void TFormMainCatalogo::AtualizacaoClick()
+{
+    // The run blocks this window but keeps it painted: no second run meanwhile.
+    nbAtualizacao->setEnabled(false);
+    const auto enable = qScopeGuard([this] { nbAtualizacao->setEnabled(true); });
+    UpdateListFetch fetch;
+    {
+        SqlWaitCursor wait;
+        fetch = FetchUpdateList(UpdateServer::fromDMM(*DMM), os::privateTempFolder());
+    }
+    AdoptUpdateList(fetch);
+    if (fetch.listFetched)
+        JvXmlFormPlacemnt1->writeDateTime(QStringLiteral("Configuracao\\AutoUpdateUltima"),
+                                          QDateTime(QDate::currentDate(), QTime()));
+    if (!fetch.parseError.isEmpty())
+        throw Exception(fetch.parseError);
+    const int lang = DMM->LanguageID();
+    if (fetch.text.isEmpty()) {
+        static const char *const failed[] = {"Não foi possível obter as atualizações", "Unable to get updates",
+                                             "No se puede obtener actualizaciones"};
+        if (lang >= 0 && lang <= 2)
+            ShowError(QString::fromUtf8(failed[lang]));
+        return;
+    }
+    const int result = CheckProgramUpdate();
+    if ((result != 0 && result != 1) || lang < 0 || lang > 2)
+        return;
+    static const char *const nothing[] = {"Não há atualização disponivel para este aplicativo",
+                                          "There is no update available for this application",
+                                          "No hay ninguna actualización disponible para esta aplicación"};
+    static const char *const check[] = {"Deseja verificar a base de dados?", "Want to check the database?",
+                                        "¿Quieres comprobar la base de datos?"};
+    QString question = QString::fromUtf8(check[lang]);
+    if (result == 0)
+        question = QString::fromUtf8(nothing[lang]) + QLatin1Char('\n') + question;
+    if (Confirm(question))
+        UpdateTablesAndPictures(this);
+}
+
+void TFormMainCatalogo::nbItemRSSClick()
+{
+    if (NewsAlert)
+        NewsAlert->Show();
+}
 
 void TFormMainCatalogo::dxNavBar1Item6Click()
 {

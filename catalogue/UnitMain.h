@@ -21,6 +21,7 @@ class NavBarItem;
 class QAction;
 class QComboBox;
 class QSplitter;
+class QThread;
 class QToolButton;
 class SkinManager;
 class Translator;
@@ -94,6 +95,18 @@ public:
     static QString CurrentUserName();
     void ShowAlert(const QString &message);
 
+    // The update checks of the start and on demand; sender is the worker that finished, or
+    // null when the step was skipped.
+    void AfterUpdateCheck(QThread *sender);
+    // 0 nothing newer, 1 newer but not started, 2 the self-update ran, -1 it failed.
+    int CheckProgramUpdate();
+    void AutoUpdateNeedVersion(QObject *sender, QString &deployVersion);
+    void ShowRSS(QThread *sender);
+    void RSSCanDeleteMessage(int index, bool *canDelete);
+    void RSSDeleteMessage(int index);
+    // A 16 x 16 glyph from the program folder; throws Exception when the file cannot be read.
+    QPixmap LoadAlertGlyph(const QString &name) const;
+
 public Q_SLOTS:
     void FormCreate();
     void FormActivate();
@@ -141,6 +154,12 @@ private:
     void runSchemaUpgrade();
     void openUserSettings(const QString &file);
     void saveUserSettings();
+    void startWorker(QThread *worker, void (TFormMainCatalogo::*handler)(QThread *));
+    void stopWorkers();
+    void showUpdateGroup();
+
+    // Workers still running; the window waits for them before it goes.
+    QList<QPointer<QThread>> m_workers;
 
     bool m_activated = false;
 

@@ -6,7 +6,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QTableView>
+
+#include <limits>
 
 #include "platform/db/ClientDataSet.h"
 
@@ -216,4 +219,18 @@ bool IsEnterKey(int key)
 bool IsEnterPress(const QEvent *event)
 {
     return event->type() == QEvent::KeyPress && IsEnterKey(static_cast<const QKeyEvent *>(event)->key());
+}
+
+void CenterOnScreen(QWidget *window)
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+int ProgressShift(qint64 total)
+{
+    int shift = 0;
+    while ((total >> shift) > std::numeric_limits<int>::max())
+        ++shift;
+    return shift;
 }

@@ -119,3 +119,8 @@ public:
 bool IsEnterKey(int key);
 // A key press of Enter.
 bool IsEnterPress(const QEvent *event);
+
+// Moves a window of its own to the middle of the primary screen's usable area.
+void CenterOnScreen(QWidget *window);
+// How far to shift a byte count right so that it fits a progress bar's int range.
+int ProgressShift(qint64 total);

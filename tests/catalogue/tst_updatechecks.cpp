@@ -1,0 +1,336 @@
+// The update checks of the main window against a loopback FTP server: the schedule of the
+// first activation, the news in the alert window and the on-demand check with its windows.
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+#include "platform/storage/XmlFileStorage.h"
+#include "platform/widgets/AlertWindow.h"
+#include "platform/widgets/NavBar.h"
+
+#include "core/Bcrypt.h"
+#include "core/StatementBuilder.h"
+
+#include "update/UnitAtualizando.h"
+#include "update/UpdateList.h"
+
+#include "tests/catalogue/MainFixture.h"
+#include "tests/support/FtpServer.h"
+#include "tests/support/MakeZip.h"
+
+namespace {
+
+const QString kUltima = QStringLiteral("Configuracao\\AutoUpdateUltima");
+
+QByteArray listLine(const char *kind, const QByteArray &file, qint64 size, const QByteArray &version = {})
+{
+    return QByteArray(kind) + '|' + file + '|' + QByteArray::number(size) + '|'
+        + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")).toLatin1() + '|' + version + "\r\n";
+}
+
+// Answers the modal windows as they come: records them and lets answer() act on each (it
+// returns false to leave the window open). The download's progress window is left alone
+// unless cancelDownload is set.
+struct Answerer : QObject {
+    QStringList seen;  // class name, or a message box's text
+    std::function<bool(QWidget *)> answer;
+    bool cancelDownload = false;
+    bool sawProgress = false;
+    QTimer timer;
+
+    Answerer()
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || w->property("answered").toBool())
+                return;
+            if (auto *progress = qobject_cast<TfrmAtualizando *>(w)) {
+                sawProgress = true;
+                if (cancelDownload)
+                    byName<QPushButton>(progress, "btnCancelar")->click();
+                return;
+            }
+            auto *box = qobject_cast<QMessageBox *>(w);
+            seen << (box ? box->text() : QString::fromLatin1(w->metaObject()->className()));
+            w->setProperty("answered", true);
+            if (!answer || answer(w))
+                w->close();
+        });
+        timer.start();
+    }
+};
+
+} // namespace
+
+class TestUpdateChecks : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    FtpServer m_server;
+
+    QByteArray config(bool deploy = true) const
+    {
+        return "<FTPURL>127.0.0.1</FTPURL><FTPPORTA>" + QByteArray::number(m_server.port) + "</FTPPORTA><FTPUSER>"
+            + EncryptString(m_server.user).toLatin1() + "</FTPUSER><FTPPASS>" + EncryptString(m_server.password).toLatin1()
+            + "</FTPPASS><Deploy>" + (deploy ? "TRUE" : "FALSE") + "</Deploy>";
+    }
+
+    // The user's settings before the start.
+    static void writeUserSettings(WindowTestEnv &env, const std::function<void(XmlFileStorage &)> &write)
+    {
+        XmlFileStorage s;
+        s.setRootName(QStringLiteral("MainRoot"));
+        s.setFileName(env.userFile());
+        write(s);
+        s.save();
+    }
+
+    static void start(WindowTestEnv &env, const QStringList &args = {})
+    {
+        UpdateList.clear();
+        env.startDataModule(args);
+        env.createMain();
+        env.showMain(QSize(1000, 700), true);
+    }
+
+    static bool startChecksOver(WindowTestEnv &env)
+    {
+        return QTest::qWaitFor([&env] { return env.main->nbAtualizacao->isEnabled(); }, 10000);
+    }
+    // The first activation has run and started nothing: the item stays off.
+    static bool startChecksSkipped(WindowTestEnv &env)
+    {
+        QCoreApplication::processEvents();
+        return !env.main->nbAtualizacao->isEnabled();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        isolateUserSettings(m_home.path());
+        RegionalSettings::current().shortDateFormat = QStringLiteral("dd/MM/yyyy");
+        RegionalSettings::current().timeSeparator = QStringLiteral(":");
+        QVERIFY(m_server.start());
+    }
+
+    void init()
+    {
+        m_server.put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3));
+        m_server.put(QStringLiteral("updt/imagens/a.jpg"), "abc");
+    }
+
+    void scheduleByDays_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<bool>("autoUpdate");
+        QTest::addColumn<bool>("deploy");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("fetched");
+        QTest::addColumn<bool>("checksRun");
+        QTest::newRow("due after the interval") << 10 << 10 << true << true << QStringList() << true << true;
+        QTest::newRow("a day early") << 10 << 9 << true << true << QStringList() << false << true;
+        QTest::newRow("every start") << 0 << 0 << true << true << QStringList() << true << true;
+        QTest::newRow("automatic check off") << 10 << 30 << false << true << QStringList() << false << true;
+        QTest::newRow("maintenance station") << 10 << 30 << true << false << QStringList() << false << true;
+        QTest::newRow("any argument") << 10 << 30 << true << true << QStringList{QStringLiteral("x")} << false << false;
+    }
+
+    void scheduleByDays()
+    {
+        QFETCH(int, days);
+        QFETCH(int, daysAgo);
+        QFETCH(bool, autoUpdate);
+        QFETCH(bool, deploy);
+        QFETCH(QStringList, args);
+        QFETCH(bool, fetched);
+        QFETCH(bool, checksRun);
+        MainEnv env(config(deploy));
+        const QDateTime last(QDate::currentDate().addDays(-daysAgo), QTime());
+        writeUserSettings(env, [&](XmlFileStorage &s) {
+            s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), days);
+            s.writeBoolean(QStringLiteral("Configuracao\\AutoUpdate"), autoUpdate);
+            s.writeDateTime(kUltima, last);
+        });
+        start(env, args);
+        QVERIFY(checksRun ? startChecksOver(env) : startChecksSkipped(env));
+        QCOMPARE(UpdateList.size(), fetched ? 1 : 0);
+        QCOMPARE(env.main->JvXmlFormPlacemnt1->readDateTime(kUltima).date(),
+                 fetched ? QDate::currentDate() : last.date());
+    }
+
+    void firstStartAsksFirst_data()
+    {
+        QTest::addColumn<bool>("tickAndOk");
+        QTest::newRow("automatic check chosen: runs at once") << true;
+        QTest::newRow("closed with Fechar: no check") << false;
+    }
+
+    void firstStartAsksFirst()
+    {
+        QFETCH(bool, tickAndOk);
+        MainEnv env(config());
+        Answerer answers;
+        answers.answer = [tickAndOk](QWidget *w) {
+            if (tickAndOk) {
+                byName<QCheckBox>(w, "CheckBox1")->setChecked(true);
+                byName<QPushButton>(w, "Button1")->click();
+            }
+            return true;
+        };
+        start(env);
+        QVERIFY(startChecksOver(env));
+        QCOMPARE(answers.seen, QStringList{QStringLiteral("TEMFForm1")});
+        QCOMPARE(UpdateList.size(), tickAndOk ? 1 : 0);
+    }
+
+    void newsInTheAlertWindow()
+    {
+        const QByteArray guid = "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}";
+        m_server.put(QStringLiteral("updt/rsspt.xml"),
+                     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<rows>\n"
+                     "<row>\n<ID>velha</ID><Data>2024-01-02</Data><Titulo>Velha</Titulo><Mensagem>x</Mensagem>\n</row>\n"
+                     "<row>\n<ID>" + guid + "</ID><Data>2024-03-04T10:00</Data><Titulo>Nova linha</Titulo>"
+                     "<Mensagem>Primeira\n&lt;a href=\"http://x/\"&gt;&lt;img src=\"http://x/p.png\"&gt;</Mensagem>\n</row>\n"
+                     "<row>\n<ID>3</ID><Data>2024-05-06</Data><Titulo>Terceira</Titulo><Mensagem>y</Mensagem>\n</row>\n"
+                     "</rows>\n");
+        MainEnv env(config());
+        for (const char *glyph : {"Quilvesta_RSS1.bmp", "Quilvesta_RSS2.bmp", "Quilvesta_RSS3.bmp"})
+            QFile::copy(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/") + QLatin1String(glyph),
+                        env.folder.file(QLatin1String(glyph)));
+        writeUserSettings(env, [](XmlFileStorage &s) {
+            s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10);
+            s.writeBoolean(QStringLiteral("Configuracao\\LerRSS"), true);
+            s.writeInteger(QStringLiteral("rss\\velha"), 1);
+        });
+        start(env);
+        QVERIFY(startChecksOver(env));
+        AlertWindow *news = env.main->NewsAlert;
+        QVERIFY(news);
+        QCOMPARE(news->count(), 2);
+        QVERIFY(env.main->nbItemRSS->isItemVisible());
+        // The server's text shows as text: no link, no picture.
+        const QString first = byName<QLabel>(news, "AlertText")->text();
+        QVERIFY(first.contains(QStringLiteral("04/03/2024 - Nova linha")));
+        QVERIFY(first.contains(QStringLiteral("Primeira<br>&lt;a href")));
+        QVERIFY(!first.contains(QStringLiteral("<img")));
+
+        byName<QToolButton>(news, "AlertNext")->click();
+        QCOMPARE(news->current(), 1);
+        QVERIFY(byName<QLabel>(news, "AlertText")->text().contains(QStringLiteral("Terceira")));
+        byName<QToolButton>(news, "AlertPrev")->click();
+        QCOMPARE(news->current(), 0);
+
+        byName<QToolButton>(news, "AlertDelete")->click();
+        QCOMPARE(news->count(), 1);
+        QCOMPARE(env.main->JvXmlFormPlacemnt1->readInteger(
+                     QStringLiteral("rss\\6F9619FF_8B86_D011_B42D_00CF4FC964FF"), -1), 1);
+        QVERIFY(env.main->nbItemRSS->isItemVisible());
+        byName<QToolButton>(news, "AlertDelete")->click();
+        QCOMPARE(env.main->JvXmlFormPlacemnt1->readInteger(QStringLiteral("rss\\3"), -1), 1);
+        QVERIFY(!env.main->nbItemRSS->isItemVisible());
+    }
+
+    void newsWithoutGlyphsShowNothing()
+    {
+        m_server.put(QStringLiteral("updt/rsspt.xml"),
+                     "<rows>\n<row>\n<ID>1</ID><Data>2024-01-02</Data><Titulo>T</Titulo><Mensagem>x</Mensagem>\n</row>\n</rows>\n");
+        MainEnv env(config());
+        writeUserSettings(env, [](XmlFileStorage &s) {
+            s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10);
+            s.writeBoolean(QStringLiteral("Configuracao\\LerRSS"), true);
+        });
+        start(env);
+        QVERIFY(startChecksOver(env));
+        QVERIFY(!env.main->NewsAlert);
+        QVERIFY(!env.main->nbItemRSS->isItemVisible());
+    }
+
+    // "Verifica atualização": a newer program declined, then the tables and pictures.
+    void onDemandDeclinedThenTables()
+    {
+        m_server.put(QStringLiteral("updt/s1.txt"), "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z9', 'K9')\r\n"
+                                                   "UPD:b.jpg\r\n");
+        m_server.put(QStringLiteral("updt/imagens/b.jpg"), "bbbb");
+        m_server.put(QStringLiteral("updt/update.txt"),
+                     listLine("_exe", "x", 1, "99.0.0.0") + listLine("_img", "a.jpg", 3) + listLine("_fu_", "s1.txt", 1));
+        MainEnv env(config());
+        writeUserSettings(env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        start(env);
+        QVERIFY(startChecksOver(env));
+
+        Answerer answers;
+        answers.answer = [](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->text() == QLatin1String("Deseja verificar a base de dados?")) {
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->buttons().first()->click();
+                return false;
+            }
+            if (w->inherits("TForm4")) {
+                byName<QPushButton>(w, "btnVerificar")->click();
+                return false;
+            }
+            return true;
+        };
+        env.main->nbAtualizacao->click();
+        QCOMPARE(answers.seen, (QStringList{QStringLiteral("TForm4"), QStringLiteral("Deseja verificar a base de dados?"),
+                                            QStringLiteral("Atualização efetuada com sucesso")}));
+        QCOMPARE(QFile(env.picture(QStringLiteral("a.jpg"))).size(), 3);
+        QCOMPARE(QFile(env.picture(QStringLiteral("b.jpg"))).size(), 4);
+        QSqlQuery q(DMM->GetConnection()->database());
+        QVERIFY(q.exec(QStringLiteral("select count(*) from conv where num_oem = 'Z9'")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QVERIFY(QFile::exists(env.folder.file(QStringLiteral("update.txt"))));
+        auto *form5 = env.main->findChild<QDialog *>(QStringLiteral("Form5"));
+        QVERIFY(form5);
+        QVERIFY(byName<QPushButton>(form5, "Button1")->isEnabled());
+        QCOMPARE(byName<QLabel>(form5, "Label2")->text(), QStringLiteral("3/3"));
+    }
+
+    // Accepting the notice: the download runs in the progress window; a zip without the
+    // program, or a cancel, leaves the old program and says so; no database question follows.
+    void onDemandSelfUpdateFails_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("zip without the program") << false;
+        QTest::newRow("cancelled") << true;
+    }
+
+    void onDemandSelfUpdateFails()
+    {
+        QFETCH(bool, cancel);
+        const QString zipName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".zip");
+        // Random bytes do not shrink in the zip: the transfer lasts long enough to be cancelled.
+        QByteArray bytes(cancel ? 48 << 20 : 16, '\0');
+        QRandomGenerator(17).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        QVERIFY(makeZip(QDir(m_server.root.path()).filePath(QStringLiteral("updt/") + zipName),
+                        {{QStringLiteral("outro"), bytes}}));
+        m_server.put(QStringLiteral("updt/update.txt"), listLine("_exe", "x", 1, "99.0.0.0"));
+        MainEnv env(config());
+        writeUserSettings(env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        start(env);
+        QVERIFY(startChecksOver(env));
+
+        Answerer answers;
+        answers.cancelDownload = cancel;
+        answers.answer = [](QWidget *w) {
+            if (w->inherits("TForm4")) {
+                byName<QPushButton>(w, "BitBtn1")->click();
+                return false;
+            }
+            return true;
+        };
+        env.main->nbAtualizacao->click();
+        QVERIFY(answers.sawProgress);
+        QCOMPARE(answers.seen.size(), 2);
+        QCOMPARE(answers.seen.first(), QStringLiteral("TForm4"));
+        const QString missing = QStringLiteral("O arquivo baixado não contém o programa");
+        QVERIFY2(answers.seen.last().startsWith(missing) != cancel, qPrintable(answers.seen.last()));
+        QVERIFY(!frmAtualizando);
+        m_server.remove(QStringLiteral("updt/") + zipName);
+    }
+};
+
+QTEST_MAIN(TestUpdateChecks)
+#include "tst_updatechecks.moc"

@@ -1,0 +1,43 @@
+#pragma once
+// The two workers of the start: each runs one download on a thread of its own, with copies
+// of what it needs, and keeps its result for the main thread, which reads it once the
+// thread has finished.
+#include <QStringList>
+#include <QThread>
+
+#include "update/UpdateList.h"
+
+// Fetches the update list.
+class ThreadAutoUpdate : public QThread {
+    Q_OBJECT
+public:
+    ThreadAutoUpdate(UpdateServer server, QString tempFolder, QObject *parent = nullptr);
+    const UpdateListFetch &result() const { return m_result; }
+    // Why the temporary copy could not be written; empty otherwise.
+    const QString &error() const { return m_error; }
+
+protected:
+    void run() override;
+
+private:
+    UpdateServer m_server;
+    QString m_tempFolder;
+    UpdateListFetch m_result;
+    QString m_error;
+};
+
+// Fetches the news of the interface language.
+class ThreadRSS : public QThread {
+    Q_OBJECT
+public:
+    ThreadRSS(UpdateServer server, int languageId, QObject *parent = nullptr);
+    const QStringList &result() const { return m_result; }
+
+protected:
+    void run() override;
+
+private:
+    UpdateServer m_server;
+    int m_languageId;
+    QStringList m_result;
+};

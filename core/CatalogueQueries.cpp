@@ -178,4 +178,24 @@ void PrepareFilterRecords(ClientDataSet *ds, const QString &code, bool oneLangua
     ds->setParam(QStringLiteral("codigo"), code);
 }
 
+void PrepareMaintenanceList(ClientDataSet *ds, MaintenanceList list)
+{
+    switch (list) {
+    case MaintenanceList::Filters:
+        ds->setCommandText(QStringLiteral("select Codigo, Original, Preco from filtro where id_lang=:IDLang and (codigo "
+                                          "like :FCodigo or Original like :FCodigo)"));
+        break;
+    case MaintenanceList::Conversions:
+        ds->setCommandText(QStringLiteral("select OEM, Num_OEM as [Número|OEM],  Num_Kvo as [Número|Ombrix],  Preco as "
+                                          "Preço FROM conv where oem like :FCodigo or num_oem like :FCodigo or num_kvo "
+                                          "like :FCodigo"));
+        break;
+    case MaintenanceList::Applications:
+        ds->setCommandText(QStringLiteral("select Marca, Modelo, Motor, Ano, ID from aplic where id_lang=:IDLang and "
+                                          "(marca like :FCodigo or modelo like :FCodigo)"));
+        break;
+    }
+    ds->fetchParams();
+}
+
 } // namespace CatalogueQueries

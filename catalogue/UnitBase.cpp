@@ -356,9 +356,14 @@ void TFormBase::emphasizeSortColumn()
 
 void TFormBase::applyColumnWidths()
 {
-    for (int i = 0; i < m_columnWidths.size() && i < m_header->count(); ++i)
-        if (m_columnWidths.at(i) > 0)
-            m_header->resizeSection(i, m_columnWidths.at(i));
+    const QList<int> widths = m_columnWidths;
+    for (int i = 0; i < widths.size() && i < m_header->count(); ++i)
+        if (widths.at(i) > 0)
+            m_header->resizeSection(i, widths.at(i));
+    // What the grid shows now is what the window keeps, also once the dataset is closed.
+    m_columnWidths.clear();
+    for (int i = 0; i < m_header->count(); ++i)
+        m_columnWidths << m_header->sectionSize(i);
 }
 
 void TFormBase::LblEdit1Change()
@@ -499,10 +504,11 @@ void TFormBase::FormStorage1SavePlacement()
         return;
     storage->writeString(FormStorage1->keyPath(QStringLiteral("Sort")), SortText);
     storage->writeInteger(FormStorage1->keyPath(QStringLiteral("SortIndex")), SortColumnIndex);
-    if (AutoFitColumns || !ClientDataSet1->active())
+    if (AutoFitColumns)
         return;
-    for (int i = 0; i < m_header->count(); ++i)
-        storage->writeInteger(FormStorage1->keyPath(QStringLiteral("ColumnWidth%1").arg(i)), m_header->sectionSize(i));
+    // The widths of the last rows shown; the dataset is closed by the time the window saves.
+    for (int i = 0; i < m_columnWidths.size(); ++i)
+        storage->writeInteger(FormStorage1->keyPath(QStringLiteral("ColumnWidth%1").arg(i)), m_columnWidths.at(i));
 }
 
 void TFormBase::FormResize()
@@ -534,6 +540,9 @@ void TFormBase::keyPressEvent(QKeyEvent *event)
 
 bool TFormBase::eventFilter(QObject *watched, QEvent *event)
 {
+    // The application's events arrive from the base form's construction on.
+    if (!m_header)
+        return TEMFForm::eventFilter(watched, event);
     if (watched == m_header->viewport())
         return titleRowEvent(event);
     if (watched == ui->DBGrid1) {

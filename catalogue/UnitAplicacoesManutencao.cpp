@@ -1,7 +1,5 @@
 #include "catalogue/UnitAplicacoesManutencao.h"
 
-#include <QLabel>
-
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/FormPlacement.h"
 
@@ -13,12 +11,8 @@ TFormAplicacoesManutencao *ApplicationListForm = nullptr;
 
 TFormAplicacoesManutencao::TFormAplicacoesManutencao(QWidget *parent) : TFormBase(parent)
 {
-    setObjectName(QStringLiteral("FormAplicacoesManutencao"));
-    setWindowTitle(QStringLiteral("Manutenção de Aplicações"));
-    searchLabel()->setText(QStringLiteral("Partes da marca o&u modelo"));
-    FormStorage1->setAppStoragePath(QStringLiteral("TFormAplicacoesManutencao\\"));
-    FormStorage1->setActive(true);
-    setWidthLimits(580, false);
+    SetUpList(QStringLiteral("FormAplicacoesManutencao"), QStringLiteral("Manutenção de Aplicações"),
+              QStringLiteral("Partes da marca o&u modelo"), 580, false);
     FormCreate();
 }
 

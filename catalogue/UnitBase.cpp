@@ -38,8 +38,8 @@ bool isDate(const QString &text)
     if (text.count(QLatin1Char('/')) != 2)
         return false;
     const QLocale locale;
-    for (const QString &format : {locale.dateFormat(QLocale::ShortFormat), QStringLiteral("d/M/yyyy"),
-                                  QStringLiteral("d/M/yy")})
+    for (const QString &format :
+         {locale.dateFormat(QLocale::ShortFormat), QStringLiteral("d/M/yyyy"), QStringLiteral("d/M/yy")})
         if (locale.toDate(text.trimmed(), format).isValid())
             return true;
     return false;
@@ -76,9 +76,9 @@ TFormBase::TFormBase(QWidget *parent) : TEMFForm(parent), ui(new Ui::TFormBase)
     FormStorage1->setOptions(FormPlacement::Location | FormPlacement::Size);
     connect(FormStorage1, &FormPlacement::restoredPlacement, this, &TFormBase::FormStorage1RestorePlacement);
     connect(FormStorage1, &FormPlacement::savedPlacement, this, &TFormBase::FormStorage1SavePlacement);
-    ChildWindows::PrepareSubWindow(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                                             | Qt::WindowCloseButtonHint,
-                                   QPoint(0, 0));
+    ChildWindows::PrepareSubWindow(
+        this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
+        QPoint(0, 0));
 
     connect(ui->Button1, &QPushButton::clicked, this, &TFormBase::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFormBase::Button2Click);
@@ -107,11 +107,6 @@ TFormBase::~TFormBase()
 QTableView *TFormBase::grid() const
 {
     return ui->DBGrid1;
-}
-
-QLabel *TFormBase::searchLabel() const
-{
-    return ui->el_LblEdit1;
 }
 
 QObject *TFormBase::editButton() const
@@ -185,12 +180,15 @@ void TFormBase::FormClose(QCloseEvent *event)
         ClientDataSet1->close();
 }
 
-void TFormBase::setWidthLimits(int width, bool fixed)
+void TFormBase::SetUpList(const QString &name, const QString &caption, const QString &label, int width, bool fixedWidth)
 {
-    m_widthLimit = width;
-    m_fixedWidth = fixed;
+    setObjectName(name);
+    setWindowTitle(caption);
+    ui->el_LblEdit1->setText(label);
+    FormStorage1->setAppStoragePath(QLatin1Char('T') + name + QLatin1Char('\\'));
+    FormStorage1->setActive(true);
     setMinimumWidth(width);
-    if (fixed)
+    if (fixedWidth)
         setMaximumWidth(width);
     resize(width, height());
 }
@@ -466,7 +464,7 @@ void TFormBase::RefreshList()
             ClientDataSet *ds;
             std::function<void()> hook;
             ~Restore() { ds->afterOpen = hook; }
-        } restore{ClientDataSet1, afterOpen};
+        } restore {ClientDataSet1, afterOpen};
         ClientDataSet1->close();
         ClientDataSet1->open();
         TDMM::SortClientDataSet(ClientDataSet1, SortText);

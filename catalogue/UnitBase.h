@@ -64,11 +64,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
     QTableView *grid() const;
-    QLabel *searchLabel() const;
     // Change's button: the sender of New and Change when Change was pressed.
     QObject *editButton() const;
-    // The list's fixed width (filters, conversions) or least width (applications).
-    void setWidthLimits(int width, bool fixed);
+    // A list's own settings: its object name (its element in the translation files; "T" and
+    // the name are its storage path), design caption, search label, and its fixed width
+    // (filters, conversions) or least width (applications).
+    void SetUpList(const QString &name, const QString &caption, const QString &label, int width, bool fixedWidth);
 
 private Q_SLOTS:
     void FormStorage1RestorePlacement();
@@ -90,8 +91,6 @@ private:
 
     TitleHeader *m_header = nullptr;
     QList<int> m_columnWidths;   // stored or resized widths, kept across searches
-    int m_widthLimit = 0;
-    bool m_fixedWidth = false;
 
 private:
     std::unique_ptr<Ui::TFormBase> ui;

@@ -1,7 +1,5 @@
 #include "catalogue/UnitConversoesManutencao.h"
 
-#include <QLabel>
-
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/FormPlacement.h"
 
@@ -13,12 +11,8 @@ TFormConversoesManutencao *ConversionListForm = nullptr;
 
 TFormConversoesManutencao::TFormConversoesManutencao(QWidget *parent) : TFormBase(parent)
 {
-    setObjectName(QStringLiteral("FormConversoesManutencao"));
-    setWindowTitle(QStringLiteral("Manutenção de Conversões"));
-    searchLabel()->setText(QStringLiteral("&Partes dos códigos:"));
-    FormStorage1->setAppStoragePath(QStringLiteral("TFormConversoesManutencao\\"));
-    FormStorage1->setActive(true);
-    setWidthLimits(580, true);
+    SetUpList(QStringLiteral("FormConversoesManutencao"), QStringLiteral("Manutenção de Conversões"),
+              QStringLiteral("&Partes dos códigos:"), 580, true);
     FormCreate();
 }
 

@@ -1,6 +1,5 @@
 #include "catalogue/UnitFiltrosManutencao.h"
 
-#include <QLabel>
 #include <QTableView>
 
 #include <memory>
@@ -19,12 +18,8 @@ TFormFiltrosManutencao *FilterListForm = nullptr;
 
 TFormFiltrosManutencao::TFormFiltrosManutencao(QWidget *parent) : TFormBase(parent)
 {
-    setObjectName(QStringLiteral("FormFiltrosManutencao"));
-    setWindowTitle(QStringLiteral("Manutenção de Filtros"));
-    searchLabel()->setText(QStringLiteral("Partes do código o&u original"));
-    FormStorage1->setAppStoragePath(QStringLiteral("TFormFiltrosManutencao\\"));
-    FormStorage1->setActive(true);
-    setWidthLimits(557, true);
+    SetUpList(QStringLiteral("FormFiltrosManutencao"), QStringLiteral("Manutenção de Filtros"),
+              QStringLiteral("Partes do código o&u original"), 557, true);
     FormCreate();
 }
 

@@ -4,17 +4,23 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QValidator>
 
 #include <memory>
 
+#include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/FormPlacement.h"
 #include "platform/translator/Translator.h"
 
 #include "core/CatalogueQueries.h"
+#include "core/FilterStore.h"
+#include "core/Messages.h"
 #include "core/Progress.h"
 #include "core/Utils.h"
 #include "core/WindowHelpers.h"
@@ -22,7 +28,11 @@
 #include "catalogue/AppContext.h"
 #include "catalogue/FilterTypes.h"
 #include "catalogue/MainVariables.h"
+#include "catalogue/UnitBase.h"
+#include "catalogue/UnitExitApp.h"
 #include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitFiltrosManutencao.h"
+#include "catalogue/UnitImagens.h"
 
 TFormFiltros *FilterEditorForm = nullptr;
 
@@ -449,7 +459,109 @@ void TFormFiltros::Copiadadosdoportugues1Click()
 
 void TFormFiltros::ButtonOKClick()
 {
-    // Saving and deleting belong to the editor's write path, which is not part of this window yet.
+    edtCodigoPropertiesChange();
+    // Through the tab change: the controls then show the Portuguese record they are stored
+    // into, whichever tab was shown.
+    if (ui->TabControl1->currentIndex() != 0)
+        ui->TabControl1->setCurrentIndex(0);
+    if (!focusIfPossible(ui->edtCodigo))
+        focusIfPossible(ui->edtPreco);
+    const QString code = ui->edtCodigo->text().trimmed();
+
+    switch (Opcao) {
+    case opNew:
+        if (FilterStore::CodeExists(DMM, code)) {
+            ShowError(CONST_27);
+            focusIfPossible(ui->edtCodigo);
+            return;
+        }
+        if (!SaveFilter(code))
+            return;
+        ChangeSaved = true;
+        ClearFormFields(this);
+        FreeLanguageRecords();
+        for (int i = 0; i < 3; ++i)
+            Records.append(new tmyclass);
+        ui->edtEstilo->setText(QStringLiteral("01"));
+        Records.at(0)->estilo = ui->edtEstilo->text();
+        focusIfPossible(ui->edtCodigo);
+        cxTabControl1Change();
+        ImagensAlteradas = false;
+        ImagensDoFiltro.clear();
+        break;
+    case opEdit:
+        if (SaveFilter(code)) {
+            ChangeSaved = true;
+            close();
+        }
+        break;
+    case opDelete:
+        if (DeleteFilter(code))
+            close();
+        break;
+    default:
+        break;
+    }
+}
+
+bool TFormFiltros::SaveFilter(const QString &code)
+{
+    FilterStore::FilterData data;
+    data.code = code;
+    const auto position = [](const QComboBox *combo) {
+        const int i = combo->currentIndex();
+        return i > 0 && i <= int(FilterTypes.size()) ? QString::fromLatin1(FilterTypes[size_t(i - 1)].Column) : QString();
+    };
+    data.aplic1 = position(ui->edtAplic1);
+    data.aplic2 = position(ui->edtAplic2);
+    data.valRet = ui->edtValvAntiRetorno0->isChecked();
+    data.valAli = ui->edtValvAlivio0->isChecked();
+    // kTextFields lists the texts in the order the store writes them.
+    for (int index = 0; index < 3 && index < Records.size(); ++index)
+        for (size_t c = 0; c < std::size(kTextFields); ++c)
+            data.languages[size_t(index)][c] = Records.at(index)->*kTextFields[c].field;
+    data.picturesChanged = ImagensAlteradas;
+    data.pictures = ImagensDoFiltro;
+
+    const auto copyFiles = [](const QList<FilterStore::PictureCopy> &copies) {
+        std::unique_ptr<TLoadProgress> progress(CreateProgress(400, CONST_24, false));
+        progress->PB->setMaximum(copies.size());
+        progress->show();
+        for (int i = 0; i < copies.size(); ++i) {
+            progress->PB->setValue(i);
+            progress->XLabel->setText(CONST_25 + QLatin1Char(' ') + copies.at(i).source);
+            progress->YLabel->setText(CONST_26 + QLatin1Char(' ') + copies.at(i).destination);
+            progress->repaint();
+            if (!QFile::copy(copies.at(i).source, copies.at(i).destination))
+                throw Exception(QStringLiteral("Não foi possível copiar o arquivo \"%1\" para \"%2\".")
+                                    .arg(copies.at(i).source, copies.at(i).destination));
+        }
+        progress->hide();
+    };
+    try {
+        const QString folder = AppContext::current() ? AppContext::current()->pictureFolder() : QString();
+        FilterStore::SaveFilter(DMM, data, folder, copyFiles);
+    } catch (const Exception &e) {
+        ShowError(e.message());
+        return false;
+    }
+    return true;
+}
+
+bool TFormFiltros::DeleteFilter(const QString &code)
+{
+    if (!ConfirmDelete())
+        return true;
+    const bool files = AskYesNo(false, DialogTexts::CONST_CONFIRM, QStringLiteral("Exclui as imagens do disco?"));
+    try {
+        const QString folder = AppContext::current() ? AppContext::current()->pictureFolder() : QString();
+        FilterStore::DeleteFilter(DMM, code, files, folder);
+    } catch (const Exception &e) {
+        ShowError(e.message());
+        return false;
+    }
+    ChangeSaved = true;
+    return true;
 }
 
 void TFormFiltros::ButtonFecharClick()
@@ -469,7 +581,9 @@ void TFormFiltros::ButtonImagensClick()
 
 void TFormFiltros::ButtonDefineImagensClick()
 {
-    // The picture list editor is opened here once it exists in the program.
+    std::unique_ptr<TFormFiltrosImagens> pictures(new TFormFiltrosImagens(this));
+    pictures->CodigoFiltro = CodigoFiltro;
+    pictures->exec();
 }
 
 void TFormFiltros::FormClose(QCloseEvent *event)
@@ -495,6 +609,15 @@ void TFormFiltros::runCloseSteps()
         FilterEditorForm = nullptr;
     if (TFormImagens *viewer = FindFormByClass<TFormImagens>())
         viewer->deleteLater();
+    if (TFormFiltrosImagens *pictures = FindFormByClass<TFormFiltrosImagens>())
+        pictures->deleteLater();
+    if (FilterListForm && ChangeSaved) {
+        try {
+            FilterListForm->RefreshList();
+        } catch (const Exception &e) {
+            qWarning("The filter list could not be read again: %s", qPrintable(e.message()));
+        }
+    }
 }
 
 bool TFormFiltros::eventFilter(QObject *watched, QEvent *event)

@@ -94,6 +94,9 @@ private:
     QList<QLineEdit *> textEdits() const;
     void runCloseSteps();
     void onTabChanged(int index);
+    // The writes of Ok; false when they failed and the user was told.
+    bool SaveFilter(const QString &code);
+    bool DeleteFilter(const QString &code);
 
     int m_tabIndex = 0;     // the tab whose record the controls show
     bool m_closed = false;  // the close steps ran for this showing

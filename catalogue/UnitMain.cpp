@@ -53,10 +53,13 @@
 #include "catalogue/AppContext.h"
 #include "catalogue/FilterTypes.h"
 #include "catalogue/MainVariables.h"
+#include "catalogue/UnitAplicacoesManutencao.h"
 #include "catalogue/UnitConsultaAplicacao.h"
 #include "catalogue/UnitConsultaConversao.h"
+#include "catalogue/UnitConversoesManutencao.h"
 #include "catalogue/UnitExitApp.h"
 #include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitFiltrosManutencao.h"
 #include "catalogue/UnitPreferencias.h"
 
 TFormMainCatalogo *FormMainCatalogo = nullptr;
@@ -899,9 +902,20 @@ void TFormMainCatalogo::Converses1Click()
     FormConsultaConversao = ShowForm<TFormConsultaConversao>();
 }
 
-void TFormMainCatalogo::Filtros1Click() {}
-void TFormMainCatalogo::Aplicaes2Click() {}
-void TFormMainCatalogo::Converses2Click() {}
+void TFormMainCatalogo::Filtros1Click()
+{
+    OpenFilterList();
+}
+
+void TFormMainCatalogo::Aplicaes2Click()
+{
+    OpenApplicationList();
+}
+
+void TFormMainCatalogo::Converses2Click()
+{
+    OpenConversionList();
+}
 void TFormMainCatalogo::Filtros2Click() {}
 void TFormMainCatalogo::Aplicaes3Click() {}
 void TFormMainCatalogo::Converses3Click() {}

@@ -178,4 +178,26 @@ void PrepareFilterRecords(ClientDataSet *ds, const QString &code, bool oneLangua
     ds->setParam(QStringLiteral("codigo"), code);
 }
 
+void PrepareMaintenanceList(ClientDataSet *ds, MaintenanceList list)
+{
+    // Aliases keep the fields spelt as the select writes them (the database would give the
+    // table's spelling): the title click compares them with the sort letter for letter.
+    switch (list) {
+    case MaintenanceList::Filters:
+        ds->setCommandText(QStringLiteral("select Codigo as Codigo, Original as Original, Preco as Preco from filtro where id_lang=:IDLang and (codigo "
+                                          "like :FCodigo or Original like :FCodigo)"));
+        break;
+    case MaintenanceList::Conversions:
+        ds->setCommandText(QStringLiteral("select OEM as OEM, Num_OEM as [Número|OEM],  Num_Kvo as [Número|Ombrix],  Preco as "
+                                          "Preço FROM conv where oem like :FCodigo or num_oem like :FCodigo or num_kvo "
+                                          "like :FCodigo"));
+        break;
+    case MaintenanceList::Applications:
+        ds->setCommandText(QStringLiteral("select Marca as Marca, Modelo as Modelo, Motor as Motor, Ano as Ano, ID as ID from aplic where id_lang=:IDLang and "
+                                          "(marca like :FCodigo or modelo like :FCodigo)"));
+        break;
+    }
+    ds->fetchParams();
+}
+
 } // namespace CatalogueQueries

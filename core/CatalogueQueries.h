@@ -39,4 +39,9 @@ void PrepareFilterMedia(ClientDataSet *ds, const QString &code, bool sorted);
 // the language's row before the Portuguese one.
 void PrepareFilterRecords(ClientDataSet *ds, const QString &code, bool oneLanguage, int language);
 
+// The maintenance lists' queries, with the parameters :FCodigo (the search pattern) and, for
+// the lists of a language, :IDLang.
+enum class MaintenanceList { Filters, Conversions, Applications };
+void PrepareMaintenanceList(ClientDataSet *ds, MaintenanceList list);
+
 } // namespace CatalogueQueries

@@ -343,6 +343,39 @@ DATA_SHEET = {
     },
 }
 
+def maintenance_list(pt, en, es, label):
+    return {
+        "attrs": {"Caption": t(pt, en, es)},
+        "children": {"el_LblEdit1": caption(*label)},
+    }
+
+
+FILTER_LIST = maintenance_list("Manutenção de Filtros", "Filter maintenance", "Mantenimiento de Filtros",
+                               ("Partes do código o&u original", "Parts of the code &or original",
+                                "Partes del código &u original"))
+CONVERSION_LIST = maintenance_list("Manutenção de Conversões", "Conversion maintenance",
+                                   "Mantenimiento de Conversiones",
+                                   ("&Partes dos códigos:", "&Parts of the codes:", "&Partes de los códigos:"))
+APPLICATION_LIST = maintenance_list("Manutenção de Aplicações", "Application maintenance",
+                                    "Mantenimiento de Aplicaciones",
+                                    ("Partes da marca o&u modelo", "Parts of the make &or model",
+                                     "Partes de la marca &o modelo"))
+
+PICTURE_LIST = {
+    "attrs": {"Caption": t("Imagens do filtro ", "Pictures of the filter ", "Imágenes del filtro ")},
+    "children": {
+        "pnlImagens1": caption(" Imagens definidas", " Chosen pictures", " Imágenes definidas"),
+        "btnAdicionar": caption("Adicionar", "Add", "Agregar"),
+        "btnExcluir": caption("Excluir", "Remove", "Quitar"),
+        "btnAplicar": caption("Aplicar", "Apply", "Aplicar"),
+        "btnFechar": caption("Fechar", "Close", "Cerrar"),
+        "pnlPrevia": caption("Prévia", "Preview", "Vista previa"),
+        "chkPrevia": caption("Exibe", "Show", "Mostrar"),
+        "imgPrevia": hint("Click do mouse para tela cheia", "Click for full screen",
+                          "Clic para pantalla completa"),
+    },
+}
+
 WINDOWS = {
     "FormMainCatalogo": MAIN,
     "EMFForm1": PREFERENCES,
@@ -355,4 +388,8 @@ WINDOWS = {
     "FormConsultaConversao3": FILTER_USAGE,
     "FormConsultaConversao": CONVERSION_LOOKUP,
     "FormConsultaConversao2": DATA_SHEET,
+    "FormFiltrosManutencao": FILTER_LIST,
+    "FormConversoesManutencao": CONVERSION_LIST,
+    "FormAplicacoesManutencao": APPLICATION_LIST,
+    "FormFiltrosImagens": PICTURE_LIST,
 }

@@ -1,0 +1,67 @@
+#include "catalogue/UnitAplicacoesManutencao.h"
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/UnitDM1.h"
+#include "core/WindowHelpers.h"
+
+TFormAplicacoesManutencao *ApplicationListForm = nullptr;
+
+TFormAplicacoesManutencao::TFormAplicacoesManutencao(QWidget *parent) : TFormBase(parent)
+{
+    SetUpList(QStringLiteral("FormAplicacoesManutencao"), QStringLiteral("Manutenção de Aplicações"),
+              QStringLiteral("Partes da marca o&u modelo"), 580, false);
+    FormCreate();
+}
+
+TFormAplicacoesManutencao::~TFormAplicacoesManutencao()
+{
+    if (ApplicationListForm == this)
+        ApplicationListForm = nullptr;
+}
+
+void TFormAplicacoesManutencao::FormCreate()
+{
+    TFormBase::FormCreate();
+    CatalogueQueries::PrepareMaintenanceList(ClientDataSet1, CatalogueQueries::MaintenanceList::Applications);
+    ClientDataSet1->setFieldVisible(QStringLiteral("ID"), false);
+    connect(ClientDataSet1, &ClientDataSet::currentChanged, this, &TFormAplicacoesManutencao::DataSource1DataChange,
+            Qt::UniqueConnection);
+    SortText = QStringLiteral("marca");
+    AutoFitColumns = false;
+}
+
+void TFormAplicacoesManutencao::DataSource1DataChange()
+{
+    if (ClientDataSet1->active() && !ClientDataSet1->isEmpty() && ClientDataSet1->fieldCount() > 4)
+        CurrentId = ClientDataSet1->fieldValue(4).toInt();
+}
+
+void TFormAplicacoesManutencao::dbNavBtnNewClick(QObject *sender)
+{
+    TFormBase::dbNavBtnNewClick(sender);
+    EditMode = sender == editButton() ? opEdit : opNew;
+    DataSource1DataChange();
+    // The application editor opens here once the program has it.
+}
+
+void TFormAplicacoesManutencao::dbNavBtnDeleteClick(QObject *)
+{
+    EditMode = opDelete;
+    DataSource1DataChange();
+    // The application editor opens here, for the deletion, once the program has it.
+}
+
+void TFormAplicacoesManutencao::FormClose(QCloseEvent *event)
+{
+    TFormBase::FormClose(event);
+    if (ApplicationListForm == this)
+        ApplicationListForm = nullptr;
+}
+
+void OpenApplicationList()
+{
+    ApplicationListForm = ShowForm<TFormAplicacoesManutencao>();
+}

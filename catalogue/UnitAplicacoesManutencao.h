@@ -1,0 +1,25 @@
+#pragma once
+// TFormAplicacoesManutencao: the application list of maintenance mode; its column widths are
+// the user's.
+#include "catalogue/UnitBase.h"
+
+class TFormAplicacoesManutencao : public TFormBase {
+    Q_OBJECT
+public:
+    explicit TFormAplicacoesManutencao(QWidget *parent = nullptr);
+    ~TFormAplicacoesManutencao() override;
+
+    // Read by the application editor.
+    qint32 CurrentId = 0;
+    quint8 EditMode = 0;
+
+public Q_SLOTS:
+    void FormCreate() override;
+    void FormClose(QCloseEvent *event) override;
+    void dbNavBtnNewClick(QObject *sender) override;
+    void dbNavBtnDeleteClick(QObject *sender) override;
+    void DataSource1DataChange();
+};
+
+extern TFormAplicacoesManutencao *ApplicationListForm;
+void OpenApplicationList();

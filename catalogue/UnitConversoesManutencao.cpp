@@ -1,0 +1,71 @@
+#include "catalogue/UnitConversoesManutencao.h"
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/UnitDM1.h"
+#include "core/WindowHelpers.h"
+
+TFormConversoesManutencao *ConversionListForm = nullptr;
+
+TFormConversoesManutencao::TFormConversoesManutencao(QWidget *parent) : TFormBase(parent)
+{
+    SetUpList(QStringLiteral("FormConversoesManutencao"), QStringLiteral("Manutenção de Conversões"),
+              QStringLiteral("&Partes dos códigos:"), 580, true);
+    FormCreate();
+}
+
+TFormConversoesManutencao::~TFormConversoesManutencao()
+{
+    if (ConversionListForm == this)
+        ConversionListForm = nullptr;
+}
+
+void TFormConversoesManutencao::FormCreate()
+{
+    TFormBase::FormCreate();
+    CatalogueQueries::PrepareMaintenanceList(ClientDataSet1, CatalogueQueries::MaintenanceList::Conversions);
+    ClientDataSet1->setDisplayLabel(QStringLiteral("Número|OEM"), QStringLiteral("Número OEM"));
+    ClientDataSet1->setDisplayLabel(QStringLiteral("Número|Ombrix"), QStringLiteral("Número Kestor"));
+    connect(ClientDataSet1, &ClientDataSet::currentChanged, this, &TFormConversoesManutencao::DataSource1DataChange,
+            Qt::UniqueConnection);
+    SortText = QStringLiteral("oem");
+}
+
+void TFormConversoesManutencao::DataSource1DataChange()
+{
+    if (!ClientDataSet1->active() || ClientDataSet1->isEmpty() || ClientDataSet1->fieldCount() < 4)
+        return;
+    CurrentOem = ClientDataSet1->fieldValue(0).toString();
+    CurrentNumOem = ClientDataSet1->fieldValue(1).toString();
+    CurrentNumKvo = ClientDataSet1->fieldValue(2).toString();
+    CurrentPreco = ClientDataSet1->fieldValue(3).toString();
+}
+
+void TFormConversoesManutencao::dbNavBtnNewClick(QObject *sender)
+{
+    TFormBase::dbNavBtnNewClick(sender);
+    EditMode = sender == editButton() ? opEdit : opNew;
+    DataSource1DataChange();
+    // The conversion editor opens here once the program has it.
+}
+
+void TFormConversoesManutencao::dbNavBtnDeleteClick(QObject *)
+{
+    EditMode = opDelete;
+    DataSource1DataChange();
+    // The conversion editor opens here, for the deletion, once the program has it.
+}
+
+void TFormConversoesManutencao::FormClose(QCloseEvent *event)
+{
+    TFormBase::FormClose(event);
+    if (ConversionListForm == this)
+        ConversionListForm = nullptr;
+}
+
+void OpenConversionList()
+{
+    ConversionListForm = ShowForm<TFormConversoesManutencao>();
+}

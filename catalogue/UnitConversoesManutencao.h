@@ -1,0 +1,26 @@
+#pragma once
+// TFormConversoesManutencao: the conversion list of maintenance mode.
+#include <QString>
+
+#include "catalogue/UnitBase.h"
+
+class TFormConversoesManutencao : public TFormBase {
+    Q_OBJECT
+public:
+    explicit TFormConversoesManutencao(QWidget *parent = nullptr);
+    ~TFormConversoesManutencao() override;
+
+    // Read by the conversion editor: the current row and what the editor is opened for.
+    QString CurrentOem, CurrentNumOem, CurrentNumKvo, CurrentPreco;
+    quint8 EditMode = 0;
+
+public Q_SLOTS:
+    void FormCreate() override;
+    void FormClose(QCloseEvent *event) override;
+    void dbNavBtnNewClick(QObject *sender) override;
+    void dbNavBtnDeleteClick(QObject *sender) override;
+    void DataSource1DataChange();
+};
+
+extern TFormConversoesManutencao *ConversionListForm;
+void OpenConversionList();

@@ -1,0 +1,73 @@
+#pragma once
+// The filter editor's writes: a filter's language rows, its places in the applications, its
+// media rows, and its deletion, each in one transaction of the data module. The executed
+// statements are the update-script lines of the audit file, replayed on every station.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class TDMM;
+
+namespace FilterStore {
+
+// The twelve texts of a language row, in the order of TextColumns().
+using FilterTexts = std::array<QString, 12>;
+const std::array<const char *, 12> &TextColumns();
+// The sixteen position columns of aplic, in the order a deletion empties them.
+const QStringList &PositionColumns();
+// The statement that removes the applications left without any filter.
+const QString &DeleteEmptyApplications();
+
+// A text as an SQL string literal: in single quotes, every single quote doubled.
+QString Quoted(const QString &text);
+// A media name without a folder part ("/", "\" or ":"): one that lies in the picture folder.
+bool IsBareMediaName(const QString &name);
+// The name of a media entry without its folder.
+QString MediaFileName(const QString &entry);
+
+struct FilterData {
+    QString code;             // already trimmed, used as it is everywhere
+    QString aplic1, aplic2;   // position column names, or empty
+    bool valRet = false;
+    bool valAli = false;
+    std::array<FilterTexts, 3> languages;  // index = id_lang
+    bool picturesChanged = false;
+    QStringList pictures;     // stored names, or full paths of files to copy in
+};
+
+// A file that a save copies into the picture folder.
+struct PictureCopy {
+    QString source;
+    QString destination;
+};
+
+// One position change of an existing filter: the filter's code moves from column from to
+// column to in the applications (either may be empty).
+struct PositionMove {
+    QString to;
+    QString from;
+};
+
+// True when a filter row with this code exists (any language).
+bool CodeExists(TDMM *dm, const QString &code);
+
+// The statements that apply the moves to aplic, in order. Moves that share no column run one
+// after the other; moves that share one run as one statement, evaluated on the rows as they
+// were, so a swap or a chain leaves the code exactly in its new places.
+QStringList PositionMoveStatements(const QString &code, const QList<PositionMove> &moves);
+
+// Writes the filter. copyFiles runs inside the transaction, before its commit, with the files
+// to copy into the picture folder; it throws to abandon the save. Throws Exception (after the
+// rollback) with a message for the user; nothing is kept then, in the database or the audit file.
+void SaveFilter(TDMM *dm, const FilterData &data, const QString &pictureFolder,
+                const std::function<void(const QList<PictureCopy> &)> &copyFiles);
+
+// Deletes the filter, its media rows, its conversions and its places in the applications;
+// with deletePictureFiles the media files no other row uses are deleted from the picture
+// folder after the commit. Throws Exception after the rollback.
+void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const QString &pictureFolder);
+
+} // namespace FilterStore

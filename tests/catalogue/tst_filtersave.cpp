@@ -1,0 +1,433 @@
+// Saving and deleting a filter: the final tables, the day's audit file, and the replay of that
+// file on the morning's copy of the catalogue giving the same tables.
+#include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/os/Os.h"
+
+#include "core/FilterStore.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitFiltros.h"
+
+#include "tests/catalogue/FilterFixture.h"
+#include "update/TableUpdate.h"
+
+using FilterStore::FilterData;
+
+namespace {
+
+const QByteArray kMaintenance = "<Deploy>FALSE</Deploy>\n<Inclusoes>TRUE</Inclusoes>\n<Alteracoes>TRUE</Alteracoes>\n"
+                                "<Exclusoes>TRUE</Exclusoes>\n";
+
+FilterStore::FilterTexts texts(const QString &prefix)
+{
+    FilterStore::FilterTexts t;
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = prefix + QString::fromLatin1(FilterStore::TextColumns()[i]);
+    return t;
+}
+
+void addFilterRow(QSqlDatabase &db, const QString &code, int lang, const QString &prefix, const QString &aplic1,
+                  const QString &aplic2)
+{
+    QStringList columns{"codigo", "id_lang", "aplic1", "aplic2", "val_ret", "val_ali"};
+    QVariantList values{code, lang, aplic1, aplic2, "N", "N"};
+    const FilterStore::FilterTexts t = texts(prefix);
+    for (size_t i = 0; i < t.size(); ++i) {
+        columns << QString::fromLatin1(FilterStore::TextColumns()[i]);
+        values << t[i];
+    }
+    runSql(db, QStringLiteral("insert into filtro (%1) values (%2)")
+                   .arg(columns.join(','), QStringList(columns.size(), "?").join(',')),
+           values);
+}
+
+// An application in two languages with its agua, ar_1 and ar_2 positions.
+void addApplication(QSqlDatabase &db, int id, const QString &agua, const QString &ar1, const QString &ar2)
+{
+    for (int lang : {0, 1})
+        runSql(db, QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, agua, ar_1, ar_2, bomba, "
+                                  "bypass, comb_1, comb_2, direcao, hidr_int, hidr_ext, lubrif, precarga, sediment, "
+                                  "succao, tomada, trans) values (?, ?, 'TSTMAKE', ?, '', '', ?, ?, ?, '', '', '', '', "
+                                  "'', '', '', '', '', '', '', '', '')"),
+               {id, lang, QStringLiteral("M%1").arg(id), agua, ar1, ar2});
+}
+
+// F serves AGUA and AR_1; A holds it in agua, B in ar_1 beside another filter in agua, C in
+// both, D in ar_1 only.
+void fillCatalogue(QSqlDatabase &db)
+{
+    addFilterRow(db, "F", 0, "pt-", "AGUA", "AR_1");
+    addFilterRow(db, "F", 1, "en-", "AGUA", "AR_1");
+    addFilterRow(db, "F", 2, "es-", "AGUA", "AR_1");
+    addFilterRow(db, "G", 0, "g-", "AGUA", "");
+    addApplication(db, 9001, "F", "", "");
+    addApplication(db, 9002, "G", "F", "");
+    addApplication(db, 9003, "F", "F", "");
+    addApplication(db, 9004, "", "F", "");
+    runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('ACME', 'A-1', 'F', '1')");
+    addPicture(db, "F", "own.png");
+    addPicture(db, "F", "shared.png");
+    addPicture(db, "F", "gone.png");
+    addPicture(db, "F", "/elsewhere/outside.png");
+    addPicture(db, "G", "shared.png");
+}
+
+QStringList rows(QSqlDatabase db, const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << q.value(i).toString();
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// Every table in a fixed order; media rows in their list order.
+QStringList dump(QSqlDatabase db)
+{
+    return rows(db, "select * from aplic order by id, id_lang") + rows(db, "select * from conv order by oem, num_oem, num_kvo")
+         + rows(db, "select * from filtro order by codigo, id_lang")
+         + rows(db, "select codigo, ImagemFoto from FiltroImagem order by ID");
+}
+
+QString positions(QSqlDatabase db)
+{
+    return rows(db, "select id, agua, ar_1, ar_2 from aplic where id > 9000 and id_lang = 1 order by id").join(' ');
+}
+
+} // namespace
+
+class TestFilterSave : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_morning;
+    std::unique_ptr<CatalogueEnv> m_env;
+
+    QString morningCopy() const { return QDir(m_morning.path()).filePath("Quilvesta.mdb"); }
+
+    void makeEnv()
+    {
+        m_env.reset();
+        QFile::remove(morningCopy());
+        m_env = std::make_unique<CatalogueEnv>(kMaintenance, fillCatalogue);
+        // The catalogue as it was before the day's work (the start's own statements included).
+        QVERIFY(QFile::copy(m_env->folder.file("Quilvesta.mdb"), morningCopy()));
+        for (const char *name : {"own.png", "shared.png"})
+            QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(m_env->picture(name)));
+    }
+
+    QSqlDatabase db() const { return DMM->GetConnection()->database(); }
+    QString folder() const { return AppContext::current()->pictureFolder(); }
+
+    QStringList auditLines() const
+    {
+        QFile f(DMM->Audit().dayFileName(QDate::currentDate()));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QString text = os::fromWindows1252(f.readAll());
+        if (text.endsWith("\r\n"))
+            text.chop(2);
+        return text.split("\r\n");
+    }
+
+    FilterData filterF() const
+    {
+        FilterData d;
+        d.code = "F";
+        d.aplic1 = "AGUA";
+        d.aplic2 = "AR_1";
+        d.languages = {texts("pt-"), texts("en-"), texts("es-")};
+        return d;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { isolateUserSettings(m_home.path()); }
+    void cleanup() { m_env.reset(); }
+
+    void newFilterWritesItsLanguageRows()
+    {
+        makeEnv();
+        FilterData d;
+        d.code = "O'X";
+        d.aplic1 = "TRANS";
+        d.valRet = true;
+        d.languages = {texts("pt-"), texts("pt-"), texts("es-")};
+        d.languages[1][1] = "pt-Preco ";  // equal to Portuguese once trimmed
+        d.languages[2][0] = QString(20, QChar(0xe7));  // at the field limit, with accents
+        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
+
+        QCOMPARE(rows(db(), "select id_lang, aplic1, aplic2, val_ret, val_ali, original from filtro where codigo = 'O''X' "
+                            "order by id_lang"),
+                 QStringList({"0|TRANS||S|N|pt-original", "2|TRANS||S|N|" + QString(20, QChar(0xe7))}));
+        const QStringList audit = auditLines();
+        QVERIFY(audit.contains("delete from filtro where id_lang=1 and codigo='O''X'"));
+        QVERIFY(audit.contains("INSERT INTO filtro (original,Preco,Caixa,funcao,elemento,altura,dia_ext,dia_int,rosca,"
+                               "estilo,obs1,obs2,aplic1,aplic2,val_ret,val_ali,codigo,id_lang) VALUES('pt-original',"
+                               "'pt-Preco','pt-Caixa','pt-funcao','pt-elemento','pt-altura','pt-dia_ext','pt-dia_int',"
+                               "'pt-rosca','pt-estilo','pt-obs1','pt-obs2','TRANS','','S','N','O''X',0)"));
+        QVERIFY(FilterStore::CodeExists(DMM, "o'x"));
+    }
+
+    void languageRowEqualToPortugueseIsDeleted()
+    {
+        makeEnv();
+        FilterData d = filterF();
+        d.languages[1] = texts("pt-");
+        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
+        QCOMPARE(rows(db(), "select id_lang, original from filtro where codigo = 'F' order by id_lang"),
+                 QStringList({"0|pt-original", "2|es-original"}));
+        QVERIFY(auditLines().contains("UPDATE filtro SET original='es-original',Preco='es-Preco',Caixa='es-Caixa',"
+                                      "funcao='es-funcao',elemento='es-elemento',altura='es-altura',dia_ext='es-dia_ext',"
+                                      "dia_int='es-dia_int',rosca='es-rosca',estilo='es-estilo',obs1='es-obs1',"
+                                      "obs2='es-obs2',aplic1='AGUA',aplic2='AR_1',val_ret='N',val_ali='N' WHERE "
+                                      "( codigo='F' and id_lang=2)"));
+    }
+
+    void badInputSavesNothing_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("emptyPortuguese");
+        QTest::addColumn<bool>("noPosition");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no texts") << "F" << true << false << "Sem informações digitadas";
+        QTest::newRow("no position") << "F" << false << true << "Defina ao menos uma aplicação";
+        QTest::newRow("no code") << "" << false << false << "Informe o código do filtro.";
+    }
+    void badInputSavesNothing()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, emptyPortuguese);
+        QFETCH(bool, noPosition);
+        QFETCH(QString, message);
+        makeEnv();
+        const QStringList before = dump(db());
+        const QStringList auditBefore = auditLines();
+        FilterData d = filterF();
+        d.code = code;
+        d.languages[1] = texts("other-");
+        if (emptyPortuguese)
+            d.languages[0] = FilterStore::FilterTexts();
+        if (noPosition)
+            d.aplic1 = d.aplic2 = QString();
+        try {
+            FilterStore::SaveFilter(DMM, d, folder(), nullptr);
+            QFAIL("saved");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(dump(db()), before);
+        QCOMPARE(auditLines(), auditBefore);
+    }
+
+    void positionMoves_data()
+    {
+        QTest::addColumn<QString>("aplic1");
+        QTest::addColumn<QString>("aplic2");
+        QTest::addColumn<QString>("expected");  // id|agua|ar_1|ar_2 of each application left
+        QTest::newRow("move AGUA to AR_2")
+            << "AR_2" << "AR_1" << "9001|||F 9002|G|F| 9003||F|F 9004||F|";
+        QTest::newRow("swap") << "AR_1" << "AGUA" << "9001||F| 9002|F|| 9003|F|F| 9004|F||";
+        QTest::newRow("chain") << "AR_1" << "AR_2" << "9001||F| 9002|G||F 9003||F|F 9004|||F";
+        QTest::newRow("position dropped") << "AGUA" << "" << "9001|F|| 9002|G|| 9003|F||";
+        QTest::newRow("both to one") << "AR_2" << "AR_2" << "9001|||F 9002|G||F 9003|||F 9004|||F";
+    }
+    void positionMoves()
+    {
+        QFETCH(QString, aplic1);
+        QFETCH(QString, aplic2);
+        QFETCH(QString, expected);
+        makeEnv();
+        FilterData d = filterF();
+        d.aplic1 = aplic1;
+        d.aplic2 = aplic2;
+        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
+        QCOMPARE(positions(db()), expected);
+        QCOMPARE(rows(db(), "select distinct aplic1 || '/' || aplic2 from filtro where codigo = 'F'"),
+                 QStringList{aplic1 + '/' + aplic2});
+    }
+
+    void deleteFilter_data()
+    {
+        QTest::addColumn<bool>("files");
+        QTest::newRow("with its picture files") << true;
+        QTest::newRow("keeping the files") << false;
+    }
+    void deleteFilter()
+    {
+        QFETCH(bool, files);
+        makeEnv();
+        FilterStore::DeleteFilter(DMM, "F", files, folder());
+        QVERIFY(rows(db(), "select * from filtro where codigo = 'F'").isEmpty());
+        QVERIFY(rows(db(), "select * from conv where num_kvo = 'F'").isEmpty());
+        QCOMPARE(rows(db(), "select codigo, ImagemFoto from FiltroImagem where codigo in ('F', 'G')"),
+                 QStringList{"G|shared.png"});
+        // Applications left without any filter are gone.
+        QCOMPARE(positions(db()), QStringLiteral("9002|G||"));
+        const QStringList audit = auditLines();
+        QVERIFY(audit.contains("update aplic set agua='' where agua='F'"));
+        QVERIFY(audit.contains(FilterStore::DeleteEmptyApplications()));
+        // Only a bare name of the picture folder that no other row uses.
+        QCOMPARE(audit.filter(QRegularExpression("^(DEL|UPD):")),
+                 files ? QStringList({"DEL:own.png", "DEL:gone.png"}) : QStringList());
+        QCOMPARE(QFileInfo::exists(m_env->picture("own.png")), !files);
+        QVERIFY(QFileInfo::exists(m_env->picture("shared.png")));
+    }
+
+    void pictureListOrder()
+    {
+        makeEnv();
+        QTemporaryDir source;
+        const QString added = QDir(source.path()).filePath("new.png");
+        QVERIFY(QImage(6, 6, QImage::Format_RGB32).save(added));
+        FilterData d = filterF();
+        d.picturesChanged = true;
+        // own.png is removed; gone.png was never shown (its file is missing here).
+        d.pictures = QStringList{"shared.png", added};
+        QStringList copied;
+        FilterStore::SaveFilter(DMM, d, folder(), [&](const QList<FilterStore::PictureCopy> &copies) {
+            for (const FilterStore::PictureCopy &c : copies) {
+                copied << c.destination;
+                QVERIFY(QFile::copy(c.source, c.destination));
+            }
+        });
+        QCOMPARE(copied, QStringList{m_env->picture("new.png")});
+        QCOMPARE(rows(db(), "select ImagemFoto from FiltroImagem where codigo = 'F' order by ID"),
+                 QStringList({"shared.png", "new.png", "gone.png", "/elsewhere/outside.png"}));
+        const QStringList audit = auditLines();
+        const int del = audit.indexOf("DEL:own.png");
+        QVERIFY(del > audit.indexOf(QRegularExpression("^INSERT INTO filtroimagem.*'/elsewhere/outside.png'\\)$")));
+        QCOMPARE(audit.mid(del), QStringList({"DEL:own.png", "UPD:shared.png", "UPD:new.png", ""}));
+        QVERIFY(QFileInfo::exists(m_env->picture("own.png")));  // saving deletes no file
+    }
+
+    void pictureNameTakenByAnotherFile()
+    {
+        makeEnv();
+        QTemporaryDir source;
+        const QString other = QDir(source.path()).filePath("SHARED.png");
+        QVERIFY(QImage(9, 9, QImage::Format_RGB32).save(other));
+        const QStringList before = dump(db());
+        FilterData d = filterF();
+        d.picturesChanged = true;
+        d.pictures = QStringList{other};
+        QVERIFY_THROWS_EXCEPTION(Exception, FilterStore::SaveFilter(DMM, d, folder(), nullptr));
+        QCOMPARE(dump(db()), before);
+        QVERIFY(auditLines().filter("SHARED").isEmpty());
+    }
+
+    void auditFileFailureKeepsNothing()
+    {
+        makeEnv();
+        const QStringList before = dump(db());
+        const QString day = DMM->Audit().dayFileName(QDate::currentDate());
+        QFile::remove(day);
+        QVERIFY(QDir().mkpath(day));  // a folder where the file should be
+        FilterData d = filterF();
+        d.aplic1 = "AR_2";
+        QVERIFY_THROWS_EXCEPTION(Exception, FilterStore::SaveFilter(DMM, d, folder(), nullptr));
+        QCOMPARE(dump(db()), before);
+        QVERIFY(QDir().rmdir(day));
+    }
+
+    void replayOfTheDayGivesTheSameTables()
+    {
+        makeEnv();
+        FilterData d = filterF();
+        d.code = "N'EW";
+        d.languages = {texts("n-"), texts("n-"), texts("ne-")};
+        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
+        d = filterF();
+        d.aplic1 = "AR_1";
+        d.aplic2 = "AGUA";
+        d.languages[1] = texts("pt-");
+        d.picturesChanged = true;
+        d.pictures = QStringList{"shared.png"};
+        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
+        FilterStore::DeleteFilter(DMM, "G", true, folder());
+
+        Connection copy;
+        copy.setDatabaseName(morningCopy());
+        copy.open();
+        UpdateTarget target;
+        target.appPath = m_morning.path();
+        target.cdrom = true;  // pictures are not this test's business
+        target.connection = &copy;
+        TableAndPictureUpdate replay(UpdateServer{}, target);
+        QVERIFY(replay.ReplayScript("audit", auditLines()));
+        QCOMPARE(replay.outcome().failedStatements, QStringList());
+        QCOMPARE(dump(copy.database()), dump(db()));
+    }
+
+    // Through the editor: Ok on the Spanish tab after a failed Ok keeps every language's texts.
+    void okOnAnotherTabKeepsThePortugueseTexts()
+    {
+        makeEnv();
+        TFormFiltros editor;
+        editor.CodigoFiltro = "F";
+        editor.Opcao = opEdit;
+        editor.show();
+        auto *tabs = byName<TabControl>(editor, "TabControl1");
+        tabs->setCurrentIndex(2);
+        byName<QComboBox>(editor, "edtAplic1")->setCurrentIndex(0);
+        byName<QComboBox>(editor, "edtAplic2")->setCurrentIndex(0);
+        ModalCatcher catcher;
+        QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
+        QCOMPARE(catcher.texts, QStringList{"Defina ao menos uma aplicação"});
+        QVERIFY(editor.isVisible());
+        QCOMPARE(byName<QLineEdit>(editor, "edtPreco")->text(), QStringLiteral("pt-Preco"));
+
+        byName<QComboBox>(editor, "edtAplic1")->setCurrentIndex(1);
+        QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
+        QVERIFY(!editor.isVisible());
+        QCOMPARE(rows(db(), "select id_lang, Preco, aplic1 from filtro where codigo = 'F' order by id_lang"),
+                 QStringList({"0|pt-Preco|AGUA", "1|en-Preco|AGUA", "2|es-Preco|AGUA"}));
+    }
+
+    void newFilterThroughTheEditor()
+    {
+        makeEnv();
+        TFormFiltros editor;
+        editor.Opcao = opNew;
+        editor.show();
+        ModalCatcher catcher;
+        QTest::keyClicks(byName<QLineEdit>(editor, "edtCodigo"), " g ");
+        QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
+        QCOMPARE(catcher.texts, QStringList{CONST_27});
+
+        byName<QLineEdit>(editor, "edtCodigo")->selectAll();
+        QTest::keyClicks(byName<QLineEdit>(editor, "edtCodigo"), " nw-1 ");
+        byName<QLineEdit>(editor, "edtPreco")->setText("10");
+        byName<QComboBox>(editor, "edtAplic1")->setCurrentIndex(16);
+        QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
+        QCOMPARE(catcher.texts.size(), 1);
+        QCOMPARE(rows(db(), "select codigo, id_lang, Preco, aplic1, estilo from filtro where codigo like '%NW-1%'"),
+                 QStringList{"NW-1|0|10|TRANS|01"});
+        // The window stays for the next filter, emptied.
+        QVERIFY(editor.isVisible());
+        QVERIFY(editor.ChangeSaved);
+        QCOMPARE(byName<QLineEdit>(editor, "edtCodigo")->text(), QString());
+        QCOMPARE(byName<QComboBox>(editor, "edtAplic1")->currentIndex(), 0);
+        QCOMPARE(byName<QLineEdit>(editor, "edtEstilo")->text(), QStringLiteral("01"));
+    }
+};
+
+QTEST_MAIN(TestFilterSave)
+#include "tst_filtersave.moc"

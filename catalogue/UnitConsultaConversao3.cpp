@@ -16,6 +16,7 @@
 #include "platform/storage/FormPlacement.h"
 #include "platform/storage/XmlFileStorage.h"
 #include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
 
 #include "core/CatalogueQueries.h"
 #include "core/Messages.h"
@@ -25,6 +26,11 @@
 #include "catalogue/AppContext.h"
 #include "catalogue/FilterTypes.h"
 #include "catalogue/UnitConsultaConversao4.h"
+
+namespace UnitConsultaConversao3 {
+QString CONST_1 = QStringLiteral("A posição de filtro \"%1\" não existe.");
+}
+using UnitConsultaConversao3::CONST_1;
 
 namespace {
 
@@ -47,6 +53,8 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
                                    QPoint(0, 10));
     sSkinManager1 = new SkinManager(this);
     sSkinManager1->setObjectName(QStringLiteral("sSkinManager1"));
+    Variables1 = new TranslatorStrings(this);
+    Variables1->setObjectName(QStringLiteral("Variables1"));
 
     ui->DBGrid1->horizontalHeader()->setSectionsClickable(false);
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -66,6 +74,7 @@ TFormConsultaConversao3::~TFormConsultaConversao3()
 
 void TFormConsultaConversao3::FormCreate()
 {
+    Variables1->Add(QStringLiteral("CONST_1"), &CONST_1);
     AppContext::Translate(this);
     ADOQuery1APLIC = DMM->NewDataSet(this);
     ADOQuery1APLIC->setObjectName(QStringLiteral("ADOQuery1APLIC"));
@@ -97,7 +106,7 @@ void TFormConsultaConversao3::FormActivate()
                 continue;
             const QString column = CanonicalFilterTypeColumn(name);
             if (column.isEmpty())
-                throw Exception(QStringLiteral("A posição de filtro \"%1\" não existe.").arg(name.trimmed()));
+                throw Exception(CONST_1.arg(name.trimmed()));
             columns << column;
         }
         // End users see every language row; maintenance reads the Portuguese rows only.

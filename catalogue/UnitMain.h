@@ -140,6 +140,8 @@ private:
     void reconnectEndUser();
     void runSchemaUpgrade();
     void openUserSettings(const QString &file);
+    // Closes the MDI children from the last to the first; false when one stays open.
+    bool closeChildren();
 
     bool m_activated = false;
 

@@ -6,14 +6,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QScreen>
 #include <QTableView>
 
 #include "platform/db/ClientDataSet.h"
 
 #include "core/WindowHelpers.h"
 
-FirstShowPlacer::FirstShowPlacer(QWidget *form, Qt::WindowFlags flags, std::optional<QPoint> topLeft)
-    : QObject(form), m_topLeft(topLeft), m_flags(flags)
+FirstShowPlacer::FirstShowPlacer(QWidget *form, std::function<void(QWidget *)> place)
+    : QObject(form), m_place(std::move(place))
 {
     form->installEventFilter(this);
 }
@@ -23,11 +24,7 @@ bool FirstShowPlacer::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show && !event->spontaneous()) {
         auto *form = static_cast<QWidget *>(watched);
         form->removeEventFilter(this);
-        if (QMdiSubWindow *sub = ChildWindows::SubWindowOf(form)) {
-            sub->setWindowFlags(Qt::SubWindow | m_flags);
-            if (m_topLeft)
-                sub->move(*m_topLeft);
-        }
+        m_place(form);
         deleteLater();
     }
     return false;
@@ -78,7 +75,27 @@ namespace ChildWindows {
 
 void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::optional<QPoint> topLeft)
 {
-    new FirstShowPlacer(form, subWindowFlags, topLeft);
+    new FirstShowPlacer(form, [subWindowFlags, topLeft](QWidget *shown) {
+        if (QMdiSubWindow *sub = SubWindowOf(shown)) {
+            sub->setWindowFlags(Qt::SubWindow | subWindowFlags);
+            if (topLeft)
+                sub->move(*topLeft);
+        }
+    });
+}
+
+void CentreAtFirstShow(QWidget *window)
+{
+    new FirstShowPlacer(window, [](QWidget *shown) {
+        if (!shown->isWindow())
+            return;
+        const QScreen *screen = shown->screen() ? shown->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame = shown->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        shown->move(frame.topLeft());
+    });
 }
 
 void OnActivate(QWidget *form, std::function<void()> handler)

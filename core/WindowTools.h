@@ -26,6 +26,9 @@ void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::option
 QMdiSubWindow *SubWindowOf(const QWidget *form);
 // Closes what shows the form: its sub-window, or the form itself.
 void CloseFormWindow(QWidget *form);
+// At the window's first show, before its stored placement applies: centred on its screen, so
+// a window without a stored placement opens in the middle. Call once its placement exists.
+void CentreAtFirstShow(QWidget *window);
 // Esc without modifiers presses the window's Cancel button; true when it did.
 bool EscapePressesCancel(QKeyEvent *event, QAbstractButton *cancel);
 // Runs handler whenever the form's window becomes the active one: its sub-window in the MDI
@@ -38,18 +41,17 @@ void ShowOwnedChild(QWidget *owner, QWidget *child);
 void FreeOnClose(QWidget *form);
 }
 
-// Moves the sub-window before the form's placement component sees the show: filters installed
-// later run first.
+// Places the window before the form's placement component sees the first show: filters
+// installed later run first.
 class FirstShowPlacer : public QObject {
 public:
-    FirstShowPlacer(QWidget *form, Qt::WindowFlags flags, std::optional<QPoint> topLeft);
+    FirstShowPlacer(QWidget *form, std::function<void(QWidget *)> place);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::optional<QPoint> m_topLeft;
-    Qt::WindowFlags m_flags;
+    std::function<void(QWidget *)> m_place;
 };
 
 // Closes an owned window when its owner is freed; closing frees the window (WA_DeleteOnClose),

@@ -8,7 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStyle>
+#include <QTimer>
 
 namespace {
 
@@ -93,11 +93,11 @@ std::function<void()> MenuKeyRouter::winnerFor(const QKeySequence &key) const
 bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
     // Keys of the main window only, and not while a menu or a modal window has them.
-    if (!widget || !m_window || widget->window() != m_window || !m_window->isActiveWindow()
+    if (!widget || !m_window || !m_menuBar || widget->window() != m_window || !m_window->isActiveWindow()
         || QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
@@ -114,6 +114,15 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
 
+    if (type == QEvent::KeyRelease) {
+        if (key->key() == Qt::Key_Alt && m_altAlone && !key->isAutoRepeat()) {
+            m_altAlone = false;
+            focusMenuBar();
+        }
+        return false;
+    }
+
+    m_altAlone = key->key() == Qt::Key_Alt;
     if (m_pending) {
         std::function<void()> run = std::move(m_pending);
         m_pending = nullptr;
@@ -123,22 +132,39 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && m_menuBar && m_menuBar->isVisible()) {
+    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && m_menuBar->isVisible()) {
         key->accept();
-        openMenuBarByKeyboard();
+        focusMenuBar();
+        return true;
+    }
+    if (watched == m_menuBar && key->key() == Qt::Key_Escape && !QApplication::activePopupWidget()) {
+        leaveMenuBar();
         return true;
     }
     return false;
 }
 
-// F10 does what Alt pressed alone does: the menu bar takes the keyboard, its first title
-// marked, and a title's letter opens that menu.
-void MenuKeyRouter::openMenuBarByKeyboard()
+// F10 or Alt alone: the menu bar takes the keyboard, and a title's letter opens that menu.
+void MenuKeyRouter::focusMenuBar()
 {
-    if (!m_menuBar->style()->styleHint(QStyle::SH_MenuBar_AltKeyNavigation, nullptr, m_menuBar))
+    if (m_menuBar->hasFocus())
         return;
-    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
-    QCoreApplication::sendEvent(m_window, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-    QCoreApplication::sendEvent(m_window, &release);
+    m_focusBeforeMenu = QApplication::focusWidget();
+    m_menuBar->setFocus(Qt::MenuBarFocusReason);
+    for (QAction *a : m_menuBar->actions())
+        if (QMenu *menu = a->menu())
+            connect(menu, &QMenu::aboutToHide, this, &MenuKeyRouter::leaveMenuBar, Qt::UniqueConnection);
+}
+
+// Back to where the user was once the menu is done with.
+void MenuKeyRouter::leaveMenuBar()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!m_menuBar || !m_menuBar->hasFocus() || QApplication::activePopupWidget())
+            return;
+        if (m_focusBeforeMenu)
+            m_focusBeforeMenu->setFocus(Qt::OtherFocusReason);
+        else
+            m_menuBar->clearFocus();
+    });
 }

@@ -27,11 +27,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void openMenuBarByKeyboard();
+    void focusMenuBar();
+    void leaveMenuBar();
 
     QPointer<QWidget> m_window;
     QPointer<QMenuBar> m_menuBar;
     QPointer<QMdiArea> m_area;
     QKeySequence m_pendingKey;
     std::function<void()> m_pending;
+    bool m_altAlone = false;
+    QPointer<QWidget> m_focusBeforeMenu;
 };

@@ -125,16 +125,21 @@ void TFormConsultaConversao3::FormActivate()
 
     QHeaderView *header = ui->DBGrid1->horizontalHeader();
     XmlFileStorage *storage = FormPlacement1->appStorage();
+    // A column without a stored width takes what its title and rows need, never more than the grid.
+    const int widest = qMax(width(), 594);
     for (int c = 0; c < ADOQuery1APLIC->columnCount(); ++c) {
         const QString field = ADOQuery1APLIC->fieldName(ADOQuery1APLIC->fieldOfColumn(c));
-        if (storage) {
-            const int width = storage->readInteger(FormPlacement1->keyPath(widthKey(field)), header->sectionSize(c));
-            if (width > 0)
-                header->resizeSection(c, width);
-        }
         const int position = FilterTypeIndex(field);
         if (position > 0)
             ADOQuery1APLIC->setDisplayLabel(field, FilterTypes[size_t(position - 1)].Caption);
+        const QString key = FormPlacement1->keyPath(widthKey(field));
+        const int stored = storage && storage->valueExists(key) ? storage->readInteger(key, 0) : 0;
+        if (stored > 0) {
+            header->resizeSection(c, stored);
+        } else {
+            ui->DBGrid1->resizeColumnToContents(c);
+            header->resizeSection(c, qMin(header->sectionSize(c), widest));
+        }
     }
 }
 

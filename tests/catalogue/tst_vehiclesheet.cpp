@@ -291,6 +291,18 @@ private Q_SLOTS:
         LookupEnv env;
         QPointer<TFormConsultaConversao3> usage = openUsage(QStringLiteral("AR100"), QStringLiteral("AR_1"),
                                                             QStringLiteral("AR_2"));
+        // Nothing stored yet: every title and every text shows whole, and no column is wider than the window.
+        QTableView *view = grid(usage);
+        QHeaderView *header = view->horizontalHeader();
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->fontMetrics().horizontalAdvance(title) < header->sectionSize(c), qPrintable(title));
+            QVERIFY(header->sectionSize(c) <= usage->width());
+            for (int r = 0; r < view->model()->rowCount(); ++r) {
+                const QString text = view->model()->index(r, c).data().toString();
+                QVERIFY2(view->fontMetrics().horizontalAdvance(text) < header->sectionSize(c), qPrintable(text));
+            }
+        }
         grid(usage)->horizontalHeader()->resizeSection(4, 123);
         grid(usage)->horizontalHeader()->resizeSection(0, 77);
         button(usage, "Button2")->click();

@@ -39,7 +39,7 @@ TFormConsultaConversao::TFormConsultaConversao(QWidget *parent) : TEMFForm(paren
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ui->DBGrid1->setHorizontalHeader(new TitleHeader(ui->DBGrid1));
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
+    FitGridRows(ui->DBGrid1);
 
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("ConsultaConversao01\\"));
     FormPlacement1->setMinTrackSize(QSize(488, 484));

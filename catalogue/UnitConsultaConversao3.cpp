@@ -45,6 +45,7 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
     : QWidget(parent), ui(new Ui::TFormConsultaConversao3)
 {
     ui->setupUi(this);
+    FitGridRows(ui->DBGrid1);
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("TFormConsultaConversao3\\"));
     FormPlacement1->setMinTrackSize(QSize(594, 430));
     ChildWindows::PrepareSubWindow(this,

@@ -186,6 +186,56 @@ void TitleHeader::paintSection(QPainter *painter, const QRect &rect, int logical
     painter->restore();
 }
 
+namespace {
+
+// Applies the row height at creation and whenever the grid's style or font changes.
+class GridRowFitter : public QObject {
+public:
+    GridRowFitter(QTableView *grid, int visibleRows) : QObject(grid), m_grid(grid), m_rows(visibleRows)
+    {
+        grid->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_grid && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange
+                                  || event->type() == QEvent::Polish))
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const int height = GridRowHeight(m_grid);
+        QHeaderView *rows = m_grid->verticalHeader();
+        rows->setMinimumSectionSize(height);
+        rows->setDefaultSectionSize(height);
+        rows->setSectionResizeMode(QHeaderView::Fixed);
+        if (m_rows > 0) {
+            const int title = m_grid->horizontalHeader()->isVisible() ? m_grid->horizontalHeader()->sizeHint().height() : 0;
+            m_grid->setMinimumHeight(title + m_rows * height + 2 * m_grid->frameWidth() + 2);
+        }
+    }
+
+    QTableView *m_grid;
+    int m_rows;
+};
+
+} // namespace
+
+int GridRowHeight(const QTableView *grid)
+{
+    return grid->fontMetrics().height() + 6;
+}
+
+void FitGridRows(QTableView *grid, int visibleRows)
+{
+    new GridRowFitter(grid, visibleRows);
+}
+
 void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet)
 {
     grid->setModel(dataSet);

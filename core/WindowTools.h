@@ -96,6 +96,12 @@ private:
     int m_bold = -1;
 };
 
+// Gives the grid's rows the height its font needs, again whenever the skin or the font changes;
+// with visibleRows, the grid is at least tall enough to show that many rows without scrolling.
+void FitGridRows(QTableView *grid, int visibleRows = 0);
+// The row height FitGridRows gives a grid in its current font.
+int GridRowHeight(const QTableView *grid);
+
 // Keeps a grid's current row and a dataset's current record together, both ways.
 void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet);
 

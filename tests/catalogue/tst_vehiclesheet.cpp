@@ -8,8 +8,10 @@
 #include <QTableView>
 
 #include "platform/db/ClientDataSet.h"
+#include "platform/skins/SkinManager.h"
 #include "platform/storage/XmlFileStorage.h"
 
+#include "catalogue/UnitConsultaConversao.h"
 #include "catalogue/UnitConsultaConversao3.h"
 #include "catalogue/UnitConsultaConversao4.h"
 #include "catalogue/UnitFiltros.h"
@@ -139,6 +141,48 @@ private Q_SLOTS:
         QCOMPARE(grid(sheet)->currentIndex().row(), lines.isEmpty() ? -1 : 0);
         QCOMPARE(ChildWindows::SubWindowOf(sheet)->pos(), QPoint(0, 20));
         QCOMPARE(sheet->windowTitle(), QStringLiteral("Veículo"));
+    }
+
+    // In every skin each grid's rows are as tall as its font needs, and the sheet shows eight
+    // lines without scrolling.
+    void rowHeightsInEverySkin_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("no skin") << QString();
+        for (const char *skin : {"Vista", "Areia", "Grafite"})
+            QTest::newRow(skin) << QString::fromLatin1(skin);
+    }
+
+    void rowHeightsInEverySkin()
+    {
+        QFETCH(QString, skin);
+        LookupEnv env;
+        SkinManager *skins = env.main->sSkinManager1;
+        skins->setSkinDirectory(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins"));
+        skins->setSkinName(skin);
+        skins->setActive(true);
+        QCOMPARE(qApp->styleSheet().isEmpty(), skin.isEmpty());
+
+        TFormConsultaConversao4 *sheet = openSheet(nullptr, vehicleRow(env.main.get(), 1));
+        TFormConsultaConversao3 *usage = openUsage(QStringLiteral("AR100"), QStringLiteral("AR_1"), QStringLiteral("AR_2"));
+        byName<QAction>(env.main, "ActionConsultaConversao")->trigger();
+        QVERIFY(FormConsultaConversao);
+        for (QWidget *form : {static_cast<QWidget *>(sheet), static_cast<QWidget *>(usage),
+                              static_cast<QWidget *>(FormConsultaConversao)}) {
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+            QTableView *view = grid(form);
+            const int text = view->fontMetrics().height();
+            const int row = view->verticalHeader()->defaultSectionSize();
+            QVERIFY2(row >= text && row <= text + 8, qPrintable(QStringLiteral("%1: row %2, text %3")
+                                                                     .arg(form->objectName()).arg(row).arg(text)));
+            if (view->model()->rowCount() > 0)
+                QCOMPARE(view->rowHeight(0), row);
+        }
+        const QTableView *lines = grid(sheet);
+        const int shown = lines->viewport()->height() / lines->verticalHeader()->defaultSectionSize();
+        QVERIFY2(shown >= 8, qPrintable(QString::number(shown)));
+        ChildWindows::CloseFormWindow(FormConsultaConversao);
+        skins->setActive(false);
     }
 
     void emptySheetOpensNothing()

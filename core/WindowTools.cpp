@@ -236,18 +236,63 @@ void FitGridRows(QTableView *grid, int visibleRows)
     new GridRowFitter(grid, visibleRows);
 }
 
-void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet)
+FixedColumns::FixedColumns(ClientDataSet *dataSet, const QStringList &fields, QObject *parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet), m_fields(fields)
 {
-    grid->setModel(dataSet);
-    const auto followDataSet = [grid, dataSet] {
+    // The dataset resets on open, close and reorder; the fixed columns follow as a whole.
+    connect(dataSet, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(dataSet, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(dataSet, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { Q_EMIT layoutAboutToBeChanged(); });
+    connect(dataSet, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+    connect(dataSet, &QAbstractItemModel::dataChanged, this, [this] {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    });
+    connect(dataSet, &QAbstractItemModel::headerDataChanged, this,
+            [this] { Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); });
+}
+
+int FixedColumns::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_dataSet->rowCount();
+}
+
+int FixedColumns::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant FixedColumns::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return QVariant();
+    const int column = m_dataSet->columnOfField(m_dataSet->fieldIndex(m_fields.at(index.column())));
+    return column < 0 ? QVariant() : m_dataSet->data(m_dataSet->index(index.row(), column), role);
+}
+
+QVariant FixedColumns::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
+        return m_dataSet->displayLabel(m_fields.at(section));
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet, const QStringList &fields)
+{
+    if (fields.isEmpty())
+        grid->setModel(dataSet);
+    else
+        grid->setModel(new FixedColumns(dataSet, fields, grid));
+    QAbstractItemModel *shown = grid->model();
+    const auto followDataSet = [grid, dataSet, shown] {
         const int row = dataSet->recNo() - 1;
         if (row < 0 || grid->currentIndex().row() == row)
             return;
-        grid->setCurrentIndex(dataSet->index(row, qMax(0, grid->currentIndex().column())));
+        grid->setCurrentIndex(shown->index(row, qMax(0, grid->currentIndex().column())));
     };
     QObject::connect(dataSet, &ClientDataSet::currentChanged, grid, followDataSet);
-    QObject::connect(dataSet, &QAbstractItemModel::modelReset, grid, followDataSet);
-    QObject::connect(dataSet, &QAbstractItemModel::layoutChanged, grid, followDataSet);
+    QObject::connect(shown, &QAbstractItemModel::modelReset, grid, followDataSet);
+    QObject::connect(shown, &QAbstractItemModel::layoutChanged, grid, followDataSet);
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, dataSet,
                      [dataSet](const QModelIndex &current) {
                          if (current.isValid() && dataSet->active() && dataSet->recNo() != current.row() + 1)

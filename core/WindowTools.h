@@ -2,10 +2,12 @@
 // Tools every window shares: the child-window registry of the MDI area, first-show placement,
 // owner links, activation watching, a grid's title row and its binding to a dataset, and the
 // wait cursors.
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -102,8 +104,26 @@ void FitGridRows(QTableView *grid, int visibleRows = 0);
 // The row height FitGridRows gives a grid in its current font.
 int GridRowHeight(const QTableView *grid);
 
-// Keeps a grid's current row and a dataset's current record together, both ways.
-void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet);
+// Keeps a grid's current row and a dataset's current record together, both ways. With fields,
+// the grid shows those fields as its columns, titled by their display labels, also while the
+// dataset is closed.
+void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet, const QStringList &fields = {});
+
+// A dataset's chosen fields as fixed columns: present and titled whether or not it is open.
+class FixedColumns : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    FixedColumns(ClientDataSet *dataSet, const QStringList &fields, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    ClientDataSet *m_dataSet;
+    QStringList m_fields;
+};
 
 // The SQL-wait cursor for the length of a query, restored however the query ends.
 class SqlWaitCursor {

@@ -395,6 +395,29 @@ private Q_SLOTS:
         QVERIFY(!m_env->main->isVisible());
     }
 
+    // The grid's columns and titles stand before the first search, while typing and after it.
+    void columnsAreFixed()
+    {
+        TFormConsultaConversao *form = openLookup(*m_env);
+        QTableView *grid = byName<QTableView>(form, "DBGrid1");
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto titles = [grid] {
+            QStringList out;
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                out << grid->model()->headerData(c, Qt::Horizontal).toString();
+            return out;
+        };
+        const QStringList expected{QStringLiteral("Número original"), QStringLiteral("Fabricante")};
+        QCOMPARE(titles(), expected);
+        QVERIFY(grid->horizontalHeader()->sectionSize(0) > 0 && grid->horizontalHeader()->sectionSize(1) > 0);
+        search(form, QStringLiteral("4675954"));
+        QCOMPARE(titles(), expected);
+        QCOMPARE(column(grid->model(), 1), (QStringList{"Fiat", "Fiat"}));
+        QTest::keyClick(byName<QLineEdit>(form, "LblEdit1"), Qt::Key_1);
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QCOMPARE(titles(), expected);
+    }
+
     void opensDataSheets()
     {
         TFormConsultaConversao *form = openLookup(*m_env);

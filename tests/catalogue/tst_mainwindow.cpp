@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QPushButton>
+#include <QScreen>
 
 #include "platform/db/Connection.h"
 #include "platform/os/Os.h"
@@ -200,6 +201,32 @@ private Q_SLOTS:
         env.main->close();
         QVERIFY(env.main->isVisible());
         QVERIFY(!viewer->isVisible());
+    }
+
+    // Without a stored placement the main window and the picture viewer open centred on the
+    // screen; the exit question and the preferences keep a fixed frame.
+    void firstShowIsCentredAndDialogsAreFixed()
+    {
+        MainEnv env{QByteArray()};
+        env.start();
+        const QPoint centre = env.main->screen()->availableGeometry().center();
+        QVERIFY((env.main->frameGeometry().center() - centre).manhattanLength() <= 2);
+        TFormImagens viewer(env.main.get());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY((viewer.frameGeometry().center() - centre).manhattanLength() <= 2);
+        viewer.close();
+
+        QList<QSize> fixed;
+        ModalCatcher catcher;
+        catcher.inspect = [&fixed](QWidget *w) {
+            if (w->minimumSize() == w->maximumSize() && w->size() == w->minimumSize())
+                fixed << w->size();
+        };
+        byName<NavBarItem>(env.main, "dxNavBar1Item6")->click();
+        env.main->close();
+        QCOMPARE(catcher.classes, (QStringList{"TEMFForm1", "TFormExitApp"}));
+        QCOMPARE(fixed.size(), 2);
     }
 
     void noExitQuestionFromReadOnlyMedia()

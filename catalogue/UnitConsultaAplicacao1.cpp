@@ -113,6 +113,7 @@ TFormConsultaAplicacao1::TFormConsultaAplicacao1(QWidget *parent)
     : QWidget(parent), ui(new Ui::TFormConsultaAplicacao1)
 {
     ui->setupUi(this);
+    FitGridRows(ui->DBGrid1);
     DataSource1 = new ApplicationResultColumns(this);
     ui->DBGrid1->setModel(DataSource1);
     QHeaderView *header = ui->DBGrid1->horizontalHeader();

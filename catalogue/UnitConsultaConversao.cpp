@@ -39,7 +39,7 @@ TFormConsultaConversao::TFormConsultaConversao(QWidget *parent) : TEMFForm(paren
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     ui->DBGrid1->setHorizontalHeader(new TitleHeader(ui->DBGrid1));
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
+    FitGridRows(ui->DBGrid1);
 
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("ConsultaConversao01\\"));
     FormPlacement1->setMinTrackSize(QSize(488, 484));
@@ -90,9 +90,8 @@ void TFormConsultaConversao::FormCreate()
         ui->DBGrid1->setEnabled(false);
         ui->Button3->setEnabled(false);
     };
-    for (const char *hidden : {"num_kvo", "preco", "tipo"})
-        ADOQuery1CONV->setFieldVisible(QLatin1String(hidden), false);
-    BindGridToDataSet(ui->DBGrid1, ADOQuery1CONV);
+    // The grid's columns are fixed: there with their titles before the first search too.
+    BindGridToDataSet(ui->DBGrid1, ADOQuery1CONV, GridColumns());
 
     AppContext::Translate(this);
     ui->LblEdit1->clear();
@@ -184,8 +183,6 @@ void TFormConsultaConversao::ADOQuery1CONVAfterOpen()
     const bool any = ADOQuery1CONV->recordCount() >= 1;
     ui->DBGrid1->setEnabled(any);
     ui->Button3->setEnabled(ui->DBGrid1->isEnabled());
-    // The grid's columns are made again with each result; they keep the window's width.
-    DMM->FitGridColumns(ui->DBGrid1);
     DBGrid1TitleClick(ColumnIndex);
 }
 

@@ -236,7 +236,7 @@ TFormConsultaConversao2::TFormConsultaConversao2(QWidget *parent) : QWidget(pare
     QFont plain = font();
     plain.setBold(false);
     ui->DBGrid1->setFont(plain);
-    ui->DBGrid1->verticalHeader()->setDefaultSectionSize(ui->DBGrid1->fontMetrics().height() + 6);
+    FitGridRows(ui->DBGrid1);
     ui->TrackBar1->setMinimum(0);
 
     ImageSound = new QLabel(ui->Panel5);

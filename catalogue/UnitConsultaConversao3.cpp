@@ -16,6 +16,7 @@
 #include "platform/storage/FormPlacement.h"
 #include "platform/storage/XmlFileStorage.h"
 #include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
 
 #include "core/CatalogueQueries.h"
 #include "core/Messages.h"
@@ -25,6 +26,11 @@
 #include "catalogue/AppContext.h"
 #include "catalogue/FilterTypes.h"
 #include "catalogue/UnitConsultaConversao4.h"
+
+namespace UnitConsultaConversao3 {
+QString CONST_1 = QStringLiteral("A posição de filtro \"%1\" não existe.");
+}
+using UnitConsultaConversao3::CONST_1;
 
 namespace {
 
@@ -39,6 +45,7 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
     : QWidget(parent), ui(new Ui::TFormConsultaConversao3)
 {
     ui->setupUi(this);
+    FitGridRows(ui->DBGrid1);
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("TFormConsultaConversao3\\"));
     FormPlacement1->setMinTrackSize(QSize(594, 430));
     ChildWindows::PrepareSubWindow(this,
@@ -47,6 +54,8 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
                                    QPoint(0, 10));
     sSkinManager1 = new SkinManager(this);
     sSkinManager1->setObjectName(QStringLiteral("sSkinManager1"));
+    Variables1 = new TranslatorStrings(this);
+    Variables1->setObjectName(QStringLiteral("Variables1"));
 
     ui->DBGrid1->horizontalHeader()->setSectionsClickable(false);
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -66,6 +75,7 @@ TFormConsultaConversao3::~TFormConsultaConversao3()
 
 void TFormConsultaConversao3::FormCreate()
 {
+    Variables1->Add(QStringLiteral("CONST_1"), &CONST_1);
     AppContext::Translate(this);
     ADOQuery1APLIC = DMM->NewDataSet(this);
     ADOQuery1APLIC->setObjectName(QStringLiteral("ADOQuery1APLIC"));
@@ -97,7 +107,7 @@ void TFormConsultaConversao3::FormActivate()
                 continue;
             const QString column = CanonicalFilterTypeColumn(name);
             if (column.isEmpty())
-                throw Exception(QStringLiteral("A posição de filtro \"%1\" não existe.").arg(name.trimmed()));
+                throw Exception(CONST_1.arg(name.trimmed()));
             columns << column;
         }
         // End users see every language row; maintenance reads the Portuguese rows only.
@@ -115,16 +125,21 @@ void TFormConsultaConversao3::FormActivate()
 
     QHeaderView *header = ui->DBGrid1->horizontalHeader();
     XmlFileStorage *storage = FormPlacement1->appStorage();
+    // A column without a stored width takes what its title and rows need, never more than the grid.
+    const int widest = qMax(width(), 594);
     for (int c = 0; c < ADOQuery1APLIC->columnCount(); ++c) {
         const QString field = ADOQuery1APLIC->fieldName(ADOQuery1APLIC->fieldOfColumn(c));
-        if (storage) {
-            const int width = storage->readInteger(FormPlacement1->keyPath(widthKey(field)), header->sectionSize(c));
-            if (width > 0)
-                header->resizeSection(c, width);
-        }
         const int position = FilterTypeIndex(field);
         if (position > 0)
             ADOQuery1APLIC->setDisplayLabel(field, FilterTypes[size_t(position - 1)].Caption);
+        const QString key = FormPlacement1->keyPath(widthKey(field));
+        const int stored = storage && storage->valueExists(key) ? storage->readInteger(key, 0) : 0;
+        if (stored > 0) {
+            header->resizeSection(c, stored);
+        } else {
+            ui->DBGrid1->resizeColumnToContents(c);
+            header->resizeSection(c, qMin(header->sectionSize(c), widest));
+        }
     }
 }
 

@@ -13,6 +13,12 @@ class FormPlacement;
 class QCloseEvent;
 class QKeyEvent;
 class SkinManager;
+class TranslatorStrings;
+
+namespace UnitConsultaConversao3 {
+// The message of a position column that does not exist; "%1" is the name.
+extern QString CONST_1;
+}
 
 class TFormConsultaConversao3 : public QWidget {
     Q_OBJECT
@@ -23,6 +29,7 @@ public:
     FormPlacement *FormPlacement1 = nullptr;
     ClientDataSet *ADOQuery1APLIC = nullptr;
     SkinManager *sSkinManager1 = nullptr;
+    TranslatorStrings *Variables1 = nullptr;
 
     // Set by the opener before FormActivate: the filter looked for and the aplic columns it
     // serves (its aplic1 and aplic2 values, either may be empty).

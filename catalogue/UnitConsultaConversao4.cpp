@@ -91,8 +91,11 @@ TFormConsultaConversao4::TFormConsultaConversao4(QWidget *parent)
     : QWidget(parent), ui(new Ui::TFormConsultaConversao4)
 {
     ui->setupUi(this);
-    // A dialog border: the sheet keeps its designed size.
-    setFixedSize(size());
+    // A dialog border: the sheet keeps the size its contents need, eight lines of the grid
+    // without scrolling in every skin, and its designed width.
+    ui->DBGrid1->setMinimumWidth(width() - 12);
+    FitGridRows(ui->DBGrid1, 8);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     ClientDataSet1 = new VehicleSheetLines(this);
     ui->DBGrid1->setModel(ClientDataSet1);

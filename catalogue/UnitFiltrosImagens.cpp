@@ -28,7 +28,9 @@
 
 namespace UnitFiltrosImagens {
 QString CONST_X = QStringLiteral("Lendo a imagem: ");
+QString CONST_FORA = QStringLiteral("A imagem \"%1\" não está na pasta de imagens e não pode ser aberta.");
 }
+using UnitFiltrosImagens::CONST_FORA;
 using UnitFiltrosImagens::CONST_X;
 
 namespace {
@@ -90,6 +92,7 @@ TFormImagens::TFormImagens(QWidget *parent) : QDialog(parent), ui(new Ui::TFormI
         FormStorage1->setAppStorage(context->userSettings());
     FormStorage1->setAppStoragePath(QStringLiteral("TFormImagens\\"));
     FormStorage1->setMinTrackSize(QSize(636, 477));
+    ChildWindows::CentreAtFirstShow(this);
 
     connect(FormStorage1, &FormPlacement::restoredPlacement, this, &TFormImagens::FormStorage1RestorePlacement);
     connect(Timer1, &QTimer::timeout, this, &TFormImagens::Timer1Timer);
@@ -126,6 +129,7 @@ TFormImagens::~TFormImagens()
 void TFormImagens::FormCreate()
 {
     Variables->Add(QStringLiteral("CONST_X"), &CONST_X);
+    Variables->Add(QStringLiteral("CONST_FORA"), &CONST_FORA);
     AppContext::Translate(this);
     m_imagemCaption = ui->pnlImagem->text();
     if (DMM && !DMM->AppPath().isEmpty())
@@ -178,7 +182,7 @@ void TFormImagens::ShowPicture(const QString &name)
         const WaitCursor wait;
         if (path.isEmpty()) {
             PMultiImage->clear();
-            error = QStringLiteral("A imagem \"%1\" não está na pasta de imagens e não pode ser aberta.").arg(name);
+            error = CONST_FORA.arg(name);
         } else {
             loaded = PMultiImage->loadFile(path, &error);
         }

@@ -17,6 +17,8 @@ class TranslatorStrings;
 namespace UnitFiltrosImagens {
 // The window's translation variable: prefix of the status line while a picture is read.
 extern QString CONST_X;
+// A picture name that would leave the pictures folder; "%1" is the name.
+extern QString CONST_FORA;
 }
 
 class TFormImagens : public QDialog {

@@ -35,6 +35,7 @@
 #include "platform/widgets/NavBar.h"
 
 #include "core/MediaFiles.h"
+#include "core/MenuKeys.h"
 #include "core/Messages.h"
 #include "core/UnitDM1.h"
 #include "core/UnitRegistryOrXML.h"
@@ -175,6 +176,8 @@ TFormMainCatalogo::TFormMainCatalogo(QWidget *parent) : QMainWindow(parent), ui(
     });
     try {
         buildComponents();
+        new MenuKeyRouter(this, menuBar(), Image1);
+        ChildWindows::CentreAtFirstShow(this);
         FormCreate();
     } catch (...) {
         // No destructor runs for a window that was never made: nothing may point at it.
@@ -554,9 +557,7 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
             return;
         }
         // A window that refuses to close stays open in its old language.
-        const QList<QMdiSubWindow *> children = Image1->subWindowList();
-        for (int i = children.size() - 1; i >= 0; --i)
-            children.at(i)->close();
+        closeChildren();
         DMM->setLanguageID(id);
         WriteLanguage(id);
     } else {
@@ -830,9 +831,24 @@ bool TFormMainCatalogo::FormCloseQuery()
     return allowed;
 }
 
+bool TFormMainCatalogo::closeChildren()
+{
+    bool all = true;
+    const QList<QMdiSubWindow *> children = Image1->subWindowList();
+    for (int i = children.size() - 1; i >= 0; --i) {
+        QPointer<QMdiSubWindow> child = children.at(i);
+        // A window closed with an earlier one (owned by it) is gone already.
+        if (child && child->isVisible() && !child->close())
+            all = false;
+    }
+    return all;
+}
+
 void TFormMainCatalogo::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery()) {
+    // The children close as on their own close, so each stores its settings before the
+    // store is written; one that refuses keeps the program open.
+    if (!FormCloseQuery() || !closeChildren()) {
         event->ignore();
         return;
     }

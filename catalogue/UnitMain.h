@@ -160,6 +160,8 @@ private:
 
     // Workers still running; the window waits for them before it goes.
     QList<QPointer<QThread>> m_workers;
+    // Closes the MDI children from the last to the first; false when one stays open.
+    bool closeChildren();
 
     bool m_activated = false;
 

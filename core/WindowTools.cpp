@@ -15,8 +15,8 @@
 
 #include "core/WindowHelpers.h"
 
-FirstShowPlacer::FirstShowPlacer(QWidget *form, Qt::WindowFlags flags, std::optional<QPoint> topLeft)
-    : QObject(form), m_topLeft(topLeft), m_flags(flags)
+FirstShowPlacer::FirstShowPlacer(QWidget *form, std::function<void(QWidget *)> place)
+    : QObject(form), m_place(std::move(place))
 {
     form->installEventFilter(this);
 }
@@ -26,11 +26,7 @@ bool FirstShowPlacer::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Show && !event->spontaneous()) {
         auto *form = static_cast<QWidget *>(watched);
         form->removeEventFilter(this);
-        if (QMdiSubWindow *sub = ChildWindows::SubWindowOf(form)) {
-            sub->setWindowFlags(Qt::SubWindow | m_flags);
-            if (m_topLeft)
-                sub->move(*m_topLeft);
-        }
+        m_place(form);
         deleteLater();
     }
     return false;
@@ -81,7 +77,27 @@ namespace ChildWindows {
 
 void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::optional<QPoint> topLeft)
 {
-    new FirstShowPlacer(form, subWindowFlags, topLeft);
+    new FirstShowPlacer(form, [subWindowFlags, topLeft](QWidget *shown) {
+        if (QMdiSubWindow *sub = SubWindowOf(shown)) {
+            sub->setWindowFlags(Qt::SubWindow | subWindowFlags);
+            if (topLeft)
+                sub->move(*topLeft);
+        }
+    });
+}
+
+void CentreAtFirstShow(QWidget *window)
+{
+    new FirstShowPlacer(window, [](QWidget *shown) {
+        if (!shown->isWindow())
+            return;
+        const QScreen *screen = shown->screen() ? shown->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect frame = shown->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        shown->move(frame.topLeft());
+    });
 }
 
 void OnActivate(QWidget *form, std::function<void()> handler)
@@ -172,18 +188,113 @@ void TitleHeader::paintSection(QPainter *painter, const QRect &rect, int logical
     painter->restore();
 }
 
-void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet)
+namespace {
+
+// Applies the row height at creation and whenever the grid's style or font changes.
+class GridRowFitter : public QObject {
+public:
+    GridRowFitter(QTableView *grid, int visibleRows) : QObject(grid), m_grid(grid), m_rows(visibleRows)
+    {
+        grid->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_grid && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange
+                                  || event->type() == QEvent::Polish))
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const int height = GridRowHeight(m_grid);
+        QHeaderView *rows = m_grid->verticalHeader();
+        rows->setMinimumSectionSize(height);
+        rows->setDefaultSectionSize(height);
+        rows->setSectionResizeMode(QHeaderView::Fixed);
+        if (m_rows > 0) {
+            const int title = m_grid->horizontalHeader()->isVisible() ? m_grid->horizontalHeader()->sizeHint().height() : 0;
+            m_grid->setMinimumHeight(title + m_rows * height + 2 * m_grid->frameWidth() + 2);
+        }
+    }
+
+    QTableView *m_grid;
+    int m_rows;
+};
+
+} // namespace
+
+int GridRowHeight(const QTableView *grid)
 {
-    grid->setModel(dataSet);
-    const auto followDataSet = [grid, dataSet] {
+    return grid->fontMetrics().height() + 6;
+}
+
+void FitGridRows(QTableView *grid, int visibleRows)
+{
+    new GridRowFitter(grid, visibleRows);
+}
+
+FixedColumns::FixedColumns(ClientDataSet *dataSet, const QStringList &fields, QObject *parent)
+    : QAbstractTableModel(parent), m_dataSet(dataSet), m_fields(fields)
+{
+    // The dataset resets on open, close and reorder; the fixed columns follow as a whole.
+    connect(dataSet, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(dataSet, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(dataSet, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { Q_EMIT layoutAboutToBeChanged(); });
+    connect(dataSet, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+    connect(dataSet, &QAbstractItemModel::dataChanged, this, [this] {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    });
+    connect(dataSet, &QAbstractItemModel::headerDataChanged, this,
+            [this] { Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); });
+}
+
+int FixedColumns::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_dataSet->rowCount();
+}
+
+int FixedColumns::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant FixedColumns::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+        return QVariant();
+    const int column = m_dataSet->columnOfField(m_dataSet->fieldIndex(m_fields.at(index.column())));
+    return column < 0 ? QVariant() : m_dataSet->data(m_dataSet->index(index.row(), column), role);
+}
+
+QVariant FixedColumns::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
+        return m_dataSet->displayLabel(m_fields.at(section));
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet, const QStringList &fields)
+{
+    if (fields.isEmpty())
+        grid->setModel(dataSet);
+    else
+        grid->setModel(new FixedColumns(dataSet, fields, grid));
+    QAbstractItemModel *shown = grid->model();
+    const auto followDataSet = [grid, dataSet, shown] {
         const int row = dataSet->recNo() - 1;
         if (row < 0 || grid->currentIndex().row() == row)
             return;
-        grid->setCurrentIndex(dataSet->index(row, qMax(0, grid->currentIndex().column())));
+        grid->setCurrentIndex(shown->index(row, qMax(0, grid->currentIndex().column())));
     };
     QObject::connect(dataSet, &ClientDataSet::currentChanged, grid, followDataSet);
-    QObject::connect(dataSet, &QAbstractItemModel::modelReset, grid, followDataSet);
-    QObject::connect(dataSet, &QAbstractItemModel::layoutChanged, grid, followDataSet);
+    QObject::connect(shown, &QAbstractItemModel::modelReset, grid, followDataSet);
+    QObject::connect(shown, &QAbstractItemModel::layoutChanged, grid, followDataSet);
     QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, dataSet,
                      [dataSet](const QModelIndex &current) {
                          if (current.isValid() && dataSet->active() && dataSet->recNo() != current.row() + 1)

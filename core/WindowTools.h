@@ -2,10 +2,12 @@
 // Tools every window shares: the child-window registry of the MDI area, first-show placement,
 // owner links, activation watching, a grid's title row and its binding to a dataset, and the
 // wait cursors.
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +28,9 @@ void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::option
 QMdiSubWindow *SubWindowOf(const QWidget *form);
 // Closes what shows the form: its sub-window, or the form itself.
 void CloseFormWindow(QWidget *form);
+// At the window's first show, before its stored placement applies: centred on its screen, so
+// a window without a stored placement opens in the middle. Call once its placement exists.
+void CentreAtFirstShow(QWidget *window);
 // Esc without modifiers presses the window's Cancel button; true when it did.
 bool EscapePressesCancel(QKeyEvent *event, QAbstractButton *cancel);
 // Runs handler whenever the form's window becomes the active one: its sub-window in the MDI
@@ -38,18 +43,17 @@ void ShowOwnedChild(QWidget *owner, QWidget *child);
 void FreeOnClose(QWidget *form);
 }
 
-// Moves the sub-window before the form's placement component sees the show: filters installed
-// later run first.
+// Places the window before the form's placement component sees the first show: filters
+// installed later run first.
 class FirstShowPlacer : public QObject {
 public:
-    FirstShowPlacer(QWidget *form, Qt::WindowFlags flags, std::optional<QPoint> topLeft);
+    FirstShowPlacer(QWidget *form, std::function<void(QWidget *)> place);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::optional<QPoint> m_topLeft;
-    Qt::WindowFlags m_flags;
+    std::function<void(QWidget *)> m_place;
 };
 
 // Closes an owned window when its owner is freed; closing frees the window (WA_DeleteOnClose),
@@ -94,8 +98,32 @@ private:
     int m_bold = -1;
 };
 
-// Keeps a grid's current row and a dataset's current record together, both ways.
-void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet);
+// Gives the grid's rows the height its font needs, again whenever the skin or the font changes;
+// with visibleRows, the grid is at least tall enough to show that many rows without scrolling.
+void FitGridRows(QTableView *grid, int visibleRows = 0);
+// The row height FitGridRows gives a grid in its current font.
+int GridRowHeight(const QTableView *grid);
+
+// Keeps a grid's current row and a dataset's current record together, both ways. With fields,
+// the grid shows those fields as its columns, titled by their display labels, also while the
+// dataset is closed.
+void BindGridToDataSet(QTableView *grid, ClientDataSet *dataSet, const QStringList &fields = {});
+
+// A dataset's chosen fields as fixed columns: present and titled whether or not it is open.
+class FixedColumns : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    FixedColumns(ClientDataSet *dataSet, const QStringList &fields, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    ClientDataSet *m_dataSet;
+    QStringList m_fields;
+};
 
 // The SQL-wait cursor for the length of a query, restored however the query ends.
 class SqlWaitCursor {

@@ -166,6 +166,11 @@ void NavBar::setView(int v)
     setProperty("navView", v);
     style()->unpolish(this);
     style()->polish(this);
+    // The skin's rules for a view reach the groups inside the bar too.
+    for (QWidget *child : findChildren<QWidget *>()) {
+        child->style()->unpolish(child);
+        child->style()->polish(child);
+    }
     refreshItems();
 }
 

@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include "platform/db/ClientDataSet.h"
+#include "platform/storage/XmlFileStorage.h"
 
 #include "core/ConversionSearch.h"
 
@@ -353,6 +354,68 @@ private Q_SLOTS:
         QTest::keyClick(byName<QLineEdit>(form, "LblEdit1"), Qt::Key_Return);
         QCOMPARE(byName<QTableView>(form, "DBGrid1")->model()->rowCount(), 3);
         QCOMPARE(qobject_cast<TitleHeader *>(byName<QTableView>(form, "DBGrid1")->horizontalHeader())->boldSection(), 1);
+    }
+
+    // Quitting closes the open windows first, so each stores what it stores on its own close;
+    // a window that refuses to close keeps the program open.
+    void exitStoresWhatOpenWindowsStore()
+    {
+        struct Refusing : QWidget {
+            bool refuse = true;
+            void closeEvent(QCloseEvent *e) override { refuse ? e->ignore() : e->accept(); }
+        };
+        auto *stubborn = new Refusing;
+        QMdiSubWindow *stubbornSub = m_env->area()->addSubWindow(stubborn);
+        stubbornSub->show();
+
+        TFormConsultaConversao *form = openLookup(*m_env);
+        search(form, QStringLiteral("4675954"));
+        QTest::keyClick(byName<QTableView>(form, "DBGrid1"), Qt::Key_Return);
+        QPointer<TFormConsultaConversao2> sheet(m_env->windows<TFormConsultaConversao2>().value(0));
+        QVERIFY(sheet);
+        m_env->area()->setActiveSubWindow(ChildWindows::SubWindowOf(form));
+        QLineEdit *edit = byName<QLineEdit>(form, "LblEdit1");
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("0301"));
+
+        ModalCatcher yes;
+        yes.inspect = [](QWidget *w) {
+            if (auto *b = w->findChild<QPushButton *>(QStringLiteral("cxButton1")))
+                b->click();
+        };
+        m_env->main->close();
+        QVERIFY(m_env->main->isVisible());
+        QTRY_VERIFY(!FormConsultaConversao && sheet.isNull());
+        XmlFileStorage *settings = m_env->main->JvXmlFormPlacemnt1;
+        QCOMPARE(settings->readString(QStringLiteral("ConsultaConversao01\\pesquisa")), QStringLiteral("0301"));
+        QVERIFY(settings->valueExists(QStringLiteral("TFormConsultaConversao2a\\Left")));
+
+        stubborn->refuse = false;
+        m_env->main->close();
+        QVERIFY(!m_env->main->isVisible());
+    }
+
+    // The grid's columns and titles stand before the first search, while typing and after it.
+    void columnsAreFixed()
+    {
+        TFormConsultaConversao *form = openLookup(*m_env);
+        QTableView *grid = byName<QTableView>(form, "DBGrid1");
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto titles = [grid] {
+            QStringList out;
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                out << grid->model()->headerData(c, Qt::Horizontal).toString();
+            return out;
+        };
+        const QStringList expected{QStringLiteral("Número original"), QStringLiteral("Fabricante")};
+        QCOMPARE(titles(), expected);
+        QVERIFY(grid->horizontalHeader()->sectionSize(0) > 0 && grid->horizontalHeader()->sectionSize(1) > 0);
+        search(form, QStringLiteral("4675954"));
+        QCOMPARE(titles(), expected);
+        QCOMPARE(column(grid->model(), 1), (QStringList{"Fiat", "Fiat"}));
+        QTest::keyClick(byName<QLineEdit>(form, "LblEdit1"), Qt::Key_1);
+        QCOMPARE(grid->model()->rowCount(), 0);
+        QCOMPARE(titles(), expected);
     }
 
     void opensDataSheets()

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -328,6 +329,23 @@ private Q_SLOTS:
         QTest::keyClick(byName<QTableView>(sheet, "DBGrid1"), Qt::Key_Escape);
         QTRY_VERIFY(std::all_of(watched.cbegin(), watched.cend(), [](const auto &p) { return p.isNull(); }));
         QCOMPARE(env.windows<TFormConsultaConversao2>(), QList<TFormConsultaConversao2 *>{other});
+    }
+
+    // The sheet's own accelerator wins over the main menu's mnemonic while the sheet is active.
+    void acceleratorWinsOverMenuMnemonic()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Ambiguous")));
+        ConversionEnv env;
+        env.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(env.main.get()));
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
+                                                   QStringLiteral("AR100"));
+        auto *button = byName<QPushButton>(sheet, "Button1");
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        QCOMPARE(key, QKeySequence::mnemonic(byName<QMenu>(env.main, "Sistama1")->title()));
+        QTest::keyClick(byName<QTableView>(sheet, "DBGrid1"), key[0].key(), key[0].keyboardModifiers());
+        QVERIFY(!QApplication::activePopupWidget());
+        QCOMPARE(env.windows<TFormConsultaConversao3>().size(), 1);
     }
 
     void mediaBrowser()

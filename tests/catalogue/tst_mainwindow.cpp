@@ -4,9 +4,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QGroupBox>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 
 
 #include "platform/common/Exception.h"
@@ -21,6 +24,7 @@
 #include "core/Messages.h"
 
 #include "catalogue/FilterTypes.h"
+#include "catalogue/UnitConsultaConversao3.h"
 #include "catalogue/UnitFiltrosImagens.h"
 
 #include "tests/catalogue/MainFixture.h"
@@ -37,6 +41,34 @@ QByteArray readBytes(const QString &path)
 bool menuVisible(QMenu *menu)
 {
     return menu->menuAction()->isVisible();
+}
+
+// The menu entries a user can reach: visible, enabled, in visible menus.
+void reachableEntries(const QList<QAction *> &actions, QList<QAction *> *out)
+{
+    for (QAction *a : actions) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        if (a->menu())
+            reachableEntries(a->menu()->actions(), out);
+        else if (a->isEnabled())
+            out->append(a);
+    }
+}
+
+void press(const QKeySequence &key)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    QTest::keyClick(target, key[0].key(), key[0].keyboardModifiers());
+}
+
+// The menu the user has open, closed again; null when none is.
+QMenu *takeOpenMenu()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (menu)
+        menu->close();
+    return menu;
 }
 
 } // namespace
@@ -213,6 +245,32 @@ private Q_SLOTS:
         QVERIFY(!viewer->isVisible());
     }
 
+    // Without a stored placement the main window and the picture viewer open centred on the
+    // screen; the exit question and the preferences keep a fixed frame.
+    void firstShowIsCentredAndDialogsAreFixed()
+    {
+        MainEnv env{QByteArray()};
+        env.start();
+        const QPoint centre = env.main->screen()->availableGeometry().center();
+        QVERIFY((env.main->frameGeometry().center() - centre).manhattanLength() <= 2);
+        TFormImagens viewer(env.main.get());
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        QVERIFY((viewer.frameGeometry().center() - centre).manhattanLength() <= 2);
+        viewer.close();
+
+        QList<QSize> fixed;
+        ModalCatcher catcher;
+        catcher.inspect = [&fixed](QWidget *w) {
+            if (w->minimumSize() == w->maximumSize() && w->size() == w->minimumSize())
+                fixed << w->size();
+        };
+        byName<NavBarItem>(env.main, "dxNavBar1Item6")->click();
+        env.main->close();
+        QCOMPARE(catcher.classes, (QStringList{"TEMFForm1", "TFormExitApp"}));
+        QCOMPARE(fixed.size(), 2);
+    }
+
     void noExitQuestionFromReadOnlyMedia()
     {
         MainEnv env{QByteArray()};
@@ -272,6 +330,114 @@ private Q_SLOTS:
         env.start();
         QCOMPARE(DMM->LanguageID(), 1);
         QVERIFY(byName<QAction>(env.main, "LinguagemEN")->isChecked());
+    }
+
+    // Every key that a menu entry's shortcut and a menu title's mnemonic both claim does what the
+    // entry says; every other mnemonic opens its menu, also after F10 or Alt alone.
+    void menuKeys_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Portuguese") << 0;
+        QTest::newRow("English") << 1;
+        QTest::newRow("Spanish") << 2;
+    }
+
+    void menuKeys()
+    {
+        QFETCH(int, language);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Ambiguous")));
+        MainEnv env("<Deploy>FALSE</Deploy><Inclusoes>TRUE</Inclusoes><Relatorios>TRUE</Relatorios>");
+        ModalCatcher no; // the exit entry asks; the answer is No
+        env.startDataModule();
+        env.createMain();
+        env.showMain(QSize(), true);
+        if (language != 0)
+            env.main->languageButtons().at(language)->trigger();
+        QMenuBar *bar = env.main->menuBar();
+
+        QList<QAction *> entries;
+        reachableEntries(bar->actions(), &entries);
+        QList<QKeySequence> keys;
+        QMap<QString, QMenu *> menus;
+        for (QAction *top : bar->actions()) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(top->text());
+            if (top->isVisible() && top->menu() && !mnemonic.isEmpty()) {
+                keys << mnemonic;
+                menus.insert(mnemonic.toString(), top->menu());
+            }
+        }
+        for (QAction *a : entries)
+            for (const QKeySequence &k : a->shortcuts())
+                if (!keys.contains(k))
+                    keys << k;
+        QVERIFY(!menus.isEmpty());
+
+        for (const QKeySequence &key : keys) {
+            QAction *entry = nullptr;
+            for (QAction *a : entries)
+                if (a->shortcuts().contains(key))
+                    entry = a;
+            QSignalSpy triggered(entry ? entry : new QAction(this), &QAction::triggered);
+            env.main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(env.main.get()));
+            press(key);
+            QMenu *open = takeOpenMenu();
+            if (entry) {
+                QVERIFY2(triggered.count() == 1, qPrintable(key.toString()));
+                QVERIFY2(!open, qPrintable(key.toString()));
+            } else {
+                QVERIFY2(open == menus.value(key.toString()), qPrintable(key.toString()));
+            }
+            env.area()->closeAllSubWindows();
+            QTRY_VERIFY(env.area()->subWindowList().isEmpty());
+        }
+
+        // The menu of a clashing mnemonic is still there through the keyboard.
+        for (QAction *top : bar->actions()) {
+            const QKeySequence mnemonic = QKeySequence::mnemonic(top->text());
+            if (!top->isVisible() || !top->menu() || mnemonic.isEmpty())
+                continue;
+            const Qt::Key letter = mnemonic[0].key();
+            QTest::keyClick(env.main.get(), Qt::Key_F10);
+            QTest::keyClick(QApplication::focusWidget(), letter);
+            QVERIFY2(takeOpenMenu() == top->menu(), qPrintable(top->text()));
+            QTest::keyClick(env.main.get(), Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyClick(QApplication::focusWidget(), letter);
+            QVERIFY2(takeOpenMenu() == top->menu(), qPrintable(top->text()));
+        }
+    }
+
+    // Messages of the windows come from the translation files, in the interface language.
+    void windowMessagesFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("Portuguese") << 0 << QStringLiteral("A posição de filtro \"XX\" não existe.")
+                                    << QStringLiteral("A imagem \"../x.jpg\" não está na pasta de imagens e não pode ser aberta.");
+        QTest::newRow("English") << 1 << QStringLiteral("The filter position \"XX\" does not exist.")
+                                 << QStringLiteral("The picture \"../x.jpg\" is not in the pictures folder and cannot be opened.");
+        QTest::newRow("Spanish") << 2 << QStringLiteral("La posición de filtro \"XX\" no existe.")
+                                 << QStringLiteral("La imagen \"../x.jpg\" no está en la carpeta de imágenes y no se puede abrir.");
+    }
+
+    void windowMessagesFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, position);
+        QFETCH(QString, picture);
+        MainEnv env{QByteArray()};
+        env.start();
+        if (language != 0)
+            env.main->languageButtons().at(language)->trigger();
+        ModalCatcher catcher;
+        auto *usage = new TFormConsultaConversao3;
+        usage->Aplic1Column = QStringLiteral("XX");
+        usage->FormActivate();
+        delete usage;
+        TFormImagens viewer;
+        viewer.ShowPicture(QStringLiteral("../x.jpg"));
+        QCOMPARE(catcher.texts, (QStringList{position, picture}));
     }
 
     void missingLanguageFileFallsBackToPortuguese()

@@ -8,8 +8,10 @@
 #include <QTableView>
 
 #include "platform/db/ClientDataSet.h"
+#include "platform/skins/SkinManager.h"
 #include "platform/storage/XmlFileStorage.h"
 
+#include "catalogue/UnitConsultaConversao.h"
 #include "catalogue/UnitConsultaConversao3.h"
 #include "catalogue/UnitConsultaConversao4.h"
 #include "catalogue/UnitFiltros.h"
@@ -139,6 +141,48 @@ private Q_SLOTS:
         QCOMPARE(grid(sheet)->currentIndex().row(), lines.isEmpty() ? -1 : 0);
         QCOMPARE(ChildWindows::SubWindowOf(sheet)->pos(), QPoint(0, 20));
         QCOMPARE(sheet->windowTitle(), QStringLiteral("Veículo"));
+    }
+
+    // In every skin each grid's rows are as tall as its font needs, and the sheet shows eight
+    // lines without scrolling.
+    void rowHeightsInEverySkin_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("no skin") << QString();
+        for (const char *skin : {"Vista", "Areia", "Grafite"})
+            QTest::newRow(skin) << QString::fromLatin1(skin);
+    }
+
+    void rowHeightsInEverySkin()
+    {
+        QFETCH(QString, skin);
+        LookupEnv env;
+        SkinManager *skins = env.main->sSkinManager1;
+        skins->setSkinDirectory(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins"));
+        skins->setSkinName(skin);
+        skins->setActive(true);
+        QCOMPARE(qApp->styleSheet().isEmpty(), skin.isEmpty());
+
+        TFormConsultaConversao4 *sheet = openSheet(nullptr, vehicleRow(env.main.get(), 1));
+        TFormConsultaConversao3 *usage = openUsage(QStringLiteral("AR100"), QStringLiteral("AR_1"), QStringLiteral("AR_2"));
+        byName<QAction>(env.main, "ActionConsultaConversao")->trigger();
+        QVERIFY(FormConsultaConversao);
+        for (QWidget *form : {static_cast<QWidget *>(sheet), static_cast<QWidget *>(usage),
+                              static_cast<QWidget *>(FormConsultaConversao)}) {
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+            QTableView *view = grid(form);
+            const int text = view->fontMetrics().height();
+            const int row = view->verticalHeader()->defaultSectionSize();
+            QVERIFY2(row >= text && row <= text + 8, qPrintable(QStringLiteral("%1: row %2, text %3")
+                                                                     .arg(form->objectName()).arg(row).arg(text)));
+            if (view->model()->rowCount() > 0)
+                QCOMPARE(view->rowHeight(0), row);
+        }
+        const QTableView *lines = grid(sheet);
+        const int shown = lines->viewport()->height() / lines->verticalHeader()->defaultSectionSize();
+        QVERIFY2(shown >= 8, qPrintable(QString::number(shown)));
+        ChildWindows::CloseFormWindow(FormConsultaConversao);
+        skins->setActive(false);
     }
 
     void emptySheetOpensNothing()
@@ -291,6 +335,18 @@ private Q_SLOTS:
         LookupEnv env;
         QPointer<TFormConsultaConversao3> usage = openUsage(QStringLiteral("AR100"), QStringLiteral("AR_1"),
                                                             QStringLiteral("AR_2"));
+        // Nothing stored yet: every title and every text shows whole, and no column is wider than the window.
+        QTableView *view = grid(usage);
+        QHeaderView *header = view->horizontalHeader();
+        for (int c = 0; c < view->model()->columnCount(); ++c) {
+            const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->fontMetrics().horizontalAdvance(title) < header->sectionSize(c), qPrintable(title));
+            QVERIFY(header->sectionSize(c) <= usage->width());
+            for (int r = 0; r < view->model()->rowCount(); ++r) {
+                const QString text = view->model()->index(r, c).data().toString();
+                QVERIFY2(view->fontMetrics().horizontalAdvance(text) < header->sectionSize(c), qPrintable(text));
+            }
+        }
         grid(usage)->horizontalHeader()->resizeSection(4, 123);
         grid(usage)->horizontalHeader()->resizeSection(0, 77);
         button(usage, "Button2")->click();

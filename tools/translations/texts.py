@@ -205,7 +205,12 @@ PICTURES = {
         "StretchImageratio": hint("Extentido proporcionalmente", "Stretched proportionally",
                                   "Extendido proporcionalmente"),
         "ToolButton12": hint("Tela inteira", "Full screen", "Pantalla completa"),
-        "Variables": {"variables": [("CONST_X", t("Lendo a imagem: ", "Reading the picture: ", "Leyendo la imagen: "))]},
+        "Variables": {"variables": [
+            ("CONST_X", t("Lendo a imagem: ", "Reading the picture: ", "Leyendo la imagen: ")),
+            ("CONST_FORA", t("A imagem \"%1\" não está na pasta de imagens e não pode ser aberta.",
+                             "The picture \"%1\" is not in the pictures folder and cannot be opened.",
+                             "La imagen \"%1\" no está en la carpeta de imágenes y no se puede abrir.")),
+        ]},
     },
 }
 
@@ -270,6 +275,10 @@ APPLICATION_RESULT = {
     "children": {
         "Button1": caption("&Veículo", "&Vehicle", "&Vehículo"),
         "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+        "Variables1": {"variables": [
+            ("CONST_1", t("A posição de filtro \"%1\" não existe.", "The filter position \"%1\" does not exist.",
+                          "La posición de filtro \"%1\" no existe.")),
+        ]},
     },
 }
 
@@ -292,6 +301,10 @@ FILTER_USAGE = {
     "children": {
         "Button1": caption("&Veículo", "&Vehicle", "&Vehículo"),
         "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+        "Variables1": {"variables": [
+            ("CONST_1", t("A posição de filtro \"%1\" não existe.", "The filter position \"%1\" does not exist.",
+                          "La posición de filtro \"%1\" no existe.")),
+        ]},
     },
 }
 

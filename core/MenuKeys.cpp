@@ -1,0 +1,170 @@
+#include "core/MenuKeys.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+namespace {
+
+// The entries the user can reach: visible and enabled, in menus that are visible.
+void collectEntries(const QList<QAction *> &actions, QList<QAction *> *out)
+{
+    for (QAction *a : actions) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        if (QMenu *menu = a->menu())
+            collectEntries(menu->actions(), out);
+        else if (a->isEnabled())
+            out->append(a);
+    }
+}
+
+QAction *entryWithShortcut(const QMenuBar *bar, const QKeySequence &key)
+{
+    QList<QAction *> entries;
+    collectEntries(bar->actions(), &entries);
+    for (QAction *a : entries)
+        if (a->shortcuts().contains(key))
+            return a;
+    return nullptr;
+}
+
+bool menuBarHasMnemonic(const QMenuBar *bar, const QKeySequence &key)
+{
+    for (const QAction *a : bar->actions())
+        if (a->isVisible() && a->menu() && QKeySequence::mnemonic(a->text()) == key)
+            return true;
+    return false;
+}
+
+QAbstractButton *buttonWithMnemonic(const QMdiArea *area, const QKeySequence &key)
+{
+    QMdiSubWindow *sub = area ? area->activeSubWindow() : nullptr;
+    if (!sub || !sub->widget())
+        return nullptr;
+    const QList<QAbstractButton *> buttons = sub->widget()->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons)
+        if (b->isVisibleTo(sub) && b->isEnabled() && QKeySequence::mnemonic(b->text()) == key)
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+MenuKeyRouter::MenuKeyRouter(QWidget *window, QMenuBar *menuBar, QMdiArea *area)
+    : QObject(window), m_window(window), m_menuBar(menuBar), m_area(area)
+{
+    qApp->installEventFilter(this);
+}
+
+MenuKeyRouter::~MenuKeyRouter()
+{
+    qApp->removeEventFilter(this);
+}
+
+std::function<void()> MenuKeyRouter::winnerFor(const QKeySequence &key) const
+{
+    if (!m_menuBar || key.isEmpty())
+        return {};
+    QAction *entry = entryWithShortcut(m_menuBar, key);
+    QAbstractButton *button = buttonWithMnemonic(m_area, key);
+    const bool mnemonic = menuBarHasMnemonic(m_menuBar, key);
+    if (int(entry != nullptr) + int(button != nullptr) + int(mnemonic) < 2)
+        return {};
+    if (entry)
+        return [entry = QPointer<QAction>(entry)] {
+            if (entry)
+                entry->trigger();
+        };
+    return [button = QPointer<QAbstractButton>(button)] {
+        if (!button)
+            return;
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+    };
+}
+
+bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    // Keys of the main window only, and not while a menu or a modal window has them.
+    if (!widget || !m_window || !m_menuBar || widget->window() != m_window || !m_window->isActiveWindow()
+        || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QKeySequence pressed(key->keyCombination());
+
+    if (type == QEvent::ShortcutOverride) {
+        if (std::function<void()> winner = winnerFor(pressed)) {
+            // Taken from Qt's shortcut map; the key press that follows runs the winner.
+            m_pending = std::move(winner);
+            m_pendingKey = pressed;
+            key->accept();
+            return true;
+        }
+        return false;
+    }
+
+    if (type == QEvent::KeyRelease) {
+        if (key->key() == Qt::Key_Alt && m_altAlone && !key->isAutoRepeat()) {
+            m_altAlone = false;
+            focusMenuBar();
+        }
+        return false;
+    }
+
+    m_altAlone = key->key() == Qt::Key_Alt;
+    if (m_pending) {
+        std::function<void()> run = std::move(m_pending);
+        m_pending = nullptr;
+        if (pressed == m_pendingKey) {
+            key->accept();
+            run();
+            return true;
+        }
+    }
+    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && m_menuBar->isVisible()) {
+        key->accept();
+        focusMenuBar();
+        return true;
+    }
+    if (watched == m_menuBar && key->key() == Qt::Key_Escape && !QApplication::activePopupWidget()) {
+        leaveMenuBar();
+        return true;
+    }
+    return false;
+}
+
+// F10 or Alt alone: the menu bar takes the keyboard, and a title's letter opens that menu.
+void MenuKeyRouter::focusMenuBar()
+{
+    if (m_menuBar->hasFocus())
+        return;
+    m_focusBeforeMenu = QApplication::focusWidget();
+    m_menuBar->setFocus(Qt::MenuBarFocusReason);
+    for (QAction *a : m_menuBar->actions())
+        if (QMenu *menu = a->menu())
+            connect(menu, &QMenu::aboutToHide, this, &MenuKeyRouter::leaveMenuBar, Qt::UniqueConnection);
+}
+
+// Back to where the user was once the menu is done with.
+void MenuKeyRouter::leaveMenuBar()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!m_menuBar || !m_menuBar->hasFocus() || QApplication::activePopupWidget())
+            return;
+        if (m_focusBeforeMenu)
+            m_focusBeforeMenu->setFocus(Qt::OtherFocusReason);
+        else
+            m_menuBar->clearFocus();
+    });
+}

@@ -39,6 +39,9 @@
 #include "core/UnitRegistryOrXML.h"
 #include "core/Utils.h"
 #include "core/WindowHelpers.h"
+#include "reports/ppPrintDialog55.h"
+#include "reports/rbPrepareVars.h"
+#include "reports/rbPreview7a.h"
 
 #include "catalogue/AppContext.h"
 #include "catalogue/FilterTypes.h"
@@ -168,6 +171,10 @@ TFormMainCatalogo::~TFormMainCatalogo()
 {
     FormDestroy();
     FormPlacement::setExceptionHandler(nullptr);
+    UnregisterPreviewer();
+    UnregisterPrintDialog();
+    if (rbStorage == JvXmlFormPlacemnt1)
+        rbStorage = nullptr;
     if (FormMainCatalogo == this)
         FormMainCatalogo = nullptr;
 }
@@ -312,6 +319,10 @@ void TFormMainCatalogo::buildComponents()
     sSkinManager1 = new SkinManager(this);
     sSkinManager1->setObjectName(QStringLiteral("sSkinManager1"));
     Context = new AppContext(JvTranslator1, JvXmlFormPlacemnt1, sSkinManager1, this);
+    // The printing layer keeps print settings and preview placements in the user settings.
+    rbStorage = JvXmlFormPlacemnt1;
+    RegisterPrintDialog();
+    RegisterPreviewer();
     connect(sSkinManager1, &SkinManager::afterChange, this, &TFormMainCatalogo::sSkinManager1AfterChange);
 }
 

@@ -134,8 +134,10 @@ void TppPrintDialog55::setReport(Report *report)
     for (const DeviceType &t : deviceTypes())
         if (t.name != QLatin1String("Printer"))
             ui->cbxPrintToFileTypes->addItem(packText(report->language(), t.description), t.name);
+    // The report's own file type, else PDF: what a user without a printer most often wants.
     const int type = ui->cbxPrintToFileTypes->findData(report->deviceType, Qt::UserRole, Qt::MatchFixedString);
-    ui->cbxPrintToFileTypes->setCurrentIndex(std::max(type, 0));
+    const int pdf = ui->cbxPrintToFileTypes->findData(QStringLiteral("PDF"));
+    ui->cbxPrintToFileTypes->setCurrentIndex(type >= 0 ? type : std::max(pdf, 0));
     ui->edtPrintToFileName->setText(report->textFileName);
     ui->edtCopies->setValue(std::max(1, m_printer.copies));
     ui->cbxCollate->setChecked(m_printer.collation);

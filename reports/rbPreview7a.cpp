@@ -53,6 +53,7 @@ TppPrintPreview1::TppPrintPreview1(Report &report, QWidget *parent)
         b.button->setIcon(style()->standardIcon(b.icon));
         b.button->setToolTip(packText(l, b.hint));
     }
+    ui->spbPreviewPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), ui->spbPreviewPrint->icon()));
     ui->spbPreviewPrint->setText(packText(l, Text::Print));
     ui->spbPreviewClose->setText(packText(l, Text::Close));
     connect(ui->spbPreviewPrint, &QToolButton::clicked, this, &TppPrintPreview1::spbPreviewPrintClick);

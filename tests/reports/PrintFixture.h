@@ -4,6 +4,7 @@
 #include "Report.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,20 +30,24 @@ inline void formResource(report::Report &r, const QString &documentName)
     r.detailBand()->addLabel(QStringLiteral("l"), QStringLiteral("LINHA"), 0, 0, 2, 0.2);
 }
 
-// Runs act once, on the first modal window of class T that comes up (polled by the event loop
-// the code under test runs). The watch ends when it has acted or when the returned object is
-// deleted.
+// Runs act once, on the first modal window of class T that comes up and is active (polled by
+// the event loop the code under test runs); what act leaves open is closed, so a failed check
+// inside act ends the test instead of hanging it. The watch ends when it has acted or when the
+// returned object is deleted.
 template <class T> QObject *onModal(std::function<void(T *)> act)
 {
     auto *timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
         auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
+        if (!w || !w->isVisible() || !w->isActiveWindow())
             return;
         timer->stop();
         timer->deleteLater();
+        QPointer<T> alive(w);
         act(w);
+        if (alive && alive->isVisible())
+            alive->close();
     });
     timer->start();
     return timer;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace report;
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void refusedChoicesKeepTheDialogOpen_data();
     void refusedChoicesKeepTheDialogOpen();
     void visualizarPreviewsAndPutsTheReportBack();
+    void printFromThePreview();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
 
@@ -374,6 +376,40 @@ void TestPrintDialog::visualizarPreviewsAndPutsTheReportBack()
     PrintReport(*m_report);
     QVERIFY(shown.contains(packText(Language::PortugueseBrazil, Text::MarginTop)));
     QVERIFY(m_report->showPrintDialog);
+}
+
+void TestPrintDialog::printFromThePreview()
+{
+    const QString pdf = out(QStringLiteral("da prévia.pdf"));
+    bool secondSeen = false;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *first) {
+        child<QRadioButton>(first, "rdbPages")->setChecked(true);
+        child<QLineEdit>(first, "edtPageRange")->setText(QStringLiteral("2"));
+        onModal<TppPrintPreview1>([&](TppPrintPreview1 *p) {
+            onModal<TppPrintDialog55>([&](TppPrintDialog55 *second) {
+                secondSeen = true;
+                // The pack's own dialog: no preview or margins, no opening of the result, and
+                // the first dialog's page choice.
+                QVERIFY(!child<QPushButton>(second, "ButtonVisualizar")->isVisible());
+                QVERIFY(!child<QPushButton>(second, "ButtonMargens")->isVisible());
+                QVERIFY(!child<QCheckBox>(second, "CheckBox1")->isVisible());
+                QVERIFY(child<QRadioButton>(second, "rdbPages")->isChecked());
+                QCOMPARE(child<QLineEdit>(second, "edtPageRange")->text(), QStringLiteral("2"));
+                chooseType(second, QStringLiteral("PDF"));
+                child<QLineEdit>(second, "edtPrintToFileName")->setText(pdf);
+                click(second, "btnOK");
+            });
+            QTest::mouseClick(child<QToolButton>(p, "spbPreviewPrint"), Qt::LeftButton);
+            QCOMPARE(m_report->deviceType, QStringLiteral("Screen"));
+            p->close();
+        });
+        click(first, "ButtonVisualizar");
+    });
+    PrintReport(*m_report);
+    QVERIFY(secondSeen);
+    QCOMPARE(pdfPages(pdf), 1);
+    // The first dialog's hook saw the print end.
+    QCOMPARE(rbExportedFiles, pdf);
 }
 
 void TestPrintDialog::cancelLeavesNoFile_data()

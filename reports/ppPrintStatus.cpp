@@ -40,6 +40,11 @@ void TppPrintStatus::reject()
 
 bool PrintWithStatus(report::Report &report, const std::function<void()> &print)
 {
+    // The preview makes its pages as they are shown; it has no run to follow.
+    if (report.deviceType.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0) {
+        print();
+        return true;
+    }
     TppPrintStatus status(report.language(), report.printerSetup().documentName, QApplication::activeWindow());
     // Modal: while the run hands the event loop a turn after each page, only Cancel takes input.
     status.setModal(true);

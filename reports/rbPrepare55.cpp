@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "Os.h"
 #include "PrintSettings.h"
+#include "ppPrintStatus.h"
 #include "rbPrepareVars.h"
 
 #include <QFileInfo>
@@ -77,7 +78,7 @@ void PrintReport(report::Report &report)
     const bool show = report.showPrintDialog;
     report.showPrintDialog = false;
     try {
-        report.print();
+        PrintWithStatus(report, [&report] { report.print(); });
     } catch (...) {
         report.showPrintDialog = show;
         throw;

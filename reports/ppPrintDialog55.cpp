@@ -226,17 +226,9 @@ void TppPrintDialog55::FormPlacement11RestorePlacement()
     if (!Storage)
         return;
     const PrintSettings s = PrintSettings::load(*Storage, DocumentName);
-    PrinterSetup &ps = m_report->printerSetup();
-    ps.marginTop = s.marginTop.value_or(ps.marginTop);
-    ps.marginBottom = s.marginBottom.value_or(ps.marginBottom);
-    ps.marginLeft = s.marginLeft.value_or(ps.marginLeft);
-    ps.marginRight = s.marginRight.value_or(ps.marginRight);
-    m_printer = ps;
-    const int columnsBefore = m_report->columns();
-    if (s.columnWidth)
-        m_report->setColumnWidth(*s.columnWidth);
-    const int columns = s.columns.value_or(columnsBefore);
-    m_report->setColumns(columns >= 1 ? columns : columnsBefore);
+    s.applyMarginsTo(m_report->printerSetup());
+    m_printer = m_report->printerSetup();
+    s.applyColumnsTo(*m_report);
 
     if (rbRestoreFileName)
         ui->edtPrintToFileName->setText(s.fileName.value_or(m_report->archiveFileName));
@@ -259,13 +251,9 @@ void TppPrintDialog55::FormPlacement11RestorePlacement()
         if (at >= 0)
             ui->cbxPrinters->setCurrentIndex(at);
     }
-    m_printer.printerName = ui->cbxPrinters->currentText();
-    // A paper no printer knows would make the report unprintable; it keeps its own then.
-    QSizeF size;
-    if (s.paperName && *s.paperName != m_printer.paperName && paperSize(*s.paperName, &size))
-        m_printer.paperName = *s.paperName;
-    if (s.orientation)
-        PrintSettings::applyOrientation(*s.orientation, &m_printer.orientation);
+    if (ui->cbxPrinters->count() > 0)
+        m_printer.printerName = ui->cbxPrinters->currentText();
+    s.applyPaperTo(m_printer);
     m_report->printerSetup() = m_printer;
 }
 
@@ -285,6 +273,9 @@ void TppPrintDialog55::FormPlacement11SavePlacement()
     PrinterSetup from = hasOwnDevice() ? m_printer : m_report->printerSetup();
     from.printerName = ui->cbxPrinters->currentText();
     s.takeFrom(from);
+    // Without a printer here the stored one is kept for the machine that has it.
+    if (ui->cbxPrinters->count() == 0)
+        s.printerName.reset();
     s.save(*Storage, DocumentName);
 }
 
@@ -363,7 +354,8 @@ void TppPrintDialog55::takeChoices(const PageRequest &request)
     m_pageRequest = request;
     m_deviceType = type ? type->name : QStringLiteral("Printer");
     m_fileName = toFile ? ui->edtPrintToFileName->text() : QString();
-    m_printer.printerName = ui->cbxPrinters->currentText();
+    if (ui->cbxPrinters->count() > 0)
+        m_printer.printerName = ui->cbxPrinters->currentText();
     m_printer.copies = ui->edtCopies->value();
     m_printer.collation = ui->cbxCollate->isChecked();
 }

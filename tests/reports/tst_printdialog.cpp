@@ -132,6 +132,9 @@ void TestPrintDialog::cleanup()
 void TestPrintDialog::settingsRoundTripThroughTheUserFile()
 {
     const QString chosen = out(QStringLiteral("saída nova/relatório"));
+    // Without a printer here, the printer stored on another machine is kept.
+    m_store->writeString(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("PrinterNome")),
+                         QStringLiteral("qv pdf"));
     onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
         QVERIFY(child<QLabel>(d, "lblNoPrinter")->isVisible());  // this machine's test has no printer
         QVERIFY(child<QCheckBox>(d, "cbxPrintToFile")->isChecked());
@@ -158,6 +161,7 @@ void TestPrintDialog::settingsRoundTripThroughTheUserFile()
     QCOMPARE(s.marginTop, std::optional<double>(0.25));
     QCOMPARE(s.paperName.value_or(QString()), QStringLiteral("A4"));
     QCOMPARE(s.orientation.value_or(QString()), QStringLiteral("Retrato"));
+    QCOMPARE(s.printerName.value_or(QString()), QStringLiteral("qv pdf"));
 
     // The next print of the report starts from them.
     m_store->writeString(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("edtMarginLeft")),

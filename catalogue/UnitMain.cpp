@@ -43,6 +43,10 @@
 #include "core/WindowHelpers.h"
 #include "core/WindowTools.h"
 
+#include "reports/ppPrintDialog55.h"
+#include "reports/rbPrepareVars.h"
+#include "reports/rbPreview7a.h"
+
 #include "update/AutoUpdate.h"
 #include "update/News.h"
 #include "update/Unit4.h"
@@ -191,6 +195,10 @@ TFormMainCatalogo::~TFormMainCatalogo()
 {
     FormDestroy();
     FormPlacement::setExceptionHandler(nullptr);
+    UnregisterPreviewer();
+    UnregisterPrintDialog();
+    if (rbStorage == JvXmlFormPlacemnt1)
+        rbStorage = nullptr;
     if (FormMainCatalogo == this)
         FormMainCatalogo = nullptr;
 }
@@ -335,6 +343,10 @@ void TFormMainCatalogo::buildComponents()
     sSkinManager1 = new SkinManager(this);
     sSkinManager1->setObjectName(QStringLiteral("sSkinManager1"));
     Context = new AppContext(JvTranslator1, JvXmlFormPlacemnt1, sSkinManager1, this);
+    // The printing layer keeps print settings and preview placements in the user settings.
+    rbStorage = JvXmlFormPlacemnt1;
+    RegisterPrintDialog();
+    RegisterPreviewer();
     connect(sSkinManager1, &SkinManager::afterChange, this, &TFormMainCatalogo::sSkinManager1AfterChange);
 }
 

@@ -133,3 +133,29 @@ void PrintSettings::takeFrom(const report::PrinterSetup &setup)
     paperName = setup.paperName;
     printerName = setup.printerName;
 }
+
+void PrintSettings::applyMarginsTo(report::PrinterSetup &setup) const
+{
+    setup.marginTop = marginTop.value_or(setup.marginTop);
+    setup.marginBottom = marginBottom.value_or(setup.marginBottom);
+    setup.marginLeft = marginLeft.value_or(setup.marginLeft);
+    setup.marginRight = marginRight.value_or(setup.marginRight);
+}
+
+void PrintSettings::applyColumnsTo(report::Report &report) const
+{
+    const int before = report.columns();
+    if (columnWidth)
+        report.setColumnWidth(*columnWidth);
+    const int count = columns.value_or(before);
+    report.setColumns(count >= 1 ? count : before);
+}
+
+void PrintSettings::applyPaperTo(report::PrinterSetup &setup) const
+{
+    QSizeF size;
+    if (paperName && *paperName != setup.paperName && report::paperSize(*paperName, &size))
+        setup.paperName = *paperName;
+    if (orientation)
+        applyOrientation(*orientation, &setup.orientation);
+}

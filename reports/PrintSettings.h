@@ -30,6 +30,13 @@ struct PrintSettings {
 
     // The margins, orientation and paper of a printer setup, as the dialog stores them.
     void takeFrom(const report::PrinterSetup &setup);
+    // The stored margins onto a printer setup; missing ones leave its own.
+    void applyMarginsTo(report::PrinterSetup &setup) const;
+    // Column width, then count (default the count before); a stored count below 1 would stop
+    // every later print of the report, so the report keeps its own then.
+    void applyColumnsTo(report::Report &report) const;
+    // Paper (only one the engine knows, and only when it differs) and orientation.
+    void applyPaperTo(report::PrinterSetup &setup) const;
 
     static QString keyPath(const QString &documentName, const QString &key);
     static QString orientationText(report::Orientation orientation);

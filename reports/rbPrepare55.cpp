@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "Os.h"
 #include "PrintSettings.h"
+#include "ppPrintStatus.h"
 #include "rbPrepareVars.h"
 
 #include <QFileInfo>
@@ -30,17 +31,8 @@ void TrbRestore::Restore()
     if (!m_storage)
         return;
     const PrintSettings s = PrintSettings::load(*m_storage, m_printerSetup.documentName);
-    m_printerSetup.marginTop = s.marginTop.value_or(m_printerSetup.marginTop);
-    m_printerSetup.marginBottom = s.marginBottom.value_or(m_printerSetup.marginBottom);
-    m_printerSetup.marginLeft = s.marginLeft.value_or(m_printerSetup.marginLeft);
-    m_printerSetup.marginRight = s.marginRight.value_or(m_printerSetup.marginRight);
-    const int columnsBefore = m_report.columns();
-    if (s.columnWidth)
-        m_report.setColumnWidth(*s.columnWidth);
-    // A stored count that is no number reads as -1; such a count would stop every later print
-    // of the report, so the report keeps its own.
-    const int columns = s.columns.value_or(columnsBefore);
-    m_report.setColumns(columns >= 1 ? columns : columnsBefore);
+    s.applyMarginsTo(m_printerSetup);
+    s.applyColumnsTo(m_report);
     if (s.collation)
         m_printerSetup.collation = *s.collation;
     if (rbKeepCopies && s.copies) {
@@ -48,12 +40,7 @@ void TrbRestore::Restore()
         const int copies = s.copies->trimmed().toInt(&ok);
         m_printerSetup.copies = ok ? copies : -1;
     }
-    // A paper no printer knows would make the report unprintable; it keeps its own then.
-    QSizeF size;
-    if (s.paperName && *s.paperName != m_printerSetup.paperName && report::paperSize(*s.paperName, &size))
-        m_printerSetup.paperName = *s.paperName;
-    if (s.orientation)
-        PrintSettings::applyOrientation(*s.orientation, &m_printerSetup.orientation);
+    s.applyPaperTo(m_printerSetup);
 }
 
 void SetPrintDialogRunner(std::function<void(report::Report &)> runner)
@@ -77,7 +64,7 @@ void PrintReport(report::Report &report)
     const bool show = report.showPrintDialog;
     report.showPrintDialog = false;
     try {
-        report.print();
+        PrintWithStatus(report, [&report] { report.print(); });
     } catch (...) {
         report.showPrintDialog = show;
         throw;

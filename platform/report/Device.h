@@ -24,8 +24,15 @@ namespace report {
 
 // Which pages a device prints; empty: all. Page numbers are 1-based.
 struct PageRequest {
+    enum class Parity { All, Odd, Even };
     QList<int> pages;
-    bool wants(int page) const { return pages.isEmpty() || pages.contains(page); }
+    Parity parity = Parity::All;  // of the pages chosen, which print
+    bool wants(int page) const
+    {
+        if ((parity == Parity::Odd && page % 2 == 0) || (parity == Parity::Even && page % 2 != 0))
+            return false;
+        return pages.isEmpty() || pages.contains(page);
+    }
     // "1-3,5": the page-list parser of the print dialog; false for text it cannot read.
     static bool parse(const QString &text, QList<int> *pages);
 };

@@ -641,14 +641,15 @@ void Report::setPreviewerClass(std::function<void(Report &)> open)
 
 void Report::print()
 {
-    if (showPrintDialog && printDialogClass()) {
-        printDialogClass()(*this);
-        return;
-    }
+    // A print to the screen opens the previewer; its print button asks for the print dialog.
     if (deviceType.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0) {
         if (!previewerClass())
             throw Exception(packText(m_language, Text::UnknownDevice).arg(deviceType));
         previewerClass()(*this);
+        return;
+    }
+    if (showPrintDialog && printDialogClass()) {
+        printDialogClass()(*this);
         return;
     }
     const DeviceType *type = findDeviceType(deviceType);

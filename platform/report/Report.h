@@ -215,9 +215,9 @@ public:
     int pageNo() const { return m_pageNo; }
     int pageCount() const { return m_pageCount; }
 
-    // The pack's print operation. With showPrintDialog on and a print dialog registered, the
-    // dialog takes over (it prints, previews or cancels). Otherwise the device deviceType names
-    // prints: a file device writes textFileName, "Screen" opens the registered previewer.
+    // The pack's print operation. "Screen" opens the registered previewer. Otherwise, with
+    // showPrintDialog on and a print dialog registered, the dialog takes over (it prints or
+    // cancels); without, the device deviceType names prints: a file device writes textFileName.
     bool showPrintDialog = true;
     QString deviceType = QStringLiteral("Printer");
     bool allowPrintToFile = false;

@@ -121,6 +121,34 @@ QString packText(Language language, Text text)
     case Text::DeviceXlsx: return pick("Planilha Excel", "Excel workbook", "Hoja de cálculo Excel");
     case Text::Printing: return pick("Gerando a página %1", "Making page %1", "Generando la página %1");
     case Text::Cancel: return pick("Cancelar", "Cancel", "Cancelar");
+    case Text::Ok: return pick("OK", "OK", "Aceptar");
+    case Text::PrinterGroup: return pick("Impressora", "Printer", "Impresora");
+    case Text::PrinterName: return pick("&Nome:", "&Name:", "&Nombre:");
+    case Text::NoPrinterFilesOnly: return pick("Nenhuma impressora instalada: só a impressão em arquivo está disponível.", "No printer is installed: only printing to a file is available.", "No hay ninguna impresora instalada: solo está disponible la impresión en archivo.");
+    case Text::PrintWhat: return pick("Imprimir:", "Print:", "Imprimir:");
+    case Text::PrintAllPages: return pick("Todas as páginas do intervalo", "All pages in range", "Todas las páginas del intervalo");
+    case Text::PrintOddPages: return pick("Páginas ímpares", "Odd pages", "Páginas impares");
+    case Text::PrintEvenPages: return pick("Páginas pares", "Even pages", "Páginas pares");
+    case Text::PageRange: return pick("Intervalo de páginas", "Page range", "Intervalo de páginas");
+    case Text::AllPages: return pick("&Todas", "&All", "&Todas");
+    case Text::CurrentPage: return pick("Página a&tual", "C&urrent page", "Página ac&tual");
+    case Text::Pages: return pick("&Páginas:", "&Pages:", "&Páginas:");
+    case Text::PageRangeHint: return pick("Informe números e/ou intervalos de páginas separados por vírgulas. Por exemplo: 1,3,5-12", "Enter page numbers and/or page ranges separated by commas. For example: 1,3,5-12", "Indique números y/o intervalos de páginas separados por comas. Por ejemplo: 1,3,5-12");
+    case Text::BadPageRange: return pick("Intervalo de páginas inválido: \"%1\".", "Invalid page range: \"%1\".", "Intervalo de páginas no válido: \"%1\".");
+    case Text::Copies: return pick("Cópias", "Copies", "Copias");
+    case Text::NumberOfCopies: return pick("Número de &cópias:", "Number of &copies:", "Número de &copias:");
+    case Text::Collate: return pick("A&grupar", "C&ollate", "I&ntercalar");
+    case Text::PrintToFile: return pick("Imprimir em &arquivo", "Print to &file", "Imprimir en &archivo");
+    case Text::FileType: return pick("T&ipo:", "T&ype:", "T&ipo:");
+    case Text::FileName: return pick("Ar&quivo:", "F&ile:", "Arc&hivo:");
+    case Text::Browse: return pick("Procurar", "Browse", "Examinar");
+    case Text::Overwrite: return pick("O arquivo \"%1\" já existe. Deseja substituí-lo?", "The file \"%1\" already exists. Do you want to replace it?", "El archivo \"%1\" ya existe. ¿Desea reemplazarlo?");
+    case Text::Print: return pick("Imprimir", "Print", "Imprimir");
+    case Text::FirstPage: return pick("Primeira página", "First page", "Primera página");
+    case Text::PriorPage: return pick("Página anterior", "Previous page", "Página anterior");
+    case Text::NextPage: return pick("Próxima página", "Next page", "Página siguiente");
+    case Text::LastPage: return pick("Última página", "Last page", "Última página");
+    case Text::Close: return pick("&Fechar", "&Close", "&Cerrar");
     }
     return QString();
 }

@@ -56,6 +56,35 @@ enum class Text {
     DeviceXlsx,
     Printing,          // %1: the page number
     Cancel,
+    // The print dialog, the preview and the status window of a run.
+    Ok,
+    PrinterGroup,
+    PrinterName,
+    NoPrinterFilesOnly,
+    PrintWhat,
+    PrintAllPages,
+    PrintOddPages,
+    PrintEvenPages,
+    PageRange,
+    AllPages,
+    CurrentPage,
+    Pages,
+    PageRangeHint,
+    BadPageRange,
+    Copies,
+    NumberOfCopies,
+    Collate,
+    PrintToFile,
+    FileType,
+    FileName,
+    Browse,
+    Overwrite,         // %1: the file
+    Print,
+    FirstPage,
+    PriorPage,
+    NextPage,
+    LastPage,
+    Close,
 };
 QString packText(Language language, Text text);
 

@@ -1,6 +1,7 @@
 // Stored print settings per document name, their restore, the print entry and opening the
 // result of a print to a file.
 #include "Device.h"
+#include "PrintFixture.h"
 #include "Exception.h"
 #include "PrintSettings.h"
 #include "Report.h"
@@ -15,24 +16,9 @@
 #include <QtTest>
 
 using namespace report;
+using printfixture::formResource;
 
 namespace {
-
-// A report as the four reports are made: inches, A4, margins 6.35 mm, one column.
-void formResource(Report &r, const QString &documentName)
-{
-    r.setUnits(Units::Inches);
-    PrinterSetup &ps = r.printerSetup();
-    ps.documentName = documentName;
-    ps.paperName = QStringLiteral("A4");
-    ps.marginTop = ps.marginBottom = ps.marginLeft = ps.marginRight = 0.25;
-    ps.orientation = Orientation::Portrait;
-    ps.copies = 1;
-    r.setColumns(1);
-    r.setColumnWidth(0);
-    r.detailBand()->height = 0.2;
-    r.detailBand()->addLabel(QStringLiteral("l"), QStringLiteral("LINHA"), 0, 0, 2, 0.2);
-}
 
 // Every value of the settings as text, absent ones as "-", to compare two at once.
 QStringList describe(const PrintSettings &s)

@@ -1,0 +1,477 @@
+// The print dialog as a user drives it: settings through the user settings file, the margins
+// dialog, file outputs without a printer, page choices, the preview button and cancelling a
+// long run.
+#include "PrintFixture.h"
+#include "PrintSettings.h"
+#include "RBPrepare5Margens.h"
+#include "Report.h"
+#include "XmlFileStorage.h"
+#include "ppPrintDialog55.h"
+#include "ppPrintStatus.h"
+#include "rbPrepare55.h"
+#include "rbPrepareVars.h"
+#include "rbPreview7a.h"
+
+#include "tests/platform/report/ReportFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace report;
+using printfixture::child;
+using printfixture::formResource;
+using printfixture::onModal;
+
+namespace {
+
+QTemporaryDir *home = nullptr;
+
+void chooseType(TppPrintDialog55 *d, const QString &type)
+{
+    auto *types = child<QComboBox>(d, "cbxPrintToFileTypes");
+    const int at = types->findData(type);
+    QVERIFY(at >= 0);
+    types->setCurrentIndex(at);
+    Q_EMIT types->activated(at);
+}
+
+void click(QWidget *w, const char *name)
+{
+    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+}
+
+int pdfPages(const QString &file)
+{
+    const QString info = fixture::run(QStringLiteral("pdfinfo"), {file});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+class TestPrintDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void settingsRoundTripThroughTheUserFile();
+    void margensSurviveReactivation();
+    void fileTypeChoices();
+    void emptyDocumentNameStoresNothing();
+    void printerFileWithoutNameWritesDefaultPrn();
+    void pageChoice_data();
+    void pageChoice();
+    void refusedChoicesKeepTheDialogOpen_data();
+    void refusedChoicesKeepTheDialogOpen();
+    void visualizarPreviewsAndPutsTheReportBack();
+    void printFromThePreview();
+    void cancelLeavesNoFile_data();
+    void cancelLeavesNoFile();
+
+private:
+    QString out(const QString &name) const { return m_dir->filePath(name); }
+    void makeStore();
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<XmlFileStorage> m_store;
+    std::unique_ptr<fixture::Rows> m_rows;
+    Report *m_report = nullptr;
+    QList<QPointer<QObject>> m_watches;
+};
+
+void TestPrintDialog::initTestCase()
+{
+    RegisterPrintDialog();
+    RegisterPreviewer();
+}
+
+void TestPrintDialog::makeStore()
+{
+    m_store = std::make_unique<XmlFileStorage>();
+    m_store->setRootName(QStringLiteral("MainRoot"));
+    m_store->setFileName(out(QStringLiteral("Quilvesta_user.xml")));
+    if (QFileInfo::exists(m_store->fileName()))
+        m_store->load();
+    rbStorage = m_store.get();
+}
+
+void TestPrintDialog::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    makeStore();
+    m_rows = std::make_unique<fixture::Rows>(fixture::numberedRows(150));  // three pages
+    m_report = new Report;
+    formResource(*m_report, QStringLiteral("Relatório de Filtros"));
+    m_report->setDataSet(&m_rows->dataSet);
+    m_report->detailBand()->addField(QStringLiteral("code"), QStringLiteral("code"), 2, 0, 1, 0.2);
+    m_report->allowPrintToFile = true;
+}
+
+void TestPrintDialog::cleanup()
+{
+    for (const QPointer<QObject> &w : m_watches)
+        delete w.data();
+    m_watches.clear();
+    delete m_report;
+    m_rows.reset();
+    rbStorage = nullptr;
+    m_store.reset();
+    m_dir.reset();
+}
+
+void TestPrintDialog::settingsRoundTripThroughTheUserFile()
+{
+    const QString chosen = out(QStringLiteral("saída nova/relatório"));
+    // Without a printer here, the printer stored on another machine is kept.
+    m_store->writeString(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("PrinterNome")),
+                         QStringLiteral("qv pdf"));
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        QVERIFY(child<QLabel>(d, "lblNoPrinter")->isVisible());  // this machine's test has no printer
+        QVERIFY(child<QCheckBox>(d, "cbxPrintToFile")->isChecked());
+        QCOMPARE(d->windowTitle(), QStringLiteral("Relatório de Filtros"));
+        chooseType(d, QStringLiteral("PDF"));
+        child<QLineEdit>(d, "edtPrintToFileName")->setText(chosen);
+        child<QCheckBox>(d, "cbxCollate")->setChecked(true);
+        child<QCheckBox>(d, "CheckBox1")->setChecked(false);
+        click(d, "btnOK");
+    });
+    PrintReport(*m_report);
+    // The missing folders were made and the type's extension added.
+    const QString pdf = chosen + QStringLiteral(".pdf");
+    QCOMPARE(pdfPages(pdf), 3);
+    m_store->save();
+
+    makeStore();
+    const PrintSettings s = PrintSettings::load(*m_store, QStringLiteral("Relatório de Filtros"));
+    QCOMPARE(s.fileName.value_or(QString()), pdf);
+    QCOMPARE(s.collation, std::optional<bool>(true));
+    QCOMPARE(s.displayAfterGenerated, std::optional<bool>(false));
+    QCOMPARE(s.copies.value_or(QString()), QStringLiteral("1"));
+    QCOMPARE(s.columns, std::optional<int>(1));
+    QCOMPARE(s.marginTop, std::optional<double>(0.25));
+    QCOMPARE(s.paperName.value_or(QString()), QStringLiteral("A4"));
+    QCOMPARE(s.orientation.value_or(QString()), QStringLiteral("Retrato"));
+    QCOMPARE(s.printerName.value_or(QString()), QStringLiteral("qv pdf"));
+
+    // The next print of the report starts from them.
+    m_store->writeString(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("edtMarginLeft")),
+                         PrintSettings::floatToText(0.75));
+    m_store->writeString(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("ComboOrientacao")),
+                         QStringLiteral("PAISAGEM"));
+    bool seen = false;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        seen = true;
+        QCOMPARE(child<QLineEdit>(d, "edtPrintToFileName")->text(), pdf);
+        QVERIFY(child<QCheckBox>(d, "cbxCollate")->isChecked());
+        QVERIFY(!child<QCheckBox>(d, "CheckBox1")->isChecked());
+        QVERIFY(child<QPushButton>(d, "ButtonMargens")->isVisible());
+        click(d, "btnCancel");
+    });
+    PrintReport(*m_report);
+    QVERIFY(seen);
+    QCOMPARE(m_report->printerSetup().marginLeft, 0.75);
+    QCOMPARE(m_report->printerSetup().orientation, Orientation::Landscape);
+}
+
+void TestPrintDialog::margensSurviveReactivation()
+{
+    const QString doc = QStringLiteral("Relatório de Filtros");
+    m_store->writeString(PrintSettings::keyPath(doc, QStringLiteral("edtMarginTop")), PrintSettings::floatToText(0.5));
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        QCOMPARE(m_report->printerSetup().marginTop, 0.5);
+        onModal<TFormRBPrepareMargens>([&](TFormRBPrepareMargens *m) {
+            QLineEdit *top = child<QLineEdit>(m, "edtMarginTop");
+            top->setFocus();
+            top->selectAll();
+            QTest::keyClicks(top, PrintSettings::floatToText(1.5));
+            click(m, "btnOK");
+        });
+        click(d, "ButtonMargens");
+        QCOMPARE(m_report->printerSetup().marginTop, 1.5);
+        // Coming back to the dialog must not take the stored margins again.
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(d, &activate);
+        QCOMPARE(m_report->printerSetup().marginTop, 1.5);
+        chooseType(d, QStringLiteral("PDF"));
+        child<QLineEdit>(d, "edtPrintToFileName")->setText(out(QStringLiteral("m.pdf")));
+        click(d, "btnOK");
+    });
+    PrintReport(*m_report);
+    QCOMPARE(m_report->printerSetup().marginTop, 1.5);
+    QCOMPARE(m_store->readString(PrintSettings::keyPath(doc, QStringLiteral("edtMarginTop"))), PrintSettings::floatToText(1.5));
+    QVERIFY(QFileInfo::exists(out(QStringLiteral("m.pdf"))));
+}
+
+void TestPrintDialog::fileTypeChoices()
+{
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        auto *display = child<QCheckBox>(d, "CheckBox1");
+        auto *copies = child<QSpinBox>(d, "edtCopies");
+        auto *name = child<QLineEdit>(d, "edtPrintToFileName");
+        name->setText(out(QStringLiteral("x.pdf")));
+        chooseType(d, QStringLiteral("PrinterFile"));
+        QVERIFY(!display->isEnabled());
+        QCOMPARE(name->text(), out(QStringLiteral("x.prn")));
+        chooseType(d, QStringLiteral("XLSX"));
+        QVERIFY(display->isEnabled());
+        QVERIFY(!copies->isEnabled());  // a file is made once
+        QCOMPARE(name->text(), out(QStringLiteral("x.xlsx")));
+        child<QCheckBox>(d, "cbxPrintToFile")->setChecked(false);
+        QVERIFY(!display->isEnabled());
+        QVERIFY(copies->isEnabled());
+        click(d, "btnCancel");
+    });
+    PrintReport(*m_report);
+}
+
+void TestPrintDialog::emptyDocumentNameStoresNothing()
+{
+    m_report->printerSetup().documentName.clear();
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        QVERIFY(!child<QPushButton>(d, "ButtonMargens")->isVisible());
+        chooseType(d, QStringLiteral("PDF"));
+        child<QLineEdit>(d, "edtPrintToFileName")->setText(out(QStringLiteral("e.pdf")));
+        click(d, "btnOK");
+    });
+    PrintReport(*m_report);
+    QVERIFY(QFileInfo::exists(out(QStringLiteral("e.pdf"))));
+    QVERIFY(m_store->childNames(QStringLiteral("\\")).isEmpty());
+}
+
+void TestPrintDialog::printerFileWithoutNameWritesDefaultPrn()
+{
+    const QString prn = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("default.prn"));
+    QVERIFY(prn.startsWith(home->path()));
+    QFile::remove(prn);
+    const QString before = QDir::currentPath();
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        chooseType(d, QStringLiteral("PrinterFile"));
+        child<QLineEdit>(d, "edtPrintToFileName")->clear();
+        click(d, "btnOK");
+    });
+    PrintReport(*m_report);
+    QVERIFY(QFileInfo::exists(prn));
+    QCOMPARE(QDir::currentPath(), before);
+    QVERIFY(!m_store->valueExists(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("FileName"))));
+}
+
+void TestPrintDialog::pageChoice_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("printWhat");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("all") << "rdbAll" << "" << 0 << 3;
+    QTest::newRow("current page") << "rdbCurrentPage" << "" << 0 << 1;
+    QTest::newRow("range") << "rdbPages" << "2-3" << 0 << 2;
+    QTest::newRow("list") << "rdbPages" << "1, 3" << 0 << 2;
+    QTest::newRow("odd of all") << "rdbAll" << "" << 1 << 2;
+    QTest::newRow("even of a range") << "rdbPages" << "1-3" << 2 << 1;
+}
+
+void TestPrintDialog::pageChoice()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, range);
+    QFETCH(int, printWhat);
+    QFETCH(int, pages);
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        child<QRadioButton>(d, qPrintable(choice))->setChecked(true);
+        child<QLineEdit>(d, "edtPageRange")->setText(range);
+        child<QComboBox>(d, "cbxPrintWhat")->setCurrentIndex(printWhat);
+        chooseType(d, QStringLiteral("PDF"));
+        child<QLineEdit>(d, "edtPrintToFileName")->setText(out(QStringLiteral("p.pdf")));
+        click(d, "btnOK");
+    });
+    PrintReport(*m_report);
+    QCOMPARE(pdfPages(out(QStringLiteral("p.pdf"))), pages);
+}
+
+void TestPrintDialog::refusedChoicesKeepTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("page range not read") << "2-x" << "PDF" << "r.pdf" << packText(Language::PortugueseBrazil, Text::BadPageRange).arg("2-x");
+    QTest::newRow("no file name") << "" << "PDF" << "" << packText(Language::PortugueseBrazil, Text::NoFileName);
+    QTest::newRow("no printer") << "" << "" << "" << packText(Language::PortugueseBrazil, Text::NoPrinter);
+}
+
+void TestPrintDialog::refusedChoicesKeepTheDialogOpen()
+{
+    QFETCH(QString, range);
+    QFETCH(QString, type);
+    QFETCH(QString, file);
+    QFETCH(QString, message);
+    QString shown;
+    bool stillOpen = false;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        if (!range.isEmpty()) {
+            child<QRadioButton>(d, "rdbPages")->setChecked(true);
+            child<QLineEdit>(d, "edtPageRange")->setText(range);
+        }
+        if (type.isEmpty()) {
+            child<QCheckBox>(d, "cbxPrintToFile")->setChecked(false);
+        } else {
+            chooseType(d, type);
+            child<QLineEdit>(d, "edtPrintToFileName")->setText(file.isEmpty() ? QString() : out(file));
+        }
+        onModal<QMessageBox>([&](QMessageBox *box) {
+            shown = box->text();
+            box->accept();
+        });
+        click(d, "btnOK");
+        stillOpen = d->isVisible();
+        click(d, "btnCancel");
+    });
+    PrintReport(*m_report);
+    QCOMPARE(shown, message);
+    QVERIFY(stillOpen);
+    QVERIFY(QDir(m_dir->path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+void TestPrintDialog::visualizarPreviewsAndPutsTheReportBack()
+{
+    int pages = 0;
+    QString title;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        child<QCheckBox>(d, "cbxCollate")->setChecked(true);
+        onModal<TppPrintPreview1>([&](TppPrintPreview1 *p) {
+            pages = p->pageCount();
+            title = p->windowTitle();
+            QCOMPARE(m_report->deviceType, QStringLiteral("Screen"));
+            p->close();
+        });
+        click(d, "ButtonVisualizar");
+    });
+    m_report->deviceType = QStringLiteral("PDF");
+    m_report->textFileName = out(QStringLiteral("v.pdf"));
+    PrintReport(*m_report);
+    QCOMPARE(pages, 3);
+    QCOMPARE(title, QStringLiteral("Relatório de Filtros"));
+    QVERIFY(m_report->showPrintDialog);
+    QVERIFY(!QFileInfo::exists(out(QStringLiteral("v.pdf"))));
+    // The preview stored the dialog's settings first.
+    QCOMPARE(m_store->readInteger(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("rdbCollation\\Checked"))), 1);
+
+    // A report the engine refuses shows its error; the report is put back all the same.
+    m_report->printerSetup().marginTop = -1;
+    m_store.reset();
+    rbStorage = nullptr;
+    QString shown;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        onModal<QMessageBox>([&](QMessageBox *box) {
+            shown = box->text();
+            box->accept();
+        });
+        click(d, "ButtonVisualizar");
+    });
+    PrintReport(*m_report);
+    QVERIFY(shown.contains(packText(Language::PortugueseBrazil, Text::MarginTop)));
+    QVERIFY(m_report->showPrintDialog);
+}
+
+void TestPrintDialog::printFromThePreview()
+{
+    const QString pdf = out(QStringLiteral("da prévia.pdf"));
+    bool secondSeen = false;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *first) {
+        child<QRadioButton>(first, "rdbPages")->setChecked(true);
+        child<QLineEdit>(first, "edtPageRange")->setText(QStringLiteral("2"));
+        onModal<TppPrintPreview1>([&](TppPrintPreview1 *p) {
+            onModal<TppPrintDialog55>([&](TppPrintDialog55 *second) {
+                secondSeen = true;
+                // The pack's own dialog: no preview or margins, no opening of the result, and
+                // the first dialog's page choice.
+                QVERIFY(!child<QPushButton>(second, "ButtonVisualizar")->isVisible());
+                QVERIFY(!child<QPushButton>(second, "ButtonMargens")->isVisible());
+                QVERIFY(!child<QCheckBox>(second, "CheckBox1")->isVisible());
+                QVERIFY(child<QRadioButton>(second, "rdbPages")->isChecked());
+                QCOMPARE(child<QLineEdit>(second, "edtPageRange")->text(), QStringLiteral("2"));
+                chooseType(second, QStringLiteral("PDF"));
+                child<QLineEdit>(second, "edtPrintToFileName")->setText(pdf);
+                click(second, "btnOK");
+            });
+            QTest::mouseClick(child<QToolButton>(p, "spbPreviewPrint"), Qt::LeftButton);
+            QCOMPARE(m_report->deviceType, QStringLiteral("Screen"));
+            p->close();
+        });
+        click(first, "ButtonVisualizar");
+    });
+    PrintReport(*m_report);
+    QVERIFY(secondSeen);
+    QCOMPARE(pdfPages(pdf), 1);
+    // The first dialog's hook saw the print end.
+    QCOMPARE(rbExportedFiles, pdf);
+}
+
+void TestPrintDialog::cancelLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::newRow("pdf") << "PDF";
+    QTest::newRow("a file per page") << "PNG";
+    QTest::newRow("workbook") << "XLSX";
+    QTest::newRow("printer file") << "PrinterFile";
+}
+
+void TestPrintDialog::cancelLeavesNoFile()
+{
+    QFETCH(QString, type);
+    m_rows = std::make_unique<fixture::Rows>(fixture::numberedRows(600));
+    m_report->setDataSet(&m_rows->dataSet);
+    const QString folder = out(QStringLiteral("saída"));
+    QString status;
+    int lastPage = 0;
+    m_report->onPageDone = [&](int page) {
+        lastPage = page;
+        if (page == 2) {
+            auto *w = qobject_cast<TppPrintStatus *>(QApplication::activeModalWidget());
+            if (!w)
+                return false;
+            status = child<QLabel>(w, "lblStatus")->text();
+            QTest::mouseClick(child<QPushButton>(w, "btnCancel"), Qt::LeftButton);
+        }
+        return true;
+    };
+    bool errorShown = false;
+    m_watches << onModal<QMessageBox>([&](QMessageBox *box) {
+        errorShown = true;
+        box->accept();
+    });
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        chooseType(d, type);
+        child<QLineEdit>(d, "edtPrintToFileName")->setText(folder + QStringLiteral("/rel"));
+        click(d, "btnOK");
+    });
+    PrintReport(*m_report);
+    QCOMPARE(status, packText(Language::PortugueseBrazil, Text::Printing).arg(2));
+    QCOMPARE(lastPage, 2);  // the run stopped after the page it was making
+    QVERIFY(!errorShown);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+}
+
+int main(int argc, char **argv)
+{
+    // No printer (a CUPS server nobody runs) and a home of the test's own, for "default.prn".
+    QTemporaryDir dir;
+    home = &dir;
+    qputenv("CUPS_SERVER", dir.filePath(QStringLiteral("no-cups.sock")).toLocal8Bit());
+    qputenv("HOME", dir.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral(".config")).toLocal8Bit());
+    QApplication app(argc, argv);
+    TestPrintDialog test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_printdialog.moc"

@@ -34,10 +34,7 @@ TFormReportConversao::TFormReportConversao(const ReportShared &shared, QWidget *
     ppReport1 = new Report(this);
     ppReport1->setObjectName(QStringLiteral("ppReport1"));
 
-    FormStorage1 = new FormPlacement(this, this);
-    FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
-    FormStorage1->setAppStorage(m_shared.userSettings);
-    FormStorage1->setAppStoragePath(QStringLiteral("TFormReportConversao\\"));
+    FormStorage1 = m_shared.newStorage(this, QStringLiteral("TFormReportConversao\\"));
     connect(FormStorage1, &FormPlacement::restoredPlacement, this, &TFormReportConversao::FormStorage1RestorePlacement);
     connect(FormStorage1, &FormPlacement::savedPlacement, this, &TFormReportConversao::FormStorage1SavePlacement);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormReportConversao::Button1Click);

@@ -46,10 +46,7 @@ TFormReferencia::TFormReferencia(const ReportShared &shared, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     ppReport1 = new Report(this);
     ppReport1->setObjectName(QStringLiteral("ppReport1"));
-    FormStorage1 = new FormPlacement(this, this);
-    FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
-    FormStorage1->setAppStorage(m_shared.userSettings);
-    FormStorage1->setAppStoragePath(QStringLiteral("TFormReferencia\\"));
+    FormStorage1 = m_shared.newStorage(this, QStringLiteral("TFormReferencia\\"));
     FormCreate();
 }
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include "platform/storage/FormPlacement.h"
 #include "platform/translator/Translator.h"
 
 QString ReportShared::positionCaption(const QString &column) const
@@ -17,6 +18,15 @@ void ReportShared::translate(QWidget *window) const
 {
     if (translator)
         translator->Translate(window);
+}
+
+FormPlacement *ReportShared::newStorage(QWidget *form, const QString &path) const
+{
+    auto *storage = new FormPlacement(form, form);
+    storage->setObjectName(QStringLiteral("FormStorage1"));
+    storage->setAppStorage(userSettings);
+    storage->setAppStoragePath(path);
+    return storage;
 }
 
 namespace ReportSetup {

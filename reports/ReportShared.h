@@ -9,6 +9,7 @@
 
 #include "Report.h"
 
+class FormPlacement;
 class Translator;
 class XmlFileStorage;
 class QWidget;
@@ -24,6 +25,8 @@ struct ReportShared {
     // Caption of a position column, compared exactly; empty for a name that is no position.
     QString positionCaption(const QString &column) const;
     void translate(QWidget *window) const;
+    // The window's FormStorage1, kept in the user settings store under path.
+    FormPlacement *newStorage(QWidget *form, const QString &path) const;
 };
 
 namespace ReportSetup {

@@ -67,6 +67,13 @@
 #include "catalogue/UnitFiltrosManutencao.h"
 #include "catalogue/UnitPreferencias.h"
 
+#include "reports/ReportAplicacao1.h"
+#include "reports/ReportConversao.h"
+#include "reports/ReportFiltros.h"
+#include "reports/ReportReferencia.h"
+#include "reports/ReportShared.h"
+#include "reports/rbPrepareVars.h"
+
 TFormMainCatalogo *FormMainCatalogo = nullptr;
 
 namespace {
@@ -944,10 +951,45 @@ void TFormMainCatalogo::Converses2Click()
 {
     OpenConversionList();
 }
-void TFormMainCatalogo::Filtros2Click() {}
-void TFormMainCatalogo::Aplicaes3Click() {}
-void TFormMainCatalogo::Converses3Click() {}
-void TFormMainCatalogo::ReferenciaCruzadaClick() {}
+
+// What the report windows, a layer below, take from this window.
+static ReportShared ReportContext()
+{
+    ReportShared shared;
+    if (AppContext *context = AppContext::current()) {
+        shared.translator = context->translator();
+        shared.userSettings = context->userSettings();
+    }
+    if (!rbStorage)
+        rbStorage = shared.userSettings;
+    shared.yes = CONST_SIM;
+    shared.no = CONST_NAO;
+    shared.lines = {CONST_100, CONST_101, CONST_102, CONST_103, CONST_104, CONST_105};
+    shared.cancel = CONST_CANCELAR;
+    for (const TFilterType &t : FilterTypes)
+        shared.positions.append({QLatin1String(t.Column), t.Caption});
+    return shared;
+}
+
+void TFormMainCatalogo::Filtros2Click()
+{
+    ExecuteReportFiltros(ReportContext());
+}
+
+void TFormMainCatalogo::Aplicaes3Click()
+{
+    ExecuteReportAplicacao(ReportContext());
+}
+
+void TFormMainCatalogo::Converses3Click()
+{
+    ExecuteReportConversao(ReportContext());
+}
+
+void TFormMainCatalogo::ReferenciaCruzadaClick()
+{
+    ExecuteReportReferencia(ReportContext());
+}
 void TFormMainCatalogo::usuariosClick() {}
 void TFormMainCatalogo::Relatriosgerandosemdisco1Click() {}
 

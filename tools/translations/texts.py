@@ -389,6 +389,77 @@ PICTURE_LIST = {
     },
 }
 
+FILTER_REPORT = {
+    "attrs": {"Caption": t("Relatório de Filtros", "Filter report", "Informe de filtros")},
+}
+
+APPLICATION_REPORT = {
+    "attrs": {"Caption": t("Relatório de Aplicações", "Application report", "Informe de aplicaciones")},
+    "children": {
+        "cxGroupBox1": caption("  Informe, opcionalmente, os campos abaixo  ", "  Optionally, fill in the fields below  ",
+                               "  Informe, opcionalmente, los campos abajo  "),
+        "Label1": caption("Marca:", "Make:", "Marca:"),
+        "Label2": caption("Linha:", "Line:", "Línea:"),
+        "Label3": caption("Catálogo:", "Catalogue:", "Catálogo:"),
+        "cxCheckBox1": caption("Exportação", "Export", "Exportación"),
+        "cxCheckBox2": caption("Simplificado", "Simplified", "Simplificado"),
+        "cxCheckBox3": caption("Outros", "Others", "Otros"),
+        "cxButton1": caption("&Ok", "&Ok", "&Ok"),
+        "cxButton2": caption("&Fechar", "&Close", "&Cerrar"),
+        "JvTranslatorStrings1": {"variables": [
+            ("CONST_ALL", t("(Todas)", "(All)", "(Todas)")),
+            ("CONST_1", t("Nenhuma aplicação encontrada.", "No application found.", "Ninguna aplicación encontrada.")),
+            ("CONST_2", t("Escolha pelo menos um catálogo.", "Choose at least one catalogue.",
+                          "Elija por lo menos un catálogo.")),
+        ]},
+    },
+}
+
+CONVERSION_REPORT = {
+    "attrs": {"Caption": t("Relatório de Conversões", "Conversion report", "Informe de conversiones")},
+    "children": {
+        "Label1": caption("Fabricante/OEM:", "Maker/OEM:", "Fabricante/OEM:"),
+        "Button1": caption("&Ok", "&Ok", "&Ok"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+        "JvTranslatorStrings1": {"variables": [
+            ("CONST_1", t("(Todos os fabricantes)", "(All makers)", "(Todos los fabricantes)")),
+            ("CONST_2", t("Fabricante/OEM", "Maker/OEM", "Fabricante/OEM")),
+            ("CONST_3", t("Número do fabricante", "Maker's number", "Número del fabricante")),
+            ("CONST_4", t("Código Kestor", "Kestor code", "Código Kestor")),
+        ]},
+    },
+}
+
+CROSS_REFERENCE = {
+    "attrs": {"Caption": t("Referência Cruzada", "Cross reference", "Referencia cruzada")},
+    "children": {
+        "el_LblEdit1": caption("Referência cruzada da:", "Cross reference of:", "Referencia cruzada de:"),
+        "Label1": caption("com outros fabricantes", "with other makers", "con otros fabricantes"),
+        "el_OEM1": caption("1º Fabricante:", "1st maker:", "1º Fabricante:"),
+        "el_OEM2": caption("2º Fabricante:", "2nd maker:", "2º Fabricante:"),
+        "el_OEM3": caption("3º Fabricante:", "3rd maker:", "3º Fabricante:"),
+        "el_OEM4": caption("4º Fabricante:", "4th maker:", "4º Fabricante:"),
+        "el_OEM5": caption("5º Fabricante:", "5th maker:", "5º Fabricante:"),
+        "el_OEM6": caption("6º Fabricante:", "6th maker:", "6º Fabricante:"),
+        "CheckBox1": caption("Lista somente filtros comuns a TODOS os Fabricantes?",
+                             "List only filters common to ALL makers?",
+                             "¿Lista solamente filtros comunes a TODOS los fabricantes?"),
+        "CheckBox2": caption("Lista também os preços dos Filtros?", "List the filters' prices too?",
+                             "¿Lista también los precios de los filtros?"),
+        "Button1": caption("&Ok", "&Ok", "&Ok"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+        "JvTranslatorStrings1": {"variables": [
+            ("CONST_1", t("", "", "")),
+            ("CONST_2", t("Somente filtros comuns a todos os fabricantes", "Only filters common to all makers",
+                          "Solamente filtros comunes a todos los fabricantes")),
+            ("CONST_3", t("Montando a referência cruzada...", "Building the cross reference...",
+                          "Montando la referencia cruzada...")),
+            ("CONST_4", t("Nenhum item encontrado para os fabricantes escolhidos.", "No item found for the chosen makers.",
+                          "Ningún ítem encontrado para los fabricantes elegidos.")),
+        ]},
+    },
+}
+
 WINDOWS = {
     "FormMainCatalogo": MAIN,
     "EMFForm1": PREFERENCES,
@@ -405,4 +476,8 @@ WINDOWS = {
     "FormConversoesManutencao": CONVERSION_LIST,
     "FormAplicacoesManutencao": APPLICATION_LIST,
     "FormFiltrosImagens": PICTURE_LIST,
+    "FormReportFiltro": FILTER_REPORT,
+    "FormReportAplicacao1": APPLICATION_REPORT,
+    "FormReportConversao": CONVERSION_REPORT,
+    "FormReferencia": CROSS_REFERENCE,
 }

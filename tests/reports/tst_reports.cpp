@@ -1,0 +1,426 @@
+// The four reports opened from the main window's menu, printed to PDF and read back: their
+// rows, groups and texts in the data and interface languages, their choices and their faults.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/Progress.h"
+
+#include "catalogue/AppContext.h"
+
+#include "reports/ReportReferencia.h"
+
+#include "tests/platform/report/ReportFixture.h"
+#include "tests/reports/ReportsFixture.h"
+
+namespace {
+
+const QByteArray kPortuguese = "<Deploy>TRUE</Deploy>\n<Linguagem>0</Linguagem>\n";
+const QByteArray kEnglish = "<Deploy>TRUE</Deploy>\n<Linguagem>1</Linguagem>\n";
+const QByteArray kMaintenance = "<Deploy>FALSE</Deploy>\n<Linguagem>1</Linguagem>\n";
+
+QString withoutBlanks(QString text)
+{
+    text.remove(QLatin1Char(' '));
+    return text;
+}
+
+// The index of the first line holding text; -1 when none does. pdftotext may drop or add
+// single blanks between glyphs, so blanks do not count.
+int lineOf(const QStringList &lines, const QString &text, int from = 0)
+{
+    const QString wanted = withoutBlanks(text);
+    for (int i = from; i < lines.size(); ++i)
+        if (withoutBlanks(lines.at(i)).contains(wanted))
+            return i;
+    return -1;
+}
+
+// Each text on a line of its own after the one before.
+void expectInOrder(const QStringList &lines, const QStringList &texts)
+{
+    int at = -1;
+    for (const QString &t : texts) {
+        const int found = lineOf(lines, t, at + 1);
+        if (found < 0)
+            qWarning("%s", qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(found > at, qPrintable(QStringLiteral("missing or out of order: ") + t));
+        at = found;
+    }
+}
+
+void choose(QWidget *w, const char *combo, const QString &text)
+{
+    auto *box = byName<QComboBox>(w, combo);
+    const int i = box->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    box->setCurrentIndex(i);
+}
+
+void click(QWidget *w, const char *button)
+{
+    QTest::mouseClick(byName<QPushButton>(w, button), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestReports : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void filterReport_data();
+    void filterReport();
+    void filterRowsTakeTheObservationLine();
+    void applicationReport_data();
+    void applicationReport();
+    void applicationChoices_data();
+    void applicationChoices();
+    void conversionReport_data();
+    void conversionReport();
+    void conversionOrderIsStored_data();
+    void conversionOrderIsStored();
+    void crossReference();
+    void crossReferenceCommonPricesAndLandscape();
+    void crossReferenceReusesItsRows();
+    void crossReferenceIsNotEnteredWhileBuilding();
+    void crossReferenceCancelAndEmpty();
+};
+
+void TestReports::filterReport_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("portuguese") << kPortuguese
+        << QStringList{"Kestor - Catálogo de Filtros Relatório de Filtros",
+                       "Código Original Caixa Função Meio filtrante Altura Externo Interno Rosca Anti-Ret Alívio",
+                       "AR100 C 2774 12 Ar primário Ar secundário Ar Papel 200 150 80 M20 Sim Não",
+                       "Troca a cada 10.000 km",
+                       "CB200 WK 842 6 Combustível Papel 200 150 80 M20 Não Não",
+                       "Só a segunda",
+                       "LB300 W 712 24 Lubrificante Óleo Celulose 200 150 80 M20 Não Sim",
+                       "MB400 M 1 1 Ar Papel 200 150 80 M20 Não Não",
+                       "Impresso em:"}
+        << QStringList{"EN900", "&"};
+    QTest::newRow("english") << kEnglish
+        << QStringList{"Kestor - Filter Catalogue Filter report",
+                       "AR100 C 2774 12 Primary air Air Paper 200 150 80 M20 Yes No",
+                       "Change every 6,000 miles",
+                       "EN900 EN 9 1 Transmission Oil Paper 200 150 80 M20 No No"}
+        << QStringList{"CB200", "Troca"};
+    // Maintenance works on the Portuguese rows, in Portuguese, whatever language was chosen.
+    QTest::newRow("maintenance") << kMaintenance
+        << QStringList{"Kestor - Catálogo de Filtros Relatório de Filtros",
+                       "AR100 C 2774 12 Ar primário Ar secundário Ar Papel 200 150 80 M20 Sim Não",
+                       "Troca a cada 10.000 km",
+                       "LB300 W 712 24 Lubrificante Óleo Celulose 200 150 80 M20 Não Sim"}
+        << QStringList{"EN900", "Change every"};
+}
+
+void TestReports::filterReport()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, absent);
+    ReportsEnv env(config, config == kPortuguese ? 0 : 1);
+    byName<QAction>(env.main.get(), "Filtros2")->trigger();
+    QCOMPARE(env.prints, 1);
+    const QStringList printed = env.lastLines();
+    expectInOrder(printed, lines);
+    for (const QString &a : absent)
+        QVERIFY2(!env.printed.last().contains(a), qPrintable(a));
+    QCOMPARE(env.orientations.last(), report::Orientation::Landscape);
+}
+
+void TestReports::filterRowsTakeTheObservationLine()
+{
+    ReportsEnv env(kPortuguese, 0);
+    fixture::RecordingDevice device;
+    env.onPrint = [&](report::Report &r) { r.print(device); };
+    byName<QAction>(env.main.get(), "Filtros2")->trigger();
+    QCOMPARE(device.pages.size(), 1);
+    auto top = [&](const char *code) {
+        const auto *t = device.find(0, QLatin1String(code));
+        return t ? t->rect.top() : -1.0;
+    };
+    // With observations (either of them) a row is twice as high as one without.
+    const double withObs = top("CB200") - top("AR100");
+    const double obs2Only = top("LB300") - top("CB200");
+    const double withoutObs = top("MB400") - top("LB300");
+    QVERIFY(withoutObs > 0);
+    QCOMPARE(qRound(withObs * 100), qRound(0.3437 * 72 * 100));
+    QCOMPARE(qRound(obs2Only * 100), qRound(0.3437 * 72 * 100));
+    QCOMPARE(qRound(withoutObs * 100), qRound(0.17185 * 72 * 100));
+}
+
+void TestReports::applicationReport_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("portuguese") << kPortuguese
+        << QStringList{"Relatório de Aplicações", "Marca", "Modelo Motor Ano Catálogo Linha", "Fiat",
+                       "Palio 1.4 2005 S + O LV", "Combustível primário: CB200 [WK 842]",
+                       "Uno Mille 1.0 8V 2001 E LV", "Ar primário: AR100 46759541", "Lubrificante: LB300 46759542",
+                       "Uno Mille 1.0 8V 2001 E + S LV", "Lubrificante: LB300 46759542",
+                       "O'Brien", "Trator 5 MWM 1999 E + S + O AG", "Impresso em:"};
+    QTest::newRow("english") << kEnglish
+        << QStringList{"Application report", "Modelo Motor Ano Catálogo Linha", "Fiat",
+                       "Uno Mille EN 1.0 8V 2001 E LV", "Primary air: AR100 46759541"};
+    QTest::newRow("maintenance") << kMaintenance
+        << QStringList{"Relatório de Aplicações", "Palio 1.4 2005 S + O LV", "Combustível primário: CB200 [WK 842]",
+                       "Uno Mille 1.0 8V 2001 E + S LV", "Lubrificante: LB300 46759542"};
+}
+
+void TestReports::applicationReport()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, lines);
+    ReportsEnv env(config, config == kPortuguese ? 0 : 1);
+    env.runMenu("Aplicaes3", [](QWidget *w) { click(w, "cxButton1"); });
+    QCOMPARE(env.windowClasses, QStringList{"TFormReportAplicacao1"});
+    QCOMPARE(env.prints, 1);
+    expectInOrder(env.lastLines(), lines);
+    // A vehicle in no catalogue chosen is left out.
+    QVERIFY(!env.printed.last().contains(QLatin1String("Volvo")));
+}
+
+void TestReports::applicationChoices_data()
+{
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QList<bool>>("catalogues");
+    QTest::addColumn<QStringList>("lines");    // expected in order; empty: nothing printed
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("make with apostrophe and line")
+        << "O'Brien" << "AG - Linha agrícola" << QList<bool>{true, true, true}
+        << QStringList{"O'Brien", "Trator 5 MWM 1999 E + S + O AG"} << QStringList{"Fiat"} << QString();
+    QTest::newRow("others only") << QString() << QString() << QList<bool>{false, false, true}
+        << QStringList{"Palio 1.4 2005 S + O LV", "Trator 5"} << QStringList{"Uno Mille"} << QString();
+    QTest::newRow("no catalogue") << QString() << QString() << QList<bool>{false, false, false} << QStringList()
+        << QStringList() << "Escolha pelo menos um catálogo.";
+    QTest::newRow("nothing found") << "Volvo" << QString() << QList<bool>{true, true, true} << QStringList()
+        << QStringList() << "Nenhuma aplicação encontrada.";
+}
+
+void TestReports::applicationChoices()
+{
+    QFETCH(QString, make);
+    QFETCH(QString, line);
+    QFETCH(QList<bool>, catalogues);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, absent);
+    QFETCH(QString, message);
+    ReportsEnv env(kPortuguese, 0);
+    env.runMenu("Aplicaes3", [&](QWidget *w) {
+        if (!make.isEmpty())
+            choose(w, "cxComboBox1", make);
+        if (!line.isEmpty())
+            choose(w, "cxComboBox2", line);
+        const char *boxes[] = {"cxCheckBox1", "cxCheckBox2", "cxCheckBox3"};
+        for (int i = 0; i < 3; ++i)
+            byName<QCheckBox>(w, boxes[i])->setChecked(catalogues[i]);
+        click(w, "cxButton1");
+    });
+    QCOMPARE(env.prints, lines.isEmpty() ? 0 : 1);
+    QCOMPARE(env.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (lines.isEmpty())
+        return;
+    expectInOrder(env.lastLines(), lines);
+    for (const QString &a : absent)
+        QVERIFY2(!env.printed.last().contains(a), qPrintable(a));
+}
+
+void TestReports::conversionReport_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("by maker") << kPortuguese << QString() << 0
+        << QStringList{"Relatório de Conversões",
+                       "Fabricante/OEM Núm.Fabricante Preço Número Ombrix Preço Original",
+                       "Bosch F 026 400 133 AR100 45,00 C 2774", "Fiat 46759541 10,00 AR100 45,00 C 2774",
+                       "Fiat 46759542 1.234,56 LB300 30,00", "Kestor KS100 12,50 AR100",
+                       "Mann ABCDEFGHIJ1234567890 2,00 LB300 30,00 W 712", "O'Reilly OR-1 7,00 AR100"}
+        << QStringList{"ZZ999", "PH 1"};
+    QTest::newRow("by maker number") << kPortuguese << QString() << 1
+        << QStringList{"Fiat 46759541", "Mann ABCDEFGHIJ1234567890", "Mann C 2774", "Bosch F 026 400 133",
+                       "Kestor KS100", "O'Reilly OR-1", "Mann W 950"}
+        << QStringList();
+    QTest::newRow("by filter code") << kPortuguese << QString() << 2
+        << QStringList{"Bosch F 026 400 133 AR100", "O'Reilly OR-1 7,00 AR100", "Mann W 950 CB200",
+                       "Fiat 46759542 1.234,56 LB300", "Mann ABCDEFGHIJ1234567890"}
+        << QStringList();
+    QTest::newRow("one maker with apostrophe") << kPortuguese << "O'Reilly" << 0
+        << QStringList{"O'Reilly OR-1 7,00 AR100 45,00 C 2774"} << QStringList{"Fiat", "Mann"};
+    QTest::newRow("english data") << kEnglish << QString() << 0
+        << QStringList{"Conversion report", "Fiat 46759541 10,00 AR100 9.00 C 2774", "Fram PH 1 EN900 5.00 EN 9"}
+        << QStringList{"LB300", "CB200"};
+}
+
+void TestReports::conversionReport()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QString, maker);
+    QFETCH(int, order);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, absent);
+    ReportsEnv env(config, config == kPortuguese ? 0 : 1);
+    env.runMenu("Converses3", [&](QWidget *w) {
+        if (!maker.isEmpty())
+            choose(w, "LMDComboBox1", maker);
+        byName<QRadioButton>(w, qPrintable(QStringLiteral("RadioGroup1Item%1").arg(order)))->setChecked(true);
+        click(w, "Button1");
+    });
+    QCOMPARE(env.windowClasses, QStringList{"TFormReportConversao"});
+    QCOMPARE(env.prints, 1);
+    QCOMPARE(env.orientations.last(), report::Orientation::Portrait);
+    expectInOrder(env.lastLines(), lines);
+    for (const QString &a : absent)
+        QVERIFY2(!env.printed.last().contains(a), qPrintable(a));
+}
+
+void TestReports::conversionOrderIsStored_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("by maker number") << 1 << 1;
+    QTest::newRow("by filter code") << 2 << 2;
+    QTest::newRow("beyond the items") << 3 << 0;
+    QTest::newRow("negative") << -1 << 0;
+}
+
+void TestReports::conversionOrderIsStored()
+{
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    ReportsEnv env(kPortuguese, 0);
+    XmlFileStorage *store = AppContext::current()->userSettings();
+    store->writeInteger(QStringLiteral("TFormReportConversao\\Ordem"), stored);
+    int seen = -2;
+    env.runMenu("Converses3", [&](QWidget *w) {
+        for (int i = 0; i < 3; ++i)
+            if (byName<QRadioButton>(w, qPrintable(QStringLiteral("RadioGroup1Item%1").arg(i)))->isChecked())
+                seen = i;
+        byName<QRadioButton>(w, "RadioGroup1Item1")->setChecked(true);
+    });
+    QCOMPARE(seen, shown);
+    QCOMPARE(store->readInteger(QStringLiteral("TFormReportConversao\\Ordem"), -5), 1);
+}
+
+void TestReports::crossReference()
+{
+    ReportsEnv env(kPortuguese, 0);
+    QString base;
+    env.runMenu("ReferenciaCruzada", [&](QWidget *w) {
+        base = byName<QComboBox>(w, "LblEdit1")->currentText();
+        choose(w, "OEM1", "Mann");
+        click(w, "Button1");
+    });
+    QCOMPARE(env.windowClasses, QStringList{"TFormReferencia"});
+    QCOMPARE(base, QStringLiteral("Kestor"));
+    QCOMPARE(env.prints, 1);
+    QCOMPARE(env.orientations.last(), report::Orientation::Portrait);
+    // One row per base number (KS100 converts to two filters); the filter without a row in the
+    // language is left out; a 20-character number prints whole.
+    expectInOrder(env.lastLines(), {"Referência Cruzada", "Kestor Núm.Original Mann", "KS100 C 2774 C 2774",
+                                    "KS200 W 712 ABCDEFGHIJ1234567890", "KS300 WK 842 W 950", "3 Itens Impressos",
+                                    "Impresso em:"});
+    QCOMPARE(env.printed.last().count(QLatin1String("KS100")), 1);
+    QVERIFY(!env.printed.last().contains(QLatin1String("KS400")));
+    QVERIFY(!env.printed.last().contains(QLatin1String("12,50")));
+}
+
+void TestReports::crossReferenceCommonPricesAndLandscape()
+{
+    ReportsEnv env(kPortuguese, 0);
+    env.runMenu("ReferenciaCruzada", [&](QWidget *w) {
+        choose(w, "OEM1", "Mann");
+        choose(w, "OEM3", "Fiat");
+        byName<QCheckBox>(w, "CheckBox1")->click();
+        byName<QCheckBox>(w, "CheckBox2")->setChecked(true);
+        click(w, "Button1");
+        choose(w, "OEM5", "Bosch");
+        click(w, "Button1");
+    });
+    QCOMPARE(env.prints, 2);
+    QCOMPARE(env.orientations, (QList<report::Orientation>{report::Orientation::Portrait, report::Orientation::Landscape}));
+    // Only the filters both makers have; prices on a second line, "1.234,56" whole; a row
+    // without any price stays on one line.
+    expectInOrder(reportsfixture::squeezedLines(env.printed.first()),
+                  {"Kestor Núm.Original Mann Fiat", "KS100 C 2774 C 2774 46759541", "12,50 10,00",
+                   "KS200 W 712 ABCDEFGHIJ1234567890 46759542", "2,00 1.234,56", "2 Itens Impressos",
+                   "Somente filtros comuns a todos os fabricantes"});
+    QVERIFY(!env.printed.first().contains(QLatin1String("KS300")));
+    expectInOrder(env.lastLines(), {"Kestor Núm.Original Mann Fiat Bosch", "KS100 C 2774 C 2774 46759541 F 026 400 133",
+                                    "1 Itens Impressos"});
+}
+
+void TestReports::crossReferenceReusesItsRows()
+{
+    ReportsEnv env(kPortuguese, 0);
+    env.runMenu("ReferenciaCruzada", [&](QWidget *w) {
+        choose(w, "OEM1", "Mann");
+        click(w, "Button1");
+        env.exec(QStringLiteral("delete from conv where oem = 'Mann' and num_kvo = 'CB200'"));
+        // Prices change only the printing: the rows stay.
+        byName<QCheckBox>(w, "CheckBox2")->setChecked(true);
+        click(w, "Button1");
+        choose(w, "OEM2", "Fiat");
+        click(w, "Button1");
+    });
+    QCOMPARE(env.prints, 3);
+    QVERIFY(env.printed.at(1).contains(QLatin1String("KS300")));
+    QVERIFY(!env.printed.at(2).contains(QLatin1String("KS300")));
+}
+
+void TestReports::crossReferenceIsNotEnteredWhileBuilding()
+{
+    ReportsEnv env(kPortuguese, 0);
+    bool wasBuilding = false;
+    bool stayedOpen = false;
+    env.runMenu("ReferenciaCruzada", [&](QWidget *w) {
+        auto *form = qobject_cast<TFormReferencia *>(w);
+        choose(w, "OEM1", "Mann");
+        QTimer::singleShot(0, form, [&, form] {
+            wasBuilding = form->Building();
+            form->Button1Click();
+            form->close();
+            stayedOpen = form->isVisible();
+        });
+        click(w, "Button1");
+    });
+    QVERIFY(wasBuilding);
+    QVERIFY(stayedOpen);
+    QCOMPARE(env.prints, 1);
+    QVERIFY(env.printed.last().contains(QLatin1String("3 Itens Impressos")));
+}
+
+void TestReports::crossReferenceCancelAndEmpty()
+{
+    ReportsEnv env(kPortuguese, 0);
+    int rowsAfterCancel = -1;
+    env.runMenu("ReferenciaCruzada", [&](QWidget *w) {
+        auto *form = qobject_cast<TFormReferencia *>(w);
+        choose(w, "OEM1", "Mann");
+        QTimer::singleShot(0, form, [form] { form->Progress()->btnCancelClick(); });
+        click(w, "Button1");
+        rowsAfterCancel = form->RowCount();
+        // Maker 1 left empty, Ok still enabled: nothing to print.
+        choose(w, "OEM1", QString());
+        QVERIFY(!byName<QPushButton>(w, "Button1")->isEnabled());
+        byName<QPushButton>(w, "Button1")->setEnabled(true);
+        click(w, "Button1");
+    });
+    QCOMPARE(rowsAfterCancel, 0);
+    QCOMPARE(env.prints, 0);
+    QCOMPARE(env.messages, QStringList{"Nenhum item encontrado para os fabricantes escolhidos."});
+}
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"

@@ -355,6 +355,10 @@ void TFormBase::emphasizeSortColumn()
 void TFormBase::applyColumnWidths()
 {
     const QList<int> widths = m_columnWidths;
+    // Nothing stored or resized yet: the columns start filling the grid, not at the
+    // platform's default width that cuts longer texts off.
+    if (widths.isEmpty())
+        TDMM::FitGridColumns(ui->DBGrid1);
     for (int i = 0; i < widths.size() && i < m_header->count(); ++i)
         if (widths.at(i) > 0)
             m_header->resizeSection(i, widths.at(i));

@@ -50,6 +50,10 @@ TFormFiltrosImagens::TFormFiltrosImagens(QWidget *parent) : TEMFForm(parent), ui
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     ui->imgPrevia->setStretch(true);
+    // The hidden preview keeps its place, so the list and the headings do not jump.
+    QSizePolicy previewPolicy = ui->Panel1->sizePolicy();
+    previewPolicy.setRetainSizeWhenHidden(true);
+    ui->Panel1->setSizePolicy(previewPolicy);
     ui->imgPrevia->setCursor(Qt::PointingHandCursor);
 
     FormPlacement1 = new FormStorage(this, this);

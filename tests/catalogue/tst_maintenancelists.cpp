@@ -199,6 +199,36 @@ private Q_SLOTS:
         QCOMPARE(conversions->ClientDataSet1->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Número OEM"));
     }
 
+    // After a search the rows get the window's height and, before the user sets any width,
+    // the columns fill the grid's width, in every list.
+    void searchResultsFillTheWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("filters") << "ActionFiltros";
+        QTest::newRow("conversions") << "ActionConversao";
+        QTest::newRow("applications") << "ActionAplicacao";
+    }
+    void searchResultsFillTheWindow()
+    {
+        QFETCH(QString, action);
+        start();
+        m_env->main->findChild<QAction *>(action)->trigger();
+        TFormBase *list = search(m_env->windows<TFormBase>().first(), "Z");
+        auto *grid = byName<QTableView>(list, "DBGrid1");
+        auto *panel = byName<QWidget>(list, "Panel1");
+        QVERIFY(grid->isVisible());
+        QCOMPARE(panel->height(), panel->sizeHint().height());
+        QCOMPARE(panel->y() + panel->height() + grid->height(), list->height());
+        // The label stays over its search text.
+        auto *label = byName<QLabel>(list, "el_LblEdit1");
+        auto *edit = byName<QLineEdit>(list, "LblEdit1");
+        QVERIFY(edit->y() - (label->y() + label->height()) < 10);
+        int used = 0;
+        for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
+            used += grid->horizontalHeader()->sectionSize(c);
+        QVERIFY2(used > grid->viewport()->width() - 40, qPrintable(QStringLiteral("%1 of %2").arg(used).arg(grid->viewport()->width())));
+    }
+
     void sortAndWidthsAreKeptPerUser()
     {
         start();

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QLabel>
 #include <QtTest>
 
 #include "platform/widgets/MultiImage.h"
@@ -158,8 +159,15 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         auto w = open({entry});
         QVERIFY(!byName<QFrame>(w, "Panel1")->isVisible());
+        // The hidden preview keeps its place: the list and the preview heading do not move.
+        w->layout()->activate();
+        const QRect listPlace = list(w)->geometry();
+        const QRect headingPlace = byName<QLabel>(w, "pnlPrevia")->geometry();
         byName<QCheckBox>(w, "chkPrevia")->click();
         QVERIFY(byName<QFrame>(w, "Panel1")->isVisible());
+        w->layout()->activate();
+        QCOMPARE(list(w)->geometry(), listPlace);
+        QCOMPARE(byName<QLabel>(w, "pnlPrevia")->geometry(), headingPlace);
         list(w)->setCurrentRow(0);
         QCOMPARE(!byName<MultiImage>(w, "imgPrevia")->isEmpty(), shown);
     }

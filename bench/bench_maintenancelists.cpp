@@ -1,0 +1,306 @@
+// The maintenance lists on 200,000 applications in three languages, in maintenance mode: each
+// list's search as the list runs it (the statement, then its first sort) and a title click that
+// sorts the application list by another column, against the engine and a warm sqlite3 shell
+// running the same statement with that order on the same file in the same run (EngineLimit.h);
+// and the save of a filter used by about 1,000 vehicles that moves it to another position.
+// QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built there when missing).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
+
+#include "core/CatalogueQueries.h"
+#include "core/FilterStore.h"
+#include "core/UnitDM1.h"
+
+#include "tools/CatalogueSample.h"
+
+#include "bench/EngineLimit.h"
+
+namespace {
+
+constexpr int kApplications = 200000;
+constexpr int kVehicles = 1000;
+
+using CatalogueQueries::MaintenanceList;
+
+struct List {
+    MaintenanceList kind;
+    const char *name;
+    const char *firstSort;  // the list's sort before any title click
+};
+const List kLists[] = {{MaintenanceList::Filters, "filters", "Codigo"},
+                       {MaintenanceList::Conversions, "conversions", "OEM"},
+                       {MaintenanceList::Applications, "applications", "Marca"}};
+
+struct Installation {
+    QTemporaryDir dir;
+    QString catalogue;
+    std::unique_ptr<TDMM> dm;
+    std::unique_ptr<bench::WarmShell> shell;
+    QString make;  // the make with the most applications
+
+    Installation()
+    {
+        QFile f(dir.filePath(QStringLiteral("Quilvesta.xml")));
+        f.open(QIODevice::WriteOnly);
+        f.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n  <Configuracao>\n"
+                "    <Deploy>FALSE</Deploy>\n    <Inclusoes>TRUE</Inclusoes>\n    <Alteracoes>TRUE</Alteracoes>\n"
+                "    <Exclusoes>TRUE</Exclusoes>\n    <Linguagem>0</Linguagem>\n  </Configuracao>\n</MainRoot>\n");
+        f.close();
+        catalogue = dir.filePath(QStringLiteral("Quilvesta.mdb"));
+        const QString given = qEnvironmentVariable("QUILVESTA_BENCH_CATALOGUE");
+        const QString source = given.isEmpty() ? catalogue : given;
+        if (!QFile::exists(source)) {
+            SampleOptions o;
+            o.filters = 2000;
+            o.applications = kApplications;
+            o.conversions = 20000;
+            std::fprintf(stderr, "building a catalogue of %d applications...\n", kApplications);
+            buildSampleCatalogue(source, o);
+        }
+        // A copy: the save benchmark writes to it.
+        if (source != catalogue && !QFile::copy(source, catalogue))
+            qFatal("cannot copy %s", qPrintable(source));
+        QFile::setPermissions(catalogue, QFile::ReadOwner | QFile::WriteOwner);
+        dm = std::make_unique<TDMM>(dir.path());
+        if (!dm->StartError().isEmpty())
+            qFatal("%s", qPrintable(dm->StartError()));
+        DMM = dm.get();
+        ClientDataSet *cds = DMM->cds();
+        cds->close();
+        cds->setCommandText(QStringLiteral("select marca, count(*) from aplic where id_lang = 0 group by marca "
+                                           "order by 2 desc, 1"));
+        cds->open();
+        make = cds->fieldText(QStringLiteral("marca"));
+        cds->close();
+        shell = std::make_unique<bench::WarmShell>(catalogue);
+    }
+
+    ~Installation() { DMM = nullptr; }
+};
+
+Installation *g_inst = nullptr;
+
+Installation &inst()
+{
+    if (!g_inst)
+        g_inst = new Installation;
+    return *g_inst;
+}
+
+// The parameters as the list binds them for what the user typed, searched as "contains".
+void bindSearch(ClientDataSet *ds, const QString &typed)
+{
+    for (const QString &name : ds->paramNames()) {
+        if (name.compare(QLatin1String("IDLang"), Qt::CaseInsensitive) == 0)
+            ds->setParam(name, 0);
+        else
+            ds->setParam(name, QLatin1Char('%') + typed + QLatin1Char('%'));
+    }
+}
+
+// The engine and the shell on the list's statement with the order the list shows.
+bench::Comparison ordered(const ClientDataSet *ds, const QString &order)
+{
+    bench::Comparison c;
+    c.handle = jet::handleOf(DMM->GetConnection()->database());
+    c.shell = inst().shell.get();
+    c.sql = ds->commandText() + QStringLiteral(" order by ") + order;
+    c.params = bench::paramsOf(ds);
+    c.shellSql = bench::withValues(ds) + QStringLiteral(" order by ") + order;
+    return c;
+}
+
+// range(0): the list; range(1): 0 for an empty search text (every row), 1 for part of a make
+// (the application list) or of a code.
+void BM_ListSearch(benchmark::State &state)
+{
+    inst();
+    const List &list = kLists[state.range(0)];
+    const QString typed = state.range(1) == 0 ? QString()
+                          : list.kind == MaintenanceList::Applications ? inst().make.left(4)
+                                                                       : QStringLiteral("10");
+    state.SetLabel(std::string(list.name) + (typed.isEmpty() ? "" : " \"" + typed.toStdString() + "\""));
+    ClientDataSet ds;
+    ds.setObjectName(QStringLiteral("ClientDataSet1"));
+    ds.setConnection(DMM->GetConnection());
+    CatalogueQueries::PrepareMaintenanceList(&ds, list.kind);
+    const auto search = [&] {
+        ds.close();
+        bindSearch(&ds, typed);
+        ds.open();
+        TDMM::SortClientDataSet(&ds, QLatin1String(list.firstSort));
+        ds.first();
+        return ds.recordCount();
+    };
+    search();
+    bench::compare(state, search, ordered(&ds, QLatin1String(list.firstSort)));
+}
+
+// A click on the application list's model title: its rows in another order.
+void BM_TitleClickSort(benchmark::State &state)
+{
+    inst();
+    ClientDataSet ds;
+    ds.setObjectName(QStringLiteral("ClientDataSet1"));
+    ds.setConnection(DMM->GetConnection());
+    CatalogueQueries::PrepareMaintenanceList(&ds, MaintenanceList::Applications);
+    bindSearch(&ds, QString());
+    ds.open();
+    bool descending = false;
+    const auto click = [&] {
+        // Each click turns the order, as a second click on the same title does.
+        TDMM::SortClientDataSet(&ds, descending ? QStringLiteral("Modelo DESC") : QStringLiteral("Modelo"));
+        descending = !descending;
+        ds.first();
+        return ds.recordCount();
+    };
+    click();
+    bench::compare(state, click, ordered(&ds, QStringLiteral("Modelo")));
+}
+
+struct MovedFilter {
+    FilterStore::FilterData data;
+    QString from, to;  // the position it moves between
+    int vehicles = 0;
+};
+
+// The filter whose first position holds it in the number of vehicles nearest to kVehicles,
+// with its texts as the editor passes them.
+MovedFilter filterToMove()
+{
+    ClientDataSet *cds = DMM->cds();
+    QHash<QString, int> used;  // "COLUMN|code" -> vehicles
+    for (const QString &column : FilterStore::PositionColumns()) {
+        cds->close();
+        cds->setCommandText(QStringLiteral("select %1 as code, count(*) as n from aplic where id_lang = 0 and %1 <> '' "
+                                           "group by %1").arg(column));
+        cds->open();
+        for (cds->first(); !cds->eof(); cds->next())
+            used.insert(column.toUpper() + QLatin1Char('|') + cds->fieldText(QStringLiteral("code")),
+                        cds->fieldValue(QStringLiteral("n")).toInt());
+    }
+    MovedFilter best;
+    cds->close();
+    cds->setCommandText(QStringLiteral("select codigo, aplic1, aplic2 from filtro where id_lang = 0"));
+    cds->open();
+    for (cds->first(); !cds->eof(); cds->next()) {
+        const QString code = cds->fieldText(QStringLiteral("codigo"));
+        const QString from = cds->fieldText(QStringLiteral("aplic1")).toUpper();
+        const int n = used.value(from + QLatin1Char('|') + code);
+        if (best.data.code.isEmpty() || std::abs(n - kVehicles) < std::abs(best.vehicles - kVehicles)) {
+            best.data.code = code;
+            best.from = from;
+            best.data.aplic2 = cds->fieldText(QStringLiteral("aplic2")).toUpper();
+            best.vehicles = n;
+        }
+    }
+    cds->close();
+    for (const QString &column : FilterStore::PositionColumns())
+        if (column.toUpper() != best.from && column.toUpper() != best.data.aplic2) {
+            best.to = column.toUpper();
+            break;
+        }
+    for (int lang = 0; lang < 3; ++lang) {
+        cds->setCommandText(QStringLiteral("select * from filtro where codigo = :c and id_lang = :l"));
+        cds->setParam(QStringLiteral("c"), best.data.code);
+        cds->setParam(QStringLiteral("l"), lang);
+        cds->open();
+        if (!cds->isEmpty()) {
+            for (size_t i = 0; i < FilterStore::TextColumns().size(); ++i)
+                best.data.languages[size_t(lang)][i] = cds->fieldText(QLatin1String(FilterStore::TextColumns()[i]));
+            if (lang == 0) {
+                best.data.valRet = cds->fieldText(QStringLiteral("val_ret")) == QLatin1String("S");
+                best.data.valAli = cds->fieldText(QStringLiteral("val_ali")) == QLatin1String("S");
+            }
+        }
+        cds->close();
+    }
+    return best;
+}
+
+void execOrDie(sqlite3 *handle, const QString &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK)
+        qFatal("engine: %s\n%s", error, qPrintable(sql));
+}
+
+// The editor's Ok on a filter whose first position changes: its language rows, its places in
+// the vehicles and the audit lines, in one transaction. Between two saves the engine moves it
+// back with the position statements alone (engine_ms), so every save moves the same vehicles.
+void BM_SaveFilterPositionMove(benchmark::State &state)
+{
+    Installation &i = inst();
+    static const MovedFilter moved = filterToMove();
+    state.SetLabel(QStringLiteral("%1 %2 -> %3").arg(moved.data.code, moved.from, moved.to).toStdString());
+    sqlite3 *handle = jet::handleOf(DMM->GetConnection()->database());
+    const QString q = FilterStore::Quoted(moved.data.code);
+    QStringList back = FilterStore::PositionMoveStatements(moved.data.code, {{moved.from, moved.to}});
+    back << QStringLiteral("update filtro set aplic1=%1 where codigo=%2").arg(FilterStore::Quoted(moved.from), q);
+    FilterStore::FilterData data = moved.data;
+    data.aplic1 = moved.to;
+    double engine = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        FilterStore::SaveFilter(i.dm.get(), data, i.dir.filePath(QStringLiteral("Imagens")), nullptr);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        t.restart();
+        execOrDie(handle, QStringLiteral("begin"));
+        for (const QString &statement : back)
+            execOrDie(handle, statement);
+        execOrDie(handle, QStringLiteral("commit"));
+        engine += double(t.nsecsElapsed()) / 1e9;
+    }
+    // The save moved the filter into every vehicle that held it.
+    ClientDataSet *cds = DMM->cds();
+    cds->close();
+    cds->setCommandText(QStringLiteral("select count(*) from aplic where id_lang = 0 and %1 = :c").arg(moved.from));
+    cds->setParam(QStringLiteral("c"), moved.data.code);
+    cds->open();
+    const int vehicles = cds->fieldValue(0).toInt();
+    cds->close();
+    if (vehicles != moved.vehicles) {
+        state.SkipWithError(qPrintable(QStringLiteral("vehicles %1, expected %2").arg(vehicles).arg(moved.vehicles)));
+        return;
+    }
+    state.counters["vehicles"] = vehicles;
+    state.counters["engine_ms"] = engine / double(state.iterations()) * 1e3;
+}
+
+} // namespace
+
+BENCHMARK(BM_ListSearch)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TitleClickSort)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SaveFilterPositionMove)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+
+int main(int argc, char **argv)
+{
+    bench::useOffscreenPlatform();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_inst;
+    return 0;
+}

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,8 @@ void startDisplay()
         return;
     const pid_t pid = fork();
     if (pid == 0) {
+        // Goes with the test, also when it aborts.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const QByteArray fd = QByteArray::number(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",

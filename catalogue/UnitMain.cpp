@@ -3,6 +3,7 @@
 #include "ui_UnitMain.h"
 
 #include <QActionGroup>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -736,6 +737,7 @@ int TFormMainCatalogo::CheckProgramUpdate()
             // A download or installation that fails leaves the old program: reported as failed.
             QString failure;
             updater.OnError = [&failure](const QString &message) { failure = message; };
+            updater.OnTerminate = [this] { EndForUpdate(); };
             frmAtualizando = new TfrmAtualizando(this);
             const std::unique_ptr<TfrmAtualizando> progress(frmAtualizando.data());
             progress->follow(updater);
@@ -753,6 +755,16 @@ int TFormMainCatalogo::CheckProgramUpdate()
         }
     }
     return result;
+}
+
+void TFormMainCatalogo::EndForUpdate()
+{
+    m_endingForUpdate = true;
+    // Out of the update's handler; the window goes as at any end, its settings saved.
+    QTimer::singleShot(0, this, [this] {
+        close();
+        QCoreApplication::quit();
+    });
 }
 
 void TFormMainCatalogo::AutoUpdateNeedVersion(QObject *, QString &deployVersion)
@@ -845,7 +857,7 @@ bool TFormMainCatalogo::FormCloseQuery()
     if (TFormImagens *viewer = FindFormByClass<TFormImagens>())
         viewer->close();
     bool allowed = true;
-    if (!(DMM->CDROM() && DMM->Deploy()))
+    if (!(DMM->CDROM() && DMM->Deploy()) && !m_endingForUpdate)
         allowed = AskYesNo(true, CONST_5, CONST_SAIDA);
     return allowed;
 }

@@ -101,6 +101,9 @@ public:
     // 0 nothing newer, 1 newer but not started, 2 the self-update ran, -1 it failed.
     int CheckProgramUpdate();
     void AutoUpdateNeedVersion(QObject *sender, QString &deployVersion);
+    // The replacement has started: the program ends without asking, as it must for the new
+    // one to take its place.
+    void EndForUpdate();
     void ShowRSS(QThread *sender);
     void RSSCanDeleteMessage(int index, bool *canDelete);
     void RSSDeleteMessage(int index);
@@ -164,6 +167,7 @@ private:
     bool closeChildren();
 
     bool m_activated = false;
+    bool m_endingForUpdate = false;
 
 private:
     std::unique_ptr<Ui::TFormMainCatalogo> ui;

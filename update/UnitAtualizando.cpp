@@ -45,7 +45,8 @@ void TfrmAtualizando::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     CenterOnScreen(this);
-    FormShow();
+    // FormShow runs once the show is over: events processed inside it can leave the X window
+    // at its size from before the layout.
 }
 
 void TfrmAtualizando::FormShow()
@@ -92,8 +93,10 @@ void TfrmAtualizando::follow(TAutoUpdate &updater)
     updater.OnStatus = [self](const QString &text) {
         if (!self)
             return;
-        if (!self->isVisible())
+        if (!self->isVisible()) {
             self->show();
+            self->FormShow();
+        }
         self->SetStatusText(text);
     };
     updater.OnProgressMax = [self](qint64 maximum) {

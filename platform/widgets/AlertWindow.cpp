@@ -179,8 +179,12 @@ void AlertWindow::showCurrent()
     m_next->setVisible(several);
     m_pos->setVisible(several);
     m_text->setFixedWidth(m_width - 24 - 24 - 40);
-    if (m_autoSize)
+    if (m_autoSize) {
+        // The new text's height counts only once the layout has taken it in.
+        layout()->invalidate();
+        layout()->activate();
         adjustSize();
+    }
     setFixedWidth(m_width);
     place();
 }
@@ -218,7 +222,8 @@ void AlertWindow::place()
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    const QSize s = sizeHint().expandedTo(QSize(m_width, 60));
+    // The size it has now: with wrapped text the size hint's height is not the one it takes.
+    const QSize s = size().expandedTo(QSize(m_width, 60));
     QPoint at;
     switch (m_position) {
     case wpLeftTop: at = area.topLeft() + QPoint(8, 8); break;

@@ -330,6 +330,20 @@ private Q_SLOTS:
         QVERIFY(!frmAtualizando);
         m_server.remove(QStringLiteral("updt/") + zipName);
     }
+
+    // Once the replacement runs the program ends by itself: no exit question could keep the
+    // old program running while the replacement waits for it.
+    void endsWithoutAskingAfterTheUpdate()
+    {
+        MainEnv env(config());
+        writeUserSettings(env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        start(env);
+        QVERIFY(startChecksOver(env));
+        Answerer answers;
+        env.main->EndForUpdate();
+        QVERIFY(QTest::qWaitFor([&env] { return !env.main->isVisible(); }, 5000));
+        QVERIFY2(answers.seen.isEmpty(), qPrintable(answers.seen.join(QLatin1Char('|'))));
+    }
 };
 
 QTEST_MAIN(TestUpdateChecks)

@@ -2,6 +2,8 @@
 
 #include "platform/db/ClientDataSet.h"
 
+#include "tools/CatalogueSample.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -225,6 +227,42 @@ void countMemory(benchmark::State &state, const ClientDataSet *ds, const Compari
     state.counters["rows_bytes"] = double(after - before);
     state.counters["held_bytes"] = double(held);
     state.counters["mem_ratio"] = held > 0 ? double(after - before) / double(held) : 0;
+}
+
+
+QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications)
+{
+    QFile f(folder + QStringLiteral("/Quilvesta.xml"));
+    f.open(QIODevice::WriteOnly);
+    f.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n  <Configuracao>\n" + configuration
+            + "  </Configuracao>\n</MainRoot>\n");
+    f.close();
+    const QString catalogue = folder + QStringLiteral("/Quilvesta.mdb");
+    // A named catalogue is built once and reused by later runs.
+    const QString given = qEnvironmentVariable("QUILVESTA_BENCH_CATALOGUE");
+    const QString source = given.isEmpty() ? catalogue : given;
+    if (!QFile::exists(source)) {
+        SampleOptions o;
+        o.filters = 2000;
+        o.applications = applications;
+        o.conversions = 20000;
+        std::fprintf(stderr, "building a catalogue of %d applications...\n", applications);
+        buildSampleCatalogue(source, o);
+    }
+    if (source != catalogue && !QFile::copy(source, catalogue))
+        qFatal("cannot copy %s", qPrintable(source));
+    return catalogue;
+}
+
+QString mostCommonMake(ClientDataSet *ds)
+{
+    ds->close();
+    ds->setCommandText(QStringLiteral("select marca, count(*) from aplic where id_lang = 0 group by marca "
+                                      "order by 2 desc, 1"));
+    ds->open();
+    const QString make = ds->fieldText(QStringLiteral("marca"));
+    ds->close();
+    return make;
 }
 
 } // namespace bench

@@ -60,4 +60,12 @@ void compare(benchmark::State &state, const std::function<int()> &programStep, c
 // Memory the rows of a fresh copy of ds take, against the bytes they hold.
 void countMemory(benchmark::State &state, const ClientDataSet *ds, const Comparison &c);
 
-}
+// Lays out a benchmark installation in folder: Quilvesta.xml with the given <Configuracao>
+// children, and a copy of a sample catalogue of that many applications (QUILVESTA_BENCH_CATALOGUE
+// names one to reuse, built there when missing). Returns the catalogue's path.
+QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications);
+
+// The make with the most Portuguese application rows.
+QString mostCommonMake(ClientDataSet *ds);
+
+} // namespace bench

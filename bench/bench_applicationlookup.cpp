@@ -39,25 +39,8 @@ struct Installation {
 
     Installation()
     {
-        QFile f(dir.filePath(QStringLiteral("Quilvesta.xml")));
-        f.open(QIODevice::WriteOnly);
-        f.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n  <Configuracao>\n"
-                "    <Deploy>TRUE</Deploy>\n    <Linguagem>0</Linguagem>\n  </Configuracao>\n</MainRoot>\n");
-        f.close();
-        catalogue = dir.filePath(QStringLiteral("Quilvesta.mdb"));
-        // A named catalogue is built once and reused by later runs.
-        const QString given = qEnvironmentVariable("QUILVESTA_BENCH_CATALOGUE");
-        const QString source = given.isEmpty() ? catalogue : given;
-        if (!QFile::exists(source)) {
-            SampleOptions o;
-            o.filters = 2000;
-            o.applications = kApplications;
-            o.conversions = 20000;
-            std::fprintf(stderr, "building a catalogue of %d applications...\n", kApplications);
-            buildSampleCatalogue(source, o);
-        }
-        if (source != catalogue && !QFile::copy(source, catalogue))
-            qFatal("cannot copy %s", qPrintable(source));
+        catalogue = bench::layOutInstallation(dir.path(), "    <Deploy>TRUE</Deploy>\n    <Linguagem>0</Linguagem>\n",
+                                              kApplications);
         dm = std::make_unique<TDMM>(dir.path());
         if (!dm->StartError().isEmpty())
             qFatal("%s", qPrintable(dm->StartError()));
@@ -65,12 +48,7 @@ struct Installation {
         result.reset(DMM->NewDataSet());
 
         ClientDataSet *cds = DMM->cds();
-        cds->close();
-        cds->setCommandText(QStringLiteral("select marca, count(*) from aplic where id_lang = 0 group by marca "
-                                           "order by 2 desc, 1"));
-        cds->open();
-        make = cds->fieldText(QStringLiteral("marca"));
-        cds->close();
+        make = bench::mostCommonMake(cds);
         cds->setCommandText(QStringLiteral("select modelo, count(*) from aplic where id_lang = 0 and marca = :m "
                                            "group by modelo order by 2 desc, 1"));
         cds->setParam(QStringLiteral("m"), make);

@@ -159,8 +159,6 @@ void BM_FirstStart(benchmark::State &state)
                 ::fsync(written.handle());
         }
         writeConfig(folder.path());
-        for (const char *f : {"QuilvestaBR.xml", "QuilvestaEN.xml", "QuilvestaES.xml"})
-            QFile::copy(QStringLiteral(QUILVESTA_SOURCE_DIR "/dist/") + QLatin1String(f), folder.filePath(QLatin1String(f)));
         before = fileBytes(mdb);
         TDMM *const shared = DMM;
         for (double *total : {&first, &later}) {

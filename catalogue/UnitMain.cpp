@@ -913,16 +913,6 @@ QString TFormMainCatalogo::CurrentUserName()
     return os::userName().left(128).trimmed();
 }
 
-QString TFormMainCatalogo::OemNumberFor(const QString &filterCode, const QString &make)
-{
-    return DMM->OemNumberFor(filterCode, make);
-}
-
-QString TFormMainCatalogo::PicturePath(const QString &name) const
-{
-    return Context->picturePath(name);
-}
-
 void TFormMainCatalogo::ShowAlert(const QString &message)
 {
     auto *alert = new AlertWindow(this);

@@ -90,8 +90,6 @@ public:
     QMdiArea *mdiArea() const { return Image1; }
     QList<QAction *> languageButtons() const;
 
-    QString OemNumberFor(const QString &filterCode, const QString &make);
-    QString PicturePath(const QString &name) const;
     static QString CurrentUserName();
     void ShowAlert(const QString &message);
 

@@ -12,6 +12,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/widgets/MultiImage.h"
 
+#include "catalogue/AppContext.h"
 #include "catalogue/UnitFiltrosImagens.h"
 #include "catalogue/UnitFullScreen.h"
 
@@ -240,13 +241,13 @@ private Q_SLOTS:
         QVERIFY(byName<QFrame>(viewer, "ToolBar1")->isEnabled());
         QCOMPARE(list->currentRow(), 0);
         QVERIFY(!viewer.PMultiImage->isEmpty());
-        QCOMPARE(byName<QLabel>(viewer, "Panel5")->text(), m_env->main->PicturePath(items.first()));
+        QCOMPARE(byName<QLabel>(viewer, "Panel5")->text(), AppContext::PicturePath(items.first()));
         QCOMPARE(byName<QLabel>(viewer, "pnlImagem")->text(), QStringLiteral("  Codigo: VIEW1"));
         QVERIFY(viewer.Timer1->isActive());
         QVERIFY(!DMM->cds()->active());
 
         list->setCurrentRow(2);
-        QCOMPARE(viewer.PMultiImage->fileName(), m_env->main->PicturePath(items.at(2)));
+        QCOMPARE(viewer.PMultiImage->fileName(), AppContext::PicturePath(items.at(2)));
     }
 
     void noDisplayablePicture_data()

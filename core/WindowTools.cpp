@@ -89,14 +89,8 @@ void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::option
 void CentreAtFirstShow(QWidget *window)
 {
     new FirstShowPlacer(window, [](QWidget *shown) {
-        if (!shown->isWindow())
-            return;
-        const QScreen *screen = shown->screen() ? shown->screen() : QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        QRect frame = shown->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        shown->move(frame.topLeft());
+        if (shown->isWindow())
+            CenterOnScreen(shown);
     });
 }
 
@@ -334,8 +328,12 @@ bool IsEnterPress(const QEvent *event)
 
 void CenterOnScreen(QWidget *window)
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
 }
 
 int ProgressShift(qint64 total)

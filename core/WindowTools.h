@@ -148,7 +148,7 @@ bool IsEnterKey(int key);
 // A key press of Enter.
 bool IsEnterPress(const QEvent *event);
 
-// Moves a window of its own to the middle of the primary screen's usable area.
+// Moves a window of its own, frame included, to the middle of its screen's usable area.
 void CenterOnScreen(QWidget *window);
 // How far to shift a byte count right so that it fits a progress bar's int range.
 int ProgressShift(qint64 total);

@@ -6,13 +6,6 @@
 // same rows as an HTML table to PDF (--headless --print-to-pdf) when it is installed;
 // vs_chromium is the engine's time over Chromium's, chromium_peak_mb its largest process.
 // QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
-#include "CatalogueSample.h"
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Device.h"
-#include "Exception.h"
-#include "Report.h"
-
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,11 +18,19 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
-#include <sys/resource.h>
 #include <memory>
+#include <sys/resource.h>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/report/Device.h"
+#include "platform/report/Report.h"
+
+#include "tools/CatalogueSample.h"
 
 namespace {
 

@@ -1,10 +1,5 @@
 // Replaying a 100,000-statement update script against the sqlite3 shell's .read of the same
 // statements in one transaction, on two copies of one catalogue. Prints both times and the ratio.
-#include "CatalogueSample.h"
-#include "Connection.h"
-#include "TableUpdate.h"
-#include "UnitDM1.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,6 +8,14 @@
 
 #include <cstdio>
 #include <memory>
+
+#include "platform/db/Connection.h"
+
+#include "core/UnitDM1.h"
+
+#include "tools/CatalogueSample.h"
+
+#include "update/TableUpdate.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "core/Messages.h"
 
-#include "Exception.h"
-
 #include <QApplication>
 #include <QCursor>
 #include <QHash>
@@ -10,6 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+
+#include "platform/common/Exception.h"
 
 namespace DialogTexts {
 QString CONST_AVISO = QStringLiteral("Aviso...");

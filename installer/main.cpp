@@ -1,16 +1,17 @@
 // Quilinst: writes the machine configuration Quilvesta.xml in the current folder from
 // key=value arguments, enciphering the update-server credentials.
-#include "Bcrypt.h"
-#include "Exception.h"
-#include "SettingsFileLock.h"
-#include "XmlFileStorage.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
+
+#include "platform/common/Exception.h"
+#include "platform/storage/SettingsFileLock.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/Bcrypt.h"
 
 namespace {
 

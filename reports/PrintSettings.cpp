@@ -1,8 +1,8 @@
-#include "PrintSettings.h"
-
-#include "XmlFileStorage.h"
+#include "reports/PrintSettings.h"
 
 #include <QLocale>
+
+#include "platform/storage/XmlFileStorage.h"
 
 namespace {
 

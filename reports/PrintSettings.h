@@ -3,11 +3,12 @@
 // store. Each value is optional: a key that is missing, or a number that does not convert,
 // reads as absent and leaves the report's own value. Numbers with a fraction are written and
 // read with the system's decimal separator.
-#include "Report.h"
-
 #include <QLocale>
 #include <QString>
+
 #include <optional>
+
+#include "platform/report/Report.h"
 
 class XmlFileStorage;
 

@@ -1,9 +1,6 @@
-#include "RBPrepare5Margens.h"
+#include "reports/RBPrepare5Margens.h"
 
 #include "ui_RBPrepare5Margens.h"
-
-#include "Messages.h"
-#include "PrintSettings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,6 +9,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include "core/Messages.h"
+
+#include "reports/PrintSettings.h"
 
 using namespace report;
 

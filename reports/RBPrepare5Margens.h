@@ -2,12 +2,12 @@
 // TFormRBPrepareMargens: the margins and columns of the report about to be printed, changed
 // live on the report. OK keeps the changes; Cancel, Esc or the close button put back the values
 // the report had when the window was shown. Not translated: its texts are Portuguese always.
-#include "Report.h"
-
 #include <QDialog>
 #include <QWidget>
 
 #include <memory>
+
+#include "platform/report/Report.h"
 
 class QLineEdit;
 namespace Ui { class TFormRBPrepareMargens; }

@@ -1,4 +1,4 @@
-#include "ReportAplicacao1.h"
+#include "reports/ReportAplicacao1.h"
 
 #include "ui_ReportAplicacao1.h"
 
@@ -8,8 +8,8 @@
 #include "core/Messages.h"
 #include "core/UnitDM1.h"
 
-#include "ReportQueries.h"
-#include "rbPrepare55.h"
+#include "reports/ReportQueries.h"
+#include "reports/rbPrepare55.h"
 
 using namespace report;
 

@@ -7,7 +7,7 @@
 
 #include "core/FormEnter.h"
 
-#include "ReportShared.h"
+#include "reports/ReportShared.h"
 
 namespace Ui { class TFormReportAplicacao1; }
 

@@ -1,4 +1,4 @@
-#include "ReportConversao.h"
+#include "reports/ReportConversao.h"
 
 #include "ui_ReportConversao.h"
 
@@ -14,8 +14,8 @@
 #include "core/UnitDM1.h"
 #include "core/WindowTools.h"
 
-#include "ReportQueries.h"
-#include "rbPrepare55.h"
+#include "reports/ReportQueries.h"
+#include "reports/rbPrepare55.h"
 
 using namespace report;
 

@@ -1,4 +1,4 @@
-#include "ReportFiltros.h"
+#include "reports/ReportFiltros.h"
 
 #include "ui_ReportFiltros.h"
 
@@ -6,8 +6,8 @@
 
 #include "core/UnitDM1.h"
 
-#include "ReportQueries.h"
-#include "rbPrepare55.h"
+#include "reports/ReportQueries.h"
+#include "reports/rbPrepare55.h"
 
 using namespace report;
 

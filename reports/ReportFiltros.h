@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "ReportShared.h"
+#include "reports/ReportShared.h"
 
 namespace Ui { class TFormReportFiltro; }
 

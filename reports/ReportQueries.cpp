@@ -1,4 +1,4 @@
-#include "ReportQueries.h"
+#include "reports/ReportQueries.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "ReportReferencia.h"
+#include "reports/ReportReferencia.h"
 
 #include "ui_ReportReferencia.h"
 
@@ -15,8 +15,8 @@
 #include "core/Progress.h"
 #include "core/UnitDM1.h"
 
-#include "ReportQueries.h"
-#include "rbPrepare55.h"
+#include "reports/ReportQueries.h"
+#include "reports/rbPrepare55.h"
 
 using namespace report;
 

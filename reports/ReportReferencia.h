@@ -8,7 +8,7 @@
 
 #include "core/FormEnter.h"
 
-#include "ReportShared.h"
+#include "reports/ReportShared.h"
 
 namespace Ui { class TFormReferencia; }
 namespace ReportQueries { class CrossReferenceTable; }

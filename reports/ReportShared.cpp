@@ -1,4 +1,4 @@
-#include "ReportShared.h"
+#include "reports/ReportShared.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "Report.h"
+#include "platform/report/Report.h"
 
 class FormPlacement;
 class Translator;

@@ -1,22 +1,24 @@
-#include "ppPrintDialog55.h"
+#include "reports/ppPrintDialog55.h"
 
 #include "ui_ppPrintDialog55.h"
-
-#include "Exception.h"
-#include "Messages.h"
-#include "PrintSettings.h"
-#include "RBPrepare5Margens.h"
-#include "XmlFileStorage.h"
-#include "ppPrintStatus.h"
-#include "rbPrepare55.h"
-#include "rbPrepareVars.h"
-#include "rbPreview7a.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+
+#include "platform/common/Exception.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/Messages.h"
+
+#include "reports/PrintSettings.h"
+#include "reports/RBPrepare5Margens.h"
+#include "reports/ppPrintStatus.h"
+#include "reports/rbPrepare55.h"
+#include "reports/rbPrepareVars.h"
+#include "reports/rbPreview7a.h"
 
 using namespace report;
 

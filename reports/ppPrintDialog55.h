@@ -4,13 +4,13 @@
 // a preview ("&Visualizar"), the margins and columns ("&Margens"), and opening the generated
 // file afterwards; OK prints the report itself. Without a printer only the file outputs work,
 // and the dialog says so.
-#include "Device.h"
-#include "Report.h"
-
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+
+#include "platform/report/Device.h"
+#include "platform/report/Report.h"
 
 class XmlFileStorage;
 namespace Ui { class TppPrintDialog55; }

@@ -1,11 +1,11 @@
-#include "ppPrintStatus.h"
+#include "reports/ppPrintStatus.h"
 
 #include "ui_ppPrintStatus.h"
 
-#include "Exception.h"
-
 #include <QApplication>
 #include <QPushButton>
+
+#include "platform/common/Exception.h"
 
 TppPrintStatus::TppPrintStatus(report::Language language, const QString &documentName, QWidget *parent)
     : QDialog(parent), ui(new Ui::TppPrintStatus), m_language(language)

@@ -2,12 +2,12 @@
 // The status window of a print run: the page being made and a Cancel button. While it is up
 // the run keeps the program's windows painted; Cancel (or Esc, or closing it) stops the run
 // after the current page, and the device then removes what it had written.
-#include "Report.h"
-
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+
+#include "platform/report/Report.h"
 
 namespace Ui { class TppPrintStatus; }
 

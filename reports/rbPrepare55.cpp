@@ -1,13 +1,15 @@
-#include "rbPrepare55.h"
-
-#include "Device.h"
-#include "Messages.h"
-#include "Os.h"
-#include "PrintSettings.h"
-#include "ppPrintStatus.h"
-#include "rbPrepareVars.h"
+#include "reports/rbPrepare55.h"
 
 #include <QFileInfo>
+
+#include "platform/os/Os.h"
+#include "platform/report/Device.h"
+
+#include "core/Messages.h"
+
+#include "reports/PrintSettings.h"
+#include "reports/ppPrintStatus.h"
+#include "reports/rbPrepareVars.h"
 
 namespace {
 

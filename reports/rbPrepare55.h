@@ -1,9 +1,9 @@
 #pragma once
 // The print entry of every report, the restore of its stored settings, and opening what a
 // print to a file produced.
-#include "Report.h"
-
 #include <functional>
+
+#include "platform/report/Report.h"
 
 class XmlFileStorage;
 

@@ -1,4 +1,4 @@
-#include "rbPrepareVars.h"
+#include "reports/rbPrepareVars.h"
 
 XmlFileStorage *rbStorage = nullptr;
 QString rbExportedFiles;

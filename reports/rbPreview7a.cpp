@@ -1,12 +1,6 @@
-#include "rbPreview7a.h"
+#include "reports/rbPreview7a.h"
 
 #include "ui_ppPrintPreview1.h"
-
-#include "FormPlacement.h"
-#include "Messages.h"
-#include "WindowHelpers.h"
-#include "XmlFileStorage.h"
-#include "rbPrepareVars.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +9,14 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
+
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/Messages.h"
+#include "core/WindowHelpers.h"
+
+#include "reports/rbPrepareVars.h"
 
 using namespace report;
 

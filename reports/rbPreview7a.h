@@ -4,11 +4,11 @@
 // name + "\Previa" (a first preview covers the usable screen; without a store it opens
 // maximised). Keys: Esc closes; Enter and Page Down, Page Up page; Ctrl+Home, Ctrl+End the
 // first and last page; the arrows scroll by the visible area.
-#include "Report.h"
-
 #include <QDialog>
 
 #include <memory>
+
+#include "platform/report/Report.h"
 
 class FormPlacement;
 class QLabel;

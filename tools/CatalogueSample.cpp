@@ -1,8 +1,4 @@
-#include "CatalogueSample.h"
-
-#include "Exception.h"
-#include "JetSemantics.h"
-#include "SchemaSql.h"
+#include "tools/CatalogueSample.h"
 
 #include <QColor>
 #include <QDir>
@@ -14,8 +10,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QStringList>
 #include <QVariant>
 
@@ -24,6 +20,11 @@
 #include <cstdio>
 #include <sqlite3.h>
 #include <vector>
+
+#include "platform/common/Exception.h"
+#include "platform/db/JetSemantics.h"
+
+#include "SchemaSql.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // catalogue-sample: writes a sample catalogue database, replacing an existing file.
-#include "CatalogueSample.h"
-#include "Exception.h"
-
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
+
+#include "platform/common/Exception.h"
+
+#include "tools/CatalogueSample.h"
 
 namespace {
 

@@ -1,9 +1,4 @@
-#include "AutoUpdate.h"
-
-#include "Exception.h"
-#include "Messages.h"
-#include "Os.h"
-#include "Unzip.h"
+#include "update/AutoUpdate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +9,12 @@
 #include <QTimer>
 
 #include <stdlib.h>
+
+#include "platform/common/Exception.h"
+#include "platform/os/Os.h"
+#include "platform/zip/Unzip.h"
+
+#include "core/Messages.h"
 
 namespace {
 

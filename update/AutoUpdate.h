@@ -4,12 +4,12 @@
 // shell script that waits for this process to end, puts the new file in place and starts
 // it with "/updated". The progress window and the question are the callers': they follow
 // the callbacks.
-#include "FtpClient.h"
-
 #include <QObject>
 #include <QString>
 
 #include <functional>
+
+#include "platform/net/FtpClient.h"
 
 class TAutoUpdate : public QObject {
     Q_OBJECT

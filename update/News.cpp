@@ -1,4 +1,4 @@
-#include "News.h"
+#include "update/News.h"
 
 #include <QXmlStreamReader>
 

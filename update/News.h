@@ -1,13 +1,13 @@
 #pragma once
 // The news of the update server: one XML file per interface language, with the Portuguese
 // file standing in for a missing or empty English or Spanish one.
-#include "UpdateList.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+
+#include "update/UpdateList.h"
 
 // "/updt/rsspt.xml", "/updt/rssen.xml" or "/updt/rsses.xml" (Portuguese for any other id).
 QString RssFileName(int languageId);

@@ -1,16 +1,17 @@
-#include "TableUpdate.h"
-
-#include "Connection.h"
-#include "Exception.h"
-#include "MediaFiles.h"
-#include "Os.h"
-#include "UnitDM1.h"
-#include "Utils.h"
+#include "update/TableUpdate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include "platform/common/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/os/Os.h"
+
+#include "core/MediaFiles.h"
+#include "core/UnitDM1.h"
+#include "core/Utils.h"
 
 QString UpdateTarget::pictureFolder() const
 {

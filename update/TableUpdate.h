@@ -3,14 +3,14 @@
 // does not hold yet. "_img" entries are pictures for the picture folder; "_fu_" entries are
 // update scripts in the audit file's line format ("DEL:" and "UPD:" lines for pictures, any
 // other line an SQL statement). The window shows what the callbacks report.
-#include "UpdateList.h"
-
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+
+#include "update/UpdateList.h"
 
 class Connection;
 class TDMM;

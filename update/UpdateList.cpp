@@ -1,15 +1,16 @@
-#include "UpdateList.h"
-
-#include "Exception.h"
-#include "Os.h"
-#include "StatementBuilder.h"
-#include "UnitDM1.h"
-#include "Utils.h"
+#include "update/UpdateList.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+
+#include "platform/common/Exception.h"
+#include "platform/os/Os.h"
+
+#include "core/StatementBuilder.h"
+#include "core/UnitDM1.h"
+#include "core/Utils.h"
 
 QList<Tarquivo> UpdateList;
 QString UpdateListFileName;

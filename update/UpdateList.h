@@ -2,12 +2,12 @@
 // The update server's list: its entries (Tarquivo), the fetch, the local list of entries
 // applied already, and the comparisons the updates make. Nothing here touches a window or
 // a settings store, so a worker thread can run the fetch and hand its result over.
-#include "FtpClient.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "platform/net/FtpClient.h"
 
 class TDMM;
 struct RegionalSettings;

@@ -1,17 +1,17 @@
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Exception.h"
-
-#include "JetSemantics.h"
+#include "platform/db/ClientDataSet.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <sqlite3.h>
 #include <vector>
+
+#include "platform/common/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
 
 namespace {
 

@@ -1,7 +1,4 @@
-#include "Connection.h"
-#include "Exception.h"
-#include "JetSemantics.h"
-#include "JetShim.h"
+#include "platform/db/Connection.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -11,7 +8,12 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QtEndian>
+
 #include <sqlite3.h>
+
+#include "platform/common/Exception.h"
+#include "platform/db/JetSemantics.h"
+#include "platform/db/JetShim.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
-#include "JetSemantics.h"
-#include "Exception.h"
+#include "platform/db/JetSemantics.h"
 
 #include <QSqlDriver>
 #include <QString>
 #include <QVariant>
-#include <sqlite3.h>
 
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
+
+#include "platform/common/Exception.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
-#include "JetShim.h"
-#include "Exception.h"
-#include "JetSemantics.h"
+#include "platform/db/JetShim.h"
 
 #include <QDate>
 #include <QList>
@@ -9,7 +7,11 @@
 #include <QSqlQuery>
 #include <QTime>
 #include <QVariant>
+
 #include <sqlite3.h>
+
+#include "platform/common/Exception.h"
+#include "platform/db/JetSemantics.h"
 
 namespace {
 

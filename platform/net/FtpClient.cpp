@@ -1,11 +1,10 @@
-#include "FtpClient.h"
+#include "platform/net/FtpClient.h"
 
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
 #include <curl/curl.h>
-
 #include <mutex>
 
 namespace net {

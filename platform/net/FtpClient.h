@@ -2,14 +2,14 @@
 // FtpClient: the FTP client of the update downloads, over libcurl. One client keeps one
 // logged-in control connection for all its transfers. The user name and password go to
 // libcurl as options, never into a URL, and no message of this class names them.
-#include "Exception.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+
+#include "platform/common/Exception.h"
 
 namespace net {
 

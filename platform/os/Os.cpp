@@ -1,6 +1,4 @@
-#include "Os.h"
-
-#include "Exception.h"
+#include "platform/os/Os.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +13,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/common/Exception.h"
 
 namespace os {
 

@@ -1,7 +1,4 @@
-#include "SingleInstance.h"
-
-#include "Exception.h"
-#include "Os.h"
+#include "platform/os/SingleInstance.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -12,6 +9,9 @@
 #include <QLockFile>
 #include <QTimer>
 #include <QtEndian>
+
+#include "platform/common/Exception.h"
+#include "platform/os/Os.h"
 
 namespace os {
 

@@ -1,9 +1,9 @@
-#include "Os.h"
-
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+
+#include "platform/os/Os.h"
 
 #ifdef QUILVESTA_HAVE_MULTIMEDIA
 #include <QSoundEffect>

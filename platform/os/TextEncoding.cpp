@@ -1,7 +1,7 @@
-#include "Os.h"
-
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include "platform/os/Os.h"
 
 namespace os {
 

@@ -1,7 +1,4 @@
-#include "Device.h"
-
-#include "Exception.h"
-#include "FileOutput.h"
+#include "platform/report/Device.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +13,11 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <gif_lib.h>
 
-#include <cmath>
+#include "platform/common/Exception.h"
+#include "platform/report/FileOutput.h"
 
 namespace report {
 

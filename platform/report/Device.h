@@ -3,11 +3,10 @@
 // draw calls in points from the paper's top-left corner, endPage; then endJob, or abortJob
 // when the run fails or is cancelled. A file device writes nothing under its final name
 // until endJob, so a failed or cancelled run leaves no half-written file behind.
-#include "Report.h"
-
 #include <QFont>
 #include <QImage>
 #include <QList>
+#include <QPainter>
 #include <QPen>
 #include <QRectF>
 #include <QString>
@@ -16,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include <QPainter>
+#include "platform/report/Report.h"
 class QPaintDevice;
 class QPrinter;
 

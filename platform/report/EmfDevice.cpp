@@ -1,16 +1,14 @@
-#include "Device.h"
-
-#include "Exception.h"
-#include "FileOutput.h"
-
 #include <QFile>
 
-#include <libEMF/emf.h>
-
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <libEMF/emf.h>
+
+#include "platform/common/Exception.h"
+#include "platform/report/Device.h"
+#include "platform/report/FileOutput.h"
 
 namespace report {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers the file devices share: error text, the temporary name a file is written under until
 // its run has ended well, and putting it in place.
-#include "ReportTypes.h"
-
 #include <QString>
+
+#include "platform/report/ReportTypes.h"
 
 namespace report::fileoutput {
 

@@ -1,8 +1,4 @@
-#include "Report.h"
-
-#include "ClientDataSet.h"
-#include "Device.h"
-#include "Exception.h"
+#include "platform/report/Report.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -12,6 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/report/Device.h"
 
 namespace report {
 

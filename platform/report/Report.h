@@ -2,8 +2,6 @@
 // A band report: page bands, groups with nested breaks, a detail band per data row, items
 // placed in the report's units, hooks per band and item. print() lays the pages out one at a
 // time onto a Device; only the page being made is ever held.
-#include "ReportTypes.h"
-
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
@@ -20,7 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "ClientDataSet.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/report/ReportTypes.h"
 
 namespace report {
 

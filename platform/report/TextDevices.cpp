@@ -1,12 +1,11 @@
-#include "Device.h"
-
-#include "Exception.h"
-#include "FileOutput.h"
-
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/common/Exception.h"
+#include "platform/report/Device.h"
+#include "platform/report/FileOutput.h"
 
 namespace report {
 

@@ -1,16 +1,14 @@
-#include "Device.h"
-
-#include "Exception.h"
-#include "FileOutput.h"
-
 #include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <xlsxwriter.h>
 
-#include <algorithm>
+#include "platform/common/Exception.h"
+#include "platform/report/Device.h"
+#include "platform/report/FileOutput.h"
 
 namespace report {
 

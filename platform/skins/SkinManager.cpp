@@ -1,4 +1,4 @@
-#include "SkinManager.h"
+#include "platform/skins/SkinManager.h"
 
 #include <QApplication>
 #include <QDir>

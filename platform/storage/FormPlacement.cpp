@@ -1,7 +1,4 @@
-#include "FormPlacement.h"
-
-#include "Exception.h"
-#include "XmlFileStorage.h"
+#include "platform/storage/FormPlacement.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -12,6 +9,9 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+
+#include "platform/common/Exception.h"
+#include "platform/storage/XmlFileStorage.h"
 
 namespace {
 

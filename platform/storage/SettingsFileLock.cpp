@@ -1,8 +1,8 @@
-#include "SettingsFileLock.h"
-
-#include "Exception.h"
+#include "platform/storage/SettingsFileLock.h"
 
 #include <QDir>
+
+#include "platform/common/Exception.h"
 
 SettingsFileLock::SettingsFileLock(const QString &fileName, int timeoutMs) : m_lock(fileName + QStringLiteral(".lock"))
 {

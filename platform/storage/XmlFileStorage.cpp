@@ -1,6 +1,4 @@
-#include "XmlFileStorage.h"
-
-#include "Exception.h"
+#include "platform/storage/XmlFileStorage.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <vector>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+
+#include "platform/common/Exception.h"
 
 struct XmlFileStorage::Node {
     QString name;

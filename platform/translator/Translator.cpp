@@ -1,7 +1,4 @@
-#include "Translator.h"
-
-#include "Exception.h"
-#include "TranslatorStrings.h"
+#include "platform/translator/Translator.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +15,9 @@
 #include <QXmlStreamReader>
 
 #include <optional>
+
+#include "platform/common/Exception.h"
+#include "platform/translator/TranslatorStrings.h"
 
 namespace {
 

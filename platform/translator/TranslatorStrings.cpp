@@ -1,4 +1,4 @@
-#include "TranslatorStrings.h"
+#include "platform/translator/TranslatorStrings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AlertWindow.h"
+#include "platform/widgets/AlertWindow.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

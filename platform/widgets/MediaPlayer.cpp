@@ -1,6 +1,4 @@
-#include "MediaPlayer.h"
-
-#include "Exception.h"
+#include "platform/widgets/MediaPlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QToolButton>
+
+#include "platform/common/Exception.h"
 
 #ifdef QUILVESTA_HAVE_MULTIMEDIA
 #include <QAudioDevice>

@@ -1,4 +1,4 @@
-#include "MultiImage.h"
+#include "platform/widgets/MultiImage.h"
 
 #include <QDir>
 #include <QFileInfo>

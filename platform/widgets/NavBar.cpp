@@ -1,4 +1,4 @@
-#include "NavBar.h"
+#include "platform/widgets/NavBar.h"
 
 #include <QAction>
 #include <QSplitter>

@@ -1,4 +1,4 @@
-#include "PicShow.h"
+#include "platform/widgets/PicShow.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,15 +1,14 @@
-#include "Unzip.h"
-
-#include "Exception.h"
+#include "platform/zip/Unzip.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <memory>
 #include <zip.h>
 
-#include <memory>
+#include "platform/common/Exception.h"
 
 namespace unzip {
 

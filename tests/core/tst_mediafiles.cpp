@@ -1,10 +1,10 @@
 // Media names from the catalogue, resolved inside the picture folder.
-#include "MediaFiles.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "core/MediaFiles.h"
 
 class TestMediaFiles : public QObject {
     Q_OBJECT

@@ -1,15 +1,17 @@
 // What an error box shows: a database error in the interface language, its statement and
 // the driver's text in the log only.
-#include "CatalogueSample.h"
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Exception.h"
-#include "Messages.h"
-
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+
+#include "core/Messages.h"
+
+#include "tools/CatalogueSample.h"
 
 class TestUserErrors : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "CatalogueSample.h"
+#include "tools/CatalogueSample.h"
 
 struct InstallFolder {
     QTemporaryDir dir;

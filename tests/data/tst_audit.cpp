@@ -1,12 +1,14 @@
 // Statements, transactions and the day's audit file.
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Exception.h"
-#include "Fixture.h"
-#include "UnitDM1.h"
-
 #include <QDate>
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+
+#include "core/UnitDM1.h"
+
+#include "tests/data/Fixture.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // The credential cipher: round trips, stability, the character-set rule.
-#include "Bcrypt.h"
-
 #include <QRandomGenerator>
-#include <algorithm>
 #include <QtTest>
+
+#include <algorithm>
+
+#include "core/Bcrypt.h"
 
 class TestCipher : public QObject {
     Q_OBJECT

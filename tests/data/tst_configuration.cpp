@@ -1,10 +1,4 @@
 // Reading the machine configuration, the probe, CD-ROM mode and start errors.
-#include "Bcrypt.h"
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Fixture.h"
-#include "UnitDM1.h"
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -12,6 +6,14 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+
+#include "core/Bcrypt.h"
+#include "core/UnitDM1.h"
+
+#include "tests/data/Fixture.h"
 
 class TestConfiguration : public QObject {
     Q_OBJECT

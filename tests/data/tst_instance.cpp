@@ -1,12 +1,14 @@
 // One running copy: a second start hands its arguments over and ends silently.
-#include "Connection.h"
-#include "Fixture.h"
-#include "SingleInstance.h"
-#include "UnitDM1.h"
-
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include "platform/db/Connection.h"
+#include "platform/os/SingleInstance.h"
+
+#include "core/UnitDM1.h"
+
+#include "tests/data/Fixture.h"
 
 class TestInstance : public QObject {
     Q_OBJECT

@@ -1,12 +1,14 @@
 // The interface language: per-user value, the configuration file as fallback, the locale rule.
-#include "Fixture.h"
-#include "Os.h"
-#include "UnitDM1.h"
-#include "UnitRegistryOrXML.h"
-#include "XmlFileStorage.h"
-
 #include <QSettings>
 #include <QtTest>
+
+#include "platform/os/Os.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/UnitDM1.h"
+#include "core/UnitRegistryOrXML.h"
+
+#include "tests/data/Fixture.h"
 
 class TestLanguage : public QObject {
     Q_OBJECT

@@ -1,10 +1,12 @@
 // The machine configuration as the program reads it at start: a folder holding only
 // Quilvesta.xml. Whatever the file holds, the start ends with a value or a message.
-#include "Connection.h"
-#include "FuzzSupport.h"
-#include "UnitDM1.h"
-
 #include <QCoreApplication>
+
+#include "platform/db/Connection.h"
+
+#include "core/UnitDM1.h"
+
+#include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -1,10 +1,11 @@
 // The settings storage: any file it accepts, it saves so that the saved file reads back
 // and saves to the same bytes again.
-#include "Exception.h"
-#include "FuzzSupport.h"
-#include "XmlFileStorage.h"
-
 #include <QCoreApplication>
+
+#include "platform/common/Exception.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,9 +1,4 @@
 // The translation loader applied to a window with the kinds of components the program has.
-#include "Exception.h"
-#include "FuzzSupport.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -15,6 +10,12 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include "platform/common/Exception.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
+
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 

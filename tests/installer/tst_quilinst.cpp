@@ -1,19 +1,21 @@
 // Quilinst: the file it writes, its console output, and what it refuses.
-#include "Bcrypt.h"
-#include "FullDisk.h"
-#include "Connection.h"
-#include "UnitDM1.h"
-#include "CatalogueSample.h"
-
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
-#include <sys/stat.h>
+#include "platform/db/Connection.h"
+
+#include "core/Bcrypt.h"
+#include "core/UnitDM1.h"
+
+#include "tools/CatalogueSample.h"
+
+#include "tests/common/FullDisk.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
 // What the printing layer's tests share: a report made as the system's reports are, and a way
 // to act on a modal window once the code under test has opened it.
-#include "Report.h"
-
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+
+#include "platform/report/Report.h"
 
 namespace printfixture {
 

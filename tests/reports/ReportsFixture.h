@@ -7,11 +7,12 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "Report.h"
 #include "platform/os/Os.h"
-#include "rbPrepare55.h"
+#include "platform/report/Report.h"
 
 #include "tests/catalogue/WindowTestEnv.h"
+
+#include "reports/rbPrepare55.h"
 
 namespace reportsfixture {
 

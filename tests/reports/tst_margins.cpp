@@ -1,16 +1,18 @@
 // The margins and columns dialog: which fields a report can change, what leaving a field
 // applies, the arrows' steps, and that anything but OK puts the report back.
-#include "PrintFixture.h"
-#include "PrintSettings.h"
-#include "RBPrepare5Margens.h"
-#include "Report.h"
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+
+#include "platform/report/Report.h"
+
+#include "tests/reports/PrintFixture.h"
+
+#include "reports/PrintSettings.h"
+#include "reports/RBPrepare5Margens.h"
 
 using namespace report;
 using printfixture::child;

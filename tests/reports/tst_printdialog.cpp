@@ -1,19 +1,6 @@
 // The print dialog as a user drives it: settings through the user settings file, the margins
 // dialog, file outputs without a printer, page choices, the preview button and cancelling a
 // long run.
-#include "PrintFixture.h"
-#include "PrintSettings.h"
-#include "RBPrepare5Margens.h"
-#include "Report.h"
-#include "XmlFileStorage.h"
-#include "ppPrintDialog55.h"
-#include "ppPrintStatus.h"
-#include "rbPrepare55.h"
-#include "rbPrepareVars.h"
-#include "rbPreview7a.h"
-
-#include "tests/platform/report/ReportFixture.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -25,6 +12,20 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
+
+#include "platform/report/Report.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "tests/platform/report/ReportFixture.h"
+#include "tests/reports/PrintFixture.h"
+
+#include "reports/PrintSettings.h"
+#include "reports/RBPrepare5Margens.h"
+#include "reports/ppPrintDialog55.h"
+#include "reports/ppPrintStatus.h"
+#include "reports/rbPrepare55.h"
+#include "reports/rbPrepareVars.h"
+#include "reports/rbPreview7a.h"
 
 using namespace report;
 using printfixture::child;

@@ -1,19 +1,21 @@
 // The preview window: its keys, its placement per report in the user settings, its least size
 // and the pages it paints.
-#include "PrintFixture.h"
-#include "Report.h"
-#include "WindowHelpers.h"
-#include "XmlFileStorage.h"
-#include "rbPrepareVars.h"
-#include "rbPreview7a.h"
-
-#include "tests/platform/report/ReportFixture.h"
-
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include "platform/report/Report.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "core/WindowHelpers.h"
+
+#include "tests/platform/report/ReportFixture.h"
+#include "tests/reports/PrintFixture.h"
+
+#include "reports/rbPrepareVars.h"
+#include "reports/rbPreview7a.h"
 
 using namespace report;
 using printfixture::child;

@@ -1,19 +1,21 @@
 // Stored print settings per document name, their restore, the print entry and opening the
 // result of a print to a file.
-#include "Device.h"
-#include "PrintFixture.h"
-#include "Exception.h"
-#include "PrintSettings.h"
-#include "Report.h"
-#include "XmlFileStorage.h"
-#include "rbPrepare55.h"
-#include "rbPrepareVars.h"
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/report/Device.h"
+#include "platform/report/Report.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "tests/reports/PrintFixture.h"
+
+#include "reports/PrintSettings.h"
+#include "reports/rbPrepare55.h"
+#include "reports/rbPrepareVars.h"
 
 using namespace report;
 using printfixture::formResource;

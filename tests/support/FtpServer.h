@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "FtpClient.h"
+#include "platform/net/FtpClient.h"
 
 struct FtpServer {
     QTemporaryDir root;

@@ -1,8 +1,4 @@
 // The sample catalogue: schema, consistent data in three languages, repeatable output, the command line.
-#include "CatalogueSample.h"
-#include "Exception.h"
-#include "JetSemantics.h"
-
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -14,6 +10,11 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/db/JetSemantics.h"
+
+#include "tools/CatalogueSample.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // The self-update of a small program: download, unzip, replacement script, "/updated".
-#include "AutoUpdate.h"
-#include "FtpServer.h"
-#include "MakeZip.h"
-
 #include <QtTest>
+
+#include "tests/support/FtpServer.h"
+#include "tests/support/MakeZip.h"
+
+#include "update/AutoUpdate.h"
 
 namespace {
 QByteArray readFile(const QString &path)

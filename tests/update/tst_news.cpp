@@ -1,8 +1,9 @@
 // News: the file of the interface language, the Portuguese fallback, reading the items.
-#include "FtpServer.h"
-#include "News.h"
-
 #include <QtTest>
+
+#include "tests/support/FtpServer.h"
+
+#include "update/News.h"
 
 namespace {
 QByteArray newsFile(const QByteArray &title, bool rowAlone = true)

@@ -1,15 +1,18 @@
 // The table and picture update against a loopback server and a sample catalogue.
-#include "Connection.h"
-#include "Fixture.h"
-#include "FtpServer.h"
-#include "StatementBuilder.h"
-#include "TableUpdate.h"
-#include "UnitDM1.h"
-
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QSqlRecord>
+#include <QTcpServer>
 #include <QtTest>
+
+#include "platform/db/Connection.h"
+
+#include "core/StatementBuilder.h"
+#include "core/UnitDM1.h"
+
+#include "tests/data/Fixture.h"
+#include "tests/support/FtpServer.h"
+
+#include "update/TableUpdate.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
 // The update list: line rules, the fetch with its temporary copy, the local list and the comparisons.
-#include "Exception.h"
-#include "FtpServer.h"
-#include "StatementBuilder.h"
-#include "UpdateList.h"
-
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+
+#include "core/StatementBuilder.h"
+
+#include "tests/support/FtpServer.h"
+
+#include "update/UpdateList.h"
 
 class TestUpdateList : public QObject {
     Q_OBJECT

@@ -1,13 +1,13 @@
 #pragma once
 // A fresh SQLite file in a temporary folder, built with QSqlDatabase directly.
-#include "JetSemantics.h"
-
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include "platform/db/JetSemantics.h"
 
 namespace fixture {
 

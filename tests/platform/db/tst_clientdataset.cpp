@@ -1,13 +1,14 @@
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "DbFixture.h"
-#include "Exception.h"
-
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <limits>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+
+#include "tests/platform/db/DbFixture.h"
 
 // In-memory query results: parameters, VCL navigation, fields, in-memory orders, model.
 class tst_ClientDataSet : public QObject {

@@ -1,9 +1,10 @@
-#include "Connection.h"
-#include "DbFixture.h"
-#include "Exception.h"
-
 #include <QFile>
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/db/Connection.h"
+
+#include "tests/platform/db/DbFixture.h"
 
 // Opening the catalogue file (and every way it can fail), transactions and statements.
 class tst_DbConnection : public QObject {

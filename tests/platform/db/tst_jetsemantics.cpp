@@ -1,8 +1,9 @@
-#include "DbFixture.h"
-#include "Exception.h"
-#include "JetSemantics.h"
-
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/db/JetSemantics.h"
+
+#include "tests/platform/db/DbFixture.h"
 
 // The catalogue's text rules on a real connection: NOCASE folds every letter's case,
 // like() ignores case for all letters, accents stay significant.

@@ -1,9 +1,10 @@
-#include "Connection.h"
-#include "DbFixture.h"
-#include "Exception.h"
-#include "JetShim.h"
-
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/db/Connection.h"
+#include "platform/db/JetShim.h"
+
+#include "tests/platform/db/DbFixture.h"
 
 // The Jet statement shim: "alter table ... alter column" rebuilds and #date# literals.
 class tst_JetShim : public QObject {

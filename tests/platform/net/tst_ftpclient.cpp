@@ -1,9 +1,10 @@
 // The FTP client against a loopback pyftpdlib server.
-#include "FtpClient.h"
-#include "FtpServer.h"
-
 #include <QTcpServer>
 #include <QtTest>
+
+#include "platform/net/FtpClient.h"
+
+#include "tests/support/FtpServer.h"
 
 using net::FtpClient;
 using net::FtpError;

@@ -1,13 +1,13 @@
 // A second program for the operating-system tests: a later start, a crashing first
 // start, a running first start, and the regional settings under another locale.
-#include "Os.h"
-#include "SingleInstance.h"
-
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/os/Os.h"
+#include "platform/os/SingleInstance.h"
 
 static void say(const QString &line)
 {

@@ -1,6 +1,3 @@
-#include "Exception.h"
-#include "Os.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +11,9 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/common/Exception.h"
+#include "platform/os/Os.h"
 
 class tst_Os : public QObject {
     Q_OBJECT

@@ -1,6 +1,3 @@
-#include "Os.h"
-#include "SingleInstance.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -8,6 +5,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "platform/os/Os.h"
+#include "platform/os/SingleInstance.h"
 
 class tst_SingleInstance : public QObject {
     Q_OBJECT

@@ -1,11 +1,6 @@
 #pragma once
 // Rows in a temporary SQLite file read through a ClientDataSet, a device that records what the
 // engine draws, and the readers of the exported files.
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Device.h"
-#include "Report.h"
-
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -15,6 +10,11 @@
 #include <QtTest>
 
 #include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/report/Device.h"
+#include "platform/report/Report.h"
 
 namespace fixture {
 

@@ -1,11 +1,12 @@
 // The band engine: the order bands print in, page breaks, groups, stretching memos, hooks,
 // columns, bad settings, page renderer, cancelling.
-#include "Device.h"
-#include "Exception.h"
-#include "Report.h"
-#include "ReportFixture.h"
-
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/report/Device.h"
+#include "platform/report/Report.h"
+
+#include "tests/platform/report/ReportFixture.h"
 
 using namespace report;
 using fixture::RecordingDevice;

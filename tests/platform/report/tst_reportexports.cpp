@@ -1,13 +1,14 @@
 // Every export device, each file opened by the reader a user would use and its text checked.
-#include "Device.h"
-#include "Exception.h"
-#include "Report.h"
-#include "ReportFixture.h"
-
 #include <QImageReader>
 #include <QTextDocument>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/report/Device.h"
+#include "platform/report/Report.h"
+
+#include "tests/platform/report/ReportFixture.h"
 
 using namespace report;
 

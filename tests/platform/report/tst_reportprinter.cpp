@@ -1,9 +1,5 @@
 // Printing for real: a CUPS server of the test's own, with a cups-pdf queue, receives the
 // report; the PDF the queue writes is read back.
-#include "Device.h"
-#include "Report.h"
-#include "ReportFixture.h"
-
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -11,6 +7,11 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/report/Device.h"
+#include "platform/report/Report.h"
+
+#include "tests/platform/report/ReportFixture.h"
 
 using namespace report;
 

@@ -1,5 +1,3 @@
-#include "SkinManager.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,6 +29,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "platform/skins/SkinManager.h"
 
 // Stands in for the main window's wallpaper area, which paints its own picture.
 class PictureArea : public QMdiArea {

@@ -1,8 +1,4 @@
 // FormPlacement / FormStorage on real widgets: restore at first show, save at an accepted close.
-#include "Exception.h"
-#include "FormPlacement.h"
-#include "XmlFileStorage.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,6 +11,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/storage/FormPlacement.h"
+#include "platform/storage/XmlFileStorage.h"
 
 namespace {
 

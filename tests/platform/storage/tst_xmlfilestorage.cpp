@@ -1,8 +1,4 @@
 // XmlFileStorage: reading rules, the stored form, names from outside text, file safety.
-#include "Exception.h"
-#include "FullDisk.h"
-#include "XmlFileStorage.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,9 +6,13 @@
 #include <QtTest>
 
 #include <memory>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/common/Exception.h"
+#include "platform/storage/XmlFileStorage.h"
+
+#include "tests/common/FullDisk.h"
 
 namespace {
 

@@ -1,9 +1,5 @@
 // Translator and TranslatorStrings: the file layout, the property alias table, what may never change,
 // variable registries, and files that are missing or broken.
-#include "Exception.h"
-#include "Translator.h"
-#include "TranslatorStrings.h"
-
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,6 +24,10 @@
 #include <QtTest>
 
 #include <memory>
+
+#include "platform/common/Exception.h"
+#include "platform/translator/Translator.h"
+#include "platform/translator/TranslatorStrings.h"
 
 // A component of our own with a published caption, like the navigation bar's groups, and a
 // non-presentation text that a translation file must never reach.

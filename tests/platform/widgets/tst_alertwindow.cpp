@@ -2,7 +2,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "AlertWindow.h"
+#include "platform/widgets/AlertWindow.h"
 
 // The alert window as the user reads it: every message whole, whatever its length or the
 // order in which the messages come up.

@@ -1,5 +1,3 @@
-#include "PicShow.h"
-
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QPainter>
@@ -8,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include "platform/widgets/PicShow.h"
 
 namespace {
 

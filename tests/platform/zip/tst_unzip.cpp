@@ -1,11 +1,12 @@
 // Unpacking archives: stored folders dropped, entries found by name, damage reported.
-#include "Exception.h"
-#include "MakeZip.h"
-#include "Unzip.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "platform/common/Exception.h"
+#include "platform/zip/Unzip.h"
+
+#include "tests/support/MakeZip.h"
 
 class TestUnzip : public QObject {
     Q_OBJECT

@@ -188,7 +188,7 @@ TFormMainCatalogo::TFormMainCatalogo(QWidget *parent) : QMainWindow(parent), ui(
     });
     try {
         buildComponents();
-        new MenuKeyRouter(this, menuBar(), Image1);
+        new MenuKeyRouter(this, ui->dxBarManager1Bar1, Image1);
         ChildWindows::CentreAtFirstShow(this);
         FormCreate();
     } catch (...) {

@@ -8,7 +8,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,9 +58,36 @@ QAbstractButton *buttonWithMnemonic(const QMdiArea *area, const QKeySequence &ke
     return nullptr;
 }
 
+// The titles the keyboard moves over, in the bar's order.
+QList<QAction *> reachableTitles(const QMenuBar *bar)
+{
+    QList<QAction *> titles;
+    for (QAction *a : bar->actions())
+        if (a->isVisible() && a->isEnabled() && !a->isSeparator() && !a->text().isEmpty())
+            titles << a;
+    return titles;
+}
+
 } // namespace
 
-MenuKeyRouter::MenuKeyRouter(QWidget *window, QMenuBar *menuBar, QMdiArea *area)
+void KeyboardMenuBar::setKeyboardTitle(QAction *title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    update();
+}
+
+void KeyboardMenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
+{
+    QMenuBar::initStyleOption(option, action);
+    // The mouse's title, or an open menu's, takes the highlight while there is one. Drawn as a
+    // pressed title: the plain style paints no other highlight on a menu bar.
+    if (action && action == m_title && (!activeAction() || activeAction() == action))
+        option->state |= QStyle::State_Selected | QStyle::State_Sunken;
+}
+
+MenuKeyRouter::MenuKeyRouter(QWidget *window, KeyboardMenuBar *menuBar, QMdiArea *area)
     : QObject(window), m_window(window), m_menuBar(menuBar), m_area(area)
 {
     qApp->installEventFilter(this);
@@ -93,6 +123,9 @@ std::function<void()> MenuKeyRouter::winnerFor(const QKeySequence &key) const
 bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::FocusOut && watched == m_menuBar
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        m_menuBar->setKeyboardTitle(nullptr);
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -141,12 +174,48 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
         leaveMenuBar();
         return true;
     }
-    return false;
+    return watched == m_menuBar && menuBarKey(key);
+}
+
+// The arrows move over the titles; Down, Enter or Space opens the title's menu (or runs an
+// entry that has none). Letters stay with the bar, which opens the menu they name.
+bool MenuKeyRouter::menuBarKey(QKeyEvent *key)
+{
+    QAction *title = m_menuBar->keyboardTitle();
+    const QList<QAction *> titles = reachableTitles(m_menuBar);
+    if (!title || titles.isEmpty() || key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int step = (key->key() == Qt::Key_Right) == (m_menuBar->layoutDirection() == Qt::LeftToRight) ? 1 : -1;
+        const int at = std::max<int>(0, titles.indexOf(title));
+        m_menuBar->setKeyboardTitle(titles.at((at + step + titles.size()) % titles.size()));
+        return true;
+    }
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (title->menu()) {
+            m_menuBar->setActiveAction(title);
+        } else {
+            leaveMenuBar();
+            title->trigger();
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 // F10 or Alt alone: the menu bar takes the keyboard, and a title's letter opens that menu.
 void MenuKeyRouter::focusMenuBar()
 {
+    const QList<QAction *> titles = reachableTitles(m_menuBar);
+    if (!m_menuBar->keyboardTitle())
+        m_menuBar->setKeyboardTitle(titles.isEmpty() ? nullptr : titles.first());
     if (m_menuBar->hasFocus())
         return;
     m_focusBeforeMenu = QApplication::focusWidget();
@@ -160,7 +229,10 @@ void MenuKeyRouter::focusMenuBar()
 void MenuKeyRouter::leaveMenuBar()
 {
     QTimer::singleShot(0, this, [this] {
-        if (!m_menuBar || !m_menuBar->hasFocus() || QApplication::activePopupWidget())
+        if (!m_menuBar || QApplication::activePopupWidget())
+            return;
+        m_menuBar->setKeyboardTitle(nullptr);
+        if (!m_menuBar->hasFocus())
             return;
         if (m_focusBeforeMenu)
             m_focusBeforeMenu->setFocus(Qt::OtherFocusReason);

@@ -4,19 +4,37 @@
 // of the active child window, then the menu bar's mnemonic. The menu bar stays reachable by its
 // mnemonics after F10 or Alt pressed alone.
 #include <QKeySequence>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QMdiArea;
-class QMenuBar;
 class QWidget;
+
+// A menu bar that shows the title the keyboard is on after F10 or Alt alone, as the platform's
+// own menu bars do; Qt highlights a title only under the mouse or while its menu is open.
+class KeyboardMenuBar : public QMenuBar {
+public:
+    using QMenuBar::QMenuBar;
+
+    // The highlighted title; null when the keyboard is not on the bar.
+    QAction *keyboardTitle() const { return m_title; }
+    void setKeyboardTitle(QAction *title);
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+
+private:
+    QPointer<QAction> m_title;
+};
 
 class MenuKeyRouter : public QObject {
 public:
-    MenuKeyRouter(QWidget *window, QMenuBar *menuBar, QMdiArea *area);
+    MenuKeyRouter(QWidget *window, KeyboardMenuBar *menuBar, QMdiArea *area);
     ~MenuKeyRouter() override;
 
     // What the key does in the window as it stands; empty when no two claimants clash (Qt's
@@ -29,9 +47,10 @@ protected:
 private:
     void focusMenuBar();
     void leaveMenuBar();
+    bool menuBarKey(QKeyEvent *key);
 
     QPointer<QWidget> m_window;
-    QPointer<QMenuBar> m_menuBar;
+    QPointer<KeyboardMenuBar> m_menuBar;
     QPointer<QMdiArea> m_area;
     QKeySequence m_pendingKey;
     std::function<void()> m_pending;

@@ -21,11 +21,14 @@
 #include "platform/widgets/AlertWindow.h"
 #include "platform/widgets/NavBar.h"
 
+#include "core/MenuKeys.h"
 #include "core/Messages.h"
 
 #include "catalogue/FilterTypes.h"
 #include "catalogue/UnitConsultaConversao3.h"
+#include "catalogue/UnitExitApp.h"
 #include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitPreferencias.h"
 
 #include "tests/catalogue/MainFixture.h"
 #include "tests/common/FullDisk.h"
@@ -247,28 +250,47 @@ private Q_SLOTS:
 
     // Without a stored placement the main window and the picture viewer open centred on the
     // screen; the exit question and the preferences keep a fixed frame.
+    // The platform reports a window's geometry after the fact, so each check waits for the
+    // geometry the window settles at rather than reading it at a moment the events decide.
     void firstShowIsCentredAndDialogsAreFixed()
     {
         MainEnv env{QByteArray()};
         env.start();
         const QPoint centre = env.main->screen()->availableGeometry().center();
-        QVERIFY((env.main->frameGeometry().center() - centre).manhattanLength() <= 2);
+        const auto centred = [centre](const QWidget &w) {
+            return (w.frameGeometry().center() - centre).manhattanLength() <= 2;
+        };
+        QVERIFY(centred(*env.main));
+        QVERIFY(QTest::qWaitForWindowExposed(env.main.get()));
+        QTRY_VERIFY(centred(*env.main));
         TFormImagens viewer(env.main.get());
         viewer.show();
+        QVERIFY(centred(viewer));
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));
-        QVERIFY((viewer.frameGeometry().center() - centre).manhattanLength() <= 2);
+        QTRY_VERIFY(centred(viewer));
         viewer.close();
 
-        QList<QSize> fixed;
+        // The two dialogs as the program opens them: the preferences from the navigation bar,
+        // the exit question from the close.
+        QList<bool> fixed;
         ModalCatcher catcher;
-        catcher.inspect = [&fixed](QWidget *w) {
-            if (w->minimumSize() == w->maximumSize() && w->size() == w->minimumSize())
-                fixed << w->size();
-        };
+        catcher.inspect = [&fixed](QWidget *w) { fixed << (w->minimumSize() == w->maximumSize()); };
         byName<NavBarItem>(env.main, "dxNavBar1Item6")->click();
         env.main->close();
         QCOMPARE(catcher.classes, (QStringList{"TEMFForm1", "TFormExitApp"}));
-        QCOMPARE(fixed.size(), 2);
+        QCOMPARE(fixed, (QList<bool>{true, true}));
+
+        // Their frames once shown and settled: the window has its fixed size.
+        TEMFForm1 preferences(nullptr);
+        TFormExitApp exit(nullptr);
+        for (QDialog *d : std::initializer_list<QDialog *>{&preferences, &exit}) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d));
+            QCOMPARE(d->minimumSize(), d->maximumSize());
+            QTRY_COMPARE(d->size(), d->minimumSize());
+            QTRY_COMPARE(d->windowHandle()->size(), d->minimumSize());
+            d->close();
+        }
     }
 
     void noExitQuestionFromReadOnlyMedia()
@@ -405,6 +427,61 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), letter);
             QVERIFY2(takeOpenMenu() == top->menu(), qPrintable(top->text()));
         }
+    }
+
+    // F10 and Alt alone put the keyboard on the first title, which the bar paints as selected;
+    // the arrows move over the titles, Down opens one, and leaving the menu ends the highlight.
+    void keyboardTitleIsHighlighted_data()
+    {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("no skin") << QString();
+        for (const char *skin : {"Vista", "Areia", "Grafite"})
+            QTest::newRow(skin) << QString::fromLatin1(skin);
+    }
+
+    void keyboardTitleIsHighlighted()
+    {
+        QFETCH(QString, skin);
+        MainEnv env{QByteArray()};
+        env.startDataModule();
+        env.createMain();
+        env.showMain(QSize(), true);
+        const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        SkinManager *skins = env.main->sSkinManager1;
+        skins->setSkinDirectory(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins"));
+        skins->setSkinName(skin);
+        skins->setActive(true);
+        QCOMPARE(qApp->styleSheet().isEmpty(), skin.isEmpty());
+        auto *bar = byName<KeyboardMenuBar>(env.main, "dxBarManager1Bar1");
+        QVector<QAction *> titles;
+        for (QAction *a : bar->actions())
+            if (a->isVisible() && !a->isSeparator())
+                titles << a;
+        QVERIFY(titles.size() >= 2);
+        const auto titleLook = [bar](QAction *title) { return bar->grab(bar->actionGeometry(title)).toImage(); };
+        const QImage plain = titleLook(titles[0]);
+
+        QTest::keyClick(env.main.get(), Qt::Key_F10);
+        QCOMPARE(bar->keyboardTitle(), titles[0]);
+        QVERIFY(bar->hasFocus());
+        QVERIFY(titleLook(titles[0]) != plain);
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(bar->keyboardTitle(), titles[1]);
+        QCOMPARE(titleLook(titles[0]), plain);
+        QTest::keyClick(bar, Qt::Key_Left);
+        QTest::keyClick(bar, Qt::Key_Left);
+        QCOMPARE(bar->keyboardTitle(), titles.last());
+        QTest::keyClick(bar, Qt::Key_Escape);
+        QTRY_VERIFY(!bar->keyboardTitle());
+        QVERIFY(!bar->hasFocus());
+
+        QTest::keyClick(env.main.get(), Qt::Key_Alt, Qt::AltModifier);
+        QCOMPARE(bar->keyboardTitle(), titles[0]);
+        QVERIFY(titleLook(titles[0]) != plain);
+        QTest::keyClick(bar, Qt::Key_Down);
+        QCOMPARE(takeOpenMenu(), titles[0]->menu());
+        QTRY_VERIFY(!bar->keyboardTitle());
+        QCOMPARE(titleLook(titles[0]), plain);
     }
 
     // Messages of the windows come from the translation files, in the interface language.

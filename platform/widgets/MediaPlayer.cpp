@@ -14,13 +14,49 @@
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QUrl>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 #endif
 
 namespace {
 
 #ifdef QUILVESTA_HAVE_MULTIMEDIA
+
+// Paints the frames itself, black around them. QVideoWidget draws through a native window of
+// its own that under X without a GPU showed no frame at first and later ones shifted aside, and
+// it turned every window around it native.
+class VideoFrameView : public QWidget {
+public:
+    explicit VideoFrameView(QWidget *parent) : QWidget(parent), m_sink(new QVideoSink(this))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+            m_frame = frame.toImage();
+            update();
+        });
+    }
+
+    QVideoSink *sink() const { return m_sink; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        if (m_frame.isNull())
+            return;
+        QRect target(QPoint(), m_frame.size().scaled(size(), Qt::KeepAspectRatio));
+        target.moveCenter(rect().center());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, m_frame);
+    }
+
+private:
+    QVideoSink *m_sink;
+    QImage m_frame;
+};
 
 class QtMediaEngine : public MediaEngine {
 public:
@@ -70,9 +106,11 @@ public:
     bool hasVideo() const override { return m_player->hasVideo(); }
     QWidget *createVideoOutput(QWidget *parent) override
     {
-        auto *widget = new QVideoWidget(parent);
-        m_player->setVideoOutput(widget);
-        return widget;
+        auto *view = new VideoFrameView(parent);
+        m_player->setVideoSink(view->sink());
+        // Sent before the view's children go, so the player lets go of a sink still there.
+        connect(view, &QObject::destroyed, m_player, [this] { m_player->setVideoSink(nullptr); });
+        return view;
     }
 
 private:
@@ -383,8 +421,11 @@ void MediaPlayer::reportError(const QString &message)
 void MediaPlayer::updateVideoOutput()
 {
     const bool wanted = m_open && m_engine && m_display && m_engine->hasVideo();
-    if (wanted && !m_videoOutput)
+    if (wanted && !m_videoOutput) {
         m_videoOutput = m_engine->createVideoOutput(m_display);
+        if (m_videoOutput)
+            m_videoOutput->setObjectName(QStringLiteral("VideoOutput"));
+    }
     if (!m_videoOutput)
         return;
     m_videoOutput->setGeometry(m_displayRect.isValid() ? m_displayRect : m_display->rect());

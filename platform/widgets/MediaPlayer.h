@@ -42,7 +42,7 @@ Q_SIGNALS:
     void errorOccurred(const QString &message);
 };
 
-// QMediaPlayer with a QAudioOutput and a QVideoWidget; without QtMultimedia in the build, an
+// QMediaPlayer with a QAudioOutput and a view that paints the frames; without QtMultimedia in the build, an
 // engine that reports an error for every file.
 MediaEngine *createDefaultMediaEngine(QObject *parent);
 

@@ -108,6 +108,16 @@ bool shown(QWidget *w)
     return w->isVisibleTo(w->window());
 }
 
+// A painted frame: more than black, the colour the video is framed in.
+bool showsAFrame(const QImage &image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            lit += qGray(image.pixel(x, y)) > 40;
+    return lit * 16 > image.width() * image.height() / 10;
+}
+
 } // namespace
 
 class TestDataSheet : public QObject {
@@ -527,6 +537,13 @@ private Q_SLOTS:
             QCOMPARE(QFileInfo(player->fileName()).fileName(), QLatin1String(name));
             QVERIFY(shown(player));
             QTest::mouseClick(player->button(MediaPlayer::btPlay), Qt::LeftButton);
+            // Where the system reads the video, its frames show in the picture's place.
+            if (QLatin1String(name) == QLatin1String("video.avi")
+                && QTest::qWaitFor([player] { return player->engine() && player->engine()->hasVideo(); }, 2000)) {
+                auto *video = sheet->findChild<QWidget *>(QStringLiteral("VideoOutput"));
+                QVERIFY(video);
+                QTRY_VERIFY_WITH_TIMEOUT(video->isVisible() && showsAFrame(video->grab().toImage()), 3000);
+            }
             QTest::qWait(150);
             if (shown(player) && player->button(MediaPlayer::btStop)->isEnabled())
                 QTest::mouseClick(player->button(MediaPlayer::btStop), Qt::LeftButton);

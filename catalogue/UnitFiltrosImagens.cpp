@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -68,13 +71,52 @@ void setDownIfChanged(QAbstractButton *b, bool down)
         b->setChecked(down);
 }
 
+// The full-screen symbol, missing from common fonts, drawn in the button's own text colours so
+// that every skin shows it, enabled and disabled, as it shows the other buttons' symbols.
+class FullScreenSymbol : public QObject {
+public:
+    explicit FullScreenSymbol(QToolButton *button) : QObject(button), m_button(button)
+    {
+        button->installEventFilter(this);
+        paint();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+            paint();
+        return false;
+    }
+
+private:
+    void paint()
+    {
+        QIcon icon;
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+            const QColor color = m_button->palette().color(
+                mode == QIcon::Normal ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+            QPixmap pm(16, 16);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setPen(QPen(color, 1));
+            p.drawRect(1, 2, 13, 11);
+            p.fillRect(1, 2, 14, 3, color);
+            icon.addPixmap(pm, mode);
+        }
+        const QSignalBlocker block(m_button);
+        m_button->setIcon(icon);
+    }
+
+    QToolButton *m_button;
+};
+
 } // namespace
 
 TFormImagens::TFormImagens(QWidget *parent) : QDialog(parent), ui(new Ui::TFormImagens)
 {
     ui->setupUi(this);
-    // The full-screen symbol is missing from common fonts: the style's own picture instead.
-    ui->ToolButton12->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+    new FullScreenSymbol(ui->ToolButton12);
     ui->ToolButton12->setToolButtonStyle(Qt::ToolButtonIconOnly);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);

@@ -410,6 +410,43 @@ private Q_SLOTS:
         QVERIFY(viewer.findChildren<TFullSlide *>().isEmpty());
     }
 
+    // The full-screen symbol is drawn in the button's own text colours, so every skin shows it
+    // as it shows the glyphs of the other buttons, and greyed while disabled.
+    void fullScreenSymbolFollowsTheSkin_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("no skin") << QString();
+        for (const char *skin : {"Vista.qss", "Areia.qss", "Grafite/skin.qss"})
+            QTest::newRow(skin) << QString::fromLatin1(skin);
+    }
+
+    void fullScreenSymbolFollowsTheSkin()
+    {
+        QFETCH(QString, sheet);
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        if (!sheet.isEmpty()) {
+            QFile file(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins/") + sheet);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
+        }
+        TFormImagens viewer;
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        auto *button = byName<QToolButton>(viewer, "ToolButton12");
+        const auto drawnIn = [button](QIcon::Mode mode, QPalette::ColorGroup group) {
+            const QImage image = button->icon().pixmap(16, mode).toImage();
+            const QColor color = button->palette().color(group, QPalette::ButtonText);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 200 && near(image.pixelColor(x, y), color))
+                        return true;
+            return false;
+        };
+        QVERIFY(drawnIn(QIcon::Normal, QPalette::Active));
+        QVERIFY(drawnIn(QIcon::Disabled, QPalette::Disabled));
+        QVERIFY(button->icon().pixmap(16, QIcon::Normal).toImage() != button->icon().pixmap(16, QIcon::Disabled).toImage());
+    }
+
     void fullScreenNeedsAPicture()
     {
         TFormImagens viewer;

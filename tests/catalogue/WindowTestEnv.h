@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "platform/db/Connection.h"
+#include "platform/skins/SkinManager.h"
 
 #include "core/UnitDM1.h"
 
@@ -112,6 +113,15 @@ struct WindowTestEnv {
 
     QMdiArea *area() const { return main->mdiArea(); }
 
+    // The shipped skin of that name on the program; none for an empty name.
+    void useShippedSkin(const QString &name) const
+    {
+        SkinManager *skins = main->sSkinManager1;
+        skins->setSkinDirectory(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins"));
+        skins->setSkinName(name);
+        skins->setActive(true);
+    }
+
     template <class T> QList<T *> windows() const
     {
         QList<T *> found;
@@ -121,6 +131,15 @@ struct WindowTestEnv {
         return found;
     }
 };
+
+// One row per shipped skin and one without a skin, in the column "skin".
+inline void addSkinRows()
+{
+    QTest::addColumn<QString>("skin");
+    QTest::newRow("no skin") << QString();
+    for (const char *skin : {"Vista", "Areia", "Grafite"})
+        QTest::newRow(skin) << QString::fromLatin1(skin);
+}
 
 // A child of a window by object name; null (and the test fails) when there is none.
 template <class T = QWidget> T *byName(const QObject *window, const char *name)

@@ -433,10 +433,7 @@ private Q_SLOTS:
     // the arrows move over the titles, Down opens one, and leaving the menu ends the highlight.
     void keyboardTitleIsHighlighted_data()
     {
-        QTest::addColumn<QString>("skin");
-        QTest::newRow("no skin") << QString();
-        for (const char *skin : {"Vista", "Areia", "Grafite"})
-            QTest::newRow(skin) << QString::fromLatin1(skin);
+        addSkinRows();
     }
 
     void keyboardTitleIsHighlighted()
@@ -447,10 +444,7 @@ private Q_SLOTS:
         env.createMain();
         env.showMain(QSize(), true);
         const auto plainSheet = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-        SkinManager *skins = env.main->sSkinManager1;
-        skins->setSkinDirectory(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins"));
-        skins->setSkinName(skin);
-        skins->setActive(true);
+        env.useShippedSkin(skin);
         QCOMPARE(qApp->styleSheet().isEmpty(), skin.isEmpty());
         auto *bar = byName<KeyboardMenuBar>(env.main, "dxBarManager1Bar1");
         QVector<QAction *> titles;

@@ -414,21 +414,18 @@ private Q_SLOTS:
     // as it shows the glyphs of the other buttons, and greyed while disabled.
     void fullScreenSymbolFollowsTheSkin_data()
     {
-        QTest::addColumn<QString>("sheet");
-        QTest::newRow("no skin") << QString();
-        for (const char *skin : {"Vista.qss", "Areia.qss", "Grafite/skin.qss"})
-            QTest::newRow(skin) << QString::fromLatin1(skin);
+        addSkinRows();
     }
 
     void fullScreenSymbolFollowsTheSkin()
     {
-        QFETCH(QString, sheet);
-        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-        if (!sheet.isEmpty()) {
-            QFile file(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins/") + sheet);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
-        }
+        QFETCH(QString, skin);
+        const auto plain = qScopeGuard([this] {
+            m_env->useShippedSkin(QString());
+            qApp->setStyleSheet(QString());
+        });
+        m_env->useShippedSkin(skin);
+        QCOMPARE(qApp->styleSheet().isEmpty(), skin.isEmpty());
         TFormImagens viewer;
         viewer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&viewer));

@@ -8,7 +8,6 @@
 #include <QTableView>
 
 #include "platform/db/ClientDataSet.h"
-#include "platform/skins/SkinManager.h"
 #include "platform/storage/XmlFileStorage.h"
 
 #include "catalogue/UnitConsultaConversao.h"
@@ -147,20 +146,14 @@ private Q_SLOTS:
     // lines without scrolling.
     void rowHeightsInEverySkin_data()
     {
-        QTest::addColumn<QString>("skin");
-        QTest::newRow("no skin") << QString();
-        for (const char *skin : {"Vista", "Areia", "Grafite"})
-            QTest::newRow(skin) << QString::fromLatin1(skin);
+        addSkinRows();
     }
 
     void rowHeightsInEverySkin()
     {
         QFETCH(QString, skin);
         LookupEnv env;
-        SkinManager *skins = env.main->sSkinManager1;
-        skins->setSkinDirectory(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins"));
-        skins->setSkinName(skin);
-        skins->setActive(true);
+        env.useShippedSkin(skin);
         QCOMPARE(qApp->styleSheet().isEmpty(), skin.isEmpty());
 
         TFormConsultaConversao4 *sheet = openSheet(nullptr, vehicleRow(env.main.get(), 1));
@@ -182,7 +175,7 @@ private Q_SLOTS:
         const int shown = lines->viewport()->height() / lines->verticalHeader()->defaultSectionSize();
         QVERIFY2(shown >= 8, qPrintable(QString::number(shown)));
         ChildWindows::CloseFormWindow(FormConsultaConversao);
-        skins->setActive(false);
+        env.main->sSkinManager1->setActive(false);
     }
 
     void emptySheetOpensNothing()

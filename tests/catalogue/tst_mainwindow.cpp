@@ -407,6 +407,9 @@ private Q_SLOTS:
             if (entry) {
                 QVERIFY2(triggered.count() == 1, qPrintable(key.toString()));
                 QVERIFY2(!open, qPrintable(key.toString()));
+                // The Alt of a shortcut is no Alt alone: the keyboard stays where it was.
+                QVERIFY2(!bar->hasFocus(), qPrintable(key.toString()));
+                QVERIFY2(!byName<KeyboardMenuBar>(env.main, "dxBarManager1Bar1")->keyboardTitle(), qPrintable(key.toString()));
             } else {
                 QVERIFY2(open == menus.value(key.toString()), qPrintable(key.toString()));
             }

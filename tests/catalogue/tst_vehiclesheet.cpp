@@ -222,6 +222,27 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet);
     }
 
+    void escapeInTheFilterClosesOnlyTheFilter()
+    {
+        LookupEnv env;
+        QPointer<TFormConsultaConversao4> sheet = openSheet(nullptr, vehicleRow(env.main.get(), 1));
+        grid(sheet)->setCurrentIndex(grid(sheet)->model()->index(1, 0));
+        bool editorClosedByEscape = false;
+        ModalCatcher answerer;
+        answerer.inspect = [&](QWidget *w) {
+            if (qobject_cast<TFormFiltros *>(w)) {
+                QWidget *focus = w->focusWidget() ? w->focusWidget() : w;
+                QTest::keyClick(focus, Qt::Key_Escape);
+                editorClosedByEscape = !w->isVisible();
+            }
+        };
+        button(sheet, "Button2")->click();
+        QVERIFY(editorClosedByEscape);
+        QCoreApplication::processEvents();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+    }
+
     void usageSearch_data()
     {
         QTest::addColumn<bool>("deploy");

@@ -14,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/os/Os.h"
 
+#include "core/ConversionStore.h"
 #include "core/FilterStore.h"
 
 #include "catalogue/AppContext.h"
@@ -362,6 +363,12 @@ private Q_SLOTS:
         d.pictures = QStringList{"shared.png"};
         FilterStore::SaveFilter(DMM, d, folder(), nullptr);
         FilterStore::DeleteFilter(DMM, "G", true, folder());
+        // The conversion editor's writes: new, price, key and deletion, quotes included.
+        ConversionStore::InsertConversion(DMM, {"O'NE", "N'1", "F", ""});
+        ConversionStore::InsertConversion(DMM, {"O'NE", "N'2", "F", "3"});
+        ConversionStore::ChangeConversion(DMM, {"O'NE", "N'1", "F", ""}, {"O'NE", "N'1", "F", "2'5"});
+        ConversionStore::ChangeConversion(DMM, {"ACME", "A-1", "F", "1"}, {"ACME", "A-2", "N'EW", "1"});
+        ConversionStore::DeleteConversion(DMM, {"O'NE", "N'2", "F", "3"});
 
         Connection copy;
         copy.setDatabaseName(morningCopy());

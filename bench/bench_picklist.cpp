@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -31,8 +29,6 @@
 #include "catalogue/MainVariables.h"
 #include "catalogue/UnitSelectFiltro.h"
 
-#include "tools/CatalogueSample.h"
-
 #include "bench/EngineLimit.h"
 
 namespace {
@@ -47,22 +43,8 @@ struct Catalogue {
 
     Catalogue()
     {
-        const QString mdb = dir.filePath(QStringLiteral("Quilvesta.mdb"));
-        const QString given = qEnvironmentVariable("QUILVESTA_BENCH_CATALOGUE");
         try {
-            if (!given.isEmpty()) {
-                file = QFileInfo(given).absoluteFilePath();
-                if (!QFileInfo::exists(file)) {
-                    std::fprintf(stderr, "building the catalogue (1,000,000 conversions, 20,000 filters)...\n");
-                    build(file);
-                }
-                if (!QFile::link(file, mdb))
-                    throw Exception(QStringLiteral("cannot link %1").arg(file));
-            } else {
-                std::fprintf(stderr, "building the catalogue (1,000,000 conversions, 20,000 filters)...\n");
-                build(mdb);
-                file = mdb;
-            }
+            file = bench::conversionCatalogue(dir.filePath(QStringLiteral("Quilvesta.mdb")));
             QFile config(dir.filePath(QStringLiteral("Quilvesta.xml")));
             config.open(QIODevice::WriteOnly);
             config.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n<Configuracao>\n"
@@ -86,15 +68,6 @@ struct Catalogue {
         }
     }
     ~Catalogue() { DMM = nullptr; }
-
-    static void build(const QString &path)
-    {
-        SampleOptions o;
-        o.filters = 20000;
-        o.applications = 2000;
-        o.conversions = 1000000;
-        buildSampleCatalogue(path, o);
-    }
 };
 
 Catalogue &catalogue()

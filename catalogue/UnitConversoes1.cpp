@@ -267,17 +267,25 @@ void TFormConversoes1::Button1Click()
         saveChange(c);
 }
 
+bool TFormConversoes1::write(const std::function<void()> &statements)
+{
+    // The store has rolled back whatever failed: the window stays open for a correction.
+    try {
+        statements();
+    } catch (const Exception &e) {
+        ShowError(e.message());
+        return false;
+    }
+    ChangeSaved = true;
+    return true;
+}
+
 void TFormConversoes1::saveNew(const Conversion &c)
 {
     if (!CheckInput(c))
         return;
-    try {
-        ConversionStore::InsertConversion(DMM, c);
-    } catch (const Exception &e) {
-        ShowError(e.message());
+    if (!write([&] { ConversionStore::InsertConversion(DMM, c); }))
         return;
-    }
-    ChangeSaved = true;
     // Further numbers of the same maker can follow at once.
     ui->LblEdit2->clear();
     ui->LblEdit3->clear();
@@ -296,14 +304,8 @@ void TFormConversoes1::saveChange(const Conversion &c)
     }
     if (!CheckInput(c))
         return;
-    try {
-        ConversionStore::ChangeConversion(DMM, stored, c);
-    } catch (const Exception &e) {
-        ShowError(e.message());
-        return;
-    }
-    ChangeSaved = true;
-    close();
+    if (write([&] { ConversionStore::ChangeConversion(DMM, stored, c); }))
+        close();
 }
 
 void TFormConversoes1::deleteRow()
@@ -313,15 +315,8 @@ void TFormConversoes1::deleteRow()
         ShowError(QStringLiteral("Conversão associada a aplicações, não pode ser excluida"));
         return;
     }
-    if (ConfirmDelete()) {
-        try {
-            ConversionStore::DeleteConversion(DMM, stored);
-        } catch (const Exception &e) {
-            ShowError(e.message());
-            return;
-        }
-        ChangeSaved = true;
-    }
+    if (ConfirmDelete() && !write([&] { ConversionStore::DeleteConversion(DMM, stored); }))
+        return;
     close();
 }
 

@@ -55,6 +55,8 @@ private:
     void pickInto(QLineEdit *edit, const QString &caption, const std::function<void(ClientDataSet *)> &prepare);
     // Checks of Ok for a new or changed row; false when one failed and the user was told.
     bool CheckInput(const ConversionStore::Conversion &c);
+    // Runs the writes of one transaction; false when they failed and the user was told.
+    bool write(const std::function<void()> &statements);
     void saveNew(const ConversionStore::Conversion &c);
     void saveChange(const ConversionStore::Conversion &c);
     void deleteRow();

@@ -50,21 +50,6 @@ void fillCatalogue(QSqlDatabase &db)
                {id++, make});
 }
 
-QStringList rows(QSqlDatabase db, const QString &sql)
-{
-    QStringList out;
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << q.value(i).toString();
-        out << cells.join('|');
-    }
-    return out;
-}
-
 // Answers the questions (Yes when yes) and keeps the texts of the message boxes.
 struct Answers : ModalCatcher {
     explicit Answers(bool yes = true)
@@ -91,16 +76,7 @@ class TestConversionEditor : public QObject {
     QSqlDatabase db() const { return DMM->GetConnection()->database(); }
     QStringList conv() const { return rows(db(), "select oem, num_oem, num_kvo, preco from conv order by oem, num_oem"); }
 
-    QStringList auditLines() const
-    {
-        QFile f(DMM->Audit().dayFileName(QDate::currentDate()));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QString text = os::fromWindows1252(f.readAll());
-        if (text.endsWith("\r\n"))
-            text.chop(2);
-        return text.isEmpty() ? QStringList() : text.split("\r\n");
-    }
+    QStringList auditLines() const { return dayAuditLines(); }
     // The lines written since the test began.
     QStringList newAuditLines() const { return auditLines().mid(m_auditStart); }
     int m_auditStart = 0;

@@ -85,21 +85,6 @@ void fillCatalogue(QSqlDatabase &db)
     addPicture(db, "G", "shared.png");
 }
 
-QStringList rows(QSqlDatabase db, const QString &sql)
-{
-    QStringList out;
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << q.value(i).toString();
-        out << cells.join('|');
-    }
-    return out;
-}
-
 // Every table in a fixed order; media rows in their list order.
 QStringList dump(QSqlDatabase db)
 {
@@ -138,16 +123,7 @@ class TestFilterSave : public QObject {
     QSqlDatabase db() const { return DMM->GetConnection()->database(); }
     QString folder() const { return AppContext::current()->pictureFolder(); }
 
-    QStringList auditLines() const
-    {
-        QFile f(DMM->Audit().dayFileName(QDate::currentDate()));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QString text = os::fromWindows1252(f.readAll());
-        if (text.endsWith("\r\n"))
-            text.chop(2);
-        return text.split("\r\n");
-    }
+    QStringList auditLines() const { return dayAuditLines(); }
 
     FilterData filterF() const
     {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <sqlite3.h>
 #include <vector>
@@ -153,8 +154,44 @@ QVariant toVariant(const Cell &c)
 
 } // namespace
 
-// The memory a closed dataset keeps for its next open: 8 MB of blocks.
-constexpr size_t kKeptBlocks = 128;
+// Blocks that the rows of closed datasets gave back, for the next rows to be written into: a
+// search run again, or the first one of a new window, then touches no fresh memory, which costs
+// more than reading the rows. At most 8 MB are kept. Shared by every thread.
+class BlockPool {
+public:
+    static constexpr size_t Kept = 128;
+
+    std::unique_ptr<char[]> take(size_t size)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_blocks.empty()) {
+                std::unique_ptr<char[]> block = std::move(m_blocks.back());
+                m_blocks.pop_back();
+                return block;
+            }
+        }
+        return std::unique_ptr<char[]>(new char[size]);
+    }
+
+    void give(std::unique_ptr<char[]> block)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_blocks.size() < Kept)
+            m_blocks.push_back(std::move(block));
+    }
+
+    // Never destroyed: rows may still be freed while the program ends.
+    static BlockPool &instance()
+    {
+        static BlockPool *pool = new BlockPool;
+        return *pool;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+};
 
 // Records in large blocks, so a copy of many rows makes few allocations and no moves. A record is
 // written straight into its block; one that does not fit moves whole to a new block.
@@ -162,9 +199,6 @@ struct ClientDataSet::Rows {
     static constexpr size_t BlockSize = 64 * 1024;
     std::vector<const char *> records;
     std::vector<std::unique_ptr<char[]>> blocks;
-    // Blocks of BlockSize from the rows of an earlier open, written over before new ones are
-    // taken: a dataset opened again and again (a search) then touches no fresh memory.
-    std::vector<std::unique_ptr<char[]>> spare;
     std::vector<size_t> sizes;  // of each of blocks
     char *record = nullptr;  // start of the record being written
     char *free = nullptr;
@@ -179,13 +213,8 @@ struct ClientDataSet::Rows {
         if (n > left) {
             const size_t written = size_t(free - record);
             const size_t size = std::max(BlockSize, written + n);
-            std::unique_ptr<char[]> block;
-            if (size == BlockSize && !spare.empty()) {
-                block = std::move(spare.back());
-                spare.pop_back();
-            } else {
-                block.reset(new char[size]);
-            }
+            std::unique_ptr<char[]> block = size == BlockSize ? BlockPool::instance().take(size)
+                                                              : std::unique_ptr<char[]>(new char[size]);
             if (written > 0)
                 std::memcpy(block.get(), record, written);
             record = block.get();
@@ -243,16 +272,11 @@ struct ClientDataSet::Rows {
             std::memcpy(p + 1 + sizeof length, data, size_t(n));
     }
 
-    // Up to most blocks of BlockSize, for the rows of the next open; the others are freed.
-    std::vector<std::unique_ptr<char[]>> takeBlocks(size_t most)
+    ~Rows()
     {
-        std::vector<std::unique_ptr<char[]>> out = std::move(spare);
-        for (size_t i = 0; i < blocks.size() && out.size() < most; ++i)
+        for (size_t i = 0; i < blocks.size(); ++i)
             if (sizes[i] == BlockSize)
-                out.push_back(std::move(blocks[i]));
-        blocks.clear();
-        sizes.clear();
-        return out;
+                BlockPool::instance().give(std::move(blocks[i]));
     }
 
     const char *at(int record, int field) const
@@ -428,8 +452,7 @@ void ClientDataSet::open()
         fail(QStringLiteral("Nenhum comando SQL foi indicado."));
 
     QStringList names;
-    std::unique_ptr<Rows> rows = readRows(&names, std::move(m_spareBlocks));
-    m_spareBlocks.clear();
+    std::unique_ptr<Rows> rows = readRows(&names);
     const int count = int(rows->records.size());
 
     beginResetModel();
@@ -465,8 +488,6 @@ void ClientDataSet::close()
     beginResetModel();
     m_active = false;
     m_fieldNames.clear();
-    if (m_rows)
-        m_spareBlocks = m_rows->takeBlocks(kKeptBlocks);
     m_rows.reset();
     m_order.clear();
     m_order.squeeze();
@@ -482,8 +503,7 @@ void ClientDataSet::close()
 
 // Straight through sqlite: Qt's own placeholder parsing would take a ":x" inside [brackets]
 // or a comment for a parameter, and the copy of large results is cheaper this way.
-std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names,
-                                                             std::vector<std::unique_ptr<char[]>> spare) const
+std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names) const
 {
     sqlite3 *handle = jet::handleOf(m_connection->database());
     if (!handle)
@@ -537,7 +557,6 @@ std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names,
     for (int f = 0; f < nf; ++f)
         names->append(QString::fromUtf8(sqlite3_column_name(stmt.get(), f)));
     auto rows = std::make_unique<Rows>();
-    rows->spare = std::move(spare);
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         if (rows->records.size() >= size_t(std::numeric_limits<int>::max()))

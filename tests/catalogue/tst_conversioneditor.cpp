@@ -41,7 +41,8 @@ void fillCatalogue(QSqlDatabase &db)
     runSql(db, "insert into filtro (codigo, id_lang, original, aplic1) values ('EN-ONLY', 1, 'OR', 'AGUA')");
     const QList<QStringList> conv{{"ACME", "A-1", "F-1", "10"},      {"ACME", "A-2", "F-2", ""},
                                   {"O'NEIL", "Q'1", "F-1", "1'0"},   {"SOLO", "S-1", "F-1", "5"},
-                                  {"EDGE ", "E-1", "F-2", "3"},      {"Kestor", "K-1", "F-1", ""}};
+                                  {"EDGE ", "E-1", "F-2", "3"},      {"Kestor", "K-1", "F-1", ""},
+                                  {"BLANK", "", "F-3", ""}};
     for (const QStringList &c : conv)
         runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values (?, ?, ?, ?)", {c[0], c[1], c[2], c[3]});
     int id = 9001;
@@ -359,6 +360,9 @@ private Q_SLOTS:
         QTest::newRow("edge blank") << QStringList{"EDGE ", "E-1", "F-2", "3"} << true << QStringList{question}
                                     << QStringList{"delete from conv where num_kvo='F-2' and oem='EDGE ' and num_oem='E-1'"}
                                     << true;
+        QTest::newRow("empty number") << QStringList{"BLANK", "", "F-3", ""} << true << QStringList{question}
+                                      << QStringList{"delete from conv where num_kvo='F-3' and oem='BLANK' and num_oem=''"}
+                                      << true;
         QTest::newRow("answered no") << QStringList{"ACME", "A-1", "F-1", "10"} << false << QStringList{question}
                                      << QStringList{} << true;
         QTest::newRow("only conversion of a maker with applications")
@@ -415,7 +419,7 @@ private Q_SLOTS:
         pickSecond();
         QTest::mouseClick(edit(1), Qt::LeftButton);
         QTest::mouseDClick(edit(1), Qt::LeftButton);
-        QCOMPARE(edit(1)->text(), QStringLiteral("EDGE "));
+        QCOMPARE(edit(1)->text(), QStringLiteral("BLANK"));
         type(1, "ACME");
         pickSecond();
         QTest::keyClick(edit(2), Qt::Key_F2);

@@ -339,6 +339,9 @@ private Q_SLOTS:
         QVERIFY(!byName<QWidget>(m_editor, "Panel1")->isEnabled());
         QVERIFY(!ok()->isVisible());
         QCOMPARE(edit(3)->text(), QStringLiteral("F-1"));
+        QTest::keyClick(m_editor.get(), Qt::Key_Escape);
+        QVERIFY(!m_editor->isVisible());
+        QVERIFY(!m_editor->ChangeSaved);
     }
 
     void deletions_data()

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QValidator>
 
 #include <memory>
 
@@ -24,6 +23,7 @@
 #include "core/Progress.h"
 #include "core/Utils.h"
 #include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
 #include "catalogue/FilterTypes.h"
@@ -66,17 +66,6 @@ const TextField kTextFields[] = {
 
 constexpr int kCodeLength = 20;
 constexpr int kEstiloLength = 20;
-
-// Letters typed into the code become capitals.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // The keyboard limit stays; a stored text that is longer is shown, and kept, whole.
 void setWholeText(QLineEdit *edit, const QString &text, int maxLength)

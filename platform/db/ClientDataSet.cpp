@@ -5,6 +5,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <sqlite3.h>
 #include <vector>
@@ -153,12 +154,52 @@ QVariant toVariant(const Cell &c)
 
 } // namespace
 
+// Blocks that the rows of closed datasets gave back, for the next rows to be written into: a
+// search run again, or the first one of a new window, then touches no fresh memory, which costs
+// more than reading the rows. At most 8 MB are kept. Shared by every thread.
+class BlockPool {
+public:
+    static constexpr size_t Kept = 128;
+
+    std::unique_ptr<char[]> take(size_t size)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_blocks.empty()) {
+                std::unique_ptr<char[]> block = std::move(m_blocks.back());
+                m_blocks.pop_back();
+                return block;
+            }
+        }
+        return std::unique_ptr<char[]>(new char[size]);
+    }
+
+    void give(std::unique_ptr<char[]> block)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_blocks.size() < Kept)
+            m_blocks.push_back(std::move(block));
+    }
+
+    // Never destroyed: rows may still be freed while the program ends.
+    static BlockPool &instance()
+    {
+        static BlockPool *pool = new BlockPool;
+        return *pool;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+};
+
 // Records in large blocks, so a copy of many rows makes few allocations and no moves. A record is
 // written straight into its block; one that does not fit moves whole to a new block.
 struct ClientDataSet::Rows {
     static constexpr size_t BlockSize = 64 * 1024;
     std::vector<const char *> records;
     std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<size_t> sizes;  // of each of blocks
     char *record = nullptr;  // start of the record being written
     char *free = nullptr;
     size_t left = 0;
@@ -172,13 +213,15 @@ struct ClientDataSet::Rows {
         if (n > left) {
             const size_t written = size_t(free - record);
             const size_t size = std::max(BlockSize, written + n);
-            std::unique_ptr<char[]> block(new char[size]);
+            std::unique_ptr<char[]> block = size == BlockSize ? BlockPool::instance().take(size)
+                                                              : std::unique_ptr<char[]>(new char[size]);
             if (written > 0)
                 std::memcpy(block.get(), record, written);
             record = block.get();
             free = record + written;
             left = size - written;
             blocks.push_back(std::move(block));
+            sizes.push_back(size);
         }
         char *p = free;
         free += n;
@@ -227,6 +270,13 @@ struct ClientDataSet::Rows {
         std::memcpy(p + 1, &length, sizeof length);
         if (n > 0)
             std::memcpy(p + 1 + sizeof length, data, size_t(n));
+    }
+
+    ~Rows()
+    {
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (sizes[i] == BlockSize)
+                BlockPool::instance().give(std::move(blocks[i]));
     }
 
     const char *at(int record, int field) const

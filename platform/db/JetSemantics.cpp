@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 #include "platform/common/Exception.h"
@@ -95,7 +96,46 @@ struct CompiledLike {
     bool valid = true;
     bool hasEsc = false;
     char32_t esc = 0;
+    // The patterns of a search box: "%" alone matches every text; "%" + plain letters + "%"
+    // is a folded substring, sought straight in an ASCII text.
+    bool anyOnly = false;
+    bool infix = false;
+    std::string needle;
+
+    void classify()
+    {
+        anyOnly = items.size() == 1 && items[0].kind == LikeItem::Any;
+        infix = items.size() >= 3 && items.front().kind == LikeItem::Any && items.back().kind == LikeItem::Any;
+        for (size_t i = 1; infix && i + 1 < items.size(); ++i)
+            infix = items[i].kind == LikeItem::Literal && items[i].ch < 0x80;
+        if (infix)
+            for (size_t i = 1; i + 1 < items.size(); ++i)
+                needle.push_back(char(items[i].ch));
+    }
 };
+
+// The folded needle in an ASCII text; -1 when the text holds anything beyond ASCII.
+int asciiContains(const std::string &needle, const unsigned char *text, int n)
+{
+    const int m = int(needle.size());
+    for (int i = 0; i < n; ++i)
+        if (text[i] & 0x80)
+            return -1;
+    for (int i = 0; i + m <= n; ++i) {
+        int k = 0;
+        while (k < m) {
+            unsigned char c = text[i + k];
+            if (c >= 'A' && c <= 'Z')
+                c += 32;
+            if (c != static_cast<unsigned char>(needle[size_t(k)]))
+                break;
+            ++k;
+        }
+        if (k == m)
+            return 1;
+    }
+    return 0;
+}
 
 void deleteCompiled(void *p)
 {
@@ -147,10 +187,18 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         fresh->hasEsc = hasEsc;
         fresh->esc = esc;
         fresh->valid = compileLike(textArg(argv[0]), esc, hasEsc, fresh->items);
+        fresh->classify();
         compiled = fresh.get();
     }
     bool match = false;
-    if (compiled->valid) {
+    int quick = -1;
+    if (compiled->valid && compiled->anyOnly)
+        quick = 1;
+    else if (compiled->valid && compiled->infix)
+        quick = asciiContains(compiled->needle, sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]));
+    if (quick >= 0) {
+        match = quick == 1;
+    } else if (compiled->valid) {
         thread_local std::vector<uint> text;
         foldedText(argv[1], text);
         match = likeMatch(compiled->items, text.data(), text.size());

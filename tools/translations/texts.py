@@ -54,8 +54,9 @@ MAIN_VARIABLES = [
     ("CONST_007", t("Nenhum filtro desta posição tem este código.", "No filter of this position has this code.",
                     "Ningún filtro de esta posición tiene este código.")),
     ("CONST_008", t("Fabricantes", "Manufacturers", "Fabricantes")),
-    ("CONST_009", t("Número não cadastrado. Deseja incluí-lo?", "Number not registered. Do you want to add it?",
-                    "Número no registrado. ¿Desea incluirlo?")),
+    ("CONST_009", t("Fabricante sem conversões cadastradas. Deseja continuar?",
+                    "This maker has no conversions yet. Do you want to go on?",
+                    "Fabricante sin conversiones registradas. ¿Desea continuar?")),
     ("CONST_100", t("LV - Linha leve", "LV - Light vehicles", "LV - Línea liviana")),
     ("CONST_101", t("PE - Linha pesada", "PE - Heavy vehicles", "PE - Línea pesada")),
     ("CONST_102", t("AG - Linha agrícola", "AG - Agricultural", "AG - Línea agrícola")),
@@ -481,3 +482,41 @@ WINDOWS = {
     "FormReportConversao": CONVERSION_REPORT,
     "FormReferencia": CROSS_REFERENCE,
 }
+
+# Pick list and conversion editor. The pick list's caption stays out of the file: the caption
+# its caller gives it chooses its column layout.
+PICK_LIST = {
+    "children": {
+        "el_LblEdit1": caption("Digite partes do código:", "Type part of the code:", "Escriba partes del código:"),
+        "Button1": caption("Fechar", "Close", "Cerrar"),
+        "Variables1": {"variables": [
+            ("CONST_CODIGO", t("Código", "Code", "Código")),
+            ("CONST_NUMOEM", t("Número OEM", "OEM number", "Número OEM")),
+            ("CONST_OEM", t("OEM", "OEM", "OEM")),
+            ("CONST_NUMKESTOR", t("Número Kestor", "Kestor number", "Número Kestor")),
+            ("CONST_ORIGINAL", t("Original", "Original", "Original")),
+            ("CONST_APLIC1", t("Aplicação 1", "Application 1", "Aplicación 1")),
+            ("CONST_APLIC2", t("Aplicação 2", "Application 2", "Aplicación 2")),
+            ("CONST_ELEM", t("Elemento", "Medium", "Elemento")),
+            ("CONST_FUNCAO", t("Função", "Function", "Función")),
+        ]},
+    },
+}
+
+CONVERSION_EDITOR = {
+    "attrs": {"Caption": t("Conversões", "Conversions", "Conversiones")},
+    "children": {
+        "el_LblEdit1": caption("Nome do Fabricante/OEM:", "Maker/OEM name:", "Nombre del Fabricante/OEM:"),
+        "el_LblEdit2": caption("Número Fabricante Original:", "Original maker's number:",
+                               "Número Fabricante Original:"),
+        "el_LblEdit3": caption("Código Ombrix:", "Ombrix code:", "Código Ombrix:"),
+        "el_LblEdit4": caption("Preço:", "Price:", "Precio:"),
+        "Button1": caption("&Ok", "&Ok", "&Ok"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+    },
+}
+
+WINDOWS.update({
+    "FormSelectFiltro": PICK_LIST,
+    "FormConversoes1": CONVERSION_EDITOR,
+})

@@ -68,7 +68,17 @@ private slots:
         QTest::newRow("capital escape letter literal") << "'azzb' LIKE 'AX%B' ESCAPE 'X'" << 0;
         QTest::newRow("escape escapes itself") << "'a!b' LIKE 'a!!b' ESCAPE '!'" << 1;
         QTest::newRow("trailing escape") << "'abc!' LIKE 'abc!' ESCAPE '!'" << 0;
+        // A search box's "%" + text + "%" in ASCII and beyond it, and its empty search.
+        QTest::newRow("infix ascii") << "'Caterpillar' LIKE '%PIL%'" << 1;
+        QTest::newRow("infix ascii at the ends") << "'ab' LIKE '%AB%'" << 1;
+        QTest::newRow("infix ascii no match") << "'Caterpillar' LIKE '%pik%'" << 0;
+        QTest::newRow("infix longer than text") << "'ab' LIKE '%abc%'" << 0;
+        QTest::newRow("infix in accented text") << "'SÃO JOÃO' LIKE '%jo%'" << 1;
+        QTest::newRow("infix kelvin sign") << "'K' LIKE '%K%'" << 1;
+        QTest::newRow("infix escaped percent") << "'10% off' LIKE '%0!%%' ESCAPE '!'" << 1;
+        QTest::newRow("search of everything on an empty text") << "'' LIKE '%%'" << 1;
         QTest::newRow("null text") << "NULL LIKE 'a'" << -1;
+        QTest::newRow("null text in a search of everything") << "NULL LIKE '%%'" << -1;
         QTest::newRow("null pattern") << "'a' LIKE NULL" << -1;
         QTest::newRow("not like") << "'Filtro' NOT LIKE 'F%'" << 0;
     }

@@ -1,0 +1,166 @@
+#include "core/ConversionStore.h"
+
+#include <memory>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+
+#include "core/FilterStore.h"
+#include "core/StatementBuilder.h"
+#include "core/UnitDM1.h"
+
+namespace ConversionStore {
+
+namespace {
+
+using FilterStore::Quoted;
+using FilterStore::Query;
+
+// Skips the row being changed in a check.
+void excludeChanged(ClientDataSet *ds, const Conversion *changed)
+{
+    ds->setParam(QStringLiteral("so"), changed ? changed->oem : QString());
+    ds->setParam(QStringLiteral("sn"), changed ? changed->numOem : QString());
+    ds->setParam(QStringLiteral("sk"), changed ? changed->numKvo : QString());
+    ds->setParam(QStringLiteral("skip"), changed ? 1 : 0);
+}
+
+const QString kNotChanged = QStringLiteral(" and not (:skip = 1 and oem = :so and num_oem = :sn and num_kvo = :sk)");
+
+void beginStatement(TDMM *dm)
+{
+    SQLBegin(false, dm->Protocolo(), false, true);
+}
+
+void insertStatement(TDMM *dm, const Conversion &c)
+{
+    beginStatement(dm);
+    SQLAddField(QStringLiteral("oem"), c.oem, ftString);
+    SQLAddField(QStringLiteral("num_oem"), c.numOem, ftString);
+    SQLAddField(QStringLiteral("num_kvo"), c.numKvo, ftString);
+    SQLAddField(QStringLiteral("preco"), c.preco, ftString);
+    dm->ExecSQL(SQLBuild(QStringLiteral("conv")));
+}
+
+// The stored values exactly as they are: quoted, quotes doubled, blanks kept.
+void deleteStored(TDMM *dm, const Conversion &stored)
+{
+    dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=%1 and oem=%2 and num_oem=%3")
+                    .arg(Quoted(stored.numKvo), Quoted(stored.oem), Quoted(stored.numOem)));
+    auto changes = Query(dm, QStringLiteral("select changes()"));
+    changes->open();
+    if (changes->fieldValue(0).toInt() == 0)
+        throw Exception(QStringLiteral("A conversão %1 / %2 / %3 não existe mais; nada foi alterado.")
+                            .arg(stored.oem, stored.numOem, stored.numKvo));
+}
+
+} // namespace
+
+void PrepareOemPickList(ClientDataSet *ds)
+{
+    ds->setCommandText(QStringLiteral("select distinct(oem) as Código from conv where oem like :FCodigo order by oem"));
+}
+
+void PrepareOemNumberPickList(ClientDataSet *ds, const QString &oem)
+{
+    ds->setCommandText(QStringLiteral("select Num_OEM, OEM, Num_Kvo from conv where oem = :oem and num_oem like :FCodigo "
+                                      "order by num_oem, num_kvo"));
+    ds->setParam(QStringLiteral("oem"), oem);
+}
+
+void PrepareFilterCodePickList(ClientDataSet *ds, int language)
+{
+    ds->setCommandText(QStringLiteral("select Codigo, Original, APLIC1 as [Aplicação 1], APLIC2 as [Aplicação 2], "
+                                      "Elemento, Funcao from filtro where id_lang=%1 and codigo like :FCodigo "
+                                      "order by codigo")
+                           .arg(language));
+}
+
+QString StoredOem(TDMM *dm, const QString &oem)
+{
+    auto ds = Query(dm, QStringLiteral("select oem from conv where oem = :oem limit 1"));
+    ds->setParam(QStringLiteral("oem"), oem);
+    ds->open();
+    return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("oem"));
+}
+
+bool FilterCodeExists(TDMM *dm, const QString &code)
+{
+    auto ds = Query(dm, QStringLiteral("select codigo from filtro where id_lang = 0 and codigo = :codigo"));
+    ds->setParam(QStringLiteral("codigo"), code);
+    ds->open();
+    return !ds->isEmpty();
+}
+
+bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, const Conversion *changed)
+{
+    auto same = Query(dm, QStringLiteral("select num_oem from conv where num_oem = :n and oem = :oem") + kNotChanged);
+    same->setParam(QStringLiteral("n"), numOem);
+    same->setParam(QStringLiteral("oem"), oem);
+    excludeChanged(same.get(), changed);
+    same->open();
+    if (!same->isEmpty())
+        return false;
+    auto other = Query(dm, QStringLiteral("select oem from conv where num_oem = :n and oem <> :oem") + kNotChanged
+                               + QStringLiteral(" limit 1"));
+    other->setParam(QStringLiteral("n"), numOem);
+    other->setParam(QStringLiteral("oem"), oem);
+    excludeChanged(other.get(), changed);
+    other->open();
+    return !other->isEmpty() && other->fieldText(QStringLiteral("oem")) != oem;
+}
+
+QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *changed)
+{
+    auto ds = Query(dm, QStringLiteral("SELECT * from conv where oem=:a0 and num_oem=:a1 and num_kvo=:a2") + kNotChanged);
+    ds->setParam(QStringLiteral("a0"), c.oem);
+    ds->setParam(QStringLiteral("a1"), c.numOem);
+    ds->setParam(QStringLiteral("a2"), c.numKvo);
+    excludeChanged(ds.get(), changed);
+    ds->open();
+    return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("num_kvo"));
+}
+
+bool UsedByApplications(TDMM *dm, const QString &oem)
+{
+    auto ds = Query(dm, QStringLiteral("select (select count(*) from conv where oem = :oem), "
+                                       "exists (select 1 from aplic where marca = :oem)"));
+    ds->setParam(QStringLiteral("oem"), oem);
+    ds->open();
+    return ds->fieldValue(0).toInt() == 1 && ds->fieldValue(1).toInt() != 0;
+}
+
+void InsertConversion(TDMM *dm, const Conversion &c)
+{
+    TransactionGuard transaction(dm);
+    insertStatement(dm, c);
+    transaction.commit();
+}
+
+void ChangeConversion(TDMM *dm, const Conversion &stored, const Conversion &edited)
+{
+    TransactionGuard transaction(dm);
+    const bool sameKey = edited.oem == stored.oem.trimmed() && edited.numOem == stored.numOem.trimmed()
+                      && edited.numKvo == stored.numKvo.trimmed();
+    if (sameKey) {
+        beginStatement(dm);
+        SQLAddField(QStringLiteral("preco"), edited.preco, ftString);
+        SQLAddWhere(QStringLiteral("oem=%1 and num_oem=%2 and num_kvo=%3")
+                        .arg(Quoted(stored.oem), Quoted(stored.numOem), Quoted(stored.numKvo)),
+                    true);
+        dm->ExecSQL(SQLBuild(QStringLiteral("conv")));
+    } else {
+        deleteStored(dm, stored);
+        insertStatement(dm, edited);
+    }
+    transaction.commit();
+}
+
+void DeleteConversion(TDMM *dm, const Conversion &stored)
+{
+    TransactionGuard transaction(dm);
+    deleteStored(dm, stored);
+    transaction.commit();
+}
+
+} // namespace ConversionStore

@@ -1,0 +1,47 @@
+#pragma once
+// The conversion editor's data: the queries of its pick lists and checks, and its writes to
+// conv, each in one transaction of the data module. The executed statements are the
+// update-script lines of the audit file, replayed on every station.
+#include <QString>
+
+class ClientDataSet;
+class TDMM;
+
+namespace ConversionStore {
+
+// One row of conv: the other maker, its number, the catalogue's filter code and the price.
+struct Conversion {
+    QString oem, numOem, numKvo, preco;
+};
+
+// The pick lists' queries; the pick list fills :FCodigo from its search text.
+// The makers of the conversions.
+void PrepareOemPickList(ClientDataSet *ds);
+// One maker's numbers, with their makers and filter codes.
+void PrepareOemNumberPickList(ClientDataSet *ds, const QString &oem);
+// The filter codes of a language, with their original numbers, positions, media and function.
+void PrepareFilterCodePickList(ClientDataSet *ds, int language);
+
+// The maker as the first of its conversions spells it; empty when it has none.
+QString StoredOem(TDMM *dm, const QString &oem);
+// True when a Portuguese filter row has the code.
+bool FilterCodeExists(TDMM *dm, const QString &code);
+// True when the number is not used with this maker but is used with another one. The row
+// being changed (when given) does not count, so its maker can be corrected.
+bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, const Conversion *changed = nullptr);
+// The filter code of the conversion with this maker, number and code (so the code itself)
+// when it exists, leaving out the row being changed; empty when there is none.
+QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *changed = nullptr);
+// True when the maker has exactly one conversion and some application has it as its make.
+bool UsedByApplications(TDMM *dm, const QString &oem);
+
+// Each writes in one transaction and throws Exception after the rollback; nothing of it is
+// kept then, in the database or the audit file.
+void InsertConversion(TDMM *dm, const Conversion &c);
+// stored: the row as it is in the table; edited: the new values. Only a new price is an
+// UPDATE; any other change replaces the row.
+void ChangeConversion(TDMM *dm, const Conversion &stored, const Conversion &edited);
+// Deletes the row with exactly the stored values; a row that is no longer there throws.
+void DeleteConversion(TDMM *dm, const Conversion &stored);
+
+} // namespace ConversionStore

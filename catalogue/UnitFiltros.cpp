@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QValidator>
 
 #include <memory>
 
@@ -24,6 +23,7 @@
 #include "core/Progress.h"
 #include "core/Utils.h"
 #include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
 #include "catalogue/FilterTypes.h"
@@ -66,24 +66,6 @@ const TextField kTextFields[] = {
 
 constexpr int kCodeLength = 20;
 constexpr int kEstiloLength = 20;
-
-// Letters typed into the code become capitals.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-// The keyboard limit stays; a stored text that is longer is shown, and kept, whole.
-void setWholeText(QLineEdit *edit, const QString &text, int maxLength)
-{
-    edit->setMaxLength(std::max(maxLength, int(text.size())));
-    edit->setText(text);
-}
 
 bool allFilled(const Record &r)
 {
@@ -272,7 +254,7 @@ void TFormFiltros::FormShow()
 
     if (Opcao != opNew) {
         ui->edtCodigo->setEnabled(false);
-        setWholeText(ui->edtCodigo, CodigoFiltro, kCodeLength);
+        SetWholeText(ui->edtCodigo, CodigoFiltro, kCodeLength);
 
         const int language = DMM->LanguageCurr();
         ClientDataSet *cds = DMM->cds();
@@ -380,7 +362,7 @@ void TFormFiltros::ShowLanguageRecord(int index)
         return;
     const tmyclass *r = Records.at(index);
     for (const TextField &f : kTextFields)
-        setWholeText(ui.get()->*f.control, r->*f.field, f.maxLength);
+        SetWholeText(ui.get()->*f.control, r->*f.field, f.maxLength);
 }
 
 void TFormFiltros::edtCodigoPropertiesChange()

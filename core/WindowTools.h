@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QStringList>
+#include <QValidator>
 #include <QWidget>
 
 #include <functional>
@@ -16,6 +17,7 @@
 class ClientDataSet;
 class QAbstractButton;
 class QKeyEvent;
+class QLineEdit;
 class QMdiSubWindow;
 class QTableView;
 
@@ -152,3 +154,13 @@ bool IsEnterPress(const QEvent *event);
 void CenterOnScreen(QWidget *window);
 // How far to shift a byte count right so that it fits a progress bar's int range.
 int ProgressShift(qint64 total);
+
+// Letters typed into an edit become capitals.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override;
+};
+
+// The edit shows text whole: the keyboard limit stays, unless a stored text is longer.
+void SetWholeText(QLineEdit *edit, const QString &text, int maxLength);

@@ -20,6 +20,7 @@
 #include "catalogue/MainVariables.h"
 #include "catalogue/UnitFiltros.h"
 
+#include "tests/catalogue/AuditReplay.h"
 #include "tests/catalogue/FilterFixture.h"
 #include "update/TableUpdate.h"
 
@@ -86,17 +87,7 @@ void fillCatalogue(QSqlDatabase &db)
 
 QStringList rows(QSqlDatabase db, const QString &sql)
 {
-    QStringList out;
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i)
-            cells << q.value(i).toString();
-        out << cells.join('|');
-    }
-    return out;
+    return TableRows(db, sql);
 }
 
 // Every table in a fixed order; media rows in their list order.
@@ -137,16 +128,7 @@ class TestFilterSave : public QObject {
     QSqlDatabase db() const { return DMM->GetConnection()->database(); }
     QString folder() const { return AppContext::current()->pictureFolder(); }
 
-    QStringList auditLines() const
-    {
-        QFile f(DMM->Audit().dayFileName(QDate::currentDate()));
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QString text = os::fromWindows1252(f.readAll());
-        if (text.endsWith("\r\n"))
-            text.chop(2);
-        return text.split("\r\n");
-    }
+    QStringList auditLines() const { return DayAuditLines(); }
 
     FilterData filterF() const
     {
@@ -363,17 +345,10 @@ private Q_SLOTS:
         FilterStore::SaveFilter(DMM, d, folder(), nullptr);
         FilterStore::DeleteFilter(DMM, "G", true, folder());
 
-        Connection copy;
-        copy.setDatabaseName(morningCopy());
-        copy.open();
-        UpdateTarget target;
-        target.appPath = m_morning.path();
-        target.cdrom = true;  // pictures are not this test's business
-        target.connection = &copy;
-        TableAndPictureUpdate replay(UpdateServer{}, target);
-        QVERIFY(replay.ReplayScript("audit", auditLines()));
-        QCOMPARE(replay.outcome().failedStatements, QStringList());
-        QCOMPARE(dump(copy.database()), dump(db()));
+        const DayReplay replay(m_morning.path());
+        QVERIFY(replay.replayed);
+        QCOMPARE(replay.failed, QStringList());
+        QCOMPARE(dump(replay.db()), dump(db()));
     }
 
     // Through the editor: Ok on the Spanish tab after a failed Ok keeps every language's texts.

@@ -17,13 +17,6 @@ namespace FilterStore {
 
 namespace {
 
-std::unique_ptr<ClientDataSet> query(TDMM *dm, const QString &sql)
-{
-    std::unique_ptr<ClientDataSet> ds(dm->NewDataSet());
-    ds->setCommandText(sql);
-    return ds;
-}
-
 // The canonical name of a position column in any letter case; empty for anything else, so
 // that no other text ever stands in a statement as a column name.
 QString positionColumn(const QString &name)
@@ -54,7 +47,7 @@ bool sameTexts(const FilterTexts &a, const FilterTexts &b)
 // Whether some other media row than id names the file.
 bool usedElsewhere(TDMM *dm, const QString &name, const QVariant &id)
 {
-    auto ds = query(dm, QStringLiteral("select count(*) from filtroimagem where imagemfoto = :name and ID <> :id"));
+    auto ds = dm->NewQuery(QStringLiteral("select count(*) from filtroimagem where imagemfoto = :name and ID <> :id"));
     ds->setParam(QStringLiteral("name"), name);
     ds->setParam(QStringLiteral("id"), id);
     ds->open();
@@ -151,7 +144,7 @@ void writeLanguageRows(TDMM *dm, const FilterData &data)
         }
         if (index == 0 && data.aplic1.isEmpty() && data.aplic2.isEmpty())
             throw Exception(QStringLiteral("Defina ao menos uma aplicação"));
-        auto stored = query(dm, QStringLiteral("select codigo, aplic1, aplic2 from filtro where id_lang = :lang and "
+        auto stored = dm->NewQuery(QStringLiteral("select codigo, aplic1, aplic2 from filtro where id_lang = :lang and "
                                                "codigo = :codigo"));
         stored->setParam(QStringLiteral("lang"), index);
         stored->setParam(QStringLiteral("codigo"), data.code);
@@ -183,7 +176,7 @@ QStringList writeMediaRows(TDMM *dm, const FilterData &data, const QString &fold
 {
     QStringList lines;
     QStringList keptMissing;
-    auto rows = query(dm, QStringLiteral("select * from filtroimagem where codigo = :codigo order by ID"));
+    auto rows = dm->NewQuery(QStringLiteral("select * from filtroimagem where codigo = :codigo order by ID"));
     rows->setParam(QStringLiteral("codigo"), data.code);
     rows->open();
     for (rows->first(); !rows->eof(); rows->next()) {
@@ -270,7 +263,7 @@ QString MediaFileName(const QString &entry)
 
 bool CodeExists(TDMM *dm, const QString &code)
 {
-    auto ds = query(dm, QStringLiteral("select codigo from filtro where codigo = :codigo"));
+    auto ds = dm->NewQuery(QStringLiteral("select codigo from filtro where codigo = :codigo"));
     ds->setParam(QStringLiteral("codigo"), code);
     ds->open();
     return !ds->isEmpty();
@@ -369,7 +362,8 @@ void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const 
     QStringList lines;
     TransactionGuard transaction(dm);
     if (deletePictureFiles) {
-        auto rows = query(dm, QStringLiteral("select ImagemFoto, ID from FiltroImagem where codigo = :codigo order by ID"));
+        auto rows =
+            dm->NewQuery(QStringLiteral("select ImagemFoto, ID from FiltroImagem where codigo = :codigo order by ID"));
         rows->setParam(QStringLiteral("codigo"), code);
         rows->open();
         for (rows->first(); !rows->eof(); rows->next()) {

@@ -127,11 +127,6 @@ QLineEdit *TFormAplicacoes1::filterBox(int position) const
     return position >= 0 && position < m_boxes.size() ? m_boxes.at(position) : nullptr;
 }
 
-QToolButton *TFormAplicacoes1::pickButton(int position) const
-{
-    return position >= 0 && position < m_buttons.size() ? m_buttons.at(position) : nullptr;
-}
-
 void TFormAplicacoes1::FormCreate()
 {
     TEMFForm::FormCreate();

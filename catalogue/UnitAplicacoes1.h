@@ -74,7 +74,6 @@ protected:
 private:
     bool deploy() const;
     QLineEdit *filterBox(int position) const;
-    QToolButton *pickButton(int position) const;
     void onTabChanged(int index);
     void showRecord(int index);
     void openPickList(QLineEdit *box);

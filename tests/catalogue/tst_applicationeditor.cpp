@@ -477,6 +477,17 @@ private Q_SLOTS:
         QTRY_COMPARE(w->focusWidget(), edit);
     }
 
+    void viewOnlyWithoutTheChangeRight()
+    {
+        start("<Deploy>FALSE</Deploy>\n<Exclusoes>TRUE</Exclusoes>\n");
+        auto w = editor(opEdit, 9007);
+        QCOMPARE(w->windowTitle(), CONST_002);
+        QVERIFY(byName<QPushButton>(w, "Button1")->isHidden());
+        QVERIFY(!byName<QWidget>(w, "Panel1")->isEnabled());
+        QCOMPARE(byName<QLineEdit>(w, "Modelo")->text(), QStringLiteral("Gol"));
+        QVERIFY(byName<QLineEdit>(w, "LblEditAGUA")->isEnabled());
+    }
+
     void deleteThroughTheEditor()
     {
         start();

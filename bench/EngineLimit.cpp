@@ -1,11 +1,13 @@
 #include "bench/EngineLimit.h"
 
+#include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
 #include "tools/CatalogueSample.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <sqlite3.h>
@@ -252,6 +254,23 @@ QString layOutInstallation(const QString &folder, const QByteArray &configuratio
     if (source != catalogue && !QFile::copy(source, catalogue))
         qFatal("cannot copy %s", qPrintable(source));
     return catalogue;
+}
+
+QString conversionCatalogue(const QString &mdb)
+{
+    const QString given = qEnvironmentVariable("QUILVESTA_BENCH_CATALOGUE");
+    const QString file = given.isEmpty() ? mdb : QFileInfo(given).absoluteFilePath();
+    if (!QFileInfo::exists(file)) {
+        std::fprintf(stderr, "building the catalogue (1,000,000 conversions, 20,000 filters)...\n");
+        SampleOptions o;
+        o.filters = 20000;
+        o.applications = 2000;
+        o.conversions = 1000000;
+        buildSampleCatalogue(file, o);
+    }
+    if (file != mdb && !QFile::link(file, mdb))
+        throw Exception(QStringLiteral("cannot link %1").arg(file));
+    return file;
 }
 
 QString mostCommonMake(ClientDataSet *ds)

@@ -65,6 +65,11 @@ void countMemory(benchmark::State &state, const ClientDataSet *ds, const Compari
 // names one to reuse, built there when missing). Returns the catalogue's path.
 QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications);
 
+// The catalogue of 1,000,000 conversions and 20,000 filters in three languages at mdb: built there,
+// or a link to the file QUILVESTA_BENCH_CATALOGUE names (built there when missing). Returns the
+// file itself. Throws Exception.
+QString conversionCatalogue(const QString &mdb);
+
 // The make with the most Portuguese application rows.
 QString mostCommonMake(ClientDataSet *ds);
 

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -24,8 +23,6 @@
 
 #include "core/ConversionSearch.h"
 #include "core/UnitDM1.h"
-
-#include "tools/CatalogueSample.h"
 
 #include "bench/EngineLimit.h"
 
@@ -50,21 +47,8 @@ struct Catalogue {
     Catalogue()
     {
         const QString mdb = dir.filePath(QStringLiteral("Quilvesta.mdb"));
-        const QString given = qEnvironmentVariable("QUILVESTA_BENCH_CATALOGUE");
         try {
-            if (!given.isEmpty()) {
-                file = QFileInfo(given).absoluteFilePath();
-                if (!QFile::link(file, mdb))
-                    throw Exception(QStringLiteral("cannot link %1").arg(file));
-            } else {
-                std::fprintf(stderr, "building the catalogue (1,000,000 conversions, 20,000 filters)...\n");
-                SampleOptions o;
-                o.filters = 20000;
-                o.applications = 2000;
-                o.conversions = 1000000;
-                buildSampleCatalogue(mdb, o);
-                file = mdb;
-            }
+            file = bench::conversionCatalogue(mdb);
             writeConfig(dir.path());
             dm = std::make_unique<TDMM>(dir.path());
             DMM = dm.get();

@@ -7,6 +7,8 @@
 #include "core/UnitDM1.h"
 #include "core/WindowHelpers.h"
 
+#include "catalogue/UnitConversoes1.h"
+
 TFormConversoesManutencao *ConversionListForm = nullptr;
 
 TFormConversoesManutencao::TFormConversoesManutencao(QWidget *parent) : TFormBase(parent)
@@ -48,14 +50,14 @@ void TFormConversoesManutencao::dbNavBtnNewClick(QObject *sender)
     TFormBase::dbNavBtnNewClick(sender);
     EditMode = sender == editButton() ? opEdit : opNew;
     DataSource1DataChange();
-    // The conversion editor opens here once the program has it.
+    ShowModalForm<TFormConversoes1>();
 }
 
 void TFormConversoesManutencao::dbNavBtnDeleteClick(QObject *)
 {
     EditMode = opDelete;
     DataSource1DataChange();
-    // The conversion editor opens here, for the deletion, once the program has it.
+    ShowModalForm<TFormConversoes1>();
 }
 
 void TFormConversoesManutencao::FormClose(QCloseEvent *event)
@@ -67,5 +69,11 @@ void TFormConversoesManutencao::FormClose(QCloseEvent *event)
 
 void OpenConversionList()
 {
+    if (TFormConversoes1 *editor = FindFormByClass<TFormConversoes1>()) {
+        editor->show();
+        editor->raise();
+        editor->activateWindow();
+        return;
+    }
     ConversionListForm = ShowForm<TFormConversoesManutencao>();
 }

@@ -13,6 +13,8 @@
 
 namespace ApplicationStore {
 
+using FilterStore::Query;
+
 namespace {
 
 // The column name of a position as the statements write it.
@@ -51,8 +53,8 @@ void checkFilterCode(TDMM *dm, const QString &code, const QString &position)
 {
     if (code.isEmpty())
         return;
-    auto ds = dm->NewQuery(QStringLiteral("select codigo from filtro where (codigo=:codigo and id_lang=0) and "
-                                          "(APLIC1=:aplic1 or APLIC2=:aplic2)"));
+    auto ds = Query(dm, QStringLiteral("select codigo from filtro where (codigo=:codigo and id_lang=0) and "
+                                       "(APLIC1=:aplic1 or APLIC2=:aplic2)"));
     ds->setParam(QStringLiteral("codigo"), code);
     ds->setParam(QStringLiteral("aplic1"), position);
     ds->setParam(QStringLiteral("aplic2"), position);
@@ -63,14 +65,14 @@ void checkFilterCode(TDMM *dm, const QString &code, const QString &position)
 
 int newId(TDMM *dm)
 {
-    auto ds = dm->NewQuery(QStringLiteral("select max(id) from aplic"));
+    auto ds = Query(dm, QStringLiteral("select max(id) from aplic"));
     ds->open();
     return ds->fieldValue(0).toInt() + 1;
 }
 
 bool rowExists(TDMM *dm, int id, int language)
 {
-    auto ds = dm->NewQuery(QStringLiteral("select id from aplic where id=:id and id_lang=:lang"));
+    auto ds = Query(dm, QStringLiteral("select id from aplic where id=:id and id_lang=:lang"));
     ds->setParam(QStringLiteral("id"), id);
     ds->setParam(QStringLiteral("lang"), language);
     ds->open();
@@ -143,8 +145,8 @@ void PreparePickList(ClientDataSet *ds, int language, const QString &code, const
 
 bool CodeFitsPosition(TDMM *dm, const QString &code, const QString &position, int language)
 {
-    auto ds = dm->NewQuery(QStringLiteral("select APLIC1, APLIC2 from filtro where id_lang=:lang and ((codigo LIKE "
-                                          ":FCodigo) and (APLIC1=:f0 or APLIC2=:f1))"));
+    auto ds = Query(dm, QStringLiteral("select APLIC1, APLIC2 from filtro where id_lang=:lang and ((codigo LIKE "
+                                       ":FCodigo) and (APLIC1=:f0 or APLIC2=:f1))"));
     ds->setParam(QStringLiteral("lang"), language);
     ds->setParam(QStringLiteral("FCodigo"), code);
     ds->setParam(QStringLiteral("f0"), position);
@@ -199,7 +201,7 @@ int SaveApplication(TDMM *dm, const ApplicationData &given, int id, int onlyLang
 void DeleteApplication(TDMM *dm, int id)
 {
     TransactionGuard transaction(dm);
-    auto ds = dm->NewQuery(QStringLiteral("select count(*) from aplic where id=:id"));
+    auto ds = Query(dm, QStringLiteral("select count(*) from aplic where id=:id"));
     ds->setParam(QStringLiteral("id"), id);
     ds->open();
     if (ds->fieldValue(0).toInt() == 0)

@@ -13,14 +13,8 @@ namespace ConversionStore {
 
 namespace {
 
-std::unique_ptr<ClientDataSet> query(TDMM *dm, const QString &sql)
-{
-    std::unique_ptr<ClientDataSet> ds(dm->NewDataSet());
-    ds->setCommandText(sql);
-    return ds;
-}
-
 using FilterStore::Quoted;
+using FilterStore::Query;
 
 // Skips the row being changed in a check.
 void excludeChanged(ClientDataSet *ds, const Conversion *changed)
@@ -53,7 +47,7 @@ void deleteStored(TDMM *dm, const Conversion &stored)
 {
     dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=%1 and oem=%2 and num_oem=%3")
                     .arg(Quoted(stored.numKvo), Quoted(stored.oem), Quoted(stored.numOem)));
-    auto changes = query(dm, QStringLiteral("select changes()"));
+    auto changes = Query(dm, QStringLiteral("select changes()"));
     changes->open();
     if (changes->fieldValue(0).toInt() == 0)
         throw Exception(QStringLiteral("A conversão %1 / %2 / %3 não existe mais; nada foi alterado.")
@@ -84,7 +78,7 @@ void PrepareFilterCodePickList(ClientDataSet *ds, int language)
 
 QString StoredOem(TDMM *dm, const QString &oem)
 {
-    auto ds = query(dm, QStringLiteral("select oem from conv where oem = :oem limit 1"));
+    auto ds = Query(dm, QStringLiteral("select oem from conv where oem = :oem limit 1"));
     ds->setParam(QStringLiteral("oem"), oem);
     ds->open();
     return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("oem"));
@@ -92,7 +86,7 @@ QString StoredOem(TDMM *dm, const QString &oem)
 
 bool FilterCodeExists(TDMM *dm, const QString &code)
 {
-    auto ds = query(dm, QStringLiteral("select codigo from filtro where id_lang = 0 and codigo = :codigo"));
+    auto ds = Query(dm, QStringLiteral("select codigo from filtro where id_lang = 0 and codigo = :codigo"));
     ds->setParam(QStringLiteral("codigo"), code);
     ds->open();
     return !ds->isEmpty();
@@ -100,14 +94,14 @@ bool FilterCodeExists(TDMM *dm, const QString &code)
 
 bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, const Conversion *changed)
 {
-    auto same = query(dm, QStringLiteral("select num_oem from conv where num_oem = :n and oem = :oem") + kNotChanged);
+    auto same = Query(dm, QStringLiteral("select num_oem from conv where num_oem = :n and oem = :oem") + kNotChanged);
     same->setParam(QStringLiteral("n"), numOem);
     same->setParam(QStringLiteral("oem"), oem);
     excludeChanged(same.get(), changed);
     same->open();
     if (!same->isEmpty())
         return false;
-    auto other = query(dm, QStringLiteral("select oem from conv where num_oem = :n and oem <> :oem") + kNotChanged
+    auto other = Query(dm, QStringLiteral("select oem from conv where num_oem = :n and oem <> :oem") + kNotChanged
                                + QStringLiteral(" limit 1"));
     other->setParam(QStringLiteral("n"), numOem);
     other->setParam(QStringLiteral("oem"), oem);
@@ -118,7 +112,7 @@ bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, con
 
 QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *changed)
 {
-    auto ds = query(dm, QStringLiteral("SELECT * from conv where oem=:a0 and num_oem=:a1 and num_kvo=:a2") + kNotChanged);
+    auto ds = Query(dm, QStringLiteral("SELECT * from conv where oem=:a0 and num_oem=:a1 and num_kvo=:a2") + kNotChanged);
     ds->setParam(QStringLiteral("a0"), c.oem);
     ds->setParam(QStringLiteral("a1"), c.numOem);
     ds->setParam(QStringLiteral("a2"), c.numKvo);
@@ -129,7 +123,7 @@ QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *chan
 
 bool UsedByApplications(TDMM *dm, const QString &oem)
 {
-    auto ds = query(dm, QStringLiteral("select (select count(*) from conv where oem = :oem), "
+    auto ds = Query(dm, QStringLiteral("select (select count(*) from conv where oem = :oem), "
                                        "exists (select 1 from aplic where marca = :oem)"));
     ds->setParam(QStringLiteral("oem"), oem);
     ds->open();

@@ -47,7 +47,7 @@ bool sameTexts(const FilterTexts &a, const FilterTexts &b)
 // Whether some other media row than id names the file.
 bool usedElsewhere(TDMM *dm, const QString &name, const QVariant &id)
 {
-    auto ds = dm->NewQuery(QStringLiteral("select count(*) from filtroimagem where imagemfoto = :name and ID <> :id"));
+    auto ds = Query(dm, QStringLiteral("select count(*) from filtroimagem where imagemfoto = :name and ID <> :id"));
     ds->setParam(QStringLiteral("name"), name);
     ds->setParam(QStringLiteral("id"), id);
     ds->open();
@@ -144,7 +144,7 @@ void writeLanguageRows(TDMM *dm, const FilterData &data)
         }
         if (index == 0 && data.aplic1.isEmpty() && data.aplic2.isEmpty())
             throw Exception(QStringLiteral("Defina ao menos uma aplicação"));
-        auto stored = dm->NewQuery(QStringLiteral("select codigo, aplic1, aplic2 from filtro where id_lang = :lang and "
+        auto stored = Query(dm, QStringLiteral("select codigo, aplic1, aplic2 from filtro where id_lang = :lang and "
                                                "codigo = :codigo"));
         stored->setParam(QStringLiteral("lang"), index);
         stored->setParam(QStringLiteral("codigo"), data.code);
@@ -176,7 +176,7 @@ QStringList writeMediaRows(TDMM *dm, const FilterData &data, const QString &fold
 {
     QStringList lines;
     QStringList keptMissing;
-    auto rows = dm->NewQuery(QStringLiteral("select * from filtroimagem where codigo = :codigo order by ID"));
+    auto rows = Query(dm, QStringLiteral("select * from filtroimagem where codigo = :codigo order by ID"));
     rows->setParam(QStringLiteral("codigo"), data.code);
     rows->open();
     for (rows->first(); !rows->eof(); rows->next()) {
@@ -241,6 +241,13 @@ const QString &DeleteEmptyApplications()
     return statement;
 }
 
+std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql)
+{
+    std::unique_ptr<ClientDataSet> ds(dm->NewDataSet());
+    ds->setCommandText(sql);
+    return ds;
+}
+
 QString Quoted(const QString &text)
 {
     QString t = text;
@@ -263,7 +270,7 @@ QString MediaFileName(const QString &entry)
 
 bool CodeExists(TDMM *dm, const QString &code)
 {
-    auto ds = dm->NewQuery(QStringLiteral("select codigo from filtro where codigo = :codigo"));
+    auto ds = Query(dm, QStringLiteral("select codigo from filtro where codigo = :codigo"));
     ds->setParam(QStringLiteral("codigo"), code);
     ds->open();
     return !ds->isEmpty();
@@ -362,8 +369,7 @@ void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const 
     QStringList lines;
     TransactionGuard transaction(dm);
     if (deletePictureFiles) {
-        auto rows =
-            dm->NewQuery(QStringLiteral("select ImagemFoto, ID from FiltroImagem where codigo = :codigo order by ID"));
+        auto rows = Query(dm, QStringLiteral("select ImagemFoto, ID from FiltroImagem where codigo = :codigo order by ID"));
         rows->setParam(QStringLiteral("codigo"), code);
         rows->open();
         for (rows->first(); !rows->eof(); rows->next()) {

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
+class ClientDataSet;
 class TDMM;
 
 namespace FilterStore {
@@ -21,6 +23,8 @@ const QStringList &PositionColumns();
 // The statement that removes the applications left without any filter.
 const QString &DeleteEmptyApplications();
 
+// A new dataset of the data module with the command text; the caller owns it.
+std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql);
 // A text as an SQL string literal: in single quotes, every single quote doubled.
 QString Quoted(const QString &text);
 // A media name without a folder part ("/", "\" or ":"): one that lies in the picture folder.

@@ -256,13 +256,6 @@ ClientDataSet *TDMM::NewDataSet(QObject *owner)
     return ds;
 }
 
-std::unique_ptr<ClientDataSet> TDMM::NewQuery(const QString &sql)
-{
-    std::unique_ptr<ClientDataSet> ds(NewDataSet());
-    ds->setCommandText(sql);
-    return ds;
-}
-
 void TDMM::ExecSQL(const QString &statement)
 {
     // Alone, a statement runs in a transaction of its own so that the database and the audit

@@ -64,8 +64,6 @@ public:
     ClientDataSet *cds2() const { return m_cds2; }
     // A new dataset on the shared connection; the caller owns it.
     ClientDataSet *NewDataSet(QObject *owner = nullptr);
-    // A new dataset of one read, with its command text, on the shared connection.
-    std::unique_ptr<ClientDataSet> NewQuery(const QString &sql);
 
     // Statements and transactions; in maintenance mode each executed statement is audited.
     void ExecSQL(const QString &statement);

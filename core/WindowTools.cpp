@@ -345,12 +345,6 @@ int ProgressShift(qint64 total)
     return shift;
 }
 
-QValidator::State UpperCaseValidator::validate(QString &input, int &) const
-{
-    input = input.toUpper();
-    return Acceptable;
-}
-
 void SetWholeText(QLineEdit *edit, const QString &text, int maxLength)
 {
     edit->setMaxLength(std::max(maxLength, int(text.size())));

@@ -145,6 +145,17 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// Letters typed into an edit become capitals.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
 // Enter or the keypad's Enter.
 bool IsEnterKey(int key);
 // A key press of Enter.
@@ -154,13 +165,6 @@ bool IsEnterPress(const QEvent *event);
 void CenterOnScreen(QWidget *window);
 // How far to shift a byte count right so that it fits a progress bar's int range.
 int ProgressShift(qint64 total);
-
-// Letters typed into an edit become capitals.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override;
-};
 
 // The edit shows text whole: the keyboard limit stays, unless a stored text is longer.
 void SetWholeText(QLineEdit *edit, const QString &text, int maxLength);

@@ -153,12 +153,19 @@ QVariant toVariant(const Cell &c)
 
 } // namespace
 
+// The memory a closed dataset keeps for its next open: 8 MB of blocks.
+constexpr size_t kKeptBlocks = 128;
+
 // Records in large blocks, so a copy of many rows makes few allocations and no moves. A record is
 // written straight into its block; one that does not fit moves whole to a new block.
 struct ClientDataSet::Rows {
     static constexpr size_t BlockSize = 64 * 1024;
     std::vector<const char *> records;
     std::vector<std::unique_ptr<char[]>> blocks;
+    // Blocks of BlockSize from the rows of an earlier open, written over before new ones are
+    // taken: a dataset opened again and again (a search) then touches no fresh memory.
+    std::vector<std::unique_ptr<char[]>> spare;
+    std::vector<size_t> sizes;  // of each of blocks
     char *record = nullptr;  // start of the record being written
     char *free = nullptr;
     size_t left = 0;
@@ -172,13 +179,20 @@ struct ClientDataSet::Rows {
         if (n > left) {
             const size_t written = size_t(free - record);
             const size_t size = std::max(BlockSize, written + n);
-            std::unique_ptr<char[]> block(new char[size]);
+            std::unique_ptr<char[]> block;
+            if (size == BlockSize && !spare.empty()) {
+                block = std::move(spare.back());
+                spare.pop_back();
+            } else {
+                block.reset(new char[size]);
+            }
             if (written > 0)
                 std::memcpy(block.get(), record, written);
             record = block.get();
             free = record + written;
             left = size - written;
             blocks.push_back(std::move(block));
+            sizes.push_back(size);
         }
         char *p = free;
         free += n;
@@ -227,6 +241,18 @@ struct ClientDataSet::Rows {
         std::memcpy(p + 1, &length, sizeof length);
         if (n > 0)
             std::memcpy(p + 1 + sizeof length, data, size_t(n));
+    }
+
+    // Up to most blocks of BlockSize, for the rows of the next open; the others are freed.
+    std::vector<std::unique_ptr<char[]>> takeBlocks(size_t most)
+    {
+        std::vector<std::unique_ptr<char[]>> out = std::move(spare);
+        for (size_t i = 0; i < blocks.size() && out.size() < most; ++i)
+            if (sizes[i] == BlockSize)
+                out.push_back(std::move(blocks[i]));
+        blocks.clear();
+        sizes.clear();
+        return out;
     }
 
     const char *at(int record, int field) const
@@ -402,7 +428,8 @@ void ClientDataSet::open()
         fail(QStringLiteral("Nenhum comando SQL foi indicado."));
 
     QStringList names;
-    std::unique_ptr<Rows> rows = readRows(&names);
+    std::unique_ptr<Rows> rows = readRows(&names, std::move(m_spareBlocks));
+    m_spareBlocks.clear();
     const int count = int(rows->records.size());
 
     beginResetModel();
@@ -438,6 +465,8 @@ void ClientDataSet::close()
     beginResetModel();
     m_active = false;
     m_fieldNames.clear();
+    if (m_rows)
+        m_spareBlocks = m_rows->takeBlocks(kKeptBlocks);
     m_rows.reset();
     m_order.clear();
     m_order.squeeze();
@@ -453,7 +482,8 @@ void ClientDataSet::close()
 
 // Straight through sqlite: Qt's own placeholder parsing would take a ":x" inside [brackets]
 // or a comment for a parameter, and the copy of large results is cheaper this way.
-std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names) const
+std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names,
+                                                             std::vector<std::unique_ptr<char[]>> spare) const
 {
     sqlite3 *handle = jet::handleOf(m_connection->database());
     if (!handle)
@@ -507,6 +537,7 @@ std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names)
     for (int f = 0; f < nf; ++f)
         names->append(QString::fromUtf8(sqlite3_column_name(stmt.get(), f)));
     auto rows = std::make_unique<Rows>();
+    rows->spare = std::move(spare);
     int rc;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         if (rows->records.size() >= size_t(std::numeric_limits<int>::max()))

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Connection;
 
@@ -118,7 +119,7 @@ private:
     void applyOrder(const QList<SortKey> &keys);
     void sortOrder(const QList<SortKey> &keys);
     struct Rows;
-    std::unique_ptr<Rows> readRows(QStringList *names) const;
+    std::unique_ptr<Rows> readRows(QStringList *names, std::vector<std::unique_ptr<char[]>> spare) const;
     QVariant cell(int record, int field) const;
     void updateColumns();
     void moveTo(int pos);
@@ -132,6 +133,8 @@ private:
     bool m_active = false;
     QStringList m_fieldNames;
     std::unique_ptr<Rows> m_rows;  // records in query order, packed
+    // Memory of an earlier open that the next one writes its rows into.
+    std::vector<std::unique_ptr<char[]>> m_spareBlocks;
     int m_recordCount = 0;
     QList<int> m_order;         // records in the current order
     int m_pos = -1;             // position of the current record in m_order

@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QVariant>
 
@@ -23,6 +24,22 @@ inline void runSql(QSqlDatabase &db, const QString &sql, const QVariantList &val
         q.addBindValue(v);
     if (!q.exec())
         qFatal("exec %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+// The rows of a query, each as its values joined by "|"; a failing query warns and gives none.
+inline QStringList rows(QSqlDatabase db, const QString &sql)
+{
+    QStringList out;
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        qWarning("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << q.value(i).toString();
+        out << cells.join('|');
+    }
+    return out;
 }
 
 // Keeps test runs away from the user's own settings and language choice.

@@ -1,7 +1,9 @@
 #pragma once
 // The installation, data module and main window every window test stands on: set up, started
 // and stopped in the same order the program uses.
+#include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSqlDatabase>
@@ -14,6 +16,7 @@
 #include <memory>
 
 #include "platform/db/Connection.h"
+#include "platform/os/Os.h"
 
 #include "core/UnitDM1.h"
 
@@ -21,6 +24,18 @@
 
 #include "tests/catalogue/TestSupport.h"
 #include "tests/data/Fixture.h"
+
+// Today's audit file of the data module, line by line; none when it does not exist.
+inline QStringList dayAuditLines()
+{
+    QFile f(DMM->Audit().dayFileName(QDate::currentDate()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = os::fromWindows1252(f.readAll());
+    if (text.endsWith(QLatin1String("\r\n")))
+        text.chop(2);
+    return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+}
 
 struct WindowTestEnv {
     QTemporaryDir home;

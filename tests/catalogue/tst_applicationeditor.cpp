@@ -67,11 +67,6 @@ void fillCatalogue(QSqlDatabase &db)
     addApplicationRow(db, 9008, 0, "", "2.0");
 }
 
-QStringList rows(QSqlDatabase db, const QString &sql)
-{
-    return TableRows(db, sql);
-}
-
 QStringList aplic(QSqlDatabase db)
 {
     return rows(db, "select * from aplic order by id, id_lang");
@@ -122,7 +117,7 @@ class TestApplicationEditor : public QObject {
         m_env->showMain(QSize(1100, 800));
         // The catalogue as it was before the day's work.
         QVERIFY(QFile::copy(m_env->folder.file("Quilvesta.mdb"), morningCopy()));
-        m_startLines = DayAuditLines().size();
+        m_startLines = dayAuditLines().size();
     }
 
     QSqlDatabase db() const { return DMM->GetConnection()->database(); }
@@ -130,7 +125,7 @@ class TestApplicationEditor : public QObject {
     int m_startLines = 0;
 
     // The audit lines written since the start.
-    QStringList auditLines() const { return DayAuditLines().mid(m_startLines); }
+    QStringList auditLines() const { return dayAuditLines().mid(m_startLines); }
 
     // An editor shown as a window of its own, so that only its messages come up modally.
     std::unique_ptr<TFormAplicacoes1> editor(int mode, int id = 0)

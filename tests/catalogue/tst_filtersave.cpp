@@ -14,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/os/Os.h"
 
+#include "core/ConversionStore.h"
 #include "core/FilterStore.h"
 
 #include "catalogue/AppContext.h"
@@ -85,11 +86,6 @@ void fillCatalogue(QSqlDatabase &db)
     addPicture(db, "G", "shared.png");
 }
 
-QStringList rows(QSqlDatabase db, const QString &sql)
-{
-    return TableRows(db, sql);
-}
-
 // Every table in a fixed order; media rows in their list order.
 QStringList dump(QSqlDatabase db)
 {
@@ -128,7 +124,7 @@ class TestFilterSave : public QObject {
     QSqlDatabase db() const { return DMM->GetConnection()->database(); }
     QString folder() const { return AppContext::current()->pictureFolder(); }
 
-    QStringList auditLines() const { return DayAuditLines(); }
+    QStringList auditLines() const { return dayAuditLines(); }
 
     FilterData filterF() const
     {
@@ -344,6 +340,12 @@ private Q_SLOTS:
         d.pictures = QStringList{"shared.png"};
         FilterStore::SaveFilter(DMM, d, folder(), nullptr);
         FilterStore::DeleteFilter(DMM, "G", true, folder());
+        // The conversion editor's writes: new, price, key and deletion, quotes included.
+        ConversionStore::InsertConversion(DMM, {"O'NE", "N'1", "F", ""});
+        ConversionStore::InsertConversion(DMM, {"O'NE", "N'2", "F", "3"});
+        ConversionStore::ChangeConversion(DMM, {"O'NE", "N'1", "F", ""}, {"O'NE", "N'1", "F", "2'5"});
+        ConversionStore::ChangeConversion(DMM, {"ACME", "A-1", "F", "1"}, {"ACME", "A-2", "N'EW", "1"});
+        ConversionStore::DeleteConversion(DMM, {"O'NE", "N'2", "F", "3"});
 
         const DayReplay replay(m_morning.path());
         QVERIFY(replay.replayed);

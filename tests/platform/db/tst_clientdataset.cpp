@@ -408,6 +408,28 @@ private slots:
         QCOMPARE(ds->value(19999, 2).toString(), QStringLiteral("u9995"));
     }
 
+    // A reopen writes its rows into the memory of the last one: smaller, larger and with
+    // values longer than a block, every value comes back as stored.
+    void reopenKeepsEveryValue()
+    {
+        m_con->execute(QStringLiteral("create table big (i integer, t text)"));
+        m_con->execute(QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c where i < 30000) "
+                                      "insert into big select i, printf('%0*d', 1 + i % 90, i) from c"));
+        m_con->execute(QStringLiteral("insert into big values (0, printf('%0*d', 200000, 7))"));
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select i, t from big where i < :n order by i"), &owner);
+        for (int n : {30001, 100, 30001, 5000}) {
+            ds->close();
+            ds->setParam(QStringLiteral("n"), n);
+            ds->open();
+            QCOMPARE(ds->recordCount(), n);
+            QCOMPARE(ds->value(0, 1).toString().size(), 200000);
+            for (int r = 1; r < n; ++r)
+                if (ds->value(r, 1).toString() != QStringLiteral("%1").arg(r, 1 + r % 90, 10, QLatin1Char('0')))
+                    QFAIL(qPrintable(QStringLiteral("row %1 of %2 differs").arg(r).arg(n)));
+        }
+    }
+
     void sorting_data()
     {
         QTest::addColumn<QString>("fields");

@@ -1,0 +1,391 @@
+#include "catalogue/UnitConversoes1.h"
+
+#include "ui_UnitConversoes1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include "platform/common/Exception.h"
+#include "platform/storage/FormPlacement.h"
+
+#include "core/Messages.h"
+#include "core/UnitDM1.h"
+#include "core/Utils.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/AppContext.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/UnitBase.h"
+#include "catalogue/UnitConsultaConversao2.h"
+#include "catalogue/UnitConversoesManutencao.h"
+#include "catalogue/UnitExitApp.h"
+#include "catalogue/UnitSelectFiltro.h"
+
+using ConversionStore::Conversion;
+
+namespace {
+
+// The catalogue's own maker: its filters are the conversions' targets, never their makers.
+const QString kOwner = QStringLiteral("Kestor");
+
+} // namespace
+
+TFormConversoes1::TFormConversoes1(QWidget *parent) : TEMFForm(parent), ui(new Ui::TFormConversoes1)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    ui->LblEdit2->setValidator(new UpperCaseValidator(ui->LblEdit2));
+    ui->LblEdit3->setValidator(new UpperCaseValidator(ui->LblEdit3));
+
+    // The base form's filter sees every event of the application: eventFilter below takes
+    // the edits' double clicks, F2 and focus changes from there.
+    for (QLineEdit *edit : {ui->LblEdit1, ui->LblEdit2, ui->LblEdit3})
+        connect(edit, &QLineEdit::textChanged, this, &TFormConversoes1::LblEdit1Change);
+    connect(ui->LblEdit1, &QLineEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_oemChecked = false;
+    });
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TFormConversoes1::LblEdit1ButtonClick);
+    connect(ui->SpeedButton2, &QToolButton::clicked, this, &TFormConversoes1::LblEdit2ButtonClick);
+    connect(ui->SpeedButton3, &QToolButton::clicked, this, &TFormConversoes1::LblEdit3ButtonClick);
+    connect(ui->Button1, &QPushButton::clicked, this, &TFormConversoes1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TFormConversoes1::Button2Click);
+
+    FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("ConversaoForm\\"));
+    FormPlacement1->setOptions(FormPlacement::Location);
+
+    FormCreate();
+
+    // Not resizable: the design size, or more where a skin or a translation needs it.
+    ensurePolished();
+    const QSize size = sizeHint();
+    FormPlacement1->setMinTrackSize(size);
+    FormPlacement1->setMaxTrackSize(size);
+    setFixedSize(size);
+}
+
+TFormConversoes1::~TFormConversoes1() = default;
+
+void TFormConversoes1::FormCreate()
+{
+    TEMFForm::FormCreate();
+    AppContext::Translate(this);
+}
+
+int TFormConversoes1::editMode() const
+{
+    return ConversionListForm ? ConversionListForm->EditMode : opNew;
+}
+
+Conversion TFormConversoes1::storedRow() const
+{
+    if (!ConversionListForm)
+        return {};
+    return {ConversionListForm->CurrentOem, ConversionListForm->CurrentNumOem, ConversionListForm->CurrentNumKvo,
+            ConversionListForm->CurrentPreco};
+}
+
+Conversion TFormConversoes1::editedRow() const
+{
+    // Trimmed once: the checks and the statements see the same values.
+    return {ui->LblEdit1->text().trimmed(), ui->LblEdit2->text().trimmed(), ui->LblEdit3->text().trimmed(),
+            ui->LblEdit4->text().trimmed()};
+}
+
+void TFormConversoes1::setLoadedText(QLineEdit *edit, const QString &text)
+{
+    // A stored value longer than the keyboard limit is shown, and kept, whole.
+    edit->setMaxLength(std::max(20, int(text.size())));
+    edit->setText(text);
+}
+
+void TFormConversoes1::FormShow()
+{
+    TEMFForm::FormShow();
+    m_closed = false;
+    ChangeSaved = false;
+    m_loading = true;
+    ClearFormFields(this);
+    const int mode = editMode();
+    if (mode == opNew) {
+        setWindowTitle(CONST_4);
+    } else {
+        const Conversion stored = storedRow();
+        setLoadedText(ui->LblEdit1, stored.oem);
+        setLoadedText(ui->LblEdit2, stored.numOem);
+        setLoadedText(ui->LblEdit3, stored.numKvo);
+        setLoadedText(ui->LblEdit4, stored.preco);
+        if (mode == opEdit) {
+            if (DMM && DMM->PermiteAlteracao()) {
+                setWindowTitle(CONST_2);
+            } else {
+                setWindowTitle(CONST_1);
+                ui->Panel1->setEnabled(false);
+                ui->Button1->setVisible(false);
+            }
+        } else {
+            ui->LblEdit1->setEnabled(false);
+            ui->LblEdit2->setEnabled(false);
+            ui->SpeedButton1->setVisible(false);
+            ui->SpeedButton2->setVisible(false);
+            ui->Panel1->setEnabled(false);
+            setWindowTitle(CONST_3);
+            ui->Button1->setText(CONST_005);
+        }
+    }
+    m_loading = false;
+    // The stored row's maker is exempt from the maker rules until it is changed.
+    m_oemChecked = true;
+    LblEdit1Change();
+    if (ui->Panel1->isEnabled())
+        ui->LblEdit1->setFocus(Qt::OtherFocusReason);
+    else if (ui->Button1->isVisible())
+        ui->Button1->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormConversoes1::LblEdit1Change()
+{
+    // A stored row with an empty field can still be deleted.
+    const bool filled = !ui->LblEdit1->text().trimmed().isEmpty() && !ui->LblEdit2->text().trimmed().isEmpty()
+                     && !ui->LblEdit3->text().trimmed().isEmpty();
+    ui->Button1->setEnabled(editMode() == opDelete || filled);
+}
+
+void TFormConversoes1::pickInto(QLineEdit *edit, const QString &caption,
+                                const std::function<void(ClientDataSet *)> &prepare)
+{
+    QString picked;
+    try {
+        if (RunPickList(caption, prepare, picked))
+            edit->setText(picked);
+    } catch (const Exception &e) {
+        ShowError(e.message());
+    }
+    edit->selectAll();
+    edit->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormConversoes1::LblEdit1ButtonClick()
+{
+    pickInto(ui->LblEdit1, CONST_008, ConversionStore::PrepareOemPickList);
+}
+
+void TFormConversoes1::LblEdit2ButtonClick()
+{
+    const QString oem = ui->LblEdit1->text().trimmed();
+    pickInto(ui->LblEdit2, CONST_7,
+             [oem](ClientDataSet *ds) { ConversionStore::PrepareOemNumberPickList(ds, oem); });
+}
+
+void TFormConversoes1::LblEdit3ButtonClick()
+{
+    const int language = DMM ? DMM->LanguageCurr() : 0;
+    pickInto(ui->LblEdit3, CONST_006,
+             [language](ClientDataSet *ds) { ConversionStore::PrepareFilterCodePickList(ds, language); });
+}
+
+bool TFormConversoes1::CheckOem()
+{
+    const QString text = ui->LblEdit1->text().trimmed();
+    if (text.isEmpty() || (editMode() == opEdit && ui->LblEdit1->text() == storedRow().oem)) {
+        m_oemChecked = true;
+        return true;
+    }
+    const QString stored = ConversionStore::StoredOem(DMM, text);
+    if (!stored.isEmpty() && stored != ui->LblEdit1->text())
+        ui->LblEdit1->setText(stored);
+    const auto refuse = [this] {
+        ui->LblEdit1->setFocus(Qt::OtherFocusReason);
+        return false;
+    };
+    // Refused in any letter case, and before the question: no answer would make it valid.
+    if (text.compare(kOwner, Qt::CaseInsensitive) == 0) {
+        ShowError(CONST_9);
+        return refuse();
+    }
+    if (stored.isEmpty() && !AskYesNo(false, DialogTexts::CONST_CONFIRM, CONST_009))
+        return refuse();
+    m_oemChecked = true;
+    return true;
+}
+
+void TFormConversoes1::LblEdit1Exit()
+{
+    if (m_oemChecked || !isVisible() || !ui->LblEdit1->isEnabled())
+        return;
+    // Fechar leaves without the check; a failed check at Ok has put the focus back already.
+    if (QApplication::focusWidget() == ui->Button2 || ui->LblEdit1->hasFocus())
+        return;
+    CheckOem();
+}
+
+void TFormConversoes1::LblEdit3Exit()
+{
+}
+
+bool TFormConversoes1::CheckInput(const Conversion &c)
+{
+    if (!ConversionStore::FilterCodeExists(DMM, c.numKvo)) {
+        ShowError(CONST_12);
+        ui->LblEdit3->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const Conversion stored = storedRow();
+    if (ConversionStore::NumberOfAnotherOem(DMM, c.oem, c.numOem, editMode() == opEdit ? &stored : nullptr)) {
+        ShowError(QStringLiteral("Divergência entre número do OEM e número do fabricante original"));
+        ui->LblEdit2->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    const QString existing = ConversionStore::ExistingConversion(DMM, c, editMode() == opEdit ? &stored : nullptr);
+    if (!existing.isEmpty()) {
+        ShowError(FormatText(CONST_11, {existing}));
+        ui->LblEdit2->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    return true;
+}
+
+void TFormConversoes1::Button1Click()
+{
+    const int mode = editMode();
+    if (mode == opDelete) {
+        deleteRow();
+        return;
+    }
+    // Ok reached without leaving the maker's field (its accelerator) meets the same rules.
+    if (!m_oemChecked && !CheckOem())
+        return;
+    const Conversion c = editedRow();
+    if (c.oem.isEmpty() || c.numOem.isEmpty() || c.numKvo.isEmpty())
+        return;
+    if (mode == opNew)
+        saveNew(c);
+    else
+        saveChange(c);
+}
+
+bool TFormConversoes1::write(const std::function<void()> &statements)
+{
+    // The store has rolled back whatever failed: the window stays open for a correction.
+    try {
+        statements();
+    } catch (const Exception &e) {
+        ShowError(e.message());
+        return false;
+    }
+    ChangeSaved = true;
+    return true;
+}
+
+void TFormConversoes1::saveNew(const Conversion &c)
+{
+    if (!CheckInput(c))
+        return;
+    if (!write([&] { ConversionStore::InsertConversion(DMM, c); }))
+        return;
+    // Further numbers of the same maker can follow at once.
+    ui->LblEdit2->clear();
+    ui->LblEdit3->clear();
+    ui->LblEdit4->clear();
+    ui->LblEdit1->selectAll();
+    ui->LblEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormConversoes1::saveChange(const Conversion &c)
+{
+    const Conversion stored = storedRow();
+    if (c.oem == stored.oem.trimmed() && c.numOem == stored.numOem.trimmed() && c.numKvo == stored.numKvo.trimmed()
+        && c.preco == stored.preco.trimmed()) {
+        close();
+        return;
+    }
+    if (!CheckInput(c))
+        return;
+    if (write([&] { ConversionStore::ChangeConversion(DMM, stored, c); }))
+        close();
+}
+
+void TFormConversoes1::deleteRow()
+{
+    const Conversion stored = storedRow();
+    if (ConversionStore::UsedByApplications(DMM, stored.oem)) {
+        ShowError(QStringLiteral("Conversão associada a aplicações, não pode ser excluida"));
+        return;
+    }
+    if (ConfirmDelete() && !write([&] { ConversionStore::DeleteConversion(DMM, stored); }))
+        return;
+    close();
+}
+
+void TFormConversoes1::Button2Click()
+{
+    close();
+}
+
+void TFormConversoes1::FormClose(QCloseEvent *event)
+{
+    TEMFForm::FormClose(event);
+    runCloseSteps();
+}
+
+void TFormConversoes1::done(int result)
+{
+    // Fechar, Esc and the close box: the close steps run once however the dialog ends.
+    runCloseSteps();
+    TEMFForm::done(result);
+}
+
+void TFormConversoes1::runCloseSteps()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (ConversionListForm && ChangeSaved) {
+        try {
+            ConversionListForm->RefreshList();
+        } catch (const Exception &e) {
+            qWarning("The conversion list could not be read again: %s", qPrintable(e.message()));
+        }
+    }
+}
+
+bool TFormConversoes1::eventFilter(QObject *watched, QEvent *event)
+{
+    QLineEdit *edit = qobject_cast<QLineEdit *>(watched);
+    const auto pick = [this, edit] {
+        if (edit == ui->LblEdit1)
+            LblEdit1ButtonClick();
+        else if (edit == ui->LblEdit2)
+            LblEdit2ButtonClick();
+        else
+            LblEdit3ButtonClick();
+    };
+    if (edit && (edit == ui->LblEdit1 || edit == ui->LblEdit2 || edit == ui->LblEdit3)) {
+        switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+            pick();
+            return true;
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_F2) {
+                pick();
+                return true;
+            }
+            break;
+        case QEvent::FocusOut: {
+            // Not while a pick list or a question has the focus: the user has not left it.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (edit == ui->LblEdit1 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                QMetaObject::invokeMethod(this, &TFormConversoes1::LblEdit1Exit, Qt::QueuedConnection);
+            else if (edit == ui->LblEdit3)
+                LblEdit3Exit();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return TEMFForm::eventFilter(watched, event);
+}

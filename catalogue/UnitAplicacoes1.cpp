@@ -495,12 +495,6 @@ void TFormAplicacoes1::runCloseSteps()
     if (m_closed)
         return;
     m_closed = true;
-    if (ApplicationListForm && ChangeSaved) {
-        try {
-            ApplicationListForm->RefreshList();
-        } catch (const Exception &e) {
-            qWarning("The application list could not be read again: %s", qPrintable(e.message()));
-        }
-    }
+    RefreshAfterChange(ApplicationListForm, ChangeSaved);
     FreeLanguageRecords();
 }

@@ -593,13 +593,7 @@ void TFormFiltros::runCloseSteps()
         viewer->deleteLater();
     if (TFormFiltrosImagens *pictures = FindFormByClass<TFormFiltrosImagens>())
         pictures->deleteLater();
-    if (FilterListForm && ChangeSaved) {
-        try {
-            FilterListForm->RefreshList();
-        } catch (const Exception &e) {
-            qWarning("The filter list could not be read again: %s", qPrintable(e.message()));
-        }
-    }
+    RefreshAfterChange(FilterListForm, ChangeSaved);
 }
 
 bool TFormFiltros::eventFilter(QObject *watched, QEvent *event)

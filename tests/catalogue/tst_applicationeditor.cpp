@@ -425,6 +425,14 @@ private Q_SLOTS:
         QTest::mouseClick(byName<QPushButton>(w, "Button2"), Qt::LeftButton);
         QVERIFY(!w->isVisible());
         QCOMPARE(catcher.texts.size(), 2);
+        // So does Esc.
+        w = editor(opNew);
+        agua = byName<QLineEdit>(w, "LblEditAGUA");
+        agua->setFocus();
+        QTest::keyClicks(agua, "G-2");
+        QTest::keyClick(agua, Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        QCOMPARE(catcher.texts.size(), 2);
     }
 
     void pickListFillsItsBox_data()

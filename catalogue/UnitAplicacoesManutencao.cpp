@@ -7,6 +7,8 @@
 #include "core/UnitDM1.h"
 #include "core/WindowHelpers.h"
 
+#include "catalogue/UnitAplicacoes1.h"
+
 TFormAplicacoesManutencao *ApplicationListForm = nullptr;
 
 TFormAplicacoesManutencao::TFormAplicacoesManutencao(QWidget *parent) : TFormBase(parent)
@@ -44,14 +46,15 @@ void TFormAplicacoesManutencao::dbNavBtnNewClick(QObject *sender)
     TFormBase::dbNavBtnNewClick(sender);
     EditMode = sender == editButton() ? opEdit : opNew;
     DataSource1DataChange();
-    // The application editor opens here once the program has it.
+    ShowModalForm<TFormAplicacoes1>();
 }
 
 void TFormAplicacoesManutencao::dbNavBtnDeleteClick(QObject *)
 {
     EditMode = opDelete;
     DataSource1DataChange();
-    // The application editor opens here, for the deletion, once the program has it.
+    // The editor asks the deletion question.
+    ShowModalForm<TFormAplicacoes1>();
 }
 
 void TFormAplicacoesManutencao::FormClose(QCloseEvent *event)

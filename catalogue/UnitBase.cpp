@@ -52,6 +52,17 @@ bool ConfirmDelete()
     return AskYesNo(false, DialogTexts::CONST_CONFIRM, CONST_CONFEXCLUSAO);
 }
 
+void RefreshAfterChange(TFormBase *list, bool changeSaved)
+{
+    if (!list || !changeSaved)
+        return;
+    try {
+        list->RefreshList();
+    } catch (const Exception &e) {
+        qWarning("The list %s could not be read again: %s", qPrintable(list->objectName()), qPrintable(e.message()));
+    }
+}
+
 TFormBase::TFormBase(QWidget *parent) : TEMFForm(parent), ui(new Ui::TFormBase)
 {
     ui->setupUi(this);

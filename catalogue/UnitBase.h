@@ -98,3 +98,6 @@ private:
 
 // The deletion question of the maintenance editors; true on Yes.
 bool ConfirmDelete();
+// An editor that saved a change has its list read the rows again; a list that cannot keeps
+// the rows it shows.
+void RefreshAfterChange(TFormBase *list, bool changeSaved);

@@ -67,13 +67,6 @@ const TextField kTextFields[] = {
 constexpr int kCodeLength = 20;
 constexpr int kEstiloLength = 20;
 
-// The keyboard limit stays; a stored text that is longer is shown, and kept, whole.
-void setWholeText(QLineEdit *edit, const QString &text, int maxLength)
-{
-    edit->setMaxLength(std::max(maxLength, int(text.size())));
-    edit->setText(text);
-}
-
 bool allFilled(const Record &r)
 {
     for (const TextField &f : kTextFields)
@@ -261,7 +254,7 @@ void TFormFiltros::FormShow()
 
     if (Opcao != opNew) {
         ui->edtCodigo->setEnabled(false);
-        setWholeText(ui->edtCodigo, CodigoFiltro, kCodeLength);
+        SetWholeText(ui->edtCodigo, CodigoFiltro, kCodeLength);
 
         const int language = DMM->LanguageCurr();
         ClientDataSet *cds = DMM->cds();
@@ -369,7 +362,7 @@ void TFormFiltros::ShowLanguageRecord(int index)
         return;
     const tmyclass *r = Records.at(index);
     for (const TextField &f : kTextFields)
-        setWholeText(ui.get()->*f.control, r->*f.field, f.maxLength);
+        SetWholeText(ui.get()->*f.control, r->*f.field, f.maxLength);
 }
 
 void TFormFiltros::edtCodigoPropertiesChange()
@@ -600,13 +593,7 @@ void TFormFiltros::runCloseSteps()
         viewer->deleteLater();
     if (TFormFiltrosImagens *pictures = FindFormByClass<TFormFiltrosImagens>())
         pictures->deleteLater();
-    if (FilterListForm && ChangeSaved) {
-        try {
-            FilterListForm->RefreshList();
-        } catch (const Exception &e) {
-            qWarning("The filter list could not be read again: %s", qPrintable(e.message()));
-        }
-    }
+    RefreshAfterChange(FilterListForm, ChangeSaved);
 }
 
 bool TFormFiltros::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -342,4 +343,10 @@ int ProgressShift(qint64 total)
     while ((total >> shift) > std::numeric_limits<int>::max())
         ++shift;
     return shift;
+}
+
+void SetWholeText(QLineEdit *edit, const QString &text, int maxLength)
+{
+    edit->setMaxLength(std::max(maxLength, int(text.size())));
+    edit->setText(text);
 }

@@ -17,6 +17,7 @@
 class ClientDataSet;
 class QAbstractButton;
 class QKeyEvent;
+class QLineEdit;
 class QMdiSubWindow;
 class QTableView;
 
@@ -164,3 +165,6 @@ bool IsEnterPress(const QEvent *event);
 void CenterOnScreen(QWidget *window);
 // How far to shift a byte count right so that it fits a progress bar's int range.
 int ProgressShift(qint64 total);
+
+// The edit shows text whole: the keyboard limit stays, unless a stored text is longer.
+void SetWholeText(QLineEdit *edit, const QString &text, int maxLength);

@@ -21,6 +21,7 @@
 #include "catalogue/MainVariables.h"
 #include "catalogue/UnitFiltros.h"
 
+#include "tests/catalogue/AuditReplay.h"
 #include "tests/catalogue/FilterFixture.h"
 #include "update/TableUpdate.h"
 
@@ -346,17 +347,10 @@ private Q_SLOTS:
         ConversionStore::ChangeConversion(DMM, {"ACME", "A-1", "F", "1"}, {"ACME", "A-2", "N'EW", "1"});
         ConversionStore::DeleteConversion(DMM, {"O'NE", "N'2", "F", "3"});
 
-        Connection copy;
-        copy.setDatabaseName(morningCopy());
-        copy.open();
-        UpdateTarget target;
-        target.appPath = m_morning.path();
-        target.cdrom = true;  // pictures are not this test's business
-        target.connection = &copy;
-        TableAndPictureUpdate replay(UpdateServer{}, target);
-        QVERIFY(replay.ReplayScript("audit", auditLines()));
-        QCOMPARE(replay.outcome().failedStatements, QStringList());
-        QCOMPARE(dump(copy.database()), dump(db()));
+        const DayReplay replay(m_morning.path());
+        QVERIFY(replay.replayed);
+        QCOMPARE(replay.failed, QStringList());
+        QCOMPARE(dump(replay.db()), dump(db()));
     }
 
     // Through the editor: Ok on the Spanish tab after a failed Ok keeps every language's texts.

@@ -291,7 +291,9 @@ private Q_SLOTS:
         QCOMPARE(byName<QToolButton>(apps, "dbNavBtnEdit")->isVisible(), editVisible);
         QCOMPARE(byName<QToolButton>(apps, "dbNavBtnDelete")->isVisible(), deleteVisible);
         apps->ClientDataSet1->last();
+        ModalCatcher catcher;  // closes the editor the key opens
         QTest::keyClick(byName<QTableView>(apps, "DBGrid1"), Qt::Key_Delete);
+        QCOMPARE(catcher.classes, deleteVisible ? QStringList{"TFormAplicacoes1"} : QStringList());
         QCOMPARE(int(apps->EditMode), deleteVisible ? int(opDelete) : 0);
         QCOMPARE(apps->CurrentId, apps->ClientDataSet1->fieldValue(4).toInt());
     }

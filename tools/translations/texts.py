@@ -219,12 +219,14 @@ FULL_SLIDE = {
     "children": {"MultiImage1": hint("Click para fechar", "Click to close", "Clic para cerrar")},
 }
 
+# The language tabs of the filter and application editors.
+LANGUAGE_TABS = {"lists": {"Items": [t("Português", "Portuguese", "Portugués"), t("Inglês", "English", "Inglés"),
+                                     t("Espanhol", "Spanish", "Español")]}}
+
 FILTER_EDITOR = {
     "attrs": {"Caption": t("Filtros", "Filters", "Filtros")},
     "children": {
-        "TabControl1": {"lists": {"Items": [t("Português", "Portuguese", "Portugués"),
-                                            t("Inglês", "English", "Inglés"),
-                                            t("Espanhol", "Spanish", "Español")]}},
+        "TabControl1": LANGUAGE_TABS,
         "el_edtCodigo": caption("Código Ombrix:", "Ombrix code:", "Código Ombrix:"),
         "el_edtPreco": caption("Preço:", "Price:", "Precio:"),
         "el_edtCaixa": caption("Peças por caixa:", "Pieces per box:", "Piezas por caja:"),
@@ -482,6 +484,32 @@ WINDOWS = {
     "FormReportConversao": CONVERSION_REPORT,
     "FormReferencia": CROSS_REFERENCE,
 }
+
+# Application editor. The captions of its position labels come from the position names.
+APPLICATION_EDITOR = {
+    "children": {
+        "TabControl1": LANGUAGE_TABS,
+        "el_MARCA": caption("Marca:", "Make:", "Marca:"),
+        "el_Categoria": caption("Linha:", "Line:", "Línea:"),
+        "el_Modelo": caption("Modelo:", "Model:", "Modelo:"),
+        "el_Motor": caption("Motor:", "Engine:", "Motor:"),
+        "el_Ano": caption("Ano:", "Year:", "Año:"),
+        "Label5": caption("Catálogo:", "Catalogue:", "Catálogo:"),
+        "CheckBox1": caption("Exportação", "Export", "Exportación"),
+        "CheckBox2": caption("Simplificado", "Simplified", "Simplificado"),
+        "CheckBox3": caption("Outros", "Others", "Otros"),
+        "Label1": caption("Aplicações", "Applications", "Aplicaciones"),
+        "Label2": caption("Filtro", "Filter", "Filtro"),
+        "Label3": caption("Aplicações", "Applications", "Aplicaciones"),
+        "Label4": caption("Filtro", "Filter", "Filtro"),
+        "Button1": caption("&Ok", "&Ok", "&Ok"),
+        "Button2": caption("&Fechar", "&Close", "&Cerrar"),
+        "Copiadadosemportugues1": caption("Copia dados em português", "Copy data from Portuguese",
+                                          "Copiar datos del portugués"),
+    },
+}
+
+WINDOWS["FormAplicacoes1"] = APPLICATION_EDITOR
 
 # Pick list and conversion editor. The pick list's caption stays out of the file: the caption
 # its caller gives it chooses its column layout.

@@ -2,8 +2,11 @@
 
 #include "platform/db/ClientDataSet.h"
 
+#include "core/UnitDM1.h"
+
 #include "tools/CatalogueSample.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -169,6 +172,35 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
+namespace {
+
+qint64 statusBytes(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+} // namespace
+
+void PeakMemory::reset()
+{
+    // Writing 5 resets the peak (VmHWM) to the present resident size.
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    m_base = statusBytes("VmRSS:");
+}
+
+double PeakMemory::risenMB() const
+{
+    return double(statusBytes("VmHWM:") - m_base) / 1048576.0;
+}
+
 void useOffscreenPlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -229,8 +261,7 @@ void countMemory(benchmark::State &state, const ClientDataSet *ds, const Compari
     state.counters["mem_ratio"] = held > 0 ? double(after - before) / double(held) : 0;
 }
 
-
-QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications)
+QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications, int conversions)
 {
     QFile f(folder + QStringLiteral("/Quilvesta.xml"));
     f.open(QIODevice::WriteOnly);
@@ -245,13 +276,37 @@ QString layOutInstallation(const QString &folder, const QByteArray &configuratio
         SampleOptions o;
         o.filters = 2000;
         o.applications = applications;
-        o.conversions = 20000;
-        std::fprintf(stderr, "building a catalogue of %d applications...\n", applications);
+        o.conversions = conversions;
+        std::fprintf(stderr, "building a catalogue of %d applications and %d conversions...\n", applications,
+                     conversions);
         buildSampleCatalogue(source, o);
     }
     if (source != catalogue && !QFile::copy(source, catalogue))
         qFatal("cannot copy %s", qPrintable(source));
     return catalogue;
+}
+
+std::unique_ptr<TDMM> startDataModule(const QString &folder)
+{
+    auto dm = std::make_unique<TDMM>(folder);
+    if (!dm->StartError().isEmpty())
+        qFatal("%s", qPrintable(dm->StartError()));
+    DMM = dm.get();
+    return dm;
+}
+
+int runBenchmarks(int argc, char **argv, const std::function<void()> &atEnd)
+{
+    useOffscreenPlatform();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (atEnd)
+        atEnd();
+    return 0;
 }
 
 QString mostCommonMake(ClientDataSet *ds)

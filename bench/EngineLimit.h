@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <memory>
 
 class ClientDataSet;
+class TDMM;
 struct sqlite3;
 
 namespace bench {
@@ -42,6 +44,16 @@ private:
 
 qint64 residentBytes();
 
+// How far the process's peak resident size rose since reset() above what it held then (Linux).
+class PeakMemory {
+public:
+    void reset();
+    double risenMB() const;
+
+private:
+    qint64 m_base = 0;
+};
+
 // Before the QApplication: the offscreen platform, without its warning at every raise().
 void useOffscreenPlatform();
 
@@ -61,9 +73,19 @@ void compare(benchmark::State &state, const std::function<int()> &programStep, c
 void countMemory(benchmark::State &state, const ClientDataSet *ds, const Comparison &c);
 
 // Lays out a benchmark installation in folder: Quilvesta.xml with the given <Configuracao>
-// children, and a copy of a sample catalogue of that many applications (QUILVESTA_BENCH_CATALOGUE
-// names one to reuse, built there when missing). Returns the catalogue's path.
-QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications);
+// children, and a copy of a sample catalogue of that many applications and conversions
+// (QUILVESTA_BENCH_CATALOGUE names one to reuse, built there when missing). Returns the
+// catalogue's path.
+QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications,
+                           int conversions = 20000);
+
+// Starts the data module on an installation folder and makes it DMM; a module that does not
+// start stops the program with its message.
+std::unique_ptr<TDMM> startDataModule(const QString &folder);
+
+// A benchmark program's main on the offscreen platform; atEnd runs after the benchmarks, while
+// the application still stands.
+int runBenchmarks(int argc, char **argv, const std::function<void()> &atEnd = nullptr);
 
 // The make with the most Portuguese application rows.
 QString mostCommonMake(ClientDataSet *ds);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace bench {
@@ -295,7 +296,22 @@ std::unique_ptr<TDMM> startDataModule(const QString &folder)
     return dm;
 }
 
-int runBenchmarks(int argc, char **argv, const std::function<void()> &atEnd)
+namespace {
+
+std::vector<std::function<void()>> &endActions()
+{
+    static std::vector<std::function<void()>> actions;
+    return actions;
+}
+
+} // namespace
+
+void runAtEnd(const std::function<void()> &action)
+{
+    endActions().push_back(action);
+}
+
+int runBenchmarks(int argc, char **argv)
 {
     useOffscreenPlatform();
     QApplication app(argc, argv);
@@ -304,8 +320,9 @@ int runBenchmarks(int argc, char **argv, const std::function<void()> &atEnd)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (atEnd)
-        atEnd();
+    for (auto it = endActions().rbegin(); it != endActions().rend(); ++it)
+        (*it)();
+    endActions().clear();
     return 0;
 }
 

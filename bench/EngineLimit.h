@@ -83,9 +83,21 @@ QString layOutInstallation(const QString &folder, const QByteArray &configuratio
 // start stops the program with its message.
 std::unique_ptr<TDMM> startDataModule(const QString &folder);
 
-// A benchmark program's main on the offscreen platform; atEnd runs after the benchmarks, while
-// the application still stands.
-int runBenchmarks(int argc, char **argv, const std::function<void()> &atEnd = nullptr);
+// A benchmark program's main on the offscreen platform. The actions given to runAtEnd run after
+// the benchmarks, latest first, while the application still stands.
+int runBenchmarks(int argc, char **argv);
+void runAtEnd(const std::function<void()> &action);
+
+// The program's one T, made at first use and deleted when the benchmarks have run.
+template <class T> T &once()
+{
+    static T *const made = [] {
+        T *t = new T;
+        runAtEnd([t] { delete t; });
+        return t;
+    }();
+    return *made;
+}
 
 // The make with the most Portuguese application rows.
 QString mostCommonMake(ClientDataSet *ds);

@@ -74,13 +74,9 @@ struct Installation {
     }
 };
 
-Installation *g_inst = nullptr;
-
 Installation &inst()
 {
-    if (!g_inst)
-        g_inst = new Installation;
-    return *g_inst;
+    return bench::once<Installation>();
 }
 
 void BM_MakeList(benchmark::State &state)
@@ -133,5 +129,5 @@ LOOKUP_BENCH(BM_SearchMakeAndModel);
 
 int main(int argc, char **argv)
 {
-    return bench::runBenchmarks(argc, argv, [] { delete g_inst; });
+    return bench::runBenchmarks(argc, argv);
 }

@@ -68,13 +68,9 @@ struct Installation {
     ~Installation() { DMM = nullptr; }
 };
 
-Installation *g_inst = nullptr;
-
 Installation &inst()
 {
-    if (!g_inst)
-        g_inst = new Installation;
-    return *g_inst;
+    return bench::once<Installation>();
 }
 
 // The parameters as the list binds them for what the user typed, searched as "contains".
@@ -270,5 +266,5 @@ BENCHMARK(BM_SaveFilterPositionMove)
 
 int main(int argc, char **argv)
 {
-    return bench::runBenchmarks(argc, argv, [] { delete g_inst; });
+    return bench::runBenchmarks(argc, argv);
 }

@@ -56,13 +56,9 @@ struct Installation {
     ~Installation() { DMM = nullptr; }
 };
 
-Installation *g_inst = nullptr;
-
 Installation &inst()
 {
-    if (!g_inst)
-        g_inst = new Installation;
-    return *g_inst;
+    return bench::once<Installation>();
 }
 
 ReportShared shared()
@@ -183,5 +179,5 @@ BENCHMARK(BM_CrossReferencePdf)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark
 
 int main(int argc, char **argv)
 {
-    return bench::runBenchmarks(argc, argv, [] { delete g_inst; });
+    return bench::runBenchmarks(argc, argv);
 }

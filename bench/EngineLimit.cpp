@@ -3,8 +3,11 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
+#include "core/UnitDM1.h"
+
 #include "tools/CatalogueSample.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace bench {
@@ -171,6 +175,35 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
+namespace {
+
+qint64 statusBytes(const char *key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+} // namespace
+
+void PeakMemory::reset()
+{
+    // Writing 5 resets the peak (VmHWM) to the present resident size.
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+    m_base = statusBytes("VmRSS:");
+}
+
+double PeakMemory::risenMB() const
+{
+    return double(statusBytes("VmHWM:") - m_base) / 1048576.0;
+}
+
 void useOffscreenPlatform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -231,8 +264,7 @@ void countMemory(benchmark::State &state, const ClientDataSet *ds, const Compari
     state.counters["mem_ratio"] = held > 0 ? double(after - before) / double(held) : 0;
 }
 
-
-QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications)
+QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications, int conversions)
 {
     QFile f(folder + QStringLiteral("/Quilvesta.xml"));
     f.open(QIODevice::WriteOnly);
@@ -247,8 +279,9 @@ QString layOutInstallation(const QString &folder, const QByteArray &configuratio
         SampleOptions o;
         o.filters = 2000;
         o.applications = applications;
-        o.conversions = 20000;
-        std::fprintf(stderr, "building a catalogue of %d applications...\n", applications);
+        o.conversions = conversions;
+        std::fprintf(stderr, "building a catalogue of %d applications and %d conversions...\n", applications,
+                     conversions);
         buildSampleCatalogue(source, o);
     }
     if (source != catalogue && !QFile::copy(source, catalogue))
@@ -271,6 +304,45 @@ QString conversionCatalogue(const QString &mdb)
     if (file != mdb && !QFile::link(file, mdb))
         throw Exception(QStringLiteral("cannot link %1").arg(file));
     return file;
+}
+
+std::unique_ptr<TDMM> startDataModule(const QString &folder)
+{
+    auto dm = std::make_unique<TDMM>(folder);
+    if (!dm->StartError().isEmpty())
+        qFatal("%s", qPrintable(dm->StartError()));
+    DMM = dm.get();
+    return dm;
+}
+
+namespace {
+
+std::vector<std::function<void()>> &endActions()
+{
+    static std::vector<std::function<void()>> actions;
+    return actions;
+}
+
+} // namespace
+
+void runAtEnd(const std::function<void()> &action)
+{
+    endActions().push_back(action);
+}
+
+int runBenchmarks(int argc, char **argv)
+{
+    useOffscreenPlatform();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (auto it = endActions().rbegin(); it != endActions().rend(); ++it)
+        (*it)();
+    endActions().clear();
+    return 0;
 }
 
 QString mostCommonMake(ClientDataSet *ds)

@@ -8,8 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <memory>
 
 class ClientDataSet;
+class TDMM;
 struct sqlite3;
 
 namespace bench {
@@ -42,6 +44,16 @@ private:
 
 qint64 residentBytes();
 
+// How far the process's peak resident size rose since reset() above what it held then (Linux).
+class PeakMemory {
+public:
+    void reset();
+    double risenMB() const;
+
+private:
+    qint64 m_base = 0;
+};
+
 // Before the QApplication: the offscreen platform, without its warning at every raise().
 void useOffscreenPlatform();
 
@@ -61,9 +73,31 @@ void compare(benchmark::State &state, const std::function<int()> &programStep, c
 void countMemory(benchmark::State &state, const ClientDataSet *ds, const Comparison &c);
 
 // Lays out a benchmark installation in folder: Quilvesta.xml with the given <Configuracao>
-// children, and a copy of a sample catalogue of that many applications (QUILVESTA_BENCH_CATALOGUE
-// names one to reuse, built there when missing). Returns the catalogue's path.
-QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications);
+// children, and a copy of a sample catalogue of that many applications and conversions
+// (QUILVESTA_BENCH_CATALOGUE names one to reuse, built there when missing). Returns the
+// catalogue's path.
+QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications,
+                           int conversions = 20000);
+
+// Starts the data module on an installation folder and makes it DMM; a module that does not
+// start stops the program with its message.
+std::unique_ptr<TDMM> startDataModule(const QString &folder);
+
+// A benchmark program's main on the offscreen platform. The actions given to runAtEnd run after
+// the benchmarks, latest first, while the application still stands.
+int runBenchmarks(int argc, char **argv);
+void runAtEnd(const std::function<void()> &action);
+
+// The program's one T, made at first use and deleted when the benchmarks have run.
+template <class T> T &once()
+{
+    static T *const made = [] {
+        T *t = new T;
+        runAtEnd([t] { delete t; });
+        return t;
+    }();
+    return *made;
+}
 
 // The catalogue of 1,000,000 conversions and 20,000 filters in three languages at mdb: built there,
 // or a link to the file QUILVESTA_BENCH_CATALOGUE names (built there when missing). Returns the

@@ -3,7 +3,6 @@
 // same statement on the same file in the same run (see EngineLimit.h). QUILVESTA_BENCH_CATALOGUE
 // names a catalogue file to reuse (built there when missing); without it the catalogue is built
 // into a temporary folder.
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,10 +40,7 @@ struct Installation {
     {
         catalogue = bench::layOutInstallation(dir.path(), "    <Deploy>TRUE</Deploy>\n    <Linguagem>0</Linguagem>\n",
                                               kApplications);
-        dm = std::make_unique<TDMM>(dir.path());
-        if (!dm->StartError().isEmpty())
-            qFatal("%s", qPrintable(dm->StartError()));
-        DMM = dm.get();
+        dm = bench::startDataModule(dir.path());
         result.reset(DMM->NewDataSet());
 
         ClientDataSet *cds = DMM->cds();
@@ -78,13 +74,9 @@ struct Installation {
     }
 };
 
-Installation *g_inst = nullptr;
-
 Installation &inst()
 {
-    if (!g_inst)
-        g_inst = new Installation;
-    return *g_inst;
+    return bench::once<Installation>();
 }
 
 void BM_MakeList(benchmark::State &state)
@@ -137,13 +129,5 @@ LOOKUP_BENCH(BM_SearchMakeAndModel);
 
 int main(int argc, char **argv)
 {
-    bench::useOffscreenPlatform();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_inst;
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

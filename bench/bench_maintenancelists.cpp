@@ -4,7 +4,6 @@
 // running the same statement with that order on the same file in the same run (EngineLimit.h);
 // and the save of a filter used by about 1,000 vehicles that moves it to another position.
 // QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built there when missing).
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -61,10 +60,7 @@ struct Installation {
                                               kApplications);
         // The save benchmark writes to the copy.
         QFile::setPermissions(catalogue, QFile::ReadOwner | QFile::WriteOwner);
-        dm = std::make_unique<TDMM>(dir.path());
-        if (!dm->StartError().isEmpty())
-            qFatal("%s", qPrintable(dm->StartError()));
-        DMM = dm.get();
+        dm = bench::startDataModule(dir.path());
         make = bench::mostCommonMake(DMM->cds());
         shell = std::make_unique<bench::WarmShell>(catalogue);
     }
@@ -72,13 +68,9 @@ struct Installation {
     ~Installation() { DMM = nullptr; }
 };
 
-Installation *g_inst = nullptr;
-
 Installation &inst()
 {
-    if (!g_inst)
-        g_inst = new Installation;
-    return *g_inst;
+    return bench::once<Installation>();
 }
 
 // The parameters as the list binds them for what the user typed, searched as "contains".
@@ -274,13 +266,5 @@ BENCHMARK(BM_SaveFilterPositionMove)
 
 int main(int argc, char **argv)
 {
-    bench::useOffscreenPlatform();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete g_inst;
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

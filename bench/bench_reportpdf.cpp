@@ -32,6 +32,8 @@
 
 #include "tools/CatalogueSample.h"
 
+#include "bench/EngineLimit.h"
+
 namespace {
 
 constexpr int kRowsPerPage = 41;
@@ -106,29 +108,6 @@ std::unique_ptr<ClientDataSet> rows(int pages)
     ds->open();
     return ds;
 }
-
-// Peak memory since the last reset, over what the process held at the reset (Linux).
-struct PeakMemory {
-    qint64 base = 0;
-    static qint64 status(const char *key)
-    {
-        QFile f(QStringLiteral("/proc/self/status"));
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith(key))
-                return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
-        return 0;
-    }
-    void reset()
-    {
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write("5");
-        base = status("VmRSS:");
-    }
-    double risenMB() const { return (status("VmHWM:") - base) / 1048576.0; }
-};
 
 void buildReport(report::Report &r, ClientDataSet *ds)
 {
@@ -275,7 +254,7 @@ void BM_DirectPdf(benchmark::State &state)
     const int pages = int(state.range(0));
     auto ds = rows(pages);
     QTemporaryDir dir;
-    PeakMemory peak;
+    bench::PeakMemory peak;
     peak.reset();
     QElapsedTimer timer;
     timer.start();
@@ -303,7 +282,7 @@ void BM_EnginePdf(benchmark::State &state)
     QTemporaryDir dir;
     report::PdfDevice pdf;
     pdf.fileName = dir.filePath(QStringLiteral("engine.pdf"));
-    PeakMemory peak;
+    bench::PeakMemory peak;
     peak.reset();
     QElapsedTimer timer;
     timer.start();

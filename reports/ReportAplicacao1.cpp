@@ -162,6 +162,7 @@ void TFormReportAplicacao1::cxButton1Click()
     if (ui->cxComboBox2->currentIndex() > 0)
         c.line = ui->cxComboBox2->currentText().left(2);
     ADOQuery2->close();
+    m_oemNumbers.clear();
     ReportQueries::PrepareApplications(ADOQuery2, c, DMM->LanguageCurr());
     struct Close {
         ClientDataSet *ds;
@@ -190,8 +191,17 @@ void TFormReportAplicacao1::ppDetailBand1BeforePrint()
             continue;
         captions->addLine(position.second + QStringLiteral(":  "));
         codes->addLine(code);
-        numbers->addLine(DMM->OemNumberFor(code, make));
+        numbers->addLine(oemNumber(code, make));
     }
+}
+
+QString TFormReportAplicacao1::oemNumber(const QString &code, const QString &make)
+{
+    const QString key = code + QChar(0) + make;
+    auto it = m_oemNumbers.constFind(key);
+    if (it == m_oemNumbers.cend())
+        it = m_oemNumbers.insert(key, DMM->OemNumberFor(code, make));
+    return it.value();
 }
 
 void TFormReportAplicacao1::ppDBText1GetText(QString &text) const

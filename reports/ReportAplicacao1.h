@@ -1,6 +1,7 @@
 #pragma once
 // TFormReportAplicacao1: the application report, grouped by make, model, engine, year,
 // catalogue and line, for one make, one line and any of the three catalogues.
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -38,10 +39,14 @@ public Q_SLOTS:
 
 private:
     void buildReport();
+    QString oemNumber(const QString &code, const QString &make);
 
     std::unique_ptr<Ui::TFormReportAplicacao1> ui;
     ReportShared m_shared;
     TranslatorStrings *JvTranslatorStrings1 = nullptr;
+    // The make's numbers of the filters met since Ok: both passes of a print and every page
+    // the preview draws again ask for the same ones.
+    QHash<QString, QString> m_oemNumbers;
 };
 
 void ExecuteReportAplicacao(const ReportShared &shared);

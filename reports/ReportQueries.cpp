@@ -182,40 +182,93 @@ void CrossReferenceTable::PrepareRows(ClientDataSet *ds) const
     ds->setCommandText(QStringLiteral("select * from temp.") + m_name + QStringLiteral(" order by NUM_OEM"));
 }
 
-bool CrossReferenceTable::Build(const Choices &c, int language, const std::function<void(int)> &total,
-                                const std::function<bool()> &step)
+namespace {
+
+struct Statement {
+    QString sql;
+    QVariantMap values;
+};
+
+// The first row of each base part number in the base maker's order (a number that converts
+// to two filters gives one row), each chosen maker's first conversion of that row's filter,
+// and the keep rule: some maker has the filter, or with commonOnly maker 1 and every other
+// chosen maker have it. The makers are looked up once per filter, not once per row: a base
+// maker has far more numbers than there are filters.
+Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int language)
 {
-    // Each chosen maker's number and price for the row's filter: the first conversion of that
-    // maker for the filter, looked up by the index on (num_kvo, oem).
-    QString select = QStringLiteral("select b.oem, b.num_oem, b.num_kvo, b.preco, filtro.original");
+    Statement st;
+    QString select = QStringLiteral("select b.oem, b.num_oem, b.num_kvo, b.preco, b.original");
+    QString lookups = QStringLiteral("select f.num_kvo");
     QString joins;
-    QVariantList values;
+    QStringList found;
     for (int m = 0; m < 6; ++m) {
         if (c.makers[m].isEmpty()) {
             select += QStringLiteral(", null, null");
             continue;
         }
         const QString alias = QStringLiteral("m%1").arg(m + 1);
-        select += QStringLiteral(", %1.num_oem, %1.preco").arg(alias);
-        joins += QStringLiteral(" left join conv %1 on %1.rowid = (select rowid from conv where num_kvo = b.num_kvo "
-                                "and oem = ? limit 1)")
+        select += QStringLiteral(", l.%1_num, l.%1_preco").arg(alias);
+        lookups += QStringLiteral(", %1.num_oem as %1_num, %1.preco as %1_preco").arg(alias);
+        joins += QStringLiteral(" left join conv %1 on %1.rowid = (select rowid from conv where num_kvo = f.num_kvo "
+                                "and oem = :%1 limit 1)")
                      .arg(alias);
-        values << c.makers[m];
+        // num_oem is never null in a conversion: null means the maker has none.
+        found << QStringLiteral("l.%1_num is not null").arg(alias);
+        st.values.insert(alias, c.makers[m]);
     }
-    const QString from = QStringLiteral(" from conv b join filtro on filtro.codigo = b.num_kvo and filtro.id_lang = ?");
+    QString keep;
+    if (found.isEmpty())
+        keep = QStringLiteral("0");
+    else if (c.commonOnly)
+        keep = c.makers[0].isEmpty() ? QStringLiteral("0") : found.join(QStringLiteral(" and "));
+    else
+        keep = found.join(QStringLiteral(" or "));
+    st.sql = QStringLiteral("with b as materialized (select conv.oem, conv.num_oem, conv.num_kvo, conv.preco, filtro.original,"
+                            " row_number() over (partition by conv.num_oem collate binary order by conv.num_kvo) as n"
+                            " from conv join filtro on filtro.codigo = conv.num_kvo and filtro.id_lang = :id_lang"
+                            " where conv.oem = :base), l as materialized (")
+           + lookups + QStringLiteral(" from (select distinct num_kvo from b where n = 1) f") + joins + QStringLiteral(") ")
+           + select + QStringLiteral(" from b join l on l.num_kvo = b.num_kvo where b.n = 1 and (") + keep
+           + QStringLiteral(") order by b.num_oem, b.num_kvo");
+    st.values.insert(QStringLiteral("id_lang"), language);
+    st.values.insert(QStringLiteral("base"), c.base);
+    return st;
+}
+
+} // namespace
+
+void CrossReferenceTable::PrepareStatement(ClientDataSet *ds, const Choices &choices, int language)
+{
+    const Statement st = crossReferenceStatement(choices, language);
+    ds->close();
+    ds->setCommandText(st.sql);
+    for (auto it = st.values.cbegin(); it != st.values.cend(); ++it)
+        ds->setParam(it.key(), it.value());
+}
+
+bool CrossReferenceTable::Build(const Choices &c, int language, const std::function<void(int)> &total,
+                                const std::function<bool()> &step)
+{
     {
-        QSqlQuery count = run(m_connection, QStringLiteral("select count(*)") + from + QStringLiteral(" where b.oem = ?"),
+        QSqlQuery count = run(m_connection,
+                              QStringLiteral("select count(distinct conv.num_oem collate binary) from conv join filtro on "
+                                             "filtro.codigo = conv.num_kvo and filtro.id_lang = ? where conv.oem = ?"),
                               {language, c.base});
         total(count.next() ? count.value(0).toInt() : 0);
     }
-    values.prepend(language);
-    values << c.base;
+    const Statement st = crossReferenceStatement(c, language);
 
     run(m_connection, QStringLiteral("savepoint referencia"));
     try {
         Clear();
-        QSqlQuery base = run(m_connection, select + from + joins + QStringLiteral(" where b.oem = ? order by b.num_oem"),
-                             values);
+        QSqlQuery base(m_connection->database());
+        base.setForwardOnly(true);
+        if (!base.prepare(st.sql))
+            throw Exception(base.lastError().text());
+        for (auto it = st.values.cbegin(); it != st.values.cend(); ++it)
+            base.bindValue(QLatin1Char(':') + it.key(), it.value());
+        if (!base.exec())
+            throw Exception(base.lastError().text());
         QStringList marks;
         for (int i = 0; i < kColumnCount; ++i)
             marks << QStringLiteral("?");
@@ -225,42 +278,20 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
             throw Exception(insert.lastError().text());
 
         bool cancelled = false;
-        bool have = base.next();
-        while (have) {
+        while (base.next()) {
             if (!step()) {
                 cancelled = true;
                 break;
             }
-            const QString numOem = base.value(1).toString();
-            bool found[6];
-            for (int m = 0; m < 6; ++m)
-                found[m] = !base.value(5 + 2 * m).isNull();
-            bool keep = false;
-            for (bool f : found)
-                keep = keep || f;
-            if (keep && c.commonOnly) {
-                keep = found[0];
-                for (int m = 1; m < 6; ++m)
-                    if (!c.makers[m].isEmpty() && !found[m])
-                        keep = false;
+            for (int i = 0; i < 4; ++i)
+                insert.bindValue(i, base.value(i).toString());
+            for (int m = 0; m < 6; ++m) {
+                insert.bindValue(4 + m, base.value(5 + 2 * m).toString());
+                insert.bindValue(10 + m, base.value(6 + 2 * m).toString());
             }
-            if (keep) {
-                insert.bindValue(0, base.value(0).toString());
-                insert.bindValue(1, numOem);
-                insert.bindValue(2, base.value(2).toString());
-                insert.bindValue(3, base.value(3).toString());
-                for (int m = 0; m < 6; ++m) {
-                    insert.bindValue(4 + m, base.value(5 + 2 * m).toString());
-                    insert.bindValue(10 + m, base.value(6 + 2 * m).toString());
-                }
-                insert.bindValue(16, base.value(4).toString());
-                if (!insert.exec())
-                    throw Exception(insert.lastError().text());
-            }
-            // One row per base part number: the first of its rows.
-            do
-                have = base.next();
-            while (have && base.value(1).toString() == numOem);
+            insert.bindValue(16, base.value(4).toString());
+            if (!insert.exec())
+                throw Exception(insert.lastError().text());
         }
         base.finish();
         insert.finish();

@@ -49,9 +49,12 @@ public:
         QString makers[6];  // empty: not chosen
         bool commonOnly = false;
     };
-    // Empties the table and builds it anew. total is told the number of base rows first;
-    // step runs once per base part number and stops the build when it returns false. Returns
-    // false when stopped (the table is empty then).
+    // The statement the table is built from, with its :name parameters, on ds (left closed):
+    // one row per base part number that is kept, in NUM_OEM order.
+    static void PrepareStatement(ClientDataSet *ds, const Choices &choices, int language);
+    // Empties the table and builds it anew. total is told the number of base part numbers
+    // first; step runs once per row the table takes and stops the build when it returns
+    // false. Returns false when stopped (the table is empty then).
     bool Build(const Choices &choices, int language, const std::function<void(int total)> &total,
                const std::function<bool()> &step);
     void Clear();

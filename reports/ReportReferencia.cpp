@@ -177,6 +177,7 @@ void TFormReferencia::buildReport()
             Item *p = detail->addField(QStringLiteral("ppPreco%1").arg(maker), priceField(maker), left, kPriceTop,
                                        kColumn - 0.05, 0.15);
             p->font = priceFont;
+            m_prices[maker] = p;
         }
     }
     for (int i = 0; i <= 6; ++i) {
@@ -296,8 +297,7 @@ void TFormReferencia::ppDetailBand1BeforeGenerate()
             prices = !DataSource1->fieldText(priceField(i)).trimmed().isEmpty();
     Band *detail = ppReport1->detailBand();
     detail->height = prices ? 0.3125 : kLine;
-    for (int i = 0; i <= 6; ++i) {
-        Item *p = detail->item(QStringLiteral("ppPreco%1").arg(i));
+    for (Item *p : m_prices) {
         p->visible = prices;
         p->top = kPriceTop;
     }

@@ -57,6 +57,7 @@ private:
     TranslatorStrings *JvTranslatorStrings1 = nullptr;
     std::unique_ptr<ReportQueries::CrossReferenceTable> RxMemoryData1;
     TLoadProgress *m_progress = nullptr;
+    report::Item *m_prices[7] = {};  // PRECO, PRECO1 ... PRECO6 on the detail band
     bool m_building = false;
 };
 

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void applicationReport();
     void applicationChoices_data();
     void applicationChoices();
+    void applicationNumbersFollowEachOk();
     void conversionReport_data();
     void conversionReport();
     void conversionOrderIsStored_data();
@@ -232,6 +233,20 @@ void TestReports::applicationChoices()
     expectInOrder(env.lastLines(), lines);
     for (const QString &a : absent)
         QVERIFY2(!env.printed.last().contains(a), qPrintable(a));
+}
+
+// A make's numbers for the filters are asked once per print, not once per window.
+void TestReports::applicationNumbersFollowEachOk()
+{
+    ReportsEnv env(kPortuguese, 0);
+    env.runMenu("Aplicaes3", [&](QWidget *w) {
+        click(w, "cxButton1");
+        env.exec(QStringLiteral("update conv set num_oem = '99999' where oem = 'Fiat' and num_kvo = 'AR100'"));
+        click(w, "cxButton1");
+    });
+    QCOMPARE(env.prints, 2);
+    expectInOrder(reportsfixture::squeezedLines(env.printed.first()), {"Ar primário: AR100 46759541"});
+    expectInOrder(env.lastLines(), {"Ar primário: AR100 99999"});
 }
 
 void TestReports::conversionReport_data()

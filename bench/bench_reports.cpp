@@ -1,0 +1,183 @@
+// Two reports printed to PDF as a user runs them, through their windows' Ok (query, both passes
+// of the report, the file): the application report of a catalogue of 200,000 applications, and
+// the cross reference of a base maker against six makers in 1,000,000 conversions (its table
+// built, then printed). Each is set against the engine and a warm sqlite3 shell running the
+// report's own statement in the same run (EngineLimit.h). Every report runs at two sizes:
+// the application report for one line and for all, the cross reference for a vehicle make's
+// numbers and for the catalogue owner's. print_peak_mb is how far the process's peak memory
+// rose while the pages were made, over what it held with the rows read; rows_bytes is what
+// the statement's rows take in a dataset (held_bytes: the bytes they hold).
+// QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built there when missing).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
+#include "platform/report/Device.h"
+#include "platform/report/Report.h"
+
+#include "core/UnitDM1.h"
+
+#include "catalogue/FilterTypes.h"
+
+#include "reports/ReportAplicacao1.h"
+#include "reports/ReportQueries.h"
+#include "reports/ReportReferencia.h"
+#include "reports/rbPrepare55.h"
+
+#include "bench/EngineLimit.h"
+
+namespace {
+
+constexpr int kApplications = 200000;
+constexpr int kConversions = 1000000;
+const char *const kMakers[] = {"FILTRAMAX", "PUROVENT", "TECNOFIL", "ORVALIS", "SÃO JOÃO", "NORDFILT"};
+
+struct Installation {
+    QTemporaryDir dir;
+    QString catalogue;
+    std::unique_ptr<TDMM> dm;
+    std::unique_ptr<bench::WarmShell> shell;
+
+    Installation()
+    {
+        catalogue = bench::layOutInstallation(dir.path(), "    <Deploy>TRUE</Deploy>\n    <Linguagem>0</Linguagem>\n",
+                                              kApplications, kConversions);
+        dm = bench::startDataModule(dir.path());
+        shell = std::make_unique<bench::WarmShell>(catalogue);
+    }
+
+    ~Installation() { DMM = nullptr; }
+};
+
+Installation &inst()
+{
+    return bench::once<Installation>();
+}
+
+ReportShared shared()
+{
+    ReportShared s;
+    s.lines = {QStringLiteral("LV - Linha leve"), QStringLiteral("PE - Linha pesada"), QStringLiteral("AG - Linha agrícola")};
+    for (const TFilterType &t : FilterTypes)
+        s.positions.append({QLatin1String(t.Column), QLatin1String(t.Column)});
+    return s;
+}
+
+// What the print dialog would do on "Ok" with a PDF file chosen; it notes the rows, the pages
+// and the memory of the last print.
+struct PdfPrints {
+    QTemporaryDir dir;
+    int rows = 0, pages = 0;
+    double printPeakMB = 0;
+
+    PdfPrints()
+    {
+        SetPrintDialogRunner([this](report::Report &r) {
+            report::PdfDevice pdf;
+            pdf.fileName = dir.filePath(QStringLiteral("report.pdf"));
+            ClientDataSet *ds = r.dataSet();
+            if (!ds->active())
+                ds->open();
+            rows = ds->recordCount();
+            bench::PeakMemory peak;
+            peak.reset();
+            r.onPageDone = [this](int page) {
+                pages = page;
+                return true;
+            };
+            r.print(pdf);
+            r.onPageDone = nullptr;
+            printPeakMB = peak.risenMB();
+        });
+    }
+    ~PdfPrints() { SetPrintDialogRunner(nullptr); }
+
+    void count(benchmark::State &state) const
+    {
+        state.counters["pages"] = pages;
+        state.counters["print_peak_mb"] = printPeakMB;
+    }
+};
+
+// The report's statement on the program's connection.
+bench::Comparison comparison(ClientDataSet *statement)
+{
+    statement->setConnection(DMM->GetConnection());
+    bench::Comparison c;
+    c.handle = jet::handleOf(DMM->GetConnection()->database());
+    c.shell = inst().shell.get();
+    c.sql = statement->commandText();
+    c.params = bench::paramsOf(statement);
+    c.shellSql = bench::withValues(statement);
+    return c;
+}
+
+// range(0): 0 the agricultural line only, 1 every line.
+void BM_ApplicationReportPdf(benchmark::State &state)
+{
+    inst();
+    PdfPrints prints;
+    TFormReportAplicacao1 form(shared());
+    form.findChild<QComboBox *>(QStringLiteral("cxComboBox2"))->setCurrentIndex(state.range(0) == 0 ? 3 : 0);
+    ReportQueries::ApplicationChoices choices;
+    if (state.range(0) == 0)
+        choices.line = QStringLiteral("AG");
+    ClientDataSet statement;
+    ReportQueries::PrepareApplications(&statement, choices, DMM->LanguageCurr());
+    state.SetLabel(state.range(0) == 0 ? "line AG" : "every line");
+    const bench::Comparison c = comparison(&statement);
+    bench::compare(state, [&] {
+        form.cxButton1Click();
+        return prints.rows;
+    }, c);
+    prints.count(state);
+    bench::countMemory(state, &statement, c);
+}
+
+// range(0): 0 the base maker FIAT, 1 the catalogue owner.
+void BM_CrossReferencePdf(benchmark::State &state)
+{
+    inst();
+    PdfPrints prints;
+    TFormReferencia form(shared());
+    form.FormShow();
+    ReportQueries::CrossReferenceTable::Choices choices;
+    choices.base = state.range(0) == 0 ? QStringLiteral("FIAT") : QStringLiteral("Kestor");
+    auto *base = form.findChild<QComboBox *>(QStringLiteral("LblEdit1"));
+    base->setCurrentIndex(base->findText(choices.base));
+    for (int m = 0; m < 6; ++m) {
+        choices.makers[m] = QString::fromUtf8(kMakers[m]);
+        auto *box = form.findChild<QComboBox *>(QStringLiteral("OEM%1").arg(m + 1));
+        box->setCurrentIndex(box->findText(choices.makers[m]));
+    }
+    ClientDataSet statement;
+    ReportQueries::CrossReferenceTable::PrepareStatement(&statement, choices, DMM->LanguageCurr());
+    state.SetLabel(choices.base.toStdString() + " against six makers");
+    const bench::Comparison c = comparison(&statement);
+    bench::compare(state, [&] {
+        // A changed choice builds the table anew at every Ok.
+        form.OEM2Change();
+        form.Button1Click();
+        return prints.rows;
+    }, c);
+    prints.count(state);
+    bench::countMemory(state, &statement, c);
+}
+
+} // namespace
+
+// Every line makes some 27,000 pages: one run each.
+BENCHMARK(BM_ApplicationReportPdf)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CrossReferencePdf)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    return bench::runBenchmarks(argc, argv);
+}

@@ -330,13 +330,15 @@ void runAtEnd(const std::function<void()> &action)
     endActions().push_back(action);
 }
 
-int runBenchmarks(int argc, char **argv)
+int runBenchmarks(int argc, char **argv, const std::function<void()> &beforeRuns)
 {
     useOffscreenPlatform();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (beforeRuns)
+        beforeRuns();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     for (auto it = endActions().rbegin(); it != endActions().rend(); ++it)

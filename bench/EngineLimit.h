@@ -83,9 +83,9 @@ QString layOutInstallation(const QString &folder, const QByteArray &configuratio
 // start stops the program with its message.
 std::unique_ptr<TDMM> startDataModule(const QString &folder);
 
-// A benchmark program's main on the offscreen platform. The actions given to runAtEnd run after
-// the benchmarks, latest first, while the application still stands.
-int runBenchmarks(int argc, char **argv);
+// A benchmark program's main on the offscreen platform. beforeRuns runs once the application
+// stands; the actions given to runAtEnd run after the benchmarks, latest first.
+int runBenchmarks(int argc, char **argv, const std::function<void()> &beforeRuns = {});
 void runAtEnd(const std::function<void()> &action);
 
 // The program's one T, made at first use and deleted when the benchmarks have run.

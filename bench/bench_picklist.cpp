@@ -189,15 +189,11 @@ BENCHMARK(BM_FirstRowsOnScreen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    bench::useOffscreenPlatform();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    // The pick lists' captions as the Portuguese translation gives them, without a main window.
-    CONST_008 = QStringLiteral("Fabricantes");
-    CONST_7 = QStringLiteral("Números de fabricante");
-    CONST_006 = QStringLiteral("Códigos de filtro");
-    catalogue();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] {
+        // The pick lists' captions as the Portuguese translation gives them, without a main window.
+        CONST_008 = QStringLiteral("Fabricantes");
+        CONST_7 = QStringLiteral("Números de fabricante");
+        CONST_006 = QStringLiteral("Códigos de filtro");
+        catalogue();
+    });
 }

@@ -173,7 +173,6 @@ void TFormAplicacoes1::ResetEditor()
 void TFormAplicacoes1::FormShow()
 {
     TEMFForm::FormShow();
-    m_closed = false;
     ChangeSaved = false;
     if (ApplicationListForm) {
         EditMode = ApplicationListForm->EditMode;
@@ -477,24 +476,8 @@ void TFormAplicacoes1::Button2Click()
     close();
 }
 
-void TFormAplicacoes1::FormClose(QCloseEvent *event)
+void TFormAplicacoes1::FormClosed()
 {
-    TEMFForm::FormClose(event);
-    runCloseSteps();
-}
-
-void TFormAplicacoes1::done(int result)
-{
-    // Esc ends the dialog without a close event; the close steps run once either way.
-    runCloseSteps();
-    TEMFForm::done(result);
-}
-
-void TFormAplicacoes1::runCloseSteps()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
     RefreshAfterChange(ApplicationListForm, ChangeSaved);
     FreeLanguageRecords();
 }

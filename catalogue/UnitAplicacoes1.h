@@ -57,8 +57,7 @@ public:
 public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
-    void FormClose(QCloseEvent *event) override;
-    void done(int result) override;
+    void FormClosed() override;
 
 private Q_SLOTS:
     void cxTabControl1Change();
@@ -84,10 +83,8 @@ private:
     bool leaveChangedBoxes();
     bool SaveApplication();
     bool DeleteApplication();
-    void runCloseSteps();
 
     int m_tabIndex = 0;    // the tab whose record the controls show
-    bool m_closed = false; // the close steps ran for this showing
     QList<QLineEdit *> m_boxes;
     QList<QToolButton *> m_buttons;
 

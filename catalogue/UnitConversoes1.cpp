@@ -105,7 +105,6 @@ void TFormConversoes1::setLoadedText(QLineEdit *edit, const QString &text)
 void TFormConversoes1::FormShow()
 {
     TEMFForm::FormShow();
-    m_closed = false;
     ChangeSaved = false;
     m_loading = true;
     ClearFormFields(this);
@@ -325,31 +324,9 @@ void TFormConversoes1::Button2Click()
     close();
 }
 
-void TFormConversoes1::FormClose(QCloseEvent *event)
+void TFormConversoes1::FormClosed()
 {
-    TEMFForm::FormClose(event);
-    runCloseSteps();
-}
-
-void TFormConversoes1::done(int result)
-{
-    // Fechar, Esc and the close box: the close steps run once however the dialog ends.
-    runCloseSteps();
-    TEMFForm::done(result);
-}
-
-void TFormConversoes1::runCloseSteps()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    if (ConversionListForm && ChangeSaved) {
-        try {
-            ConversionListForm->RefreshList();
-        } catch (const Exception &e) {
-            qWarning("The conversion list could not be read again: %s", qPrintable(e.message()));
-        }
-    }
+    RefreshAfterChange(ConversionListForm, ChangeSaved);
 }
 
 bool TFormConversoes1::eventFilter(QObject *watched, QEvent *event)

@@ -27,8 +27,7 @@ public:
 public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
-    void FormClose(QCloseEvent *event) override;
-    void done(int result) override;
+    void FormClosed() override;
 
 private Q_SLOTS:
     void LblEdit1Change();
@@ -60,12 +59,10 @@ private:
     void saveNew(const ConversionStore::Conversion &c);
     void saveChange(const ConversionStore::Conversion &c);
     void deleteRow();
-    void runCloseSteps();
     void setLoadedText(QLineEdit *edit, const QString &text);
 
     bool m_oemChecked = true;  // the maker's field passed the maker rules since it last changed
     bool m_loading = false;
-    bool m_closed = false;
 
 private:
     std::unique_ptr<Ui::TFormConversoes1> ui;

@@ -217,7 +217,6 @@ QList<QLineEdit *> TFormFiltros::textEdits() const
 void TFormFiltros::FormShow()
 {
     TEMFForm::FormShow();
-    m_closed = false;
     Loading = true;
     FreeLanguageRecords();
     for (int i = 0; i < 3; ++i)
@@ -568,25 +567,8 @@ void TFormFiltros::ButtonDefineImagensClick()
     pictures->exec();
 }
 
-void TFormFiltros::FormClose(QCloseEvent *event)
+void TFormFiltros::FormClosed()
 {
-    TEMFForm::FormClose(event);
-    runCloseSteps();
-}
-
-void TFormFiltros::done(int result)
-{
-    // Fechar, Esc and the close box end the dialog without a close event in some paths;
-    // the close steps run once either way.
-    runCloseSteps();
-    TEMFForm::done(result);
-}
-
-void TFormFiltros::runCloseSteps()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
     if (FilterEditorForm == this)
         FilterEditorForm = nullptr;
     if (TFormImagens *viewer = FindFormByClass<TFormImagens>())

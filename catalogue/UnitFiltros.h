@@ -69,8 +69,7 @@ public:
 public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
-    void FormClose(QCloseEvent *event) override;
-    void done(int result) override;
+    void FormClosed() override;
 
 private Q_SLOTS:
     void FormDestroy();
@@ -92,14 +91,12 @@ private:
     bool singleTab() const;
     int recordIndex() const;
     QList<QLineEdit *> textEdits() const;
-    void runCloseSteps();
     void onTabChanged(int index);
     // The writes of Ok; false when they failed and the user was told.
     bool SaveFilter(const QString &code);
     bool DeleteFilter(const QString &code);
 
     int m_tabIndex = 0;     // the tab whose record the controls show
-    bool m_closed = false;  // the close steps ran for this showing
 
 private:
     std::unique_ptr<Ui::TFormFiltros> ui;

@@ -64,8 +64,10 @@ void TEMFForm::showEvent(QShowEvent *event)
         QDialog::showEvent(event);
     else
         QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_formClosedRun = false;
         FormShow();
+    }
 }
 
 void TEMFForm::closeEvent(QCloseEvent *event)
@@ -74,6 +76,7 @@ void TEMFForm::closeEvent(QCloseEvent *event)
     FormClose(event);
     if (!event->isAccepted())
         return;
+    runFormClosed();
     QMdiSubWindow *sub = MdiSubWindow();
     if (!sub) {
         QDialog::closeEvent(event);
@@ -83,6 +86,21 @@ void TEMFForm::closeEvent(QCloseEvent *event)
     // close() called on the form itself must take the sub-window with it; when the
     // sub-window started the close this call returns at once.
     sub->close();
+}
+
+void TEMFForm::done(int result)
+{
+    // Esc and accept() end a dialog without a close event.
+    runFormClosed();
+    QDialog::done(result);
+}
+
+void TEMFForm::runFormClosed()
+{
+    if (m_formClosedRun)
+        return;
+    m_formClosedRun = true;
+    FormClosed();
 }
 
 void TEMFForm::keyPressEvent(QKeyEvent *event)

@@ -29,12 +29,15 @@ public slots:
     virtual void FormShow();
     // Called on close; an override may ignore the event to keep the window open.
     virtual void FormClose(QCloseEvent *event);
+    // Called once each time the form ends: closed, rejected with Esc, or ended through done().
+    virtual void FormClosed() {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void done(int result) override;
     // The Enter rules; true when the key was handled here.
     virtual bool CMDialogKey(QWidget *receiver, QKeyEvent *event);
 
@@ -42,5 +45,8 @@ private slots:
     void WMUser1();
 
 private:
+    void runFormClosed();
+
     bool FDOSEmulation = true;
+    bool m_formClosedRun = false; // FormClosed ran for this showing
 };

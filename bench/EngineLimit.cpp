@@ -264,13 +264,20 @@ void countMemory(benchmark::State &state, const ClientDataSet *ds, const Compari
     state.counters["mem_ratio"] = held > 0 ? double(after - before) / double(held) : 0;
 }
 
-QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications, int conversions)
+void writeConfiguration(const QString &folder, const QByteArray &configuration)
 {
     QFile f(folder + QStringLiteral("/Quilvesta.xml"));
-    f.open(QIODevice::WriteOnly);
-    f.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n  <Configuracao>\n" + configuration
-            + "  </Configuracao>\n</MainRoot>\n");
-    f.close();
+    if (!f.open(QIODevice::WriteOnly)
+        || f.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n  <Configuracao>\n" + configuration
+                   + "  </Configuracao>\n</MainRoot>\n")
+               < 0
+        || !f.flush())
+        qFatal("cannot write %s", qPrintable(f.fileName()));
+}
+
+QString layOutInstallation(const QString &folder, const QByteArray &configuration, int applications, int conversions)
+{
+    writeConfiguration(folder, configuration);
     const QString catalogue = folder + QStringLiteral("/Quilvesta.mdb");
     // A named catalogue is built once and reused by later runs.
     const QString given = qEnvironmentVariable("QUILVESTA_BENCH_CATALOGUE");

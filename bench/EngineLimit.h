@@ -72,6 +72,9 @@ void compare(benchmark::State &state, const std::function<int()> &programStep, c
 // Memory the rows of a fresh copy of ds take, against the bytes they hold.
 void countMemory(benchmark::State &state, const ClientDataSet *ds, const Comparison &c);
 
+// Quilvesta.xml in folder with the given <Configuracao> children.
+void writeConfiguration(const QString &folder, const QByteArray &configuration);
+
 // Lays out a benchmark installation in folder: Quilvesta.xml with the given <Configuracao>
 // children, and a copy of a sample catalogue of that many applications and conversions
 // (QUILVESTA_BENCH_CATALOGUE names one to reuse, built there when missing). Returns the

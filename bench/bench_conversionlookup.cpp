@@ -30,13 +30,6 @@ namespace {
 
 const char *const kTexts[] = {"12", "123", "KS 123", "123456"};
 
-void writeConfig(const QString &folder)
-{
-    QFile config(folder + QStringLiteral("/Quilvesta.xml"));
-    config.open(QIODevice::WriteOnly);
-    config.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n</MainRoot>\n");
-}
-
 struct Catalogue {
     QTemporaryDir dir;
     QString file;
@@ -49,7 +42,7 @@ struct Catalogue {
         const QString mdb = dir.filePath(QStringLiteral("Quilvesta.mdb"));
         try {
             file = bench::conversionCatalogue(mdb);
-            writeConfig(dir.path());
+            bench::writeConfiguration(dir.path(), {});
             dm = std::make_unique<TDMM>(dir.path());
             DMM = dm.get();
             error = dm->StartError();
@@ -142,7 +135,7 @@ void BM_FirstStart(benchmark::State &state)
             if (written.open(QIODevice::ReadWrite))
                 ::fsync(written.handle());
         }
-        writeConfig(folder.path());
+        bench::writeConfiguration(folder.path(), {});
         before = fileBytes(mdb);
         TDMM *const shared = DMM;
         for (double *total : {&first, &later}) {

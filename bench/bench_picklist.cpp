@@ -45,11 +45,7 @@ struct Catalogue {
     {
         try {
             file = bench::conversionCatalogue(dir.filePath(QStringLiteral("Quilvesta.mdb")));
-            QFile config(dir.filePath(QStringLiteral("Quilvesta.xml")));
-            config.open(QIODevice::WriteOnly);
-            config.write("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<MainRoot>\n<Configuracao>\n"
-                         "<Deploy>FALSE</Deploy>\n</Configuracao>\n</MainRoot>\n");
-            config.close();
+            bench::writeConfiguration(dir.path(), "<Deploy>FALSE</Deploy>\n");
             dm = std::make_unique<TDMM>(dir.path());
             DMM = dm.get();
             error = dm->StartError();

@@ -105,11 +105,7 @@ TFormAplicacoes1::TFormAplicacoes1(QWidget *parent) : TEMFForm(parent), ui(new U
 
     FormCreate();
 
-    ensurePolished();
-    const QSize size = sizeHint();
-    FormPlacement1->setMinTrackSize(size);
-    FormPlacement1->setMaxTrackSize(size);
-    setFixedSize(size);
+    FixWindowSize(this, FormPlacement1);
 }
 
 TFormAplicacoes1::~TFormAplicacoes1()

@@ -59,12 +59,7 @@ TFormConversoes1::TFormConversoes1(QWidget *parent) : TEMFForm(parent), ui(new U
 
     FormCreate();
 
-    // Not resizable: the design size, or more where a skin or a translation needs it.
-    ensurePolished();
-    const QSize size = sizeHint();
-    FormPlacement1->setMinTrackSize(size);
-    FormPlacement1->setMaxTrackSize(size);
-    setFixedSize(size);
+    FixWindowSize(this, FormPlacement1);
 }
 
 TFormConversoes1::~TFormConversoes1() = default;

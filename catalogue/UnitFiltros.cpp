@@ -158,13 +158,7 @@ TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TForm
 
     FormCreate();
 
-    // A window of fixed size: the designed 547 x 512, or more where the skin's margins or a
-    // translation need it, so no field is cut off.
-    ensurePolished();
-    const QSize size = sizeHint().expandedTo(QSize(547, 512));
-    FormPlacement1->setMinTrackSize(size);
-    FormPlacement1->setMaxTrackSize(size);
-    setFixedSize(size);
+    FixWindowSize(this, FormPlacement1, QSize(547, 512));
 }
 
 TFormFiltros::~TFormFiltros()

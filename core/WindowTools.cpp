@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/db/ClientDataSet.h"
+#include "platform/storage/FormPlacement.h"
 
 #include "core/WindowHelpers.h"
 
@@ -349,4 +350,13 @@ void SetWholeText(QLineEdit *edit, const QString &text, int maxLength)
 {
     edit->setMaxLength(std::max(maxLength, int(text.size())));
     edit->setText(text);
+}
+
+void FixWindowSize(QWidget *window, FormPlacement *placement, QSize atLeast)
+{
+    window->ensurePolished();
+    const QSize size = window->sizeHint().expandedTo(atLeast);
+    placement->setMinTrackSize(size);
+    placement->setMaxTrackSize(size);
+    window->setFixedSize(size);
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ClientDataSet;
+class FormPlacement;
 class QAbstractButton;
 class QKeyEvent;
 class QLineEdit;
@@ -168,3 +169,7 @@ int ProgressShift(qint64 total);
 
 // The edit shows text whole: the keyboard limit stays, unless a stored text is longer.
 void SetWholeText(QLineEdit *edit, const QString &text, int maxLength);
+
+// A window of fixed size: its design size, or more where a skin's margins or a translation
+// need it, so no field is cut off. The placement keeps to the same size.
+void FixWindowSize(QWidget *window, FormPlacement *placement, QSize atLeast = QSize());

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 NavBarItem::NavBarItem(QWidget *parent) : QToolButton(parent)
@@ -33,6 +35,50 @@ void NavBarItem::setItemVisible(bool visible)
     m_visible = visible;
     setVisible(visible);
     Q_EMIT visibilityChanged();
+}
+
+QString NavBarItem::shownText(int width) const
+{
+    const QString caption = text();
+    if (toolButtonStyle() != Qt::ToolButtonTextUnderIcon)
+        return caption;
+    // The room the style leaves for the label: the button less its frame and margins.
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    if (fontMetrics().horizontalAdvance(caption) <= width - 2 * (frame + 3))
+        return caption;
+    int cut = -1;
+    const int middle = int(caption.size()) / 2;
+    for (int i = int(caption.indexOf(u' ')); i >= 0; i = int(caption.indexOf(u' ', i + 1)))
+        if (cut < 0 || qAbs(i - middle) < qAbs(cut - middle))
+            cut = i;
+    return cut < 0 ? caption : caption.left(cut) + u'\n' + caption.mid(cut + 1);
+}
+
+QSize NavBarItem::sizeHint() const
+{
+    QSize size = QToolButton::sizeHint();
+    if (width() > 0 && shownText(width()) != text())
+        size.rheight() += fontMetrics().lineSpacing();
+    return size;
+}
+
+void NavBarItem::resizeEvent(QResizeEvent *event)
+{
+    QToolButton::resizeEvent(event);
+    const bool broken = shownText(width()) != text();
+    if (broken != m_broken) {
+        m_broken = broken;
+        updateGeometry();
+    }
+}
+
+void NavBarItem::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    opt.text = shownText(width());
+    painter.drawComplexControl(QStyle::CC_ToolButton, opt);
 }
 
 NavBarGroup::NavBarGroup(QWidget *parent) : QFrame(parent)

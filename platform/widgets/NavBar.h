@@ -20,9 +20,17 @@ public:
     void bindAction(QAction *action);
     void setItemVisible(bool visible);
     bool isItemVisible() const { return m_visible; }
+    // The caption as painted at a given width: under the icon, a caption too wide for the bar
+    // breaks at the blank nearest its middle rather than losing letters.
+    QString shownText(int width) const;
+    QSize sizeHint() const override;
 Q_SIGNALS:
     void visibilityChanged();
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 private:
+    bool m_broken = false; // the caption is shown on two lines
     bool m_visible = true;
     QAction *m_action = nullptr;
 };

@@ -481,6 +481,44 @@ private Q_SLOTS:
         QCOMPARE(titleLook(titles[0]), plain);
     }
 
+    // No caption of the navigation bar loses letters at its design width: one too wide for the
+    // bar goes onto a second line, and the item grows to hold it.
+    void navigationCaptionsFit_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Portuguese") << 0;
+        QTest::newRow("English") << 1;
+        QTest::newRow("Spanish") << 2;
+    }
+
+    void navigationCaptionsFit()
+    {
+        QFETCH(int, language);
+        MainEnv env("<Deploy>FALSE</Deploy><Inclusoes>TRUE</Inclusoes><Alteracoes>TRUE</Alteracoes>"
+                    "<Exclusoes>TRUE</Exclusoes><Relatorios>TRUE</Relatorios>");
+        env.startDataModule();
+        env.createMain();
+        env.showMain(QSize(), true);
+        if (language != 0)
+            env.main->languageButtons().at(language)->trigger();
+        QCoreApplication::processEvents();
+        int broken = 0;
+        for (NavBarItem *item : env.main->findChildren<NavBarItem *>()) {
+            if (!item->isVisible())
+                continue;
+            const QStringList lines = item->shownText(item->width()).split(u'\n');
+            for (const QString &line : lines)
+                QVERIFY2(item->fontMetrics().horizontalAdvance(line) < item->width(), qPrintable(line));
+            if (lines.size() > 1) {
+                ++broken;
+                QTRY_VERIFY(item->height() >= lines.size() * item->fontMetrics().lineSpacing() + item->iconSize().height());
+            }
+        }
+        // "Manutenção de Conversões" is wider than the bar at its design width.
+        if (language == 0)
+            QVERIFY(broken > 0);
+    }
+
     // Messages of the windows come from the translation files, in the interface language.
     void windowMessagesFollowTheLanguage_data()
     {

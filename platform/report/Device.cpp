@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <gif_lib.h>
+#include <malloc.h>
 
 #include "platform/common/Exception.h"
 #include "platform/report/FileOutput.h"
@@ -175,8 +176,26 @@ PdfDevice::~PdfDevice()
     abortJob();
 }
 
+namespace {
+
+// Qt's PDF writer takes and frees two 10 MB buffers to compress every page. glibc hands
+// such blocks back to the kernel at each free and faults them in again at the next page,
+// which cost more than the compression; kept in the heap, they are reused.
+void keepLargeBlocks()
+{
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+} // namespace
+
 void PdfDevice::beginJob(const JobInfo &job)
 {
+    keepLargeBlocks();
     m_produced.clear();
     const QString target = targetFile();
     d->file = std::make_unique<QSaveFile>(target);

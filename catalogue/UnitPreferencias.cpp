@@ -2,7 +2,6 @@
 
 #include "ui_UnitPreferencias.h"
 
-#include <QCloseEvent>
 
 #include "platform/storage/XmlFileStorage.h"
 #include "platform/translator/Translator.h"
@@ -99,20 +98,8 @@ void TEMFForm1::Button1Click()
     accept();
 }
 
-void TEMFForm1::FormClose(QCloseEvent *event)
-{
-    TEMFForm::FormClose(event);
-    storeFirstTimeDefaults();
-}
-
-void TEMFForm1::done(int result)
-{
-    // Ok and Fechar end the dialog without a close event; the close rules still apply.
-    storeFirstTimeDefaults();
-    TEMFForm::done(result);
-}
-
-void TEMFForm1::storeFirstTimeDefaults()
+// However the dialog ends: Ok and Fechar end it without a close event.
+void TEMFForm1::FormClosed()
 {
     // The first-time defaults, so the preferences do not come up by themselves again.
     // Absence is what counts: a stored -1 is a choice the user just made.

@@ -15,14 +15,10 @@ public:
 public Q_SLOTS:
     void FormCreate() override;
     void FormShow() override;
-    void FormClose(QCloseEvent *event) override;
-    void done(int result) override;
+    void FormClosed() override;
 
 private Q_SLOTS:
     void Button1Click();
-
-private:
-    void storeFirstTimeDefaults();
 
 private:
     std::unique_ptr<Ui::TEMFForm1> ui;

@@ -354,6 +354,26 @@ int runBenchmarks(int argc, char **argv, const std::function<void()> &beforeRuns
     return 0;
 }
 
+ConversionInstallation::ConversionInstallation(const QByteArray &configuration)
+{
+    try {
+        file = conversionCatalogue(dir.filePath(QStringLiteral("Quilvesta.mdb")));
+        writeConfiguration(dir.path(), configuration);
+        dm = std::make_unique<TDMM>(dir.path());
+        DMM = dm.get();
+        error = dm->StartError();
+        if (error.isEmpty())
+            shell = std::make_unique<WarmShell>(file);
+    } catch (const Exception &e) {
+        error = e.message();
+    }
+}
+
+ConversionInstallation::~ConversionInstallation()
+{
+    DMM = nullptr;
+}
+
 QString mostCommonMake(ClientDataSet *ds)
 {
     ds->close();

@@ -4,6 +4,7 @@
 // sqlite3 shell kept running on the same file for every repetition.
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariantMap>
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,18 @@ template <class T> T &once()
 // or a link to the file QUILVESTA_BENCH_CATALOGUE names (built there when missing). Returns the
 // file itself. Throws Exception.
 QString conversionCatalogue(const QString &mdb);
+
+// An installation on the 1,000,000-conversion catalogue with the data module started on it (DMM)
+// and a warm shell on the same file; error holds why it could not be made.
+struct ConversionInstallation {
+    explicit ConversionInstallation(const QByteArray &configuration);
+    ~ConversionInstallation();
+    QTemporaryDir dir;
+    QString file;
+    std::unique_ptr<TDMM> dm;
+    std::unique_ptr<WarmShell> shell;
+    QString error;
+};
 
 // The make with the most Portuguese application rows.
 QString mostCommonMake(ClientDataSet *ds);

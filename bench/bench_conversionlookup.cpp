@@ -30,33 +30,9 @@ namespace {
 
 const char *const kTexts[] = {"12", "123", "KS 123", "123456"};
 
-struct Catalogue {
-    QTemporaryDir dir;
-    QString file;
-    std::unique_ptr<TDMM> dm;
-    std::unique_ptr<bench::WarmShell> shell;
-    QString error;
-
-    Catalogue()
-    {
-        const QString mdb = dir.filePath(QStringLiteral("Quilvesta.mdb"));
-        try {
-            file = bench::conversionCatalogue(mdb);
-            bench::writeConfiguration(dir.path(), {});
-            dm = std::make_unique<TDMM>(dir.path());
-            DMM = dm.get();
-            error = dm->StartError();
-            shell = std::make_unique<bench::WarmShell>(file);
-        } catch (const Exception &e) {
-            error = e.message();
-        }
-    }
-    ~Catalogue() { DMM = nullptr; }
-};
-
-Catalogue &catalogue()
+bench::ConversionInstallation &catalogue()
 {
-    static Catalogue c;
+    static bench::ConversionInstallation c{QByteArray()};
     return c;
 }
 
@@ -77,7 +53,7 @@ int search(ClientDataSet *ds, const QString &text)
 
 void BM_Lookup(benchmark::State &state)
 {
-    Catalogue &c = catalogue();
+    auto &c = catalogue();
     const QString text = QLatin1String(kTexts[state.range(0)]);
     state.SetLabel(text.toStdString());
     if (!c.error.isEmpty()) {
@@ -115,7 +91,7 @@ qint64 fileBytes(const QString &file)
 // upgrade, as the start-up does for a user without settings; the second is a later start.
 void BM_FirstStart(benchmark::State &state)
 {
-    Catalogue &c = catalogue();
+    auto &c = catalogue();
     if (!c.error.isEmpty()) {
         state.SkipWithError(qPrintable(c.error));
         return;

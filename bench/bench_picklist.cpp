@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -33,24 +32,14 @@
 
 namespace {
 
-struct Catalogue {
-    QTemporaryDir dir;
-    QString file;
-    std::unique_ptr<TDMM> dm;
-    std::unique_ptr<bench::WarmShell> shell;
-    QString maker;  // the maker with the most conversions, the catalogue's own left aside
-    QString error;
+struct Catalogue : bench::ConversionInstallation {
+    QString maker; // the maker with the most conversions, the catalogue's own left aside
 
-    Catalogue()
+    Catalogue() : ConversionInstallation("<Deploy>FALSE</Deploy>\n")
     {
+        if (!error.isEmpty())
+            return;
         try {
-            file = bench::conversionCatalogue(dir.filePath(QStringLiteral("Quilvesta.mdb")));
-            bench::writeConfiguration(dir.path(), "<Deploy>FALSE</Deploy>\n");
-            dm = std::make_unique<TDMM>(dir.path());
-            DMM = dm.get();
-            error = dm->StartError();
-            if (!error.isEmpty())
-                return;
             ClientDataSet *cds = DMM->cds();
             cds->close();
             cds->setCommandText(QStringLiteral("select oem, count(*) as n from conv where oem <> 'Kestor' group by oem "
@@ -58,12 +47,10 @@ struct Catalogue {
             cds->open();
             maker = cds->fieldText(QStringLiteral("oem"));
             cds->close();
-            shell = std::make_unique<bench::WarmShell>(file);
         } catch (const Exception &e) {
             error = e.message();
         }
     }
-    ~Catalogue() { DMM = nullptr; }
 };
 
 Catalogue &catalogue()

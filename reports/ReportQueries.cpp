@@ -7,6 +7,7 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/RowCallback.h"
 
 namespace ReportQueries {
 
@@ -203,7 +204,7 @@ Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int lan
     QStringList found;
     for (int m = 0; m < 6; ++m) {
         if (c.makers[m].isEmpty()) {
-            select += QStringLiteral(", null, null");
+            select += QStringLiteral(", null as m%1_num, null as m%1_preco").arg(m + 1);
             continue;
         }
         const QString alias = QStringLiteral("m%1").arg(m + 1);
@@ -257,44 +258,35 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
         total(count.next() ? count.value(0).toInt() : 0);
     }
     const Statement st = crossReferenceStatement(c, language);
+    // The rows go from the statement into the table inside SQLite; the callback is told of
+    // each one. A null is kept as an empty text.
+    QStringList columns;
+    for (const char *name : {"oem", "num_oem", "num_kvo", "preco"})
+        columns << QStringLiteral("ifnull(%1, '')").arg(QLatin1String(name));
+    for (const char *part : {"num", "preco"})
+        for (int m = 1; m <= 6; ++m)
+            columns << QStringLiteral("ifnull(m%1_%2, '')").arg(m).arg(QLatin1String(part));
+    columns << QStringLiteral("referencia_row(ifnull(original, ''))");
+    const QString sql = QStringLiteral("insert into temp.") + m_name + QStringLiteral(" select ")
+                        + columns.join(QStringLiteral(", ")) + QStringLiteral(" from (") + st.sql + QStringLiteral(")");
 
     run(m_connection, QStringLiteral("savepoint referencia"));
     try {
         Clear();
-        QSqlQuery base(m_connection->database());
-        base.setForwardOnly(true);
-        if (!base.prepare(st.sql))
-            throw Exception(base.lastError().text());
-        for (auto it = st.values.cbegin(); it != st.values.cend(); ++it)
-            base.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!base.exec())
-            throw Exception(base.lastError().text());
-        QStringList marks;
-        for (int i = 0; i < kColumnCount; ++i)
-            marks << QStringLiteral("?");
-        QSqlQuery insert(m_connection->database());
-        if (!insert.prepare(QStringLiteral("insert into temp.") + m_name + QStringLiteral(" values (")
-                            + marks.join(QLatin1Char(',')) + QStringLiteral(")")))
-            throw Exception(insert.lastError().text());
-
         bool cancelled = false;
-        while (base.next()) {
-            if (!step()) {
-                cancelled = true;
-                break;
-            }
-            for (int i = 0; i < 4; ++i)
-                insert.bindValue(i, base.value(i).toString());
-            for (int m = 0; m < 6; ++m) {
-                insert.bindValue(4 + m, base.value(5 + 2 * m).toString());
-                insert.bindValue(10 + m, base.value(6 + 2 * m).toString());
-            }
-            insert.bindValue(16, base.value(4).toString());
-            if (!insert.exec())
+        {
+            const jet::RowCallback kept(m_connection->database(), "referencia_row", step);
+            QSqlQuery insert(m_connection->database());
+            if (!insert.prepare(sql))
+                throw Exception(insert.lastError().text());
+            for (auto it = st.values.cbegin(); it != st.values.cend(); ++it)
+                insert.bindValue(QLatin1Char(':') + it.key(), it.value());
+            const bool done = insert.exec();
+            kept.rethrow();
+            cancelled = kept.stopped();
+            if (!done && !cancelled)
                 throw Exception(insert.lastError().text());
         }
-        base.finish();
-        insert.finish();
         if (cancelled)
             Clear();
         run(m_connection, QStringLiteral("release referencia"));

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressBar>
 
@@ -276,11 +277,16 @@ bool TFormReferencia::buildRows()
             progress->PB->setMaximum(total);
             progress->show();
         },
-        [&] {
+        [&, events = QElapsedTimer()]() mutable {
             if (!progress)
                 return false;
             progress->PB->setValue(progress->PB->value() + 1);
-            QCoreApplication::processEvents();
+            // Events at every row cost more than the rows; some 50 times a second still
+            // paints the bar and hears Cancel.
+            if (!events.isValid() || events.hasExpired(20)) {
+                QCoreApplication::processEvents();
+                events.start();
+            }
             return progress && !progress->Cancelled;
         });
     if (progress)

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <gif_lib.h>
 #include <malloc.h>
+#include <zlib.h>
 
 #include "platform/common/Exception.h"
 #include "platform/report/FileOutput.h"
@@ -88,7 +89,7 @@ void PainterDevice::attach(QPainter *painter, double scale)
 {
     m_painter = painter;
     m_scale = scale;
-    m_fontSet = false;
+    m_metrics.reset();
 }
 
 void PainterDevice::detach()
@@ -107,15 +108,36 @@ void PainterDevice::drawText(const QRectF &rect, int flags, const QString &text,
 {
     if (!m_painter)
         return;
-    if (!m_fontSet || !(font == m_font)) {
+    if (!m_metrics || !(font == m_font)) {
         m_painter->setFont(font);
         m_font = font;
-        m_fontSet = true;
+        m_metrics.emplace(m_painter->font(), m_painter->device());
     }
     if (m_painter->pen().color() != color || m_painter->pen().style() != Qt::SolidLine)
         m_painter->setPen(color);
     const QRectF r(rect.x() * m_scale, rect.y() * m_scale, rect.width() * m_scale, rect.height() * m_scale);
-    m_painter->drawText(r, flags | Qt::TextSingleLine | Qt::TextDontClip, text);
+    // Tab stops need the rectangle's layout.
+    if (text.contains(QLatin1Char('\t'))) {
+        m_painter->drawText(r, flags | Qt::TextSingleLine | Qt::TextDontClip, text);
+        return;
+    }
+    // One line, never clipped: the baseline is placed here and the text drawn at a point. The
+    // rectangle form lays the text out for line breaking first, which on pages of short
+    // texts cost as much as the drawing.
+    const qreal ascent = m_metrics->ascent();
+    const qreal height = ascent + m_metrics->descent();
+    qreal x = r.left();
+    const int h = flags & Qt::AlignHorizontal_Mask;
+    if (h & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const qreal width = m_metrics->horizontalAdvance(text);
+        x = h & Qt::AlignRight ? r.right() - width : r.left() + (r.width() - width) / 2;
+    }
+    qreal top = r.top();
+    if (flags & Qt::AlignBottom)
+        top = r.bottom() - height;
+    else if (flags & Qt::AlignVCenter)
+        top = r.top() + (r.height() - height) / 2;
+    m_painter->drawText(QPointF(x, top + ascent), text);
 }
 
 void PainterDevice::drawLine(const QPointF &from, const QPointF &to, const QPen &pen)
@@ -191,7 +213,27 @@ void keepLargeBlocks()
     Q_UNUSED(done);
 }
 
+// Qt's PDF writer deflates every page at zlib's default level, a quarter of the time of a
+// long report, and has no switch for it. While this device writes, the writer's streams are
+// deflated at a faster level instead (pages some 25% larger); the program's definition of
+// deflateInit_ stands before zlib's for every library, and gives zlib's own defaults outside.
+thread_local bool t_fastDeflate = false;
+constexpr int kPdfDeflateLevel = 3;
+
+struct FastDeflate {
+    FastDeflate() { t_fastDeflate = true; }
+    ~FastDeflate() { t_fastDeflate = false; }
+};
+
 } // namespace
+
+extern "C" int deflateInit_(z_streamp strm, int level, const char *version, int stream_size)
+{
+    if (t_fastDeflate && level == Z_DEFAULT_COMPRESSION)
+        level = kPdfDeflateLevel;
+    // zlib's deflateInit_ is exactly this call with its defaults.
+    return deflateInit2_(strm, level, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY, version, stream_size);
+}
 
 void PdfDevice::beginJob(const JobInfo &job)
 {
@@ -213,8 +255,10 @@ void PdfDevice::beginJob(const JobInfo &job)
 
 void PdfDevice::beginPage(int)
 {
-    if (!d->first)
+    if (!d->first) {
+        const FastDeflate fast;  // the page before is written now
         d->writer->newPage();
+    }
     d->first = false;
     attach(&d->painter, d->writer->resolution() / 72.0);
 }
@@ -226,7 +270,10 @@ void PdfDevice::endPage()
 
 void PdfDevice::endJob()
 {
-    d->painter.end();
+    {
+        const FastDeflate fast;  // the last page and the fonts
+        d->painter.end();
+    }
     d->writer.reset();
     const QString target = d->file->fileName();
     const bool ok = d->file->commit();

@@ -4,6 +4,7 @@
 // when the run fails or is cancelled. A file device writes nothing under its final name
 // until endJob, so a failed or cancelled run leaves no half-written file behind.
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/report/Report.h"
 class QPaintDevice;
@@ -80,7 +82,7 @@ private:
     QPainter *m_painter = nullptr;
     double m_scale = 1;
     QFont m_font;
-    bool m_fontSet = false;
+    std::optional<QFontMetricsF> m_metrics;  // of m_font on the painter's device
 };
 
 // Writes its output into files; fileName is the main one the user chose.

@@ -2,6 +2,7 @@
 
 #include "platform/common/Exception.h"
 #include "platform/db/JetSemantics.h"
+#include "platform/db/RowCallback.h"
 
 #include "tests/platform/db/DbFixture.h"
 
@@ -177,6 +178,53 @@ private slots:
         closed = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("closed"));
         QVERIFY(jet::handleOf(m_db) != nullptr);
+    }
+    // insert ... select with a row callback: told of each row, a stop or a throw fails the
+    // statement and leaves no row, and the function is gone with the object.
+    void rowCallback_data()
+    {
+        QTest::addColumn<int>("stopAt");  // 0: never
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("every row") << 0 << false;
+        QTest::newRow("stopped at the second") << 2 << false;
+        QTest::newRow("throws at the third") << 3 << true;
+    }
+
+    void rowCallback()
+    {
+        QFETCH(int, stopAt);
+        QFETCH(bool, throws);
+        QSqlQuery q(m_db);
+        QVERIFY(q.exec(QStringLiteral("create temp table rc (v text)")));
+        int calls = 0;
+        bool done = false;
+        bool stopped = false;
+        bool rethrown = false;
+        {
+            const jet::RowCallback rows(m_db, "test_row", [&] {
+                ++calls;
+                if (throws && calls == stopAt)
+                    throw Exception(QStringLiteral("boom"));
+                return calls != stopAt;
+            });
+            done = q.exec(QStringLiteral("insert into rc select test_row(v) from (select 'a' as v union all select null "
+                                         "union all select 'c' union all select 'd')"));
+            stopped = rows.stopped();
+            try {
+                rows.rethrow();
+            } catch (const Exception &) {
+                rethrown = true;
+            }
+        }
+        QCOMPARE(done, stopAt == 0);
+        QCOMPARE(stopped, stopAt != 0 && !throws);
+        QCOMPARE(rethrown, throws);
+        QCOMPARE(calls, stopAt == 0 ? 4 : stopAt);
+        QVERIFY(q.exec(QStringLiteral("select count(*), count(v) from rc")) && q.next());
+        QCOMPARE(q.value(0).toInt(), stopAt == 0 ? 4 : 0);
+        QCOMPARE(q.value(1).toInt(), stopAt == 0 ? 3 : 0);  // values pass through, null too
+        QVERIFY(!q.exec(QStringLiteral("select test_row(1)")));
+        QVERIFY(q.exec(QStringLiteral("drop table temp.rc")));
     }
 };
 

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void pageRequestPrintsOnlyThosePages();
     void rendererMakesAnyPageAsTheRunDoes();
     void cancelledRunLeavesNoFile();
+    void textStandsWhereQtLaysItOut_data();
+    void textStandsWhereQtLaysItOut();
 };
 
 void TestReportEngine::everyBandKindToPdf()
@@ -462,6 +464,63 @@ void TestReportEngine::cancelledRunLeavesNoFile()
         }
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+// Devices place one line of text themselves; it must land on the pixels where Qt's own
+// rectangle layout puts it, for every alignment.
+void TestReportEngine::textStandsWhereQtLaysItOut_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QString>("text");
+    QFont plain(QStringLiteral("Arial"), 8);
+    QFont bold = plain;
+    bold.setBold(true);
+    QFont italic(QStringLiteral("Arial"), 11);
+    italic.setItalic(true);
+    QTest::newRow("left top") << int(Qt::AlignLeft | Qt::AlignTop) << plain << QStringLiteral("Núm.Original");
+    QTest::newRow("right") << int(Qt::AlignRight | Qt::AlignTop) << plain << QStringLiteral("1.234,56");
+    QTest::newRow("centre") << int(Qt::AlignHCenter | Qt::AlignTop) << bold << QStringLiteral("Itens Impressos");
+    QTest::newRow("bottom") << int(Qt::AlignLeft | Qt::AlignBottom) << italic << QStringLiteral("Wg ÇÃ");
+    QTest::newRow("middle right") << int(Qt::AlignRight | Qt::AlignVCenter) << bold << QStringLiteral("Página 1 de 9");
+    QTest::newRow("wider than its box") << int(Qt::AlignHCenter | Qt::AlignVCenter) << plain
+                                        << QStringLiteral("SEPARADOR DE ÁGUA E COMBUSTÍVEL");
+    QTest::newRow("no alignment") << 0 << italic << QStringLiteral("a & b");
+    QTest::newRow("tab") << int(Qt::AlignRight | Qt::AlignTop) << plain << QStringLiteral("x\ty");
+}
+
+void TestReportEngine::textStandsWhereQtLaysItOut()
+{
+    QFETCH(int, flags);
+    QFETCH(QFont, font);
+    QFETCH(QString, text);
+    const QRectF box(10, 6, 80, 14);  // points
+    const auto page = [] {
+        QImage i(400, 120, QImage::Format_RGB32);
+        i.setDotsPerMeterX(int(std::lround(288 / 0.0254)));
+        i.setDotsPerMeterY(int(std::lround(288 / 0.0254)));
+        i.fill(Qt::white);
+        return i;
+    };
+    QImage expected = page();
+    {
+        QPainter p(&expected);
+        p.setFont(font);
+        p.setPen(Qt::darkBlue);
+        const double s = 4;  // 288 dpi
+        p.drawText(QRectF(box.x() * s, box.y() * s, box.width() * s, box.height() * s),
+                   flags | Qt::TextSingleLine | Qt::TextDontClip, text);
+    }
+    QImage drawn = page();
+    {
+        QPainter p(&drawn);
+        ScreenDevice device(&p);
+        device.beginPage(1);
+        device.drawText(box, flags, text, font, Qt::darkBlue);
+        device.endPage();
+    }
+    QVERIFY(expected != page());
+    QCOMPARE(drawn, expected);
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -4,6 +4,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <zlib.h>
+
 #include "platform/common/Exception.h"
 #include "platform/report/Device.h"
 #include "platform/report/Report.h"
@@ -102,6 +104,7 @@ class TestReportExports : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void pdf();
+    void deflateOutsideAPdfIsZlibsOwn();
     void pictures_data();
     void pictures();
     void html();
@@ -136,6 +139,40 @@ void TestReportExports::pdf()
     r.report.print(dev);
     QCOMPARE(fixture::pdfPages(dev.fileName), 2);
     checkOrder(fixture::pdfText(dev.fileName));
+}
+
+namespace {
+
+QByteArray deflated(const QByteArray &data, bool viaDefaults)
+{
+    z_stream z{};
+    const int rc = viaDefaults ? deflateInit(&z, Z_DEFAULT_COMPRESSION)
+                               : deflateInit2(&z, 6, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const bool ended = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.truncate(int(z.total_out));
+    deflateEnd(&z);
+    return ended ? out : QByteArray();
+}
+
+} // namespace
+
+// The PDF device deflates its pages faster; everything else in the program keeps zlib's
+// own default level.
+void TestReportExports::deflateOutsideAPdfIsZlibsOwn()
+{
+    QByteArray text;
+    for (int i = 0; i < 4000; ++i)
+        text += QByteArray::number(i * 7919 % 10007) + " 0 Td <00" + QByteArray::number(i % 97) + "> Tj\n";
+    const QByteArray viaDefaults = deflated(text, true);
+    QVERIFY(!viaDefaults.isEmpty());
+    QCOMPARE(viaDefaults, deflated(text, false));
 }
 
 void TestReportExports::pictures_data()

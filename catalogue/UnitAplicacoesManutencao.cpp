@@ -15,6 +15,7 @@ TFormAplicacoesManutencao::TFormAplicacoesManutencao(QWidget *parent) : TFormBas
 {
     SetUpList(QStringLiteral("FormAplicacoesManutencao"), QStringLiteral("Manutenção de Aplicações"),
               QStringLiteral("Partes da marca o&u modelo"), 580, false);
+    RowKeyFields = {QStringLiteral("ID")};
     FormCreate();
 }
 

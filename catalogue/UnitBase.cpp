@@ -462,15 +462,48 @@ void TFormBase::Button2Click()
     ChildWindows::CloseFormWindow(this);
 }
 
+namespace {
+
+// Moves to the first row whose fields hold exactly these values.
+bool locateRow(ClientDataSet *ds, const QStringList &fields, const QVariantList &values)
+{
+    if (fields.isEmpty() || fields.size() != values.size())
+        return false;
+    QList<int> indexes;
+    for (const QString &f : fields) {
+        const int i = ds->fieldIndex(f);
+        if (i < 0)
+            return false;
+        indexes << i;
+    }
+    for (int row = 0; row < ds->recordCount(); ++row) {
+        bool same = true;
+        for (int k = 0; k < indexes.size() && same; ++k)
+            same = ds->value(row, indexes.at(k)) == values.at(k);
+        if (same) {
+            ds->setRecNo(row + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void TFormBase::RefreshList()
 {
     SortToggleArmed = false;
     if (!ClientDataSet1->active())
         return;
     const int recNo = ClientDataSet1->recNo();
-    // The row is found again by its first field: an editor may have added or removed rows.
-    const QVariant key = recNo > 0 ? ClientDataSet1->fieldValue(0) : QVariant();
-    const QString keyField = ClientDataSet1->fieldCount() > 0 ? ClientDataSet1->fieldName(0) : QString();
+    // The row is found again by its key: an editor may have added or removed rows.
+    QStringList keyFields = RowKeyFields;
+    if (keyFields.isEmpty() && ClientDataSet1->fieldCount() > 0)
+        keyFields << ClientDataSet1->fieldName(0);
+    QVariantList key;
+    if (recNo > 0)
+        for (const QString &f : keyFields)
+            key << ClientDataSet1->fieldValue(f);
     {
         const WaitCursor wait;
         const auto afterOpen = ClientDataSet1->afterOpen;
@@ -483,7 +516,7 @@ void TFormBase::RefreshList()
         ClientDataSet1->close();
         ClientDataSet1->open();
         TDMM::SortClientDataSet(ClientDataSet1, SortText);
-        if (recNo > 0 && !ClientDataSet1->isEmpty() && !ClientDataSet1->locate(keyField, key))
+        if (recNo > 0 && !ClientDataSet1->isEmpty() && !locateRow(ClientDataSet1, keyFields, key))
             ClientDataSet1->setRecNo(std::min(recNo, ClientDataSet1->recordCount()));
     }
     ListRowCount = ClientDataSet1->recordCount();

@@ -36,6 +36,9 @@ public:
     bool SortToggleArmed = false;
     bool TitleClickEnabled = true;
     bool AutoFitColumns = true;
+    // The fields that tell one row from another, for finding it again after a re-read;
+    // empty: the first field.
+    QStringList RowKeyFields;
 
     // Fills every parameter of the dataset from the search pattern.
     virtual void SetSearchParams(const QString &pattern);

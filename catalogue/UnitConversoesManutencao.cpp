@@ -15,6 +15,7 @@ TFormConversoesManutencao::TFormConversoesManutencao(QWidget *parent) : TFormBas
 {
     SetUpList(QStringLiteral("FormConversoesManutencao"), QStringLiteral("Manutenção de Conversões"),
               QStringLiteral("&Partes dos códigos:"), 580, true);
+    RowKeyFields = {QStringLiteral("OEM"), QStringLiteral("Número|OEM"), QStringLiteral("Número|Ombrix")};
     FormCreate();
 }
 

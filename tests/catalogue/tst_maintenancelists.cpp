@@ -41,6 +41,7 @@ void fillCatalogue(QSqlDatabase &db)
                {9100 + i, QStringLiteral("ZMAKE%1").arg(i % 2), QStringLiteral("MODEL %1").arg(3 - i)});
     runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('ZOEM', 'Q-77', 'ZA-1', '5')");
     runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('XOEM', 'P-77', 'ZB-2', '6')");
+    runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('ZOEM', 'Q-78', 'ZB-2', '7')");
 }
 
 QStringList column(const TFormBase *list, int c)
@@ -265,6 +266,47 @@ private Q_SLOTS:
         OpenApplicationList();
         apps = search(ApplicationListForm, "ZMAKE");
         QCOMPARE(apps->EmphasizedColumnIndex(), 1);
+    }
+
+    // After an editor's save the list reads its rows again and stays on the same row, also
+    // where another row shares its first column (a make, a maker), and a row added before it
+    // moves it down.
+    void refreshStaysOnTheSameRow_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("keyField");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("applications") << 0 << "ZMAKE" << "ID"
+                                      << "insert into aplic (id, id_lang, marca, modelo, motor, ano) values "
+                                         "(9000, 0, 'ZMAKE0', 'A', 'M', '2000')";
+        QTest::newRow("conversions") << 1 << "ZOEM" << "Número|OEM"
+                                     << "insert into conv (oem, num_oem, num_kvo, preco) values ('ZOEM', 'Q-70', 'ZA-1', '1')";
+    }
+    void refreshStaysOnTheSameRow()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, pattern);
+        QFETCH(QString, keyField);
+        QFETCH(QString, added);
+        start();
+        TFormBase *form = nullptr;
+        if (list == 0) {
+            OpenApplicationList();
+            form = search(ApplicationListForm, pattern);
+        } else {
+            OpenConversionList();
+            form = search(ConversionListForm, pattern);
+        }
+        ClientDataSet *ds = form->ClientDataSet1;
+        QVERIFY(ds->recordCount() >= 2);
+        QCOMPARE(ds->value(0, 0), ds->value(1, 0));  // two rows share the first column
+        ds->setRecNo(2);
+        const QVariant key = ds->fieldValue(keyField);
+        QSqlDatabase db = DMM->GetConnection()->database();
+        runSql(db, added);
+        form->RefreshList();
+        QCOMPARE(ds->fieldValue(keyField), key);
     }
 
     void rightsDecideTheButtons_data()

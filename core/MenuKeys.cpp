@@ -153,11 +153,19 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::KeyRelease) {
         if (key->key() == Qt::Key_Alt && m_altAlone && !key->isAutoRepeat()) {
             m_altAlone = false;
-            focusMenuBar();
+            // Alt alone again gives the keyboard back, as Escape does.
+            if (m_altLeavesBar)
+                leaveMenuBar();
+            else
+                focusMenuBar();
         }
         return false;
     }
 
+    // The bar's state as the Alt went down: the menu bar may already have let the keyboard go
+    // by the time it comes up. A press is seen once per widget it passes.
+    if (key->key() == Qt::Key_Alt && !m_altAlone)
+        m_altLeavesBar = m_menuBar->hasFocus() && m_menuBar->keyboardTitle();
     m_altAlone = key->key() == Qt::Key_Alt;
     if (m_pending) {
         std::function<void()> run = std::move(m_pending);

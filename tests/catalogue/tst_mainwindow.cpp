@@ -433,7 +433,8 @@ private Q_SLOTS:
     }
 
     // F10 and Alt alone put the keyboard on the first title, which the bar paints as selected;
-    // the arrows move over the titles, Down opens one, and leaving the menu ends the highlight.
+    // the arrows move over the titles, Down opens one, and leaving the menu (Escape, Alt again,
+    // the menu closed) ends the highlight.
     void keyboardTitleIsHighlighted_data()
     {
         addSkinRows();
@@ -471,6 +472,14 @@ private Q_SLOTS:
         QTest::keyClick(bar, Qt::Key_Escape);
         QTRY_VERIFY(!bar->keyboardTitle());
         QVERIFY(!bar->hasFocus());
+
+        QTest::keyClick(env.main.get(), Qt::Key_Alt, Qt::AltModifier);
+        QCOMPARE(bar->keyboardTitle(), titles[0]);
+        // Alt alone again leaves the bar, as Escape does.
+        QTest::keyClick(bar, Qt::Key_Alt, Qt::AltModifier);
+        QTRY_VERIFY(!bar->keyboardTitle());
+        QVERIFY(!bar->hasFocus());
+        QCOMPARE(titleLook(titles[0]), plain);
 
         QTest::keyClick(env.main.get(), Qt::Key_Alt, Qt::AltModifier);
         QCOMPARE(bar->keyboardTitle(), titles[0]);

@@ -137,9 +137,12 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
     const QKeySequence pressed(key->keyCombination());
 
     if (type == QEvent::ShortcutOverride) {
+        // Alt alone is ours: the menu bar's own Alt mode would highlight a title of its own
+        // that the arrows here do not move.
+        if (key->key() == Qt::Key_Alt)
+            return true;
         // A shortcut's key never reaches us as a key press: its Alt is no Alt alone.
-        if (key->key() != Qt::Key_Alt)
-            m_altAlone = false;
+        m_altAlone = false;
         if (std::function<void()> winner = winnerFor(pressed)) {
             // Taken from Qt's shortcut map; the key press that follows runs the winner.
             m_pending = std::move(winner);

@@ -483,6 +483,9 @@ private Q_SLOTS:
 
         QTest::keyClick(env.main.get(), Qt::Key_Alt, Qt::AltModifier);
         QCOMPARE(bar->keyboardTitle(), titles[0]);
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(bar->keyboardTitle(), titles[1]);
+        QTest::keyClick(bar, Qt::Key_Left);
         QVERIFY(titleLook(titles[0]) != plain);
         QTest::keyClick(bar, Qt::Key_Down);
         QCOMPARE(takeOpenMenu(), titles[0]->menu());

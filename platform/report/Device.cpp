@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <gif_lib.h>
 #include <malloc.h>
@@ -116,8 +117,11 @@ void PainterDevice::drawText(const QRectF &rect, int flags, const QString &text,
     if (m_painter->pen().color() != color || m_painter->pen().style() != Qt::SolidLine)
         m_painter->setPen(color);
     const QRectF r(rect.x() * m_scale, rect.y() * m_scale, rect.width() * m_scale, rect.height() * m_scale);
-    // Tab stops need the rectangle's layout.
-    if (text.contains(QLatin1Char('\t'))) {
+    // Tab stops, and line breaks shown as blanks, need the rectangle's layout.
+    const auto laidOut = [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x85 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    if (std::any_of(text.cbegin(), text.cend(), laidOut)) {
         m_painter->drawText(r, flags | Qt::TextSingleLine | Qt::TextDontClip, text);
         return;
     }

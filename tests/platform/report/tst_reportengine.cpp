@@ -487,6 +487,8 @@ void TestReportEngine::textStandsWhereQtLaysItOut_data()
                                         << QStringLiteral("SEPARADOR DE ÁGUA E COMBUSTÍVEL");
     QTest::newRow("no alignment") << 0 << italic << QStringLiteral("a & b");
     QTest::newRow("tab") << int(Qt::AlignRight | Qt::AlignTop) << plain << QStringLiteral("x\ty");
+    QTest::newRow("line breaks") << int(Qt::AlignLeft | Qt::AlignTop) << plain << QStringLiteral("Linha 1\r\nLinha 2\nfim");
+    QTest::newRow("line separator") << int(Qt::AlignHCenter | Qt::AlignTop) << plain << QStringLiteral("a\u2028b\u0085c");
 }
 
 void TestReportEngine::textStandsWhereQtLaysItOut()

@@ -141,7 +141,6 @@ QSqlQuery run(Connection *c, const QString &sql, const QVariantList &values = {}
 const char *const kColumns[] = {"OEM",   "NUM_OEM", "NUM_KVO", "PRECO",  "FABR1",  "FABR2",
                                 "FABR3", "FABR4",   "FABR5",   "FABR6",  "PRECO1", "PRECO2",
                                 "PRECO3", "PRECO4", "PRECO5",  "PRECO6", "original"};
-constexpr int kColumnCount = int(sizeof(kColumns) / sizeof(kColumns[0]));
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // runs the callback. In a select list it is told of every row a statement makes, also where
 // no row leaves SQLite (insert ... select). When the callback returns false or throws, the
 // statement fails; stopped() then tells the first case, rethrow() raises the second.
+#include <QByteArray>
 #include <QSqlDatabase>
 
 #include <exception>

@@ -157,7 +157,7 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
         if (key->key() == Qt::Key_Alt && m_altAlone && !key->isAutoRepeat()) {
             m_altAlone = false;
             // Alt alone again gives the keyboard back, as Escape does.
-            if (m_altLeavesBar)
+            if (m_menuBar->hasFocus() && m_menuBar->keyboardTitle())
                 leaveMenuBar();
             else
                 focusMenuBar();
@@ -165,10 +165,6 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
 
-    // The bar's state as the Alt went down: the menu bar may already have let the keyboard go
-    // by the time it comes up. A press is seen once per widget it passes.
-    if (key->key() == Qt::Key_Alt && !m_altAlone)
-        m_altLeavesBar = m_menuBar->hasFocus() && m_menuBar->keyboardTitle();
     m_altAlone = key->key() == Qt::Key_Alt;
     if (m_pending) {
         std::function<void()> run = std::move(m_pending);

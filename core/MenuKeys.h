@@ -55,6 +55,5 @@ private:
     QKeySequence m_pendingKey;
     std::function<void()> m_pending;
     bool m_altAlone = false;
-    bool m_altLeavesBar = false;  // the bar had the keyboard when Alt went down
     QPointer<QWidget> m_focusBeforeMenu;
 };

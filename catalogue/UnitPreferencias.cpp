@@ -2,7 +2,6 @@
 
 #include "ui_UnitPreferencias.h"
 
-
 #include "platform/storage/XmlFileStorage.h"
 #include "platform/translator/Translator.h"
 

@@ -178,19 +178,19 @@ int SaveApplication(TDMM *dm, const ApplicationData &given, int id, int onlyLang
         if (onlyLanguage >= 0 && index != onlyLanguage)
             continue;
         const LanguageTexts &texts = data.languages[size_t(index)];
-        addApplicationFields(dm, data, texts);
         const bool exists = rowExists(dm, id, index);
-        if (exists) {
-            SQLAddWhere(QStringLiteral("id=%1 and id_lang=%2").arg(id).arg(index), true);
-        } else {
-            SQLAddField(QStringLiteral("id"), id, ftInteger);
-            SQLAddField(QStringLiteral("id_lang"), index, ftInteger);
-        }
         // A language without texts of its own shows the Portuguese ones; it needs no row.
         if (index > 0 && (sameTexts(texts, portuguese) || noTexts(texts))) {
             if (exists)
                 dm->ExecSQL(QStringLiteral("delete from aplic where id=%1 and id_lang=%2").arg(id).arg(index));
             continue;
+        }
+        addApplicationFields(dm, data, texts);
+        if (exists) {
+            SQLAddWhere(QStringLiteral("id=%1 and id_lang=%2").arg(id).arg(index), true);
+        } else {
+            SQLAddField(QStringLiteral("id"), id, ftInteger);
+            SQLAddField(QStringLiteral("id_lang"), index, ftInteger);
         }
         dm->ExecSQL(SQLBuild(QStringLiteral("aplic")));
     }

@@ -29,6 +29,8 @@ namespace {
 
 // The catalogue's own maker: its filters are the conversions' targets, never their makers.
 const QString kOwner = QStringLiteral("Kestor");
+// The keyboard limit of every field; a longer stored value is shown, and kept, whole.
+constexpr int kFieldLength = 20;
 
 } // namespace
 
@@ -90,13 +92,6 @@ Conversion TFormConversoes1::editedRow() const
             ui->LblEdit4->text().trimmed()};
 }
 
-void TFormConversoes1::setLoadedText(QLineEdit *edit, const QString &text)
-{
-    // A stored value longer than the keyboard limit is shown, and kept, whole.
-    edit->setMaxLength(std::max(20, int(text.size())));
-    edit->setText(text);
-}
-
 void TFormConversoes1::FormShow()
 {
     TEMFForm::FormShow();
@@ -108,10 +103,10 @@ void TFormConversoes1::FormShow()
         setWindowTitle(CONST_4);
     } else {
         const Conversion stored = storedRow();
-        setLoadedText(ui->LblEdit1, stored.oem);
-        setLoadedText(ui->LblEdit2, stored.numOem);
-        setLoadedText(ui->LblEdit3, stored.numKvo);
-        setLoadedText(ui->LblEdit4, stored.preco);
+        SetWholeText(ui->LblEdit1, stored.oem, kFieldLength);
+        SetWholeText(ui->LblEdit2, stored.numOem, kFieldLength);
+        SetWholeText(ui->LblEdit3, stored.numKvo, kFieldLength);
+        SetWholeText(ui->LblEdit4, stored.preco, kFieldLength);
         if (mode == opEdit) {
             if (DMM && DMM->PermiteAlteracao()) {
                 setWindowTitle(CONST_2);
@@ -351,8 +346,6 @@ bool TFormConversoes1::eventFilter(QObject *watched, QEvent *event)
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             if (edit == ui->LblEdit1 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 QMetaObject::invokeMethod(this, &TFormConversoes1::LblEdit1Exit, Qt::QueuedConnection);
-            else if (edit == ui->LblEdit3)
-                LblEdit3Exit();
             break;
         }
         default:

@@ -59,7 +59,6 @@ private:
     void saveNew(const ConversionStore::Conversion &c);
     void saveChange(const ConversionStore::Conversion &c);
     void deleteRow();
-    void setLoadedText(QLineEdit *edit, const QString &text);
 
     bool m_oemChecked = true;  // the maker's field passed the maker rules since it last changed
     bool m_loading = false;

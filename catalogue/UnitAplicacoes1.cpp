@@ -37,14 +37,6 @@ namespace {
 constexpr int kCodeLength = 20;
 constexpr int kYearLength = 20;
 
-bool focusIfPossible(QWidget *w)
-{
-    if (!w->isVisibleTo(w->window()) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus)
-        return false;
-    w->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
 void FieldToEdit(QLineEdit *edit, const QString &text, int maxLength)
 {
     SetWholeText(edit, text.trimmed(), maxLength);
@@ -291,7 +283,7 @@ void TFormAplicacoes1::cxTabControl1Change()
             r->Shown = true;
         }
     }
-    focusIfPossible(tab > 0 ? static_cast<QWidget *>(ui->Modelo) : ui->MARCA);
+    FocusIfPossible(tab > 0 ? static_cast<QWidget *>(ui->Modelo) : ui->MARCA);
     MARCAPropertiesChange();
 }
 
@@ -422,13 +414,13 @@ void TFormAplicacoes1::Button1Click()
     const int tab = deploy() ? DMM->LanguageID() : 0;
     if (ui->TabControl1->currentIndex() != tab)
         ui->TabControl1->setCurrentIndex(tab);
-    focusIfPossible(ui->MARCA);
+    FocusIfPossible(ui->MARCA);
     if (!SaveApplication())
         return;
     if (EditMode == opNew) {
         ResetEditor();
         cxTabControl1Change();
-        focusIfPossible(ui->MARCA);
+        FocusIfPossible(ui->MARCA);
     } else {
         close();
     }

@@ -88,14 +88,6 @@ void setRadioIndex(QRadioButton *item0, QRadioButton *item1, int index)
     (index == 0 ? item0 : item1)->setChecked(true);
 }
 
-bool focusIfPossible(QWidget *w)
-{
-    if (!w->isVisibleTo(w->window()) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus)
-        return false;
-    w->setFocus(Qt::OtherFocusReason);
-    return true;
-}
-
 } // namespace
 
 TabControl::TabControl(QWidget *parent) : QTabBar(parent)
@@ -400,8 +392,8 @@ void TFormFiltros::cxTabControl1Change()
     }
 
     ui->edtCodigo->setReadOnly(Opcao == opNew && !deploy && !firstTab);
-    if (!focusIfPossible(ui->edtCodigo))
-        focusIfPossible(ui->edtPreco);
+    if (!FocusIfPossible(ui->edtCodigo))
+        FocusIfPossible(ui->edtPreco);
     edtCodigoChange();
 }
 
@@ -439,15 +431,15 @@ void TFormFiltros::ButtonOKClick()
     // into, whichever tab was shown.
     if (ui->TabControl1->currentIndex() != 0)
         ui->TabControl1->setCurrentIndex(0);
-    if (!focusIfPossible(ui->edtCodigo))
-        focusIfPossible(ui->edtPreco);
+    if (!FocusIfPossible(ui->edtCodigo))
+        FocusIfPossible(ui->edtPreco);
     const QString code = ui->edtCodigo->text().trimmed();
 
     switch (Opcao) {
     case opNew:
         if (FilterStore::CodeExists(DMM, code)) {
             ShowError(CONST_27);
-            focusIfPossible(ui->edtCodigo);
+            FocusIfPossible(ui->edtCodigo);
             return;
         }
         if (!SaveFilter(code))
@@ -459,7 +451,7 @@ void TFormFiltros::ButtonOKClick()
             Records.append(new tmyclass);
         ui->edtEstilo->setText(QStringLiteral("01"));
         Records.at(0)->estilo = ui->edtEstilo->text();
-        focusIfPossible(ui->edtCodigo);
+        FocusIfPossible(ui->edtCodigo);
         cxTabControl1Change();
         ImagensAlteradas = false;
         ImagensDoFiltro.clear();
@@ -546,7 +538,7 @@ void TFormFiltros::ButtonFecharClick()
 
 void TFormFiltros::ButtonImagensClick()
 {
-    focusIfPossible(ui->edtPreco);
+    FocusIfPossible(ui->edtPreco);
     // The stored code, not the control's text: the lookup must use the whole code.
     const QString code = Opcao == opNew ? ui->edtCodigo->text() : CodigoFiltro;
     std::unique_ptr<TFormImagens> viewer(new TFormImagens(this));

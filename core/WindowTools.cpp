@@ -346,6 +346,14 @@ int ProgressShift(qint64 total)
     return shift;
 }
 
+bool FocusIfPossible(QWidget *w)
+{
+    if (!w->isVisibleTo(w->window()) || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus)
+        return false;
+    w->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void SetWholeText(QLineEdit *edit, const QString &text, int maxLength)
 {
     edit->setMaxLength(std::max(maxLength, int(text.size())));

@@ -167,6 +167,9 @@ void CenterOnScreen(QWidget *window);
 // How far to shift a byte count right so that it fits a progress bar's int range.
 int ProgressShift(qint64 total);
 
+// Gives w the focus when it can take it: shown in its window, enabled, focusable.
+bool FocusIfPossible(QWidget *w);
+
 // The edit shows text whole: the keyboard limit stays, unless a stored text is longer.
 void SetWholeText(QLineEdit *edit, const QString &text, int maxLength);
 

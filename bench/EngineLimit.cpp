@@ -2,6 +2,8 @@
 
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
 
 #include "core/UnitDM1.h"
 
@@ -212,6 +214,18 @@ void useOffscreenPlatform()
         if (type != QtWarningMsg || !text.startsWith(QLatin1String("This plugin does not support")))
             std::fprintf(stderr, "%s\n", qPrintable(text));
     });
+}
+
+Comparison comparisonOf(const ClientDataSet *ds, WarmShell *shell, const QString &order)
+{
+    const QString orderBy = order.isEmpty() ? QString() : QStringLiteral(" order by ") + order;
+    Comparison c;
+    c.handle = jet::handleOf(DMM->GetConnection()->database());
+    c.shell = shell;
+    c.sql = ds->commandText() + orderBy;
+    c.params = paramsOf(ds);
+    c.shellSql = withValues(ds) + orderBy;
+    return c;
 }
 
 void compare(benchmark::State &state, const std::function<int()> &programStep, const Comparison &c)

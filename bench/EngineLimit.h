@@ -69,6 +69,9 @@ struct Comparison {
     QString shellSql;    // the same with the values written in
 };
 void compare(benchmark::State &state, const std::function<int()> &programStep, const Comparison &c);
+// The statement ds holds now, on the data module's connection and in shell; order, when
+// given, is added to both as an ORDER BY.
+Comparison comparisonOf(const ClientDataSet *ds, WarmShell *shell, const QString &order = QString());
 
 // Memory the rows of a fresh copy of ds take, against the bytes they hold.
 void countMemory(benchmark::State &state, const ClientDataSet *ds, const Comparison &c);

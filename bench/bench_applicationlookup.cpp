@@ -14,7 +14,6 @@
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
-#include "platform/db/JetSemantics.h"
 
 #include "core/CatalogueQueries.h"
 #include "core/UnitDM1.h"
@@ -62,16 +61,7 @@ struct Installation {
     }
 
     // The engine and the shell on the statement ds holds now.
-    bench::Comparison against(const ClientDataSet *ds) const
-    {
-        bench::Comparison c;
-        c.handle = jet::handleOf(DMM->GetConnection()->database());
-        c.shell = shell.get();
-        c.sql = ds->commandText();
-        c.params = bench::paramsOf(ds);
-        c.shellSql = bench::withValues(ds);
-        return c;
-    }
+    bench::Comparison against(const ClientDataSet *ds) const { return bench::comparisonOf(ds, shell.get()); }
 };
 
 Installation &inst()

@@ -19,7 +19,6 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
-#include "platform/db/JetSemantics.h"
 
 #include "core/ConversionSearch.h"
 #include "core/UnitDM1.h"
@@ -62,12 +61,7 @@ void BM_Lookup(benchmark::State &state)
     }
     std::unique_ptr<ClientDataSet> ds(DMM->NewDataSet());
     search(ds.get(), text);
-    bench::Comparison against;
-    against.handle = jet::handleOf(DMM->GetConnection()->database());
-    against.shell = c.shell.get();
-    against.sql = ds->commandText();
-    against.params = bench::paramsOf(ds.get());
-    against.shellSql = bench::withValues(ds.get());
+    const bench::Comparison against = bench::comparisonOf(ds.get(), c.shell.get());
     bench::compare(state, [&] { return search(ds.get(), text); }, against);
     if (state.error_occurred())
         return;

@@ -87,13 +87,7 @@ void bindSearch(ClientDataSet *ds, const QString &typed)
 // The engine and the shell on the list's statement with the order the list shows.
 bench::Comparison ordered(const ClientDataSet *ds, const QString &order)
 {
-    bench::Comparison c;
-    c.handle = jet::handleOf(DMM->GetConnection()->database());
-    c.shell = inst().shell.get();
-    c.sql = ds->commandText() + QStringLiteral(" order by ") + order;
-    c.params = bench::paramsOf(ds);
-    c.shellSql = bench::withValues(ds) + QStringLiteral(" order by ") + order;
-    return c;
+    return bench::comparisonOf(ds, inst().shell.get(), order);
 }
 
 // range(0): the list; range(1): 0 for an empty search text (every row), 1 for part of a make

@@ -19,7 +19,6 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
-#include "platform/db/JetSemantics.h"
 
 #include "core/ConversionStore.h"
 #include "core/Messages.h"
@@ -100,12 +99,7 @@ void BM_PickListSearch(benchmark::State &state)
         return ds->recordCount();
     };
     search();
-    bench::Comparison against;
-    against.handle = jet::handleOf(DMM->GetConnection()->database());
-    against.shell = c.shell.get();
-    against.sql = ds->commandText();
-    against.params = bench::paramsOf(ds.get());
-    against.shellSql = bench::withValues(ds.get());
+    const bench::Comparison against = bench::comparisonOf(ds.get(), c.shell.get());
     bench::compare(state, search, against);
 }
 

@@ -18,7 +18,6 @@
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
-#include "platform/db/JetSemantics.h"
 #include "platform/report/Device.h"
 #include "platform/report/Report.h"
 
@@ -110,13 +109,7 @@ struct PdfPrints {
 bench::Comparison comparison(ClientDataSet *statement)
 {
     statement->setConnection(DMM->GetConnection());
-    bench::Comparison c;
-    c.handle = jet::handleOf(DMM->GetConnection()->database());
-    c.shell = inst().shell.get();
-    c.sql = statement->commandText();
-    c.params = bench::paramsOf(statement);
-    c.shellSql = bench::withValues(statement);
-    return c;
+    return bench::comparisonOf(statement, inst().shell.get());
 }
 
 // range(0): 0 the agricultural line only, 1 every line.

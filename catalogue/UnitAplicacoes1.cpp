@@ -71,18 +71,8 @@ TFormAplicacoes1::TFormAplicacoes1(QWidget *parent) : TEMFForm(parent), ui(new U
         m_buttons << button;
     }
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Copiadadosemportugues1 = PopupMenu1->addAction(QStringLiteral("Copia dados em portugues"));
-    Copiadadosemportugues1->setObjectName(QStringLiteral("Copiadadosemportugues1"));
-    Copiadadosemportugues1->setShortcut(QKeySequence(Qt::Key_F10));
-    Copiadadosemportugues1->setShortcutContext(Qt::WindowShortcut);
-    addAction(Copiadadosemportugues1);
-    ui->TabControl1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->TabControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        if (ui->TabControl1->currentIndex() > 0)
-            PopupMenu1->popup(ui->TabControl1->mapToGlobal(at));
-    });
+    PopupMenu1 = LanguageTabMenu(this, ui->TabControl1, QStringLiteral("Copiadadosemportugues1"), QStringLiteral("Copia dados em portugues"));
+    Copiadadosemportugues1 = PopupMenu1->actions().constFirst();
     connect(Copiadadosemportugues1, &QAction::triggered, this, &TFormAplicacoes1::Copiadadosemportugues1Click);
     connect(ui->TabControl1, &QTabBar::currentChanged, this, &TFormAplicacoes1::onTabChanged);
     connect(ui->MARCA, &QComboBox::currentIndexChanged, this, &TFormAplicacoes1::MARCAPropertiesChange);

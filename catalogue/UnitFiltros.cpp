@@ -125,18 +125,8 @@ TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TForm
     ui->TabControl1->setItems({QStringLiteral("Portugues"), QStringLiteral("Ingles"), QStringLiteral("Espanhol")});
     ui->edtCodigo->setValidator(new UpperCaseValidator(ui->edtCodigo));
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Copiadadosdoportugues1 = PopupMenu1->addAction(QStringLiteral("Copia dados do portugues"));
-    Copiadadosdoportugues1->setObjectName(QStringLiteral("Copiadadosdoportugues1"));
-    Copiadadosdoportugues1->setShortcut(QKeySequence(Qt::Key_F10));
-    Copiadadosdoportugues1->setShortcutContext(Qt::WindowShortcut);
-    addAction(Copiadadosdoportugues1);
-    ui->TabControl1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->TabControl1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        if (ui->TabControl1->currentIndex() > 0)
-            PopupMenu1->popup(ui->TabControl1->mapToGlobal(at));
-    });
+    PopupMenu1 = LanguageTabMenu(this, ui->TabControl1, QStringLiteral("Copiadadosdoportugues1"), QStringLiteral("Copia dados do portugues"));
+    Copiadadosdoportugues1 = PopupMenu1->actions().constFirst();
     connect(Copiadadosdoportugues1, &QAction::triggered, this, &TFormFiltros::Copiadadosdoportugues1Click);
     connect(ui->TabControl1, &QTabBar::currentChanged, this, &TFormFiltros::onTabChanged);
     connect(ui->edtCodigo, &QLineEdit::textChanged, this, &TFormFiltros::edtCodigoChange);

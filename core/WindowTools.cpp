@@ -1,12 +1,15 @@
 #include "core/WindowTools.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPainter>
+#include <QTabBar>
 #include <QScreen>
 #include <QTableView>
 
@@ -344,6 +347,23 @@ int ProgressShift(qint64 total)
     while ((total >> shift) > std::numeric_limits<int>::max())
         ++shift;
     return shift;
+}
+
+QMenu *LanguageTabMenu(QWidget *window, QTabBar *tabs, const QString &entryName, const QString &entryText)
+{
+    auto *menu = new QMenu(window);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction *entry = menu->addAction(entryText);
+    entry->setObjectName(entryName);
+    entry->setShortcut(QKeySequence(Qt::Key_F10));
+    entry->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(entry);
+    tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(tabs, &QWidget::customContextMenuRequested, menu, [menu, tabs](const QPoint &at) {
+        if (tabs->currentIndex() > 0)
+            menu->popup(tabs->mapToGlobal(at));
+    });
+    return menu;
 }
 
 bool FocusIfPossible(QWidget *w)

@@ -20,6 +20,8 @@ class QAbstractButton;
 class QKeyEvent;
 class QLineEdit;
 class QMdiSubWindow;
+class QMenu;
+class QTabBar;
 class QTableView;
 
 namespace ChildWindows {
@@ -166,6 +168,10 @@ bool IsEnterPress(const QEvent *event);
 void CenterOnScreen(QWidget *window);
 // How far to shift a byte count right so that it fits a progress bar's int range.
 int ProgressShift(qint64 total);
+
+// The popup menu of an editor's language tabs: one entry, on F10 too, offered on every tab
+// after the first. The entry is the menu's only action.
+QMenu *LanguageTabMenu(QWidget *window, QTabBar *tabs, const QString &entryName, const QString &entryText);
 
 // Gives w the focus when it can take it: shown in its window, enabled, focusable.
 bool FocusIfPossible(QWidget *w);

@@ -426,25 +426,19 @@ bool TFormAplicacoes1::SaveApplication()
         data.codes[size_t(i)] = m_boxes.at(i)->text();
     for (int i = 0; i < Records.size() && i < int(data.languages.size()); ++i)
         data.languages[size_t(i)] = {Records.at(i)->modelo, Records.at(i)->motor, Records.at(i)->ano};
-    try {
-        ApplicationStore::SaveApplication(DMM, data, EditMode == opNew ? 0 : CurrentId,
-                                          deploy() ? DMM->LanguageID() : -1);
-    } catch (const Exception &e) {
-        ShowError(e.message());
+    if (!WriteChange([&] {
+            ApplicationStore::SaveApplication(DMM, data, EditMode == opNew ? 0 : CurrentId,
+                                              deploy() ? DMM->LanguageID() : -1);
+        }))
         return false;
-    }
     ChangeSaved = true;
     return true;
 }
 
 bool TFormAplicacoes1::DeleteApplication()
 {
-    try {
-        ApplicationStore::DeleteApplication(DMM, CurrentId);
-    } catch (const Exception &e) {
-        ShowError(e.message());
+    if (!WriteChange([this] { ApplicationStore::DeleteApplication(DMM, CurrentId); }))
         return false;
-    }
     ChangeSaved = true;
     return true;
 }

@@ -52,6 +52,17 @@ bool ConfirmDelete()
     return AskYesNo(false, DialogTexts::CONST_CONFIRM, CONST_CONFEXCLUSAO);
 }
 
+bool WriteChange(const std::function<void()> &writes)
+{
+    try {
+        writes();
+    } catch (const Exception &e) {
+        ShowError(e.message());
+        return false;
+    }
+    return true;
+}
+
 void RefreshAfterChange(TFormBase *list, bool changeSaved)
 {
     if (!list || !changeSaved)

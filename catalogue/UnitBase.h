@@ -5,6 +5,7 @@
 // first sort and the editor the buttons open.
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "core/FormEnter.h"
@@ -101,6 +102,9 @@ private:
 
 // The deletion question of the maintenance editors; true on Yes.
 bool ConfirmDelete();
+// An editor's writes through a store, which rolls back whatever failed; the user is told of
+// a failure. True when they went through.
+bool WriteChange(const std::function<void()> &writes);
 // An editor that saved a change has its list read the rows again; a list that cannot keeps
 // the rows it shows.
 void RefreshAfterChange(TFormBase *list, bool changeSaved);

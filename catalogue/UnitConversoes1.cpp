@@ -258,13 +258,9 @@ void TFormConversoes1::Button1Click()
 
 bool TFormConversoes1::write(const std::function<void()> &statements)
 {
-    // The store has rolled back whatever failed: the window stays open for a correction.
-    try {
-        statements();
-    } catch (const Exception &e) {
-        ShowError(e.message());
+    // A failure leaves the window open for a correction.
+    if (!WriteChange(statements))
         return false;
-    }
     ChangeSaved = true;
     return true;
 }

@@ -495,14 +495,8 @@ bool TFormFiltros::SaveFilter(const QString &code)
         }
         progress->hide();
     };
-    try {
-        const QString folder = AppContext::current() ? AppContext::current()->pictureFolder() : QString();
-        FilterStore::SaveFilter(DMM, data, folder, copyFiles);
-    } catch (const Exception &e) {
-        ShowError(e.message());
-        return false;
-    }
-    return true;
+    const QString folder = AppContext::current() ? AppContext::current()->pictureFolder() : QString();
+    return WriteChange([&] { FilterStore::SaveFilter(DMM, data, folder, copyFiles); });
 }
 
 bool TFormFiltros::DeleteFilter(const QString &code)
@@ -510,13 +504,9 @@ bool TFormFiltros::DeleteFilter(const QString &code)
     if (!ConfirmDelete())
         return true;
     const bool files = AskYesNo(false, DialogTexts::CONST_CONFIRM, QStringLiteral("Exclui as imagens do disco?"));
-    try {
-        const QString folder = AppContext::current() ? AppContext::current()->pictureFolder() : QString();
-        FilterStore::DeleteFilter(DMM, code, files, folder);
-    } catch (const Exception &e) {
-        ShowError(e.message());
+    const QString folder = AppContext::current() ? AppContext::current()->pictureFolder() : QString();
+    if (!WriteChange([&] { FilterStore::DeleteFilter(DMM, code, files, folder); }))
         return false;
-    }
     ChangeSaved = true;
     return true;
 }

@@ -9,6 +9,8 @@
 #include <QShowEvent>
 #include <QVariant>
 
+#include "core/WindowTools.h"
+
 TEMFForm::TEMFForm(QWidget *parent) : QDialog(parent)
 {
     setFont(QFont(QStringLiteral("Arial"), 9));
@@ -67,6 +69,7 @@ void TEMFForm::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         m_formClosedRun = false;
         FormShow();
+        KeepRadioGroupsTogether(this);
     }
 }
 
@@ -163,6 +166,8 @@ bool TEMFForm::CMDialogKey(QWidget *receiver, QKeyEvent *event)
     }
     if (!plain)
         return false;
+    // A move by key as Tab is: the styles then draw the focus, as they do after Tab.
+    receiver->window()->setAttribute(Qt::WA_KeyboardFocusChange);
     focusNextPrevChild(!(mods & Qt::ShiftModifier));
     return true;
 }

@@ -9,6 +9,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
+#include <QRadioButton>
+#include <QButtonGroup>
 #include <QTabBar>
 #include <QScreen>
 #include <QTableView>
@@ -18,6 +20,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/FormPlacement.h"
 
+#include "core/UnitDM1.h"
 #include "core/WindowHelpers.h"
 
 FirstShowPlacer::FirstShowPlacer(QWidget *form, std::function<void(QWidget *)> place)
@@ -364,6 +367,134 @@ QMenu *LanguageTabMenu(QWidget *window, QTabBar *tabs, const QString &entryName,
             menu->popup(tabs->mapToGlobal(at));
     });
     return menu;
+}
+
+namespace {
+
+// One group of radio buttons: only the checked one is a Tab stop, and the arrows check as they move.
+class RadioGroupKeys : public QObject {
+public:
+    RadioGroupKeys(QWidget *root, const QList<QRadioButton *> &buttons) : QObject(root), m_buttons(buttons)
+    {
+        for (QRadioButton *b : m_buttons) {
+            b->installEventFilter(this);
+            connect(b, &QAbstractButton::toggled, this, &RadioGroupKeys::fixTabStop);
+        }
+        fixTabStop();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Down || key == Qt::Key_Right)
+                return move(static_cast<QRadioButton *>(watched), 1);
+            if (key == Qt::Key_Up || key == Qt::Key_Left)
+                return move(static_cast<QRadioButton *>(watched), -1);
+        } else if (event->type() == QEvent::FocusIn) {
+            // Qt keeps the last focused button as the group's Tab stop; the checked one it is.
+            QMetaObject::invokeMethod(this, &RadioGroupKeys::fixTabStop, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    static bool usable(const QRadioButton *b) { return b->isVisibleTo(b->window()) && b->isEnabled(); }
+
+    bool move(QRadioButton *from, int step)
+    {
+        const int n = int(m_buttons.size());
+        const int at = int(m_buttons.indexOf(from));
+        if (at < 0)
+            return false;
+        for (int k = 1; k < n; ++k) {
+            QRadioButton *to = m_buttons.at(((at + step * k) % n + n) % n);
+            if (!usable(to))
+                continue;
+            to->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (!to->isChecked())
+                to->click();
+            return true;
+        }
+        return true;
+    }
+
+    void fixTabStop()
+    {
+        QRadioButton *stop = nullptr;
+        for (QRadioButton *b : m_buttons)
+            if (b->isChecked())
+                stop = b;
+        if (!stop)
+            for (QRadioButton *b : m_buttons)
+                if (!stop && usable(b))
+                    stop = b;
+        for (QRadioButton *b : m_buttons) {
+            const Qt::FocusPolicy policy = b->focusPolicy();
+            if (policy == Qt::NoFocus)
+                continue;
+            b->setFocusPolicy(b == stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                        : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+        }
+    }
+
+    QList<QRadioButton *> m_buttons;
+};
+
+} // namespace
+
+void KeepRadioGroupsTogether(QWidget *root)
+{
+    if (root->property("radioGroupsKept").toBool())
+        return;
+    root->setProperty("radioGroupsKept", true);
+    // A button group, or else the parent of auto-exclusive buttons, makes one group.
+    QList<QObject *> keys;
+    QList<QList<QRadioButton *>> groups;
+    for (QRadioButton *b : root->findChildren<QRadioButton *>()) {
+        QObject *key = b->group() ? static_cast<QObject *>(b->group())
+                                  : b->autoExclusive() ? static_cast<QObject *>(b->parentWidget()) : nullptr;
+        if (!key)
+            continue;
+        const int at = int(keys.indexOf(key));
+        if (at < 0) {
+            keys << key;
+            groups << QList<QRadioButton *>{b};
+        } else {
+            groups[at] << b;
+        }
+    }
+    for (int i = 0; i < groups.size(); ++i) {
+        QList<QRadioButton *> buttons = groups.at(i);
+        if (auto *group = qobject_cast<QButtonGroup *>(keys.at(i))) {
+            // The group's own order, which is the order of its items.
+            buttons.clear();
+            for (QAbstractButton *b : group->buttons())
+                if (auto *radio = qobject_cast<QRadioButton *>(b); radio && root->isAncestorOf(radio))
+                    buttons << radio;
+        }
+        if (buttons.size() > 1)
+            new RadioGroupKeys(root, buttons);
+    }
+}
+
+void FitGridColumnsToContents(QTableView *grid)
+{
+    if (!grid || !grid->model())
+        return;
+    grid->resizeColumnsToContents();
+    QHeaderView *header = grid->horizontalHeader();
+    QList<int> needed;
+    for (int i = 0; i < header->count(); ++i)
+        needed << header->sectionSize(i);
+    TDMM::FitGridColumns(grid);
+    for (int i = 0; i < header->count(); ++i)
+        if (header->sectionSize(i) < needed.at(i)) {
+            for (int k = 0; k < header->count(); ++k)
+                header->resizeSection(k, needed.at(k));
+            return;
+        }
 }
 
 bool FocusIfPossible(QWidget *w)

@@ -109,6 +109,10 @@ void FitGridRows(QTableView *grid, int visibleRows = 0);
 // The row height FitGridRows gives a grid in its current font.
 int GridRowHeight(const QTableView *grid);
 
+// Columns as wide as their titles and the rows shown need; room left over is spread over them
+// as FitGridColumns does. No column is made narrower than its texts: the grid scrolls instead.
+void FitGridColumnsToContents(QTableView *grid);
+
 // Keeps a grid's current row and a dataset's current record together, both ways. With fields,
 // the grid shows those fields as its columns, titled by their display labels, also while the
 // dataset is closed.
@@ -172,6 +176,11 @@ int ProgressShift(qint64 total);
 // The popup menu of an editor's language tabs: one entry, on F10 too, offered on every tab
 // after the first. The entry is the menu's only action.
 QMenu *LanguageTabMenu(QWidget *window, QTabBar *tabs, const QString &entryName, const QString &entryText);
+
+// The radio buttons of each group under root act as one control, as a radio group does: Tab and
+// Enter come into a group on its checked button (the first when none is), and the arrow keys
+// check the button they move to, round the group. Calling again for the same root does nothing.
+void KeepRadioGroupsTogether(QWidget *root);
 
 // Gives w the focus when it can take it: shown in its window, enabled, focusable.
 bool FocusIfPossible(QWidget *w);

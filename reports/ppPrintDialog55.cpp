@@ -12,6 +12,7 @@
 #include "platform/storage/XmlFileStorage.h"
 
 #include "core/Messages.h"
+#include "core/WindowTools.h"
 
 #include "reports/PrintSettings.h"
 #include "reports/RBPrepare5Margens.h"
@@ -57,6 +58,7 @@ TppPrintDialog55::TppPrintDialog55(QWidget *parent) : QDialog(parent), ui(new Ui
     connect(ui->cbxPrintToFileTypes, &QComboBox::activated, this, &TppPrintDialog55::cbxPrintToFileTypesChange);
     connect(ui->spbBrowse, &QToolButton::clicked, this, &TppPrintDialog55::spbBrowseClick);
     connect(ui->edtPageRange, &QLineEdit::textEdited, this, [this] { ui->rdbPages->setChecked(true); });
+    KeepRadioGroupsTogether(this);
     FormCreate();
 }
 

@@ -210,10 +210,12 @@ void TFormFiltros::FormShow()
         (ui.get()->*f.control)->setMaxLength(f.maxLength);
     ui->edtCodigo->setMaxLength(kCodeLength);
 
-    ui->edtValvAntiRetorno0->setText(CONST_SIM);
-    ui->edtValvAntiRetorno1->setText(CONST_NAO);
-    ui->edtValvAlivio0->setText(CONST_SIM);
-    ui->edtValvAlivio1->setText(CONST_NAO);
+    // Both valve groups offer the same two answers: an Alt key could not tell which group it
+    // meant, so the items carry no accelerator; Tab and the arrows reach them.
+    ui->edtValvAntiRetorno0->setText(RemoveAmpersands(CONST_SIM));
+    ui->edtValvAntiRetorno1->setText(RemoveAmpersands(CONST_NAO));
+    ui->edtValvAlivio0->setText(RemoveAmpersands(CONST_SIM));
+    ui->edtValvAlivio1->setText(RemoveAmpersands(CONST_NAO));
     ui->edtEstilo->setText(QStringLiteral("01"));
     QStringList positions{QString()};
     for (const TFilterType &t : FilterTypes)

@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(byName<QRadioButton>(ui, "edtValvAntiRetorno0")->isChecked(), valRet == 0);
         QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->count(), 17);
         QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->itemText(1), QStringLiteral("Agua"));
-        QCOMPARE(byName<QRadioButton>(ui, "edtValvAntiRetorno0")->text(), QStringLiteral("&Sim"));
+        QCOMPARE(byName<QRadioButton>(ui, "edtValvAntiRetorno0")->text(), QStringLiteral("Sim"));
 
         QCOMPARE(byName<TabControl>(ui, "TabControl1")->count(), 1);
         QCOMPARE(byName<TabControl>(ui, "TabControl1")->tabText(0), QStringLiteral("Filtro"));

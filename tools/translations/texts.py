@@ -94,7 +94,7 @@ MAIN_VARIABLES = [
     ("CONST_CONT", t("Contém", "Contains", "Contiene")),
     ("CONST_TERM", t("Término", "Ends with", "Término")),
     ("CONST_EXAT", t("Exato", "Exact", "Exacto")),
-    ("CONST_PESQ", t("&Pesquisar", "&Search", "&Buscar")),
+    ("CONST_PESQ", t("Pesquisar", "Search", "Buscar")),
     ("CONST_FECH", t("&Fechar", "&Close", "&Cerrar")),
     ("CONST_SIM", t("&Sim", "&Yes", "&Sí")),
     ("CONST_NAO", t("&Não", "&No", "&No")),

@@ -346,6 +346,8 @@ void TFormBase::ShowSearchResults()
     ui->DBGrid1->setFocus();
     if (AutoFitColumns) {
         m_header->setSectionResizeMode(QHeaderView::Fixed);
+        for (int i = 0; i < DesignColumnWidths.size() && i < m_header->count(); ++i)
+            m_header->resizeSection(i, DesignColumnWidths.at(i));
         TDMM::FitGridColumns(ui->DBGrid1);
     } else {
         m_header->setSectionResizeMode(QHeaderView::Interactive);
@@ -431,8 +433,9 @@ void TFormBase::DBGridEH1DblClick()
         os::beep();
         return;
     }
-    if (ui->dbNavBtnEdit->isVisible() && ui->dbNavBtnEdit->isEnabled())
-        ui->dbNavBtnEdit->click();
+    // Change runs also without the change right (its button is hidden then): each editor
+    // shows its read-only view.
+    dbNavBtnNewClick(ui->dbNavBtnEdit);
 }
 
 bool TFormBase::titleRowEvent(QEvent *event)

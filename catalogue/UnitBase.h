@@ -40,6 +40,8 @@ public:
     // The fields that tell one row from another, for finding it again after a re-read;
     // empty: the first field.
     QStringList RowKeyFields;
+    // Design widths of the grid's columns, in order; fitting to the grid starts from them.
+    QList<int> DesignColumnWidths;
 
     // Fills every parameter of the dataset from the search pattern.
     virtual void SetSearchParams(const QString &pattern);

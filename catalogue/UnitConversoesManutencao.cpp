@@ -16,6 +16,7 @@ TFormConversoesManutencao::TFormConversoesManutencao(QWidget *parent) : TFormBas
     SetUpList(QStringLiteral("FormConversoesManutencao"), QStringLiteral("Manutenção de Conversões"),
               QStringLiteral("&Partes dos códigos:"), 580, true);
     RowKeyFields = {QStringLiteral("OEM"), QStringLiteral("Número|OEM"), QStringLiteral("Número|Ombrix")};
+    DesignColumnWidths = {122, 133, 116, 106};
     FormCreate();
 }
 

@@ -328,7 +328,7 @@ void TFormConsultaConversao2::FormCreate()
     ADOQuery2CONV_EQUIV->setDisplayLabel(QStringLiteral("num_oem"), CONST_NUMOEM);
     ADOQuery2CONV_EQUIV->setDisplayLabel(QStringLiteral("preco"), CONST_PRECO);
     BindGridToDataSet(ui->DBGrid1, ADOQuery2CONV_EQUIV);
-    DMM->FitGridColumns(ui->DBGrid1);
+    FitGridColumnsToContents(ui->DBGrid1);
 }
 
 QString TFormConsultaConversao2::filterText(const char *field) const
@@ -403,7 +403,7 @@ void TFormConsultaConversao2::ADOQuery2CONV_EQUIVBeforeOpen()
 
 void TFormConsultaConversao2::ADOQuery2CONV_EQUIVAfterOpen()
 {
-    DMM->FitGridColumns(ui->DBGrid1);
+    FitGridColumnsToContents(ui->DBGrid1);
 }
 
 void TFormConsultaConversao2::ADOQueryFOTOSBeforeOpen()
@@ -484,7 +484,7 @@ void TFormConsultaConversao2::FormShow()
 void TFormConsultaConversao2::WMUser1()
 {
     // Only now does the grid have its width.
-    DMM->FitGridColumns(ui->DBGrid1);
+    FitGridColumnsToContents(ui->DBGrid1);
     repaint();
     if (PictureCount > 0)
         DataSourceFOTOSDataChange();

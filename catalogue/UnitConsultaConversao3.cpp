@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <memory>
@@ -21,6 +23,7 @@
 #include "core/CatalogueQueries.h"
 #include "core/Messages.h"
 #include "core/UnitDM1.h"
+#include "core/WindowHelpers.h"
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
@@ -141,6 +144,28 @@ void TFormConsultaConversao3::FormActivate()
             header->resizeSection(c, qMin(header->sectionSize(c), widest));
         }
     }
+    // The first size shows every column, as far as the MDI area allows; a stored size, applied
+    // when the window is first shown, still wins.
+    if (!isVisible())
+        new FirstShowPlacer(this, [this](QWidget *) { widenToColumns(); });
+}
+
+void TFormConsultaConversao3::widenToColumns()
+{
+    QTableView *grid = ui->DBGrid1;
+    if (layout())
+        layout()->activate();
+    const int around = width() - grid->width() + 2 * grid->frameWidth()
+        + (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0)
+        + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    QWidget *outer = ChildWindows::SubWindowOf(this);
+    if (!outer)
+        outer = this;
+    int wanted = grid->horizontalHeader()->length() + around + (outer->width() - width());
+    if (const QWidget *area = MainMdiArea())
+        wanted = qMin(wanted, area->width() - outer->x());
+    if (wanted > outer->width())
+        outer->resize(wanted, outer->height());
 }
 
 void TFormConsultaConversao3::Button1Click()

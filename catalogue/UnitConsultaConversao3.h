@@ -59,5 +59,6 @@ private:
     void openVehicleSheet();
 
 private:
+    void widenToColumns();
     std::unique_ptr<Ui::TFormConsultaConversao3> ui;
 };

@@ -206,7 +206,7 @@ void TFormSelectFiltro::ADOQuery1AfterOpen()
         const bool position = field >= 0 && isPositionColumn(ClientDataSet1->fieldName(field));
         ui->DBGrid1->setItemDelegateForColumn(column, position ? m_positionCaptions : nullptr);
     }
-    TDMM::FitGridColumns(ui->DBGrid1);
+    FitGridColumnsToContents(ui->DBGrid1);
 }
 
 void TFormSelectFiltro::alignRight()

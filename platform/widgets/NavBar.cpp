@@ -40,12 +40,18 @@ void NavBarItem::setItemVisible(bool visible)
 QString NavBarItem::shownText(int width) const
 {
     const QString caption = text();
-    if (toolButtonStyle() != Qt::ToolButtonTextUnderIcon)
+    if (toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+        // The room the style leaves for the label: the button less its frame and margins.
+        const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        if (fontMetrics().horizontalAdvance(caption) <= width - 2 * (frame + 3))
+            return caption;
+    } else if (toolButtonStyle() == Qt::ToolButtonTextBesideIcon) {
+        // Beside the icon: what the button needs for the caption on one line, skin margins included.
+        if (QToolButton::sizeHint().width() <= width)
+            return caption;
+    } else {
         return caption;
-    // The room the style leaves for the label: the button less its frame and margins.
-    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-    if (fontMetrics().horizontalAdvance(caption) <= width - 2 * (frame + 3))
-        return caption;
+    }
     int cut = -1;
     const int middle = int(caption.size()) / 2;
     for (int i = int(caption.indexOf(u' ')); i >= 0; i = int(caption.indexOf(u' ', i + 1)))

@@ -16,6 +16,7 @@
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
+#include "catalogue/MainVariables.h"
 
 #include "catalogue/UnitAplicacoesManutencao.h"
 #include "catalogue/UnitConversoesManutencao.h"
@@ -338,6 +339,18 @@ private Q_SLOTS:
         QCOMPARE(catcher.classes, deleteVisible ? QStringList{"TFormAplicacoes1"} : QStringList());
         QCOMPARE(int(apps->EditMode), deleteVisible ? int(opDelete) : 0);
         QCOMPARE(apps->CurrentId, apps->ClientDataSet1->fieldValue(4).toInt());
+        // Enter opens the editor for a change whatever the rights (as a double-click does):
+        // without the change right it shows its read-only view.
+        apps->ClientDataSet1->first();
+        catcher.classes.clear();
+        QStringList titles;
+        catcher.inspect = [&titles](QWidget *w) { titles << w->windowTitle(); };
+        auto *grid = byName<QTableView>(apps, "DBGrid1");
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(catcher.classes, QStringList{"TFormAplicacoes1"});
+        QCOMPARE(int(apps->EditMode), int(opEdit));
+        QCOMPARE(titles, QStringList{editVisible ? CONST_003 : CONST_002});
     }
 
     void endUserReachesNothing()

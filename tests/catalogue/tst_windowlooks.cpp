@@ -4,7 +4,9 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QComboBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
@@ -181,7 +183,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         look(QStringLiteral("Vista"), language);
         QStringList clashes;
-        const auto check = [&clashes](QWidget *window) {
+        const auto check = [&clashes, &language](QWidget *window) {
+            saveLook(window, QString::fromLatin1(window->metaObject()->className()) + QLatin1Char('-') + language);
             for (const QString &c : clashesOnEveryPage(window))
                 clashes << QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" ") + c;
         };
@@ -213,6 +216,42 @@ private Q_SLOTS:
                      && catcher.classes.contains(QStringLiteral("TEMFForm1")),
                  qPrintable(catcher.classes.join(QLatin1Char(','))));
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+    }
+
+    // A radio group is one stop: Shift+Tab from the maker list comes to the checked order, and
+    // the arrows check the order they move to, round the group.
+    void reportOrderGroupKeys()
+    {
+        look(QStringLiteral("Vista"), QStringLiteral("LinguagemBR"));
+        QStringList path;
+        ModalCatcher catcher;
+        catcher.inspect = [&path](QWidget *w) {
+            if (QString::fromLatin1(w->metaObject()->className()) != QLatin1String("TFormReportConversao"))
+                return;
+            const auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+            const auto checked = [w] {
+                for (auto *b : w->findChildren<QRadioButton *>())
+                    if (b->isChecked())
+                        return b->objectName();
+                return QString();
+            };
+            byName<QComboBox>(w, "LMDComboBox1")->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            path << focused() + QLatin1Char('/') + checked();
+            for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                path << focused() + QLatin1Char('/') + checked();
+            }
+            byName<QComboBox>(w, "LMDComboBox1")->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            path << focused();
+            // Back to the stored order.
+            byName<QRadioButton>(w, "RadioGroup1Item0")->setChecked(true);
+        };
+        byName<QAction>(m_env->main, "Converses3")->trigger();
+        QCOMPARE(path, (QStringList{"RadioGroup1Item0/RadioGroup1Item0", "RadioGroup1Item1/RadioGroup1Item1",
+                                    "RadioGroup1Item2/RadioGroup1Item2", "RadioGroup1Item0/RadioGroup1Item0",
+                                    "RadioGroup1Item2/RadioGroup1Item2", "RadioGroup1Item2"}));
     }
 
     // The pick list's position captions ("Combustível ...", "Lubrificante by-pass") show whole.

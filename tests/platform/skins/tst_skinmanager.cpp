@@ -163,6 +163,8 @@ private Q_SLOTS:
     void urlsResolvedAgainstSkinFolder();
     void shippedSkins_data();
     void shippedSkins();
+    void focusAndChoiceShow_data();
+    void focusAndChoiceShow();
 
 private:
     QString m_startFolder;
@@ -423,6 +425,68 @@ void TestSkinManager::shippedSkins()
     QCOMPARE(wallpaper.background(), picture);
     // Plain MDI areas do take the skin's background.
     QVERIFY(win->findChild<QMdiArea *>()->background() != QMdiArea().background());
+}
+
+void TestSkinManager::focusAndChoiceShow_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"Vista", "Areia", "Grafite"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The focus can be seen on every kind of control that takes it, also when it was put there
+// without Tab (as Enter and the program do); a disabled check box or radio button still shows
+// whether it is chosen.
+void TestSkinManager::focusAndChoiceShow()
+{
+    QFETCH(QString, name);
+    SkinManager manager;
+    manager.setSkinDirectory(sourceDir() + QStringLiteral("/dist/Skins"));
+    manager.setSkinName(name);
+    manager.setActive(true);
+    const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *edit = new QLineEdit(&window);
+    auto *check = new QCheckBox(QStringLiteral("Ativo"), &window);
+    auto *radio = new QRadioButton(QStringLiteral("Sim"), &window);
+    auto *combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("Agua"), QStringLiteral("Ar primário")});
+    for (QWidget *w : std::initializer_list<QWidget *>{edit, check, radio, combo})
+        layout->addWidget(w);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    for (QWidget *w : std::initializer_list<QWidget *>{check, radio, combo}) {
+        edit->setFocus(Qt::OtherFocusReason);
+        const QImage without = w->grab().toImage();
+        w->setFocus(Qt::OtherFocusReason);
+        QVERIFY(w->hasFocus());
+        QVERIFY2(w->grab().toImage() != without, w->metaObject()->className());
+    }
+
+    QWidget disabled;
+    auto *column = new QVBoxLayout(&disabled);
+    QList<QAbstractButton *> buttons;
+    for (bool chosen : {false, true}) {
+        auto *box = new QCheckBox(QStringLiteral("Ativo"), &disabled);
+        auto *frame = new QWidget(&disabled); // a radio button of its own group
+        auto *dot = new QRadioButton(QStringLiteral("Sim"), frame);
+        new QVBoxLayout(frame);
+        frame->layout()->addWidget(dot);
+        box->setChecked(chosen);
+        dot->setChecked(chosen);
+        column->addWidget(box);
+        column->addWidget(frame);
+        buttons << box << dot;
+    }
+    disabled.setEnabled(false);
+    disabled.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&disabled));
+    QVERIFY(buttons[1]->isChecked() == false && buttons[3]->isChecked());
+    QVERIFY2(buttons[0]->grab().toImage() != buttons[2]->grab().toImage(), "check box");
+    QVERIFY2(buttons[1]->grab().toImage() != buttons[3]->grab().toImage(), "radio button");
 }
 
 QTEST_MAIN(TestSkinManager)

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/FormEnter.h"
+#include "core/UnitDM1.h"
 
 namespace Ui {
 class TFormAplicacoes1;
@@ -41,9 +42,9 @@ public:
     QMenu *PopupMenu1 = nullptr;
     QAction *Copiadadosemportugues1 = nullptr;
 
-    // What the editor is opened for (0 new, 1 change, 2 delete) and the application; taken
+    // What the editor is opened for (new, change or delete) and the application; taken
     // from the open application list when the window is shown.
-    int EditMode = 0;
+    TOpcoes EditMode = opNew;
     qint32 CurrentId = 0;
 
     // Language versions: index = id_lang = tab index.

@@ -2,6 +2,7 @@
 // TFormAplicacoesManutencao: the application list of maintenance mode; its column widths are
 // the user's.
 #include "catalogue/UnitBase.h"
+#include "core/UnitDM1.h"
 
 class TFormAplicacoesManutencao : public TFormBase {
     Q_OBJECT
@@ -11,7 +12,7 @@ public:
 
     // Read by the application editor.
     qint32 CurrentId = 0;
-    quint8 EditMode = 0;
+    TOpcoes EditMode = opNew;
 
 public Q_SLOTS:
     void FormCreate() override;

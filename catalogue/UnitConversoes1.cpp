@@ -72,7 +72,7 @@ void TFormConversoes1::FormCreate()
     AppContext::Translate(this);
 }
 
-int TFormConversoes1::editMode() const
+TOpcoes TFormConversoes1::editMode() const
 {
     return ConversionListForm ? ConversionListForm->EditMode : opNew;
 }
@@ -98,7 +98,7 @@ void TFormConversoes1::FormShow()
     ChangeSaved = false;
     m_loading = true;
     ClearFormFields(this);
-    const int mode = editMode();
+    const TOpcoes mode = editMode();
     if (mode == opNew) {
         setWindowTitle(CONST_4);
     } else {
@@ -239,7 +239,7 @@ bool TFormConversoes1::CheckInput(const Conversion &c)
 
 void TFormConversoes1::Button1Click()
 {
-    const int mode = editMode();
+    const TOpcoes mode = editMode();
     if (mode == opDelete) {
         deleteRow();
         return;

@@ -7,6 +7,7 @@
 
 #include "core/ConversionStore.h"
 #include "core/FormEnter.h"
+#include "core/UnitDM1.h"
 
 namespace Ui { class TFormConversoes1; }
 
@@ -43,8 +44,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // What the list handed over: 0 new, 1 change, 2 delete, and the row as stored.
-    int editMode() const;
+    // What the list handed over (new, change or delete) and the row as stored.
+    TOpcoes editMode() const;
     ConversionStore::Conversion storedRow() const;
     ConversionStore::Conversion editedRow() const;
     // The maker rules: the stored spelling adopted, the catalogue's own maker refused, a

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "catalogue/UnitBase.h"
+#include "core/UnitDM1.h"
 
 class TFormConversoesManutencao : public TFormBase {
     Q_OBJECT
@@ -12,7 +13,7 @@ public:
 
     // Read by the conversion editor: the current row and what the editor is opened for.
     QString CurrentOem, CurrentNumOem, CurrentNumKvo, CurrentPreco;
-    quint8 EditMode = 0;
+    TOpcoes EditMode = opNew;
 
 public Q_SLOTS:
     void FormCreate() override;

@@ -751,7 +751,9 @@ int TFormMainCatalogo::CheckProgramUpdate()
                 result = -1;
                 ShowError(failure);
             }
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            // The offer goes on with the next entry; the log keeps why this one stopped.
+            qWarning("The program update was not offered: %s", e.what());
         }
     }
     return result;

@@ -294,7 +294,9 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
         try {
             run(m_connection, QStringLiteral("rollback to referencia"));
             run(m_connection, QStringLiteral("release referencia"));
-        } catch (...) {
+        } catch (const std::exception &e) {
+            // The first failure is the one the user sees; this one goes to the log.
+            qWarning("Rollback of the cross reference failed: %s", e.what());
         }
         throw;
     }

@@ -147,7 +147,9 @@ QString TAutoUpdate::ReadServerVersion()
         for (const QString &name : m_ftp->listNames(FTPDir))
             if (name.endsWith(QLatin1String(".ver"), Qt::CaseInsensitive))
                 return name.left(name.size() - 4);
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        // No listing means no newer version; the log keeps the reason.
+        qWarning("The server's program version could not be read: %s", qUtf8Printable(e.message()));
     }
     return QStringLiteral("0.0.0.0");
 }

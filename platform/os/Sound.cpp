@@ -1,7 +1,10 @@
+// Wave sounds and beeps: one sound plays at a time, and a sound that cannot play is only logged.
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+
+#include <exception>
 
 #include "platform/os/Os.h"
 
@@ -51,7 +54,9 @@ void playWave(const QString &file)
 #else
         Q_UNUSED(file);
 #endif
-    } catch (...) {
+    } catch (const std::exception &e) {
+        // A sound is never worth an error window; the log says why it stayed silent.
+        qWarning("The sound %s could not be played: %s", qUtf8Printable(file), e.what());
     }
 }
 

@@ -1,3 +1,4 @@
+// Windows-1252 and ISO-8859-1 text both ways; what a code page cannot hold becomes "?".
 #include <QStringDecoder>
 #include <QStringEncoder>
 

@@ -1,3 +1,4 @@
+// The EMF export: one enhanced metafile per page through libEMF, texts and lines kept as such.
 #include <QFile>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The HTML, XHTML and RTF exports: each page's texts written out in reading order.
 #include <QSaveFile>
 
 #include <algorithm>

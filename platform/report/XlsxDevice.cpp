@@ -1,3 +1,4 @@
+// The Excel export: one sheet through libxlsxwriter, a row per printed line, numbers kept as numbers.
 #include <QFile>
 #include <QHash>
 #include <QLocale>

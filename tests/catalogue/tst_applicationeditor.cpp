@@ -131,7 +131,7 @@ class TestApplicationEditor : public QObject {
     std::unique_ptr<TFormAplicacoes1> editor(int mode, int id = 0)
     {
         auto w = std::make_unique<TFormAplicacoes1>();
-        w->EditMode = mode;
+        w->EditMode = TOpcoes(mode);
         w->CurrentId = id;
         w->show();
         w->activateWindow();

@@ -99,7 +99,7 @@ class TestConversionEditor : public QObject {
     // The editor as the list opens it, shown without its modal loop.
     TFormConversoes1 *open(int mode, const QStringList &row = {})
     {
-        ConversionListForm->EditMode = quint8(mode);
+        ConversionListForm->EditMode = TOpcoes(mode);
         if (!row.isEmpty()) {
             ConversionListForm->CurrentOem = row.value(0);
             ConversionListForm->CurrentNumOem = row.value(1);
@@ -474,7 +474,7 @@ private Q_SLOTS:
             QTest::mouseClick(byName<QPushButton>(editor, "Button1"), Qt::LeftButton);
         });
         QTest::mouseClick(byName<QToolButton>(list, "dbNavBtnEdit"), Qt::LeftButton);
-        QCOMPARE(list->EditMode, quint8(opEdit));
+        QCOMPARE(list->EditMode, opEdit);
         QCOMPARE(list->ClientDataSet1->fieldText("Preço"), QStringLiteral("99"));
         QCOMPARE(list->CurrentPreco, QStringLiteral("99"));
 
@@ -486,7 +486,7 @@ private Q_SLOTS:
             QTest::mouseClick(byName<QPushButton>(editor, "Button1"), Qt::LeftButton);
         });
         QTest::keyClick(byName<QTableView>(list, "DBGrid1"), Qt::Key_Delete);
-        QCOMPARE(list->EditMode, quint8(opDelete));
+        QCOMPARE(list->EditMode, opDelete);
         // The refresh found no rows: the list collapsed again.
         QVERIFY(byName<QTableView>(list, "DBGrid1")->isHidden());
         QVERIFY(!conv().join(' ').contains("O'NEIL"));

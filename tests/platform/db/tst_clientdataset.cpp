@@ -1,3 +1,4 @@
+// ClientDataSet: parameters, navigation with the VCL meaning of Bof and Eof, fields, indexes and its grid model.
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>

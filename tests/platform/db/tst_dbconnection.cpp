@@ -1,3 +1,4 @@
+// Connection: opening the catalogue file and its errors, locks, transactions, statement errors.
 #include <QFile>
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// The Jet text rules on SQLite: case-insensitive collation and LIKE, and the row callbacks.
 #include <QtTest>
 
 #include "platform/common/Exception.h"

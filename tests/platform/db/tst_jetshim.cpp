@@ -1,3 +1,4 @@
+// The Jet statement shim: alter column in place or by rebuilding the table, data and keys kept.
 #include <QtTest>
 
 #include "platform/common/Exception.h"

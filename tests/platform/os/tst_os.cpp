@@ -1,3 +1,4 @@
+// The OS services: program location and version, user values, the private temporary folder, code pages.
 #include <QApplication>
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// The single-instance guard: a second start hands its arguments to the first, in one process and across two.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>

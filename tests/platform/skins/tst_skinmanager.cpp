@@ -1,3 +1,4 @@
+// SkinManager: the skins found in the folder, their style sheets and applying them to the windows.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// AlertWindow: every message fits the window.
 #include <QLabel>
 #include <QScreen>
 #include <QTest>

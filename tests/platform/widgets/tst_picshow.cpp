@@ -1,3 +1,4 @@
+// PicShow: every transition style ends on the picture, settings are clamped, deletion mid-transition is safe.
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QPainter>

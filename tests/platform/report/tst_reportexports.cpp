@@ -10,6 +10,7 @@
 #include "platform/report/Device.h"
 #include "platform/report/Report.h"
 
+#include "tests/common/FullDisk.h"
 #include "tests/platform/report/ReportFixture.h"
 
 using namespace report;
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void withoutPrinterFilesStillWork();
     void unwritableFileLeavesNothing_data();
     void unwritableFileLeavesNothing();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
 
 private:
     QString printAndConvert(Device &dev, const QString &name, const QString &filter, const QString &extension);
@@ -381,6 +384,58 @@ void TestReportExports::unwritableFileLeavesNothing()
     }
     QVERIFY(failed);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("afile")});
+    QVERIFY(deviceProducedFiles(*dev).isEmpty());
+}
+
+void TestReportExports::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("tmpfs");
+    for (const DeviceType &t : deviceTypes())
+        if (t.name != QLatin1String("Printer")) {
+            QTest::newRow(qPrintable(t.name + QStringLiteral(", file size limit"))) << t.name << false;
+            QTest::newRow(qPrintable(t.name + QStringLiteral(", full tmpfs"))) << t.name << true;
+        }
+}
+
+void TestReportExports::fullDiskKeepsTheOldFile()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, tmpfs);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    Tmpfs disk(folder);
+    if (tmpfs && !disk.mounted)
+        QSKIP("no tmpfs can be mounted here (it needs the super-user)");
+    const DeviceType *t = findDeviceType(type);
+    std::unique_ptr<Device> dev = t->create();
+    const QString file = folder + QStringLiteral("/saída.") + t->extension;
+    setDeviceFileName(*dev, file);
+    // The file a print before wrote; a device writing a page a file wrote its first page.
+    const bool paged = dynamic_cast<PagedFileDevice *>(dev.get()) != nullptr;
+    const QString old = paged ? PagedFileDevice::pageFileName(file, 1) : file;
+    {
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the print before");
+    }
+    if (tmpfs)
+        disk.fill();
+    ExportReport r;
+    QString message;
+    try {
+        const FileSizeLimit limit(tmpfs ? RLIM_INFINITY : 1024);
+        r.report.print(*dev);
+    } catch (const Exception &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar")), qPrintable(message));
+    QFile f(old);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("the print before"));
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{QFileInfo(old).fileName()});
     QVERIFY(deviceProducedFiles(*dev).isEmpty());
 }
 

@@ -96,10 +96,13 @@ void TFormReportFiltro::buildReport()
                                        c.width, 0.16);
             t->font = titleFont;
             t->alignment = align;
+            t->shrinkToFit = true;
         }
+        // A value wider than its column is set smaller rather than run into the next one.
         Item *f = detail->addField(QStringLiteral("ppDBText%1").arg(i + 1), QLatin1String(c.field), left, 0, c.width, 0.16);
         f->font = QFont(QStringLiteral("Arial"), 8);
         f->alignment = align;
+        f->shrinkToFit = true;
         left += c.width + kGap;
     }
     // Titles over the pairs of columns, found by their first field, with a line spanning both.

@@ -89,7 +89,7 @@ QList<Word> pdfWords(const QString &file)
     return words;
 }
 
-// The words of the first line holding first, from first on, as one box.
+// The box of the first run of words equal to texts; null when there is none.
 QRectF phrase(const QList<Word> &words, const QStringList &texts)
 {
     for (int i = 0; i + texts.size() <= words.size(); ++i) {
@@ -103,6 +103,30 @@ QRectF phrase(const QList<Word> &words, const QStringList &texts)
             return box;
     }
     return QRectF();
+}
+
+// The words of a print and the columns they must stay in, inches from the left margin.
+struct InColumn {
+    QStringList words;
+    double left, width;
+};
+
+void expectInColumns(const QString &pdf, const QList<InColumn> &values)
+{
+    const QList<Word> words = pdfWords(pdf);
+    const double margin = 0.25;  // 6.35 mm
+    for (const InColumn &v : values) {
+        const QRectF box = phrase(words, v.words);
+        QVERIFY2(!box.isNull(), qPrintable(v.words.join(QLatin1Char(' '))));
+        const double left = (margin + v.left) * 72 - 0.5, right = (margin + v.left + v.width) * 72 + 0.5;
+        QVERIFY2(box.left() >= left && box.right() <= right,
+                 qPrintable(QStringLiteral("%1: %2..%3 outside %4..%5")
+                                .arg(v.words.join(QLatin1Char(' ')))
+                                .arg(box.left())
+                                .arg(box.right())
+                                .arg(left)
+                                .arg(right)));
+    }
 }
 
 } // namespace
@@ -129,6 +153,7 @@ private Q_SLOTS:
     void crossReferenceIsNotEnteredWhileBuilding();
     void crossReferenceCancelAndEmpty();
     void crossReferenceKeepsEachValueInItsColumn();
+    void conversionKeepsEachValueInItsColumn();
     void crossReferenceCountsEveryBaseNumber_data();
     void crossReferenceCountsEveryBaseNumber();
     void crossReferenceHearsCancelWhenNothingIsKept();
@@ -498,32 +523,26 @@ void TestReports::crossReferenceKeepsEachValueInItsColumn()
         click(w, "Button1");
     });
     QCOMPARE(env.prints, 1);
-    const QList<Word> words = pdfWords(env.folder.file(QStringLiteral("print1.pdf")));
-    // Columns of 1.25 inch, 1.3 apart, from the left margin (6.35 mm) and a small gap.
-    const auto column = [](int c) {
-        const double left = (0.25 + 0.05 + c * 1.3) * 72;
-        return QRectF(left - 0.5, 0, 1.25 * 72 + 1, 1000);
-    };
-    const struct {
-        QStringList words;
-        int column;
-    } values[] = {
-        {{"MASSEY", "FERGUSON"}, 2},     {{"MERCEDES-BENZ"}, 3},       {{"Mann"}, 4},
-        {{"KS100"}, 0},                  {{"MF12345678901234567W"}, 2}, {{"MB98765432109876543W"}, 3},
-        {{"KS12345678901234567W"}, 0},   {{"ABCDEFGHIJ1234567890"}, 4}, {{"Núm.Original"}, 1},
-    };
-    for (const auto &v : values) {
-        const QRectF box = phrase(words, v.words);
-        QVERIFY2(!box.isNull(), qPrintable(v.words.join(QLatin1Char(' '))));
-        const QRectF col = column(v.column);
-        QVERIFY2(box.left() >= col.left() && box.right() <= col.right(),
-                 qPrintable(QStringLiteral("%1: %2..%3 outside %4..%5")
-                                .arg(v.words.join(QLatin1Char(' ')))
-                                .arg(box.left())
-                                .arg(box.right())
-                                .arg(col.left())
-                                .arg(col.right())));
-    }
+    // Columns of 1.25 inch, 1.3 apart, after a small gap.
+    const auto column = [](const QStringList &words, int c) { return InColumn{words, 0.05 + c * 1.3, 1.25}; };
+    expectInColumns(env.folder.file(QStringLiteral("print1.pdf")),
+                    {column({"MASSEY", "FERGUSON"}, 2), column({"MERCEDES-BENZ"}, 3), column({"Mann"}, 4),
+                     column({"KS100"}, 0), column({"MF12345678901234567W"}, 2), column({"MB98765432109876543W"}, 3),
+                     column({"KS12345678901234567W"}, 0), column({"ABCDEFGHIJ1234567890"}, 4),
+                     column({"Núm.Original"}, 1)});
+}
+
+// The conversion report's columns hold the widest numbers too.
+void TestReports::conversionKeepsEachValueInItsColumn()
+{
+    ReportsEnv env(kPortuguese, 0);
+    env.exec(QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values "
+                            "('MASSEY FERGUSON WWW', 'WWWWWWWWWWWWWWWWWWWW', 'AR100', '99.999,99', '')"));
+    env.runMenu("Converses3", [&](QWidget *w) { click(w, "Button1"); });
+    QCOMPARE(env.prints, 1);
+    expectInColumns(env.folder.file(QStringLiteral("print1.pdf")),
+                    {{{"MASSEY", "FERGUSON", "WWW"}, 0.05, 1.6}, {{"WWWWWWWWWWWWWWWWWWWW"}, 1.7, 1.55},
+                     {{"99.999,99"}, 3.3, 0.8}, {{"Núm.Fabricante"}, 1.7, 1.55}, {{"Número", "Ombrix"}, 4.3, 1.35}});
 }
 
 void TestReports::crossReferenceCountsEveryBaseNumber_data()

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "core/WindowTools.h"
+
 void EnterPressesFocusedButton::install(QWidget *window)
 {
     auto *filter = new EnterPressesFocusedButton(window);
@@ -15,7 +17,7 @@ bool EnterPressesFocusedButton::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+    if (!IsEnterKey(key->key()))
         return false;
     if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
         return false;

@@ -5,13 +5,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 #include "core/Messages.h"
+#include "core/WindowTools.h"
 
 #include "reports/DialogKeys.h"
 #include "reports/PrintSettings.h"
@@ -143,11 +143,7 @@ void TFormRBPrepareMargens::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         // Centred on the screen, not over the window that opened it.
-        if (const QScreen *s = screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(s->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        CenterOnScreen(this);
         FormShow();
     }
 }
@@ -290,8 +286,7 @@ bool TFormRBPrepareMargens::eventFilter(QObject *watched, QEvent *event)
         // the value holds whichever way the focus goes, Cancel included; a refused value
         // keeps the focus in its field.
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+        if (IsEnterKey(key->key()) && !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
             if (applyField(field))
                 focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
             return true;

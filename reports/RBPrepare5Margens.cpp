@@ -11,7 +11,9 @@
 #include <algorithm>
 
 #include "core/Messages.h"
+#include "core/WindowTools.h"
 
+#include "reports/DialogKeys.h"
 #include "reports/PrintSettings.h"
 
 using namespace report;
@@ -33,7 +35,7 @@ TppUpDown::TppUpDown(QWidget *parent) : QWidget(parent)
     }
 }
 
-void TppPageImage::setPage(const PrinterSetup &setup, Units units, int columns, double columnWidth)
+void TppPageImage::setPage(const PrinterSetup &setup, Units units, int columns, double spacing)
 {
     QSizeF mm;
     if (!paperSize(setup.paperName, &mm))
@@ -47,7 +49,7 @@ void TppPageImage::setPage(const PrinterSetup &setup, Units units, int columns, 
     m_left = toMM(setup.marginLeft);
     m_right = toMM(setup.marginRight);
     m_columns = columns;
-    m_columnWidth = toMM(columnWidth);
+    m_spacing = toMM(spacing);
     update();
 }
 
@@ -74,14 +76,18 @@ void TppPageImage::paintEvent(QPaintEvent *)
                       (m_paper.width() - left - right) * scale, (m_paper.height() - top - bottom) * scale);
     p.setPen(QPen(Qt::blue, 1, Qt::DashLine));
     p.drawRect(area);
+    // The columns share the printable width, the label spacing between each two.
     const int columns = std::max(1, m_columns);
-    const double columnWidth = m_columnWidth > 0 ? m_columnWidth * scale : area.width() / columns;
+    if (columns < 2)
+        return;
+    const double gap = std::clamp(m_spacing * scale, 0.0, area.width() / (columns - 1));
+    const double columnWidth = (area.width() - gap * (columns - 1)) / columns;
     p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
     for (int c = 1; c < columns; ++c) {
-        const double x = area.left() + c * columnWidth;
-        if (x >= area.right())
-            break;
-        p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        const double right = area.left() + c * columnWidth + (c - 1) * gap;
+        p.drawLine(QPointF(right, area.top()), QPointF(right, area.bottom()));
+        if (gap > 0)
+            p.drawLine(QPointF(right + gap, area.top()), QPointF(right + gap, area.bottom()));
     }
 }
 
@@ -89,6 +95,7 @@ TFormRBPrepareMargens::TFormRBPrepareMargens(QWidget *parent) : QDialog(parent),
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    EnterPressesFocusedButton::install(this);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TFormRBPrepareMargens::btnCancelClick);
     FormCreate();
 }
@@ -135,6 +142,8 @@ void TFormRBPrepareMargens::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        // Centred on the screen, not over the window that opened it.
+        CenterOnScreen(this);
         FormShow();
     }
 }
@@ -185,7 +194,7 @@ void TFormRBPrepareMargens::ShowValues()
         ui->edtBottomOffset->setText(PrintSettings::floatToText(Band->bottomOffset));
     }
     ui->edtColumns->setText(QString::number(Report->columns()));
-    PageImage->setPage(*PrinterSetup, Report->units(), Report->columns(), Report->columnWidth());
+    PageImage->setPage(*PrinterSetup, Report->units(), Report->columns(), Band ? Band->bottomOffset : 0);
 }
 
 void TFormRBPrepareMargens::stepField(int field, int direction)
@@ -205,10 +214,10 @@ void TFormRBPrepareMargens::stepField(int field, int direction)
     ShowValues();
 }
 
-void TFormRBPrepareMargens::applyField(int field)
+bool TFormRBPrepareMargens::applyField(int field)
 {
     if (!Report)
-        return;
+        return true;
     const QString text = edit(field)->text();
     const Language language = Report->language();
     // A negative value (or no columns) would only be refused when printing; say so now and
@@ -216,6 +225,7 @@ void TFormRBPrepareMargens::applyField(int field)
     auto refuse = [this](const QString &message) {
         ShowError(message);
         ShowValues();
+        return false;
     };
     if (field == ColumnsField) {
         bool ok = false;
@@ -225,7 +235,7 @@ void TFormRBPrepareMargens::applyField(int field)
         if (columns < 1)
             return refuse(packText(language, Text::BadColumns).arg(columns));
         Report->setColumns(columns);
-        return;
+        return true;
     }
     const std::optional<double> value = PrintSettings::textToFloat(text);
     if (field <= RightField) {
@@ -236,23 +246,24 @@ void TFormRBPrepareMargens::applyField(int field)
         }
         *marginOf(field) = margin;
         ShowValues();
-        return;
+        return true;
     }
     const double v = value.value_or(0);
     if (field == ColumnWidthField) {
         if (v < 0)
             return refuse(packText(language, Text::BadColumnWidth).arg(text));
         Report->setColumnWidth(v);
-        return;
+        return true;
     }
     if (!Band)
-        return;
+        return true;
     if (v < 0)
         return refuse(packText(language, Text::NegativeBandHeight).arg(Band->name()));
     if (field == HeightField)
         Band->height = v;
     else
         Band->bottomOffset = v;
+    return true;
 }
 
 bool TFormRBPrepareMargens::eventFilter(QObject *watched, QEvent *event)
@@ -271,11 +282,13 @@ bool TFormRBPrepareMargens::eventFilter(QObject *watched, QEvent *event)
             && (!to || isAncestorOf(to)))
             applyField(field);
     } else if (event->type() == QEvent::KeyPress) {
-        // Enter moves on like Tab (Shift+Enter back); leaving the field applies it.
+        // Enter applies the field, then moves on like Tab (Shift+Enter back). Applied first,
+        // the value holds whichever way the focus goes, Cancel included; a refused value
+        // keeps the focus in its field.
         auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            && !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
-            focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
+        if (IsEnterKey(key->key()) && !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+            if (applyField(field))
+                focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
     }

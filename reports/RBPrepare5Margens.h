@@ -21,11 +21,11 @@ Q_SIGNALS:
     void stepped(int direction);  // +1 up, -1 down
 };
 
-// The page in miniature: paper, the margins and the columns.
+// The page in miniature: paper, the margins and the columns with the label spacing between.
 class TppPageImage : public QWidget {
 public:
     explicit TppPageImage(QWidget *parent = nullptr) : QWidget(parent) {}
-    void setPage(const report::PrinterSetup &setup, report::Units units, int columns, double columnWidth);
+    void setPage(const report::PrinterSetup &setup, report::Units units, int columns, double spacing);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -34,7 +34,7 @@ private:
     QSizeF m_paper;                   // mm, orientation applied
     double m_top = 0, m_bottom = 0, m_left = 0, m_right = 0;  // mm
     int m_columns = 1;
-    double m_columnWidth = 0;         // mm; 0: shared out
+    double m_spacing = 0;             // mm between two columns
 };
 
 class TFormRBPrepareMargens : public QDialog {
@@ -68,7 +68,8 @@ protected:
 
 private:
     enum Field { TopField, BottomField, LeftField, RightField, ColumnsField, ColumnWidthField, HeightField, OffsetField, FieldCount };
-    void applyField(int field);
+    // False when the value is refused (the field shows the report's value again).
+    bool applyField(int field);
     void stepField(int field, int direction);
     void ShowValues();
     QLineEdit *edit(int field) const;

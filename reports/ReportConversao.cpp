@@ -144,8 +144,11 @@ void TFormReportConversao::buildReport()
                                    c.width, 0.18);
         t->font.setBold(true);
         t->alignment = align;
+        // A value wider than its column is set smaller rather than run into the next one.
+        t->shrinkToFit = true;
         Item *f = detail->addField(QStringLiteral("ppDBText%1").arg(n), QLatin1String(c.field), c.left, 0.01, c.width, 0.17);
         f->alignment = align;
+        f->shrinkToFit = true;
         if (n == 1)
             f->font.setBold(true);
     }

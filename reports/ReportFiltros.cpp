@@ -96,24 +96,30 @@ void TFormReportFiltro::buildReport()
                                        c.width, 0.16);
             t->font = titleFont;
             t->alignment = align;
+            t->shrinkToFit = true;
         }
+        // A value wider than its column is set smaller rather than run into the next one.
         Item *f = detail->addField(QStringLiteral("ppDBText%1").arg(i + 1), QLatin1String(c.field), left, 0, c.width, 0.16);
         f->font = QFont(QStringLiteral("Arial"), 8);
         f->alignment = align;
+        f->shrinkToFit = true;
         left += c.width + kGap;
     }
-    // Titles over the pairs of columns, with a line spanning both.
+    // Titles over the pairs of columns, found by their first field, with a line spanning both.
     const struct {
         const char *title;
-        int first;
-    } spans[] = {{"  Aplicações  ", 3}, {"  Diâmetro  ", 7}, {"  Válvula  ", 11}};
+        const char *field;
+    } spans[] = {{"  Aplicações  ", "APLIC1"}, {"  Diâmetro  ", "DIA_EXT"}, {"  Válvula  ", "VAL_RET"}};
     for (const auto &s : spans) {
-        const double l = lefts[s.first];
-        const double w = lefts[s.first + 1] + kColumns[s.first + 1].width - l;
-        Item *t = header->addLabel(QStringLiteral("ppGroupTitle%1").arg(s.first), QString::fromUtf8(s.title), l, 0.28, w, 0.16);
+        int first = 0;
+        while (qstrcmp(kColumns[first].field, s.field) != 0)
+            ++first;
+        const double l = lefts[first];
+        const double w = lefts[first + 1] + kColumns[first + 1].width - l;
+        Item *t = header->addLabel(QStringLiteral("ppGroupTitle%1").arg(first), QString::fromUtf8(s.title), l, 0.28, w, 0.16);
         t->font = titleFont;
         t->alignment = Qt::AlignHCenter | Qt::AlignTop;
-        header->addLine(QStringLiteral("ppLine%1").arg(s.first), l, 0.45, w);
+        header->addLine(QStringLiteral("ppLine%1").arg(first), l, 0.45, w);
     }
 
     for (const char *name : {"ppDBText4", "ppDBText5"})

@@ -79,9 +79,14 @@ void PrepareApplications(ClientDataSet *ds, const ApplicationChoices &c, int lan
     } else {
         sql += QStringLiteral("(catalogo3='S')");
     }
-    // Jet joins texts with "+"; on SQLite that adds numbers, "||" joins them (NULL when a
-    // flag is NULL, as on Jet).
-    sql += QStringLiteral(" order by marca, modelo, motor, ano, catalogo||catalogo2||catalogo3, categoria");
+    // The catalogue flags joined, as Jet's "+" joins them, with every flag that is not "S"
+    // (NULL too) taken as "N": the group key counts them so, and rows of one group must sort
+    // together.
+    QStringList flags;
+    for (const char *flag : {"catalogo", "catalogo2", "catalogo3"})
+        flags << QStringLiteral("case when %1 = 'S' collate binary then 'S' else 'N' end").arg(QLatin1String(flag));
+    sql += QStringLiteral(" order by marca, modelo, motor, ano, ") + flags.join(QStringLiteral(" || "))
+         + QStringLiteral(", categoria");
     ds->close();
     ds->setCommandText(sql);
     if (!c.make.isEmpty())
@@ -193,11 +198,14 @@ struct Statement {
 // to two filters gives one row), each chosen maker's first conversion of that row's filter,
 // and the keep rule: some maker has the filter, or with commonOnly maker 1 and every other
 // chosen maker have it. The makers are looked up once per filter, not once per row: a base
-// maker has far more numbers than there are filters.
-Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int language)
+// maker has far more numbers than there are filters. perNumber, when given, is a function of
+// one argument called once for each base part number, kept or not.
+Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int language, const QString &perNumber = QString())
 {
     Statement st;
-    QString select = QStringLiteral("select b.oem, b.num_oem, b.num_kvo, b.preco, b.original");
+    // Every base part number passes through k, whether the keep rule takes it or not.
+    QString select = QStringLiteral("select b.oem, b.num_oem, b.num_kvo, b.preco, ")
+                   + (perNumber.isEmpty() ? QStringLiteral("b.original") : perNumber + QStringLiteral("(b.original) as original"));
     QString lookups = QStringLiteral("select f.num_kvo");
     QString joins;
     QStringList found;
@@ -213,7 +221,7 @@ Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int lan
                                 "and oem = :%1 limit 1)")
                      .arg(alias);
         // num_oem is never null in a conversion: null means the maker has none.
-        found << QStringLiteral("l.%1_num is not null").arg(alias);
+        found << QStringLiteral("%1_num is not null").arg(alias);
         st.values.insert(alias, c.makers[m]);
     }
     QString keep;
@@ -227,9 +235,10 @@ Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int lan
                             " row_number() over (partition by conv.num_oem collate binary order by conv.num_kvo) as n"
                             " from conv join filtro on filtro.codigo = conv.num_kvo and filtro.id_lang = :id_lang"
                             " where conv.oem = :base), l as materialized (")
-           + lookups + QStringLiteral(" from (select distinct num_kvo from b where n = 1) f") + joins + QStringLiteral(") ")
-           + select + QStringLiteral(" from b join l on l.num_kvo = b.num_kvo where b.n = 1 and (") + keep
-           + QStringLiteral(") order by b.num_oem, b.num_kvo");
+           + lookups + QStringLiteral(" from (select distinct num_kvo from b where n = 1) f") + joins
+           + QStringLiteral("), k as materialized (") + select
+           + QStringLiteral(" from b join l on l.num_kvo = b.num_kvo where b.n = 1) select * from k where (") + keep
+           + QStringLiteral(") order by num_oem, num_kvo");
     st.values.insert(QStringLiteral("id_lang"), language);
     st.values.insert(QStringLiteral("base"), c.base);
     return st;
@@ -256,16 +265,16 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
                               {language, c.base});
         total(count.next() ? count.value(0).toInt() : 0);
     }
-    const Statement st = crossReferenceStatement(c, language);
+    const Statement st = crossReferenceStatement(c, language, QStringLiteral("referencia_row"));
     // The rows go from the statement into the table inside SQLite; the callback is told of
-    // each one. A null is kept as an empty text.
+    // each base part number. A null is kept as an empty text.
     QStringList columns;
     for (const char *name : {"oem", "num_oem", "num_kvo", "preco"})
         columns << QStringLiteral("ifnull(%1, '')").arg(QLatin1String(name));
     for (const char *part : {"num", "preco"})
         for (int m = 1; m <= 6; ++m)
             columns << QStringLiteral("ifnull(m%1_%2, '')").arg(m).arg(QLatin1String(part));
-    columns << QStringLiteral("referencia_row(ifnull(original, ''))");
+    columns << QStringLiteral("ifnull(original, '')");
     const QString sql = QStringLiteral("insert into temp.") + m_name + QStringLiteral(" select ")
                         + columns.join(QStringLiteral(", ")) + QStringLiteral(" from (") + st.sql + QStringLiteral(")");
 

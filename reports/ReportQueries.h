@@ -53,8 +53,9 @@ public:
     // one row per base part number that is kept, in NUM_OEM order.
     static void PrepareStatement(ClientDataSet *ds, const Choices &choices, int language);
     // Empties the table and builds it anew. total is told the number of base part numbers
-    // first; step runs once per row the table takes and stops the build when it returns
-    // false. Returns false when stopped (the table is empty then).
+    // first; step runs once per base part number, whether the table takes its row or not,
+    // and stops the build when it returns false. Returns false when stopped (the table is
+    // empty then).
     bool Build(const Choices &choices, int language, const std::function<void(int total)> &total,
                const std::function<bool()> &step);
     void Clear();

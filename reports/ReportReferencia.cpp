@@ -169,8 +169,12 @@ void TFormReferencia::buildReport()
         Item *t = header->addLabel(QStringLiteral("ppLabel%1").arg(c + 4), c == 1 ? QStringLiteral("Núm.Original") : QString(),
                                    left, 0.3, kColumn - 0.05, 0.19);
         t->font.setBold(true);
+        // Makers' names and numbers run to 20 characters and more; each is set smaller
+        // until it holds in its column rather than running into the next.
+        t->shrinkToFit = true;
         Item *f = detail->addField(QStringLiteral("ppDBText%1").arg(c + 1), fields[c], left, 0, kColumn - 0.05, 0.15);
         f->font = numberFont;
+        f->shrinkToFit = true;
         if (c == 0)
             f->font.setBold(true);
         if (c != 1) {
@@ -178,6 +182,7 @@ void TFormReferencia::buildReport()
             Item *p = detail->addField(QStringLiteral("ppPreco%1").arg(maker), priceField(maker), left, kPriceTop,
                                        kColumn - 0.05, 0.15);
             p->font = priceFont;
+            p->shrinkToFit = true;
             m_prices[maker] = p;
         }
     }

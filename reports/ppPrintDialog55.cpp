@@ -14,6 +14,7 @@
 #include "core/Messages.h"
 #include "core/WindowTools.h"
 
+#include "reports/DialogKeys.h"
 #include "reports/PrintSettings.h"
 #include "reports/RBPrepare5Margens.h"
 #include "reports/ppPrintStatus.h"
@@ -50,6 +51,7 @@ TppPrintDialog55::TppPrintDialog55(QWidget *parent) : QDialog(parent), ui(new Ui
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    EnterPressesFocusedButton::install(this);
     connect(ui->btnOK, &QPushButton::clicked, this, &TppPrintDialog55::btnOKClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TppPrintDialog55::btnCancelClick);
     connect(ui->ButtonVisualizar, &QPushButton::clicked, this, &TppPrintDialog55::ButtonVisualizarClick);
@@ -290,14 +292,14 @@ void TppPrintDialog55::cbxPrintToFileClick()
     ui->edtPrintToFileName->setEnabled(toFile);
     ui->spbBrowse->setEnabled(toFile);
     ui->CheckBox1->setEnabled(toFile && !isPrinterFile(selectedType()));
-    ui->edtCopies->setEnabled(!ui->CheckBox1->isEnabled());
+    // A file is written once, the printer file too: its data carries a single copy.
+    ui->edtCopies->setEnabled(!toFile);
 }
 
 void TppPrintDialog55::cbxPrintToFileTypesChange()
 {
     const DeviceType *type = selectedType();
     ui->CheckBox1->setEnabled(ui->cbxPrintToFile->isChecked() && !isPrinterFile(type));
-    ui->edtCopies->setEnabled(!ui->CheckBox1->isEnabled());
     const QString name = ui->edtPrintToFileName->text();
     if (name.isEmpty() || !type || type->extension.isEmpty())
         return;
@@ -487,6 +489,12 @@ void TppPrintDialog55::unhookReport()
     m_report->onPrintingComplete = std::move(m_savedPrintingComplete);
 }
 
+void TppPrintDialog55::created()
+{
+    if (m_report && m_report->onPrintDialogCreate)
+        m_report->onPrintDialogCreate();
+}
+
 void TppPrintDialog55::DoPrintDialogCreate()
 {
     if (m_savedPrintDialogCreate)
@@ -526,6 +534,7 @@ void runPrintReportDialog(Report &report)
         ~Done() { ppPrintDialog55 = nullptr; }
     } done;
     dialog.hookReport();
+    dialog.created();
     dialog.exec();
 }
 
@@ -539,6 +548,7 @@ void runPackDialog(Report &report)
     {
         TppPrintDialog55 dialog(QApplication::activeWindow());
         dialog.setReport(&report);
+        dialog.created();
         if (dialog.exec() != QDialog::Accepted)
             return;
         pages = dialog.pageRequest();

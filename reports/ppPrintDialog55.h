@@ -41,6 +41,9 @@ public:
     // report's saved handler first.
     void hookReport();
     void unhookReport();
+    // Tells the report its print dialog exists (its OnPrintDialogCreate event), once the
+    // dialog has its report and, for PrintReport's dialog, its hooks.
+    void created();
 
 public Q_SLOTS:
     void FormCreate();

@@ -99,7 +99,10 @@ void OpenPrintResult(report::Report &report, bool display)
     if (!display || result.isEmpty() || !QFileInfo::exists(result)
         || device->deviceName().compare(QLatin1String("PrinterFile"), Qt::CaseInsensitive) == 0)
         return;
-    // The name is absolute, so the program's current folder stays as it is.
-    if (!os::shellOpen(result))
-        ShowDialog(QStringLiteral("Não pode abrir o arquivo \"%1\"").arg(result), mtError, mbOK);
+    // The name is absolute, so the program's current folder stays as it is. xdg-open tells
+    // by its exit whether some application took the file; that comes after the print.
+    os::shellOpen(result, [result](bool opened) {
+        if (!opened)
+            ShowDialog(QStringLiteral("Não pode abrir o arquivo \"%1\"").arg(result), mtError, mbOK);
+    });
 }

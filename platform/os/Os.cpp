@@ -8,8 +8,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QTimer>
 
 #include <cerrno>
+#include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,13 +218,56 @@ bool isReadOnlyMedium(const QString &path)
     return isReadOnlyMount(m);
 }
 
+namespace {
+
+// A name starting with "-" would be read by xdg-open as an option.
+QString shellOpenArgument(const QString &target)
+{
+    return target.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + target : target;
+}
+
+} // namespace
+
 bool shellOpen(const QString &target)
 {
     if (target.isEmpty())
         return false;
-    // A name starting with "-" would be read by xdg-open as an option.
-    const QString argument = target.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + target : target;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {argument});
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {shellOpenArgument(target)});
+}
+
+void shellOpen(const QString &target, std::function<void(bool opened)> opened)
+{
+    if (target.isEmpty()) {
+        QTimer::singleShot(0, [opened] { opened(false); });
+        return;
+    }
+    // Without a desktop of its own xdg-open may wait for the application it started; the
+    // process has no parent, so neither the caller's end nor the program's kills that
+    // application. Its output is not read.
+    auto *process = new QProcess;
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({shellOpenArgument(target)});
+    const QFileInfo info(target);
+    if (info.isAbsolute() && info.absoluteDir().exists())
+        process->setWorkingDirectory(info.absolutePath());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto told = std::make_shared<bool>(false);
+    auto tell = [process, opened, told](bool ok) {
+        if (*told)
+            return;
+        *told = true;
+        process->deleteLater();
+        opened(ok);
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [tell](int code, QProcess::ExitStatus status) { tell(status == QProcess::NormalExit && code == 0); });
+    QObject::connect(process, &QProcess::errorOccurred, process, [tell](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            tell(false);
+    });
+    process->start();
 }
 
 bool startDetached(const QString &program, const QStringList &args, const QString &workDir)

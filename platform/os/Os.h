@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace os {
 
 // Folder of the executable, without a trailing separator.
@@ -59,6 +61,10 @@ QString fromWindows1252Table(const QByteArray &bytes);
 
 // Hands a file or URL to the desktop (xdg-open); false when it could not be started.
 bool shellOpen(const QString &target);
+// The same, telling opened once, from the event loop, whether the desktop opened it:
+// false when xdg-open could not be started or ended with an error (no application for the
+// type, the application failed). xdg-open runs in the target's folder.
+void shellOpen(const QString &target, std::function<void(bool opened)> opened);
 bool startDetached(const QString &program, const QStringList &args, const QString &workDir = QString());
 
 // Plays a wave file asynchronously, stopping the one playing before; a missing file

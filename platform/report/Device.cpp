@@ -45,6 +45,20 @@ void replaceFile(const QString &from, const QString &to, Language language)
     }
 }
 
+void commitFile(QSaveFile &file, Language language)
+{
+    // What is still in the write buffer goes out on commit, where a failure is not told
+    // (a small export lies wholly in the buffer): it is flushed first, and checked.
+    const QString target = file.fileName();
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Exception(cannotWrite(language, target, reason));
+    }
+    if (!file.commit())
+        throw Exception(cannotWrite(language, target, file.errorString()));
+}
+
 } // namespace fileoutput
 
 using namespace fileoutput;
@@ -280,11 +294,8 @@ void PdfDevice::endJob()
     }
     d->writer.reset();
     const QString target = d->file->fileName();
-    const bool ok = d->file->commit();
-    const QString reason = d->file->errorString();
-    d->file.reset();
-    if (!ok)
-        throw Exception(cannotWrite(m_language, target, reason));
+    const std::unique_ptr<QSaveFile> file = std::move(d->file);
+    commitFile(*file, m_language);
     m_produced << target;
 }
 
@@ -526,39 +537,12 @@ QString PrinterFileDevice::resolvedFileName() const
     return QFileInfo(fileName).absoluteFilePath();
 }
 
-void PrinterFileDevice::setUpPrinter(QPrinter &printer, const JobInfo &job)
-{
-    // CUPS takes PDF from applications and runs the printer's own filters on it; that PDF is
-    // the job's data. No installed printer is needed for it.
-    if (printerNames().contains(job.printerName))
-        printer.setPrinterName(job.printerName);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(m_temp);
-}
-
 void PrinterFileDevice::beginJob(const JobInfo &job)
 {
-    m_produced.clear();
     const QString target = resolvedFileName();
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         throw Exception(cannotWrite(m_language, target, QStringLiteral("folder")));
-    m_temp = partName(target);
-    PrinterDevice::beginJob(job);
-}
-
-void PrinterFileDevice::endJob()
-{
-    PrinterDevice::endJob();
-    const QString target = resolvedFileName();
-    replaceFile(m_temp, target, m_language);
-    m_produced << target;
-}
-
-void PrinterFileDevice::abortJob()
-{
-    PrinterDevice::abortJob();
-    if (!m_temp.isEmpty())
-        QFile::remove(m_temp);
+    PdfDevice::beginJob(job);
 }
 
 // ---- register
@@ -594,8 +578,6 @@ QString deviceFileName(const Device &device)
 {
     if (auto f = dynamic_cast<const FileDevice *>(&device))
         return f->fileName;
-    if (auto p = dynamic_cast<const PrinterFileDevice *>(&device))
-        return p->fileName;
     return QString();
 }
 
@@ -603,16 +585,12 @@ void setDeviceFileName(Device &device, const QString &file)
 {
     if (auto f = dynamic_cast<FileDevice *>(&device))
         f->fileName = file;
-    else if (auto p = dynamic_cast<PrinterFileDevice *>(&device))
-        p->fileName = file;
 }
 
 QStringList deviceProducedFiles(const Device &device)
 {
     if (auto f = dynamic_cast<const FileDevice *>(&device))
         return f->producedFiles();
-    if (auto p = dynamic_cast<const PrinterFileDevice *>(&device))
-        return p->producedFiles();
     return {};
 }
 

@@ -96,7 +96,7 @@ public:
 
 protected:
     // fileName made absolute; throws when it is empty.
-    QString targetFile() const;
+    virtual QString targetFile() const;
     QStringList m_produced;
 };
 
@@ -211,7 +211,7 @@ public:
     static QString defaultPrinterName();
 
 protected:
-    // Prepares the QPrinter for a job; the printer-file output points it at a file.
+    // Prepares the QPrinter for a job: the printer it goes to.
     virtual void setUpPrinter(QPrinter &printer, const JobInfo &job);
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QPainter> m_painter;
@@ -219,28 +219,20 @@ protected:
 };
 
 // The printer's own data written to a file instead of the queue. On Linux an application
-// hands CUPS a PDF job, so that is what the file holds. An empty file name writes
+// hands CUPS a PDF job, so that is what the file holds; it is written as the PDF export
+// writes, so a failed run keeps the file that was there. An empty file name writes
 // "default.prn" in defaultFolder.
-class PrinterFileDevice : public PrinterDevice {
+class PrinterFileDevice : public PdfDevice {
 public:
     PrinterFileDevice();
     QString deviceName() const override { return QStringLiteral("PrinterFile"); }
-    bool isFileDevice() const override { return true; }
+    QString defaultExtension() const override { return QStringLiteral("prn"); }
     void beginJob(const JobInfo &job) override;
-    void endJob() override;
-    void abortJob() override;
-    QString fileName;
     QString defaultFolder;
-    QString defaultExtension() const { return QStringLiteral("prn"); }
     QString resolvedFileName() const;
-    QStringList producedFiles() const { return m_produced; }
 
 protected:
-    void setUpPrinter(QPrinter &printer, const JobInfo &job) override;
-
-private:
-    QString m_temp;
-    QStringList m_produced;
+    QString targetFile() const override { return resolvedFileName(); }
 };
 
 // Exports that keep the text and its place: the items of one page are collected, then

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <libEMF/emf.h>
 
 #include "platform/common/Exception.h"
@@ -29,11 +30,18 @@ struct EmfDevice::Private {
     {
         bool ok = true;
         if (dc) {
-            HENHMETAFILE meta = CloseEnhMetaFileWithFILE(dc);
-            ok = meta != 0;
-            if (meta)
-                DeleteEnhMetaFile(meta);
+            // libEMF writes the records here and throws when the stream fails (a full disk);
+            // the context is spent either way and must not be closed a second time.
+            const HDC closing = dc;
             dc = 0;
+            try {
+                HENHMETAFILE meta = CloseEnhMetaFileWithFILE(closing);
+                ok = meta != 0;
+                if (meta)
+                    DeleteEnhMetaFile(meta);
+            } catch (const std::exception &) {
+                ok = false;
+            }
         }
         if (file) {
             ok = std::ferror(file) == 0 && ok;

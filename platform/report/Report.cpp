@@ -127,6 +127,7 @@ public:
         Band *band = nullptr;
         int row = -1;     // data row (0-based); -1 without data
         int group = -1;   // the group of a group band
+        double offset = 0;  // points of the band printed on pages before (a memo flowing on)
     };
     enum class Phase { Title, Rows, EndFooters, Summary, Done };
     // Everything the flow of bands depends on; a copy taken at a page's start makes that
@@ -160,9 +161,21 @@ private:
     bool next(Instance *out);
     void fillQueue();
     double prepare(const Instance &in);
-    void draw(Band *band, double x, double y, double height);
+    // Draws the part of the band from `from` to `to` (points from the band's top) with the
+    // band's top at y; height is where its stretching memos end.
+    void draw(Band *band, double x, double y, double height, double from = 0, double to = kNoEnd);
+    // A band that can go on on the next page: its stretching memos flow on.
+    bool flows(const Band *band) const;
+    // Where on the band a page with avail points from the band's offset on ends: before
+    // the first memo line that would not fit whole.
+    double flowCut(const Instance &in, double avail) const;
     QString itemText(const Item &item) const;
     QStringList memoLines(const Item &item) const;
+    // The memo's lines as printed: its text after OnGetText, wrapped to its width.
+    QStringList printedLines(const Item &memo) const;
+    // The item's font, made smaller where shrinkToFit asks for it to hold text in width.
+    QFont fittedFont(const Item &item, const QString &text, double width) const;
+    static constexpr double kNoEnd = 1e300;
     double lineHeight(const QFont &font) const;
     void seek(int row);
     void calcVariables();
@@ -376,10 +389,66 @@ double Report::Engine::prepare(const Instance &in)
     if (band->printHeight == PrintHeight::Dynamic)
         for (const auto &i : band->items())
             if (i->visible && i->kind() == Item::Kind::Memo && i->stretch) {
-                const double memoH = memoLines(*i).size() * lineHeight(i->font);
+                const double memoH = printedLines(*i).size() * lineHeight(i->font);
                 h = std::max(h, pt(i->top) + memoH);
             }
     return h + pt(std::max(0.0, band->bottomOffset));
+}
+
+QStringList Report::Engine::printedLines(const Item &memo) const
+{
+    Item copy(memo.kind(), memo.name());
+    copy.text = itemText(memo);
+    copy.width = memo.width;
+    copy.font = memo.font;
+    copy.wordWrap = memo.wordWrap;
+    return memoLines(copy);
+}
+
+bool Report::Engine::flows(const Band *band) const
+{
+    if (band->printHeight != PrintHeight::Dynamic)
+        return false;
+    for (const auto &i : band->items())
+        if (i->visible && i->kind() == Item::Kind::Memo && i->stretch)
+            return true;
+    return false;
+}
+
+double Report::Engine::flowCut(const Instance &in, double avail) const
+{
+    double cut = in.offset + avail;
+    for (const auto &i : in.band->items()) {
+        if (!i->visible || i->kind() != Item::Kind::Memo || !i->stretch)
+            continue;
+        const double lh = lineHeight(i->font);
+        const double top = pt(i->top);
+        const qsizetype lines = printedLines(*i).size();
+        if (lh <= 0 || top + lines * lh <= cut + 0.01)
+            continue;
+        // The first line that does not end above the cut; a line taller than a whole page
+        // stays where it is, or the band would never end.
+        const double n = std::max(0.0, std::floor((cut + 0.01 - top) / lh));
+        const double lineTop = top + n * lh;
+        if (lineTop > in.offset + 0.01)
+            cut = std::min(cut, lineTop);
+    }
+    return cut;
+}
+
+QFont Report::Engine::fittedFont(const Item &item, const QString &text, double width) const
+{
+    QFont font = item.font;
+    if (!item.shrinkToFit || width <= 0 || font.pointSizeF() <= 0)
+        return font;
+    // Measured as the lines are; each try lands close, a few settle the hinting.
+    for (int tries = 0; tries < 4; ++tries) {
+        const double w = QFontMetricsF(font, measureDevice()).horizontalAdvance(text) * 72.0 / kMeasureDpi;
+        if (w <= width)
+            break;
+        font.setPointSizeF(std::max(0.5, font.pointSizeF() * width / w * 0.98));
+    }
+    return font;
 }
 
 QString Report::Engine::itemText(const Item &item) const
@@ -436,7 +505,7 @@ QString Report::Engine::itemText(const Item &item) const
     return text;
 }
 
-void Report::Engine::draw(Band *band, double x, double y, double height)
+void Report::Engine::draw(Band *band, double x, double y, double height, double from, double to)
 {
     if (!m_drawing || !band->visible)
         return;
@@ -446,6 +515,11 @@ void Report::Engine::draw(Band *band, double x, double y, double height)
             continue;
         const QRectF box(x + pt(i.left), y + pt(i.top), pt(i.width), pt(i.height));
         if (box.top() > y + height + 0.01)
+            continue;
+        // On a page a band goes on to, what began on a page before is not printed again,
+        // memo lines apart.
+        const bool memo = i.kind() == Item::Kind::Memo && i.stretch && band->printHeight == PrintHeight::Dynamic;
+        if (!memo && (pt(i.top) < from - 0.01 || pt(i.top) >= to - 0.01))
             continue;
         switch (i.kind()) {
         case Item::Kind::Line:
@@ -459,18 +533,15 @@ void Report::Engine::draw(Band *band, double x, double y, double height)
             break;
         case Item::Kind::Memo: {
             const double lh = lineHeight(i.font);
-            const QString text = itemText(i);
-            Item copy(i.kind(), i.name());
-            copy.text = text;
-            copy.width = i.width;
-            copy.font = i.font;
-            copy.wordWrap = i.wordWrap;
-            const QStringList lines = memoLines(copy);
-            const double limit = i.stretch && band->printHeight == PrintHeight::Dynamic ? y + height : box.bottom();
+            const QStringList lines = printedLines(i);
+            const double limit = memo ? y + height : box.bottom();
             const int hAlign = int(i.alignment & Qt::AlignHorizontal_Mask);
             for (int n = 0; n < lines.size(); ++n) {
                 const QRectF line(box.left(), box.top() + n * lh, box.width(), lh);
-                if (line.bottom() > limit + 0.01)
+                const double lineTop = line.top() - y;
+                if (lineTop < from - 0.01)
+                    continue;
+                if (lineTop >= to - 0.01 || line.bottom() > limit + 0.01)
                     break;
                 if (!lines.at(n).isEmpty())
                     dev->drawText(line, hAlign | Qt::AlignTop, lines.at(n), i.font, i.color);
@@ -480,7 +551,7 @@ void Report::Engine::draw(Band *band, double x, double y, double height)
         default: {
             const QString text = itemText(i);
             if (!text.isEmpty())
-                dev->drawText(box, int(i.alignment), text, i.font, i.color);
+                dev->drawText(box, int(i.alignment), text, fittedFont(i, text, box.width()), i.color);
             break;
         }
         }
@@ -562,11 +633,12 @@ bool Report::Engine::makePage(bool drawPage)
     bool placedOnPage = false;
     Instance in;
     while (next(&in)) {
-        const double h = prepare(in);
-        if (h <= 0) {
+        const double full = prepare(in);
+        if (full <= 0) {
             consume(in);
             continue;
         }
+        const double h = full - in.offset;  // what is left of the band
         const bool spans = in.band->kind() == BandKind::Title || in.band->kind() == BandKind::Summary || m_cols == 1;
         double top = spans ? std::max(y, pageBottom) : y;
         if (top + h > footerTop + 0.01) {
@@ -577,17 +649,38 @@ bool Report::Engine::makePage(bool drawPage)
                 s.hasPending = true;
                 continue;
             }
+            // Stretching memos taller than a page go on over the next pages, from here on,
+            // as much as fits printed on each; a shorter band goes whole to the next page.
+            const bool tallerThanAPage = h > footerTop - columnTop + 0.01;
+            if (flows(in.band) && (tallerThanAPage || !placedOnPage)) {
+                const double cut = flowCut(in, footerTop - top);
+                if (cut > in.offset + 0.01) {
+                    const double x = m_left + (spans ? 0 : column * m_colW);
+                    if (in.band->kind() == BandKind::Detail && in.offset <= 0)
+                        calcVariables();
+                    draw(in.band, x, top - in.offset, footerTop - top + in.offset, in.offset, cut);
+                    if (in.group >= 0)
+                        s.open[in.group] = in.band->kind() == BandKind::GroupHeader;
+                    s.lastRow = in.row;
+                    s.pending = in;
+                    s.pending.offset = cut;
+                    s.hasPending = true;
+                    placedOnPage = true;
+                    break;
+                }
+            }
             if (placedOnPage) {
                 s.pending = in;
                 s.hasPending = true;
                 break;
             }
-            // Taller than an empty page: it is printed cut at the footer, so the run goes on.
+            // Taller than an empty page and nothing flows on: printed cut at the footer, so
+            // the run goes on.
         }
         const double x = m_left + (spans ? 0 : column * m_colW);
-        if (in.band->kind() == BandKind::Detail)
+        if (in.band->kind() == BandKind::Detail && in.offset <= 0)
             calcVariables();
-        draw(in.band, x, top, std::min(h, footerTop - top));
+        draw(in.band, x, top - in.offset, std::min(full, footerTop - top + in.offset), in.offset);
         if (in.group >= 0)
             s.open[in.group] = in.band->kind() == BandKind::GroupHeader;
         s.lastRow = in.row;

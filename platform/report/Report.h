@@ -61,6 +61,7 @@ public:
     SystemVariable variable = SystemVariable::Date;
     bool stretch = false;              // Memo: grows the band to hold its text
     bool wordWrap = false;             // Memo wraps always
+    bool shrinkToFit = false;          // a one-line text too wide for its box is set smaller
     QString displayFormat;             // date and time variables: a QDateTime format
 
     // Line: drawn along the top (horizontal) or the left (vertical) of the item's box.

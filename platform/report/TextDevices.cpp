@@ -89,11 +89,8 @@ void TextExportDevice::endJob()
 {
     writeFooter(*d->file);
     const QString target = d->file->fileName();
-    const bool ok = d->file->commit();
-    const QString reason = d->file->errorString();
-    d.reset();
-    if (!ok)
-        throw Exception(cannotWrite(m_language, target, reason));
+    const std::shared_ptr<Private> done = std::move(d);
+    commitFile(*done->file, m_language);
     m_produced << target;
 }
 

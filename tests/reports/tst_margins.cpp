@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 
@@ -27,6 +28,8 @@ double valueOf(const Report &r, const QString &what)
         return r.printerSetup().marginTop;
     if (what == QLatin1String("left"))
         return r.printerSetup().marginLeft;
+    if (what == QLatin1String("right"))
+        return r.printerSetup().marginRight;
     if (what == QLatin1String("columns"))
         return r.columns();
     if (what == QLatin1String("width"))
@@ -60,6 +63,12 @@ private Q_SLOTS:
     void arrows();
     void anythingButOkPutsTheReportBack_data();
     void anythingButOkPutsTheReportBack();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void refusedByEnterKeepsTheFocus();
+    void centredOnTheScreen();
+    void miniatureSharesTheWidthWithTheSpacing_data();
+    void miniatureSharesTheWidthWithTheSpacing();
 
 private:
     void open(TFormRBPrepareMargens &m);
@@ -124,6 +133,11 @@ void TestMargins::leavingAFieldApplies_data()
     QTest::addColumn<double>("value");
     QTest::newRow("margin") << "edtMarginLeft" << PrintSettings::floatToText(1.25) << int(Qt::Key_Tab) << "left" << 1.25;
     QTest::newRow("margin by Enter") << "edtMarginTop" << PrintSettings::floatToText(0.75) << int(Qt::Key_Return) << "top" << 0.75;
+    // Back from the first field the focus comes round to Cancel: the value holds all the same.
+    QTest::newRow("first margin by Shift+Enter") << "edtMarginTop" << PrintSettings::floatToText(0.75)
+                                                 << int(Qt::Key_Return | Qt::ShiftModifier) << "top" << 0.75;
+    QTest::newRow("margin by the keypad's Enter") << "edtMarginRight" << PrintSettings::floatToText(1.5)
+                                                  << int(Qt::Key_Enter | Qt::KeypadModifier) << "right" << 1.5;
     QTest::newRow("margin not a number") << "edtMarginTop" << "abc" << int(Qt::Key_Tab) << "top" << 0.25;
     QTest::newRow("columns") << "edtColumns" << "4" << int(Qt::Key_Tab) << "columns" << 4.0;
     QTest::newRow("columns not a number") << "edtColumns" << "x" << int(Qt::Key_Return) << "columns" << 1.0;
@@ -146,7 +160,7 @@ void TestMargins::leavingAFieldApplies()
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key(leaveBy));
+    QTest::keyClick(edit, Qt::Key(leaveBy & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(leaveBy & Qt::KeyboardModifierMask));
     QVERIFY(!edit->hasFocus());
     QCOMPARE(valueOf(*m_report, what), value);
     QTest::mouseClick(child<QPushButton>(&m, "btnOK"), Qt::LeftButton);
@@ -262,6 +276,127 @@ void TestMargins::anythingButOkPutsTheReportBack()
     QCOMPARE(m_report->printerSetup().marginRight, before.marginRight);
     QCOMPARE(m_report->columns(), 3);
     QCOMPARE(m_report->band(BandKind::Detail)->height, 0.2);
+}
+
+void TestMargins::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<double>("right");
+    QTest::newRow("Ok keeps") << "btnOK" << int(QDialog::Accepted) << 0.75;
+    QTest::newRow("Cancelar puts back") << "btnCancel" << int(QDialog::Rejected) << 0.25;
+}
+
+void TestMargins::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, result);
+    QFETCH(double, right);
+    TFormRBPrepareMargens m;
+    open(m);
+    for (QPushButton *b : m.findChildren<QPushButton *>())
+        QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+    auto *edit = child<QLineEdit>(&m, "edtMarginRight");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, PrintSettings::floatToText(0.75));
+    auto *b = m.findChild<QPushButton *>(button);
+    // Tab to the button as a user would; the margin is applied on the way (unless to Cancel).
+    while (QApplication::focusWidget() != b)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(b, Qt::Key_Return);
+    QVERIFY(!m.isVisible());
+    QCOMPARE(m.result(), result);
+    QCOMPARE(m_report->printerSetup().marginRight, right);
+}
+
+void TestMargins::refusedByEnterKeepsTheFocus()
+{
+    TFormRBPrepareMargens m;
+    open(m);
+    auto *edit = child<QLineEdit>(&m, "edtMarginTop");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, PrintSettings::floatToText(-1));
+    int shown = 0;
+    onModal<QMessageBox>([&](QMessageBox *box) {
+        ++shown;
+        box->accept();
+    });
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(shown, 1);
+    QCOMPARE(m.focusWidget(), edit);
+    QCOMPARE(m_report->printerSetup().marginTop, 0.25);
+    QCOMPARE(edit->text(), PrintSettings::floatToText(0.25));
+}
+
+void TestMargins::centredOnTheScreen()
+{
+    // Opened from a window in a corner, it still stands in the middle of the screen.
+    QWidget opener;
+    opener.setGeometry(10, 10, 200, 150);
+    opener.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&opener));
+    TFormRBPrepareMargens m(&opener);
+    open(m);
+    const QPoint centre = m.screen()->availableGeometry().center();
+    QVERIFY2((m.frameGeometry().center() - centre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(m.frameGeometry().center().x()).arg(m.frameGeometry().center().y())));
+}
+
+void TestMargins::miniatureSharesTheWidthWithTheSpacing_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<double>("spacing");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("two labels, no spacing") << 2 << 0.0 << 1;
+    QTest::newRow("two labels an inch apart") << 2 << 1.0 << 2;
+    QTest::newRow("one column") << 1 << 1.0 << 0;
+}
+
+void TestMargins::miniatureSharesTheWidthWithTheSpacing()
+{
+    QFETCH(int, columns);
+    QFETCH(double, spacing);
+    QFETCH(int, lines);
+    m_report->setColumns(columns);
+    m_report->setColumnWidth(1);  // not the miniature's business: the columns share the page
+    m_report->detailBand()->bottomOffset = spacing;
+    TFormRBPrepareMargens m;
+    open(m);
+    QWidget *page = m.findChild<QWidget *>(QStringLiteral("PageImage"));
+    QVERIFY(page);
+    const QImage image = page->grab().toImage();
+    // The gray lines between the columns, as x positions.
+    const QRgb gray = QColor(Qt::gray).rgb();
+    QList<int> xs;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) == gray) {
+                if (xs.isEmpty() || x > xs.last() + 1)
+                    xs << x;
+                break;
+            }
+    QCOMPARE(xs.size(), lines);
+    if (lines == 0)
+        return;
+    // The paper's edges, black, across the middle: A4 is 8.27 inches wide.
+    int paperLeft = -1, paperRight = -1;
+    const int row = image.height() / 2;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, row) == QColor(Qt::black).rgb()) {
+            if (paperLeft < 0)
+                paperLeft = x;
+            paperRight = x;
+        }
+    QVERIFY(paperRight > paperLeft);
+    // Side by side around the middle of the page, an inch apart where asked.
+    const double middle = (xs.first() + xs.last()) / 2.0;
+    QVERIFY2(std::abs(middle - (paperLeft + paperRight) / 2.0) <= 2, qPrintable(QString::number(middle)));
+    if (lines == 2) {
+        const double inch = (paperRight - paperLeft) / 8.27;
+        QVERIFY2(std::abs((xs.last() - xs.first()) - inch) <= std::max(3.0, inch * 0.1), qPrintable(QString::number(xs.last() - xs.first())));
+    }
 }
 
 QTEST_MAIN(TestMargins)

@@ -79,6 +79,9 @@ private Q_SLOTS:
     void printFromThePreview();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void printDialogCreateFires();
 
 private:
     QString out(const QString &name) const { return m_dir->filePath(name); }
@@ -222,6 +225,7 @@ void TestPrintDialog::fileTypeChoices()
         name->setText(out(QStringLiteral("x.pdf")));
         chooseType(d, QStringLiteral("PrinterFile"));
         QVERIFY(!display->isEnabled());
+        QVERIFY(!copies->isEnabled());  // the printer's file carries one copy
         QCOMPARE(name->text(), out(QStringLiteral("x.prn")));
         chooseType(d, QStringLiteral("XLSX"));
         QVERIFY(display->isEnabled());
@@ -460,6 +464,83 @@ void TestPrintDialog::cancelLeavesNoFile()
     QCOMPARE(lastPage, 2);  // the run stopped after the page it was making
     QVERIFY(!errorShown);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+}
+
+void TestPrintDialog::enterPressesTheFocusedButton_data()
+{
+    // Enter (or the keypad's) on the focused button; "" keeps the focus where the dialog
+    // put it, on OK.
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("OK as the dialog opens") << "" << int(Qt::Key_Return) << "printed";
+    QTest::newRow("OK by the keypad's Enter") << "" << int(Qt::Key_Enter) << "printed";
+    QTest::newRow("Cancel") << "btnCancel" << int(Qt::Key_Return) << "closed";
+    QTest::newRow("Visualizar") << "ButtonVisualizar" << int(Qt::Key_Return) << "previewed";
+    QTest::newRow("Margens") << "ButtonMargens" << int(Qt::Key_Return) << "margins";
+    QTest::newRow("in the file name, no default button") << "edtPrintToFileName" << int(Qt::Key_Return) << "open";
+}
+
+void TestPrintDialog::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    const QString pdf = out(QStringLiteral("enter.pdf"));
+    QString happened = QStringLiteral("closed");
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        auto *ok = child<QPushButton>(d, "btnOK");
+        QCOMPARE(QApplication::focusWidget(), ok);
+        for (QPushButton *b : d->findChildren<QPushButton *>())
+            QVERIFY2(!b->isDefault(), qPrintable(b->objectName()));
+        chooseType(d, QStringLiteral("PDF"));
+        child<QLineEdit>(d, "edtPrintToFileName")->setText(pdf);
+        if (!focus.isEmpty()) {
+            QWidget *w = child(d, qPrintable(focus));
+            w->setFocus();
+            QCOMPARE(QApplication::focusWidget(), w);
+        }
+        m_watches << onModal<TppPrintPreview1>([&](TppPrintPreview1 *p) {
+            happened = QStringLiteral("previewed");
+            p->close();
+        });
+        m_watches << onModal<TFormRBPrepareMargens>([&](TFormRBPrepareMargens *m) {
+            happened = QStringLiteral("margins");
+            m->reject();
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        if (d->isVisible() && happened == QLatin1String("closed"))
+            happened = QStringLiteral("open");
+        if (d->isVisible())
+            click(d, "btnCancel");
+    });
+    PrintReport(*m_report);
+    if (QFileInfo::exists(pdf))
+        happened = QStringLiteral("printed");
+    QCOMPARE(happened, outcome);
+    if (outcome == QLatin1String("printed"))
+        QCOMPARE(pdfPages(pdf), 3);
+}
+
+void TestPrintDialog::printDialogCreateFires()
+{
+    // The report's own handler runs once the dialog exists, and is the report's again after.
+    int created = 0;
+    bool hadDialog = false;
+    m_report->onPrintDialogCreate = [&] {
+        ++created;
+        hadDialog = ppPrintDialog55 != nullptr;
+    };
+    int seen = -1;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        seen = created;
+        click(d, "btnCancel");
+    });
+    PrintReport(*m_report);
+    QCOMPARE(seen, 1);
+    QVERIFY(hadDialog);
+    m_report->onPrintDialogCreate();
+    QCOMPARE(created, 2);
 }
 
 int main(int argc, char **argv)

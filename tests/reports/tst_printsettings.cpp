@@ -55,6 +55,7 @@ private Q_SLOTS:
     void openPrintResultOpensTheFile();
     void openPrintResultNeverOpensPrinterFiles();
     void openPrintResultListsEveryPage();
+    void openPrintResultFailureIsShown_data();
     void openPrintResultFailureIsShown();
 
 private:
@@ -329,6 +330,8 @@ void TestPrintSettings::openPrintResultOpensTheFile()
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("1|") + r.textFileName);
+    QTest::qWait(100);  // xdg-open's exit has been heard: a success shows nothing
+    QVERIFY(!QApplication::activeModalWidget());
 
     // Without display nothing is opened, but the files are still listed.
     f.close();
@@ -374,9 +377,30 @@ void TestPrintSettings::openPrintResultListsEveryPage()
     QCOMPARE(rbExportedFiles, QString());
 }
 
+void TestPrintSettings::openPrintResultFailureIsShown_data()
+{
+    // xdg-open's own exit codes: 3 no application for the type, 4 the application failed.
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("no xdg-open") << -1;
+    QTest::newRow("no application for the type") << 3;
+    QTest::newRow("the application failed") << 4;
+}
+
 void TestPrintSettings::openPrintResultFailureIsShown()
 {
-    qputenv("PATH", QByteArray("/nonexistent"));
+    QFETCH(int, exitCode);
+    if (exitCode < 0) {
+        qputenv("PATH", QByteArray("/nonexistent"));
+    } else {
+        const QString bin = m_dir->filePath(QStringLiteral("bin"));
+        QDir().mkpath(bin);
+        QFile script(bin + QStringLiteral("/xdg-open"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(exitCode).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", bin.toLocal8Bit() + ':' + m_path);
+    }
     Report r;
     formResource(r, QStringLiteral("Doc"));
     r.showPrintDialog = false;
@@ -393,7 +417,7 @@ void TestPrintSettings::openPrintResultFailureIsShown()
     timer.start(20);
     r.onPrintingComplete = [&] { OpenPrintResult(r, true); };
     PrintReport(r);
-    QCOMPARE(shown, QStringLiteral("Não pode abrir o arquivo \"%1\"").arg(r.textFileName));
+    QTRY_COMPARE(shown, QStringLiteral("Não pode abrir o arquivo \"%1\"").arg(r.textFileName));
     QVERIFY(QFile::exists(r.textFileName));  // the print itself stands
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 
 #include "platform/storage/XmlFileStorage.h"
 
@@ -11,6 +12,7 @@
 
 #include "catalogue/AppContext.h"
 
+#include "reports/ReportQueries.h"
 #include "reports/ReportReferencia.h"
 
 #include "tests/platform/report/ReportFixture.h"
@@ -65,6 +67,68 @@ void click(QWidget *w, const char *button)
     QTest::mouseClick(byName<QPushButton>(w, button), Qt::LeftButton);
 }
 
+// A word of a PDF page where pdftotext -bbox finds it, in points.
+struct Word {
+    QString text;
+    QRectF box;
+};
+
+QList<Word> pdfWords(const QString &file)
+{
+    const QString html = fixture::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<Word> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QTextDocument decode;
+        decode.setHtml(m.captured(5));
+        words << Word{decode.toPlainText(), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
+    }
+    return words;
+}
+
+// The box of the first run of words equal to texts; null when there is none.
+QRectF phrase(const QList<Word> &words, const QStringList &texts)
+{
+    for (int i = 0; i + texts.size() <= words.size(); ++i) {
+        QRectF box;
+        bool all = true;
+        for (int k = 0; k < texts.size() && all; ++k) {
+            all = words.at(i + k).text == texts.at(k);
+            box = box.isNull() ? words.at(i + k).box : box.united(words.at(i + k).box);
+        }
+        if (all)
+            return box;
+    }
+    return QRectF();
+}
+
+// The words of a print and the columns they must stay in, inches from the left margin.
+struct InColumn {
+    QStringList words;
+    double left, width;
+};
+
+void expectInColumns(const QString &pdf, const QList<InColumn> &values)
+{
+    const QList<Word> words = pdfWords(pdf);
+    const double margin = 0.25;  // 6.35 mm
+    for (const InColumn &v : values) {
+        const QRectF box = phrase(words, v.words);
+        QVERIFY2(!box.isNull(), qPrintable(v.words.join(QLatin1Char(' '))));
+        const double left = (margin + v.left) * 72 - 0.5, right = (margin + v.left + v.width) * 72 + 0.5;
+        QVERIFY2(box.left() >= left && box.right() <= right,
+                 qPrintable(QStringLiteral("%1: %2..%3 outside %4..%5")
+                                .arg(v.words.join(QLatin1Char(' ')))
+                                .arg(box.left())
+                                .arg(box.right())
+                                .arg(left)
+                                .arg(right)));
+    }
+}
+
 } // namespace
 
 class TestReports : public QObject {
@@ -88,6 +152,13 @@ private Q_SLOTS:
     void crossReferenceReusesItsRows();
     void crossReferenceIsNotEnteredWhileBuilding();
     void crossReferenceCancelAndEmpty();
+    void crossReferenceKeepsEachValueInItsColumn();
+    void conversionKeepsEachValueInItsColumn();
+    void crossReferenceCountsEveryBaseNumber_data();
+    void crossReferenceCountsEveryBaseNumber();
+    void crossReferenceHearsCancelWhenNothingIsKept();
+    void filterGroupTitlesStandOverTheirColumns();
+    void applicationNullCatalogueFlagIsNotS();
 };
 
 void TestReports::filterReport_data()
@@ -435,6 +506,145 @@ void TestReports::crossReferenceCancelAndEmpty()
     QCOMPARE(rowsAfterCancel, 0);
     QCOMPARE(env.prints, 0);
     QCOMPARE(env.messages, QStringList{"Nenhum item encontrado para os fabricantes escolhidos."});
+}
+
+// Makers' names and numbers of twenty characters, side by side: each stays in its column.
+void TestReports::crossReferenceKeepsEachValueInItsColumn()
+{
+    ReportsEnv env(kPortuguese, 0);
+    env.exec(QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values "
+                            "('MASSEY FERGUSON', 'MF12345678901234567W', 'AR100', '', ''), "
+                            "('MERCEDES-BENZ', 'MB98765432109876543W', 'AR100', '', ''), "
+                            "('Kestor', 'KS12345678901234567W', 'LB300', '', '')"));
+    env.runMenu("ReferenciaCruzada", [&](QWidget *w) {
+        choose(w, "OEM1", "MASSEY FERGUSON");
+        choose(w, "OEM2", "MERCEDES-BENZ");
+        choose(w, "OEM3", "Mann");
+        click(w, "Button1");
+    });
+    QCOMPARE(env.prints, 1);
+    // Columns of 1.25 inch, 1.3 apart, after a small gap.
+    const auto column = [](const QStringList &words, int c) { return InColumn{words, 0.05 + c * 1.3, 1.25}; };
+    expectInColumns(env.folder.file(QStringLiteral("print1.pdf")),
+                    {column({"MASSEY", "FERGUSON"}, 2), column({"MERCEDES-BENZ"}, 3), column({"Mann"}, 4),
+                     column({"KS100"}, 0), column({"MF12345678901234567W"}, 2), column({"MB98765432109876543W"}, 3),
+                     column({"KS12345678901234567W"}, 0), column({"ABCDEFGHIJ1234567890"}, 4),
+                     column({"Núm.Original"}, 1)});
+}
+
+// The conversion report's columns hold the widest numbers too.
+void TestReports::conversionKeepsEachValueInItsColumn()
+{
+    ReportsEnv env(kPortuguese, 0);
+    env.exec(QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values "
+                            "('MASSEY FERGUSON WWW', 'WWWWWWWWWWWWWWWWWWWW', 'AR100', '99.999,99', '')"));
+    env.runMenu("Converses3", [&](QWidget *w) { click(w, "Button1"); });
+    QCOMPARE(env.prints, 1);
+    expectInColumns(env.folder.file(QStringLiteral("print1.pdf")),
+                    {{{"MASSEY", "FERGUSON", "WWW"}, 0.05, 1.6}, {{"WWWWWWWWWWWWWWWWWWWW"}, 1.7, 1.55},
+                     {{"99.999,99"}, 3.3, 0.8}, {{"Núm.Fabricante"}, 1.7, 1.55}, {{"Número", "Ombrix"}, 4.3, 1.35}});
+}
+
+void TestReports::crossReferenceCountsEveryBaseNumber_data()
+{
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<bool>("commonOnly");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("every row kept") << "Mann" << false << 3;
+    QTest::newRow("some kept") << "Fiat" << false << 2;
+    QTest::newRow("none kept") << "Fram" << false << 0;
+}
+
+// The bar's maximum is the number of base part numbers; it moves once for each of them.
+void TestReports::crossReferenceCountsEveryBaseNumber()
+{
+    QFETCH(QString, maker);
+    QFETCH(bool, commonOnly);
+    QFETCH(int, kept);
+    ReportsEnv env(kPortuguese, 0);
+    ReportQueries::CrossReferenceTable table(DMM->GetConnection());
+    ReportQueries::CrossReferenceTable::Choices c;
+    c.base = QStringLiteral("Kestor");
+    c.makers[0] = maker;
+    c.commonOnly = commonOnly;
+    int total = -1, steps = 0;
+    QVERIFY(table.Build(c, 0, [&](int t) { total = t; }, [&] { ++steps; return true; }));
+    QCOMPARE(total, 3);  // KS100, KS200, KS300; KS400's filter has no row
+    QCOMPARE(steps, total);
+    QCOMPARE(table.Count(), kept);
+}
+
+// Nothing kept: the build still lets window events through, so Cancel is heard.
+void TestReports::crossReferenceHearsCancelWhenNothingIsKept()
+{
+    ReportsEnv env(kPortuguese, 0);
+    env.runMenu("ReferenciaCruzada", [&](QWidget *w) {
+        auto *form = qobject_cast<TFormReferencia *>(w);
+        choose(w, "OEM1", "Fram");
+        QTimer::singleShot(0, form, [form] { form->Progress()->btnCancelClick(); });
+        click(w, "Button1");
+    });
+    QCOMPARE(env.prints, 0);
+    QCOMPARE(env.messages, QStringList());  // cancelled: no "nothing found"
+}
+
+void TestReports::filterGroupTitlesStandOverTheirColumns()
+{
+    ReportsEnv env(kPortuguese, 0);
+    byName<QAction>(env.main.get(), "Filtros2")->trigger();
+    QCOMPARE(env.prints, 1);
+    const QList<Word> words = pdfWords(env.folder.file(QStringLiteral("print1.pdf")));
+    const struct {
+        const char *title;
+        QStringList columns;
+    } groups[] = {{"Diâmetro", {"Externo", "Interno"}}, {"Válvula", {"Anti-Ret", "Alívio"}}};
+    for (const auto &g : groups) {
+        const QRectF title = phrase(words, {QString::fromUtf8(g.title)});
+        const QRectF first = phrase(words, {g.columns.first()}), second = phrase(words, {g.columns.last()});
+        QVERIFY(!title.isNull() && !first.isNull() && !second.isNull());
+        // Centred over its own two columns: inside them, its middle between them.
+        QVERIFY2(title.left() >= first.left() - 1 && title.right() <= second.right() + 1, g.title);
+        QVERIFY2(title.center().x() > first.right() - 1 && title.center().x() < second.left() + 1, g.title);
+    }
+    // "Altura" has no title over it.
+    const QRectF altura = phrase(words, {QStringLiteral("Altura")});
+    const QRectF diametro = phrase(words, {QStringLiteral("Diâmetro")});
+    QVERIFY(altura.right() < diametro.left());
+}
+
+// (S, NULL, N), (N, S, N), (S, N, N): one "E" group and one "S" group.
+void TestReports::applicationNullCatalogueFlagIsNotS()
+{
+    ReportsEnv env(kPortuguese, 0);
+    const QString app = QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, categoria, catalogo, "
+                                       "catalogo2, catalogo3, ar_1) values (?, 0, 'Scania', 'R 440', 'DC13', '2015', 'PE', ?, ?, ?, ?)");
+    env.exec(app, {10, "S", QVariant(), "N", "AR100"});
+    env.exec(app, {11, "N", "S", "N", "CB200"});
+    env.exec(app, {12, "S", "N", "N", "LB300"});
+    env.runMenu("Aplicaes3", [&](QWidget *w) {
+        choose(w, "cxComboBox1", "Scania");
+        click(w, "cxButton1");
+    });
+    QCOMPARE(env.prints, 1);
+    const QStringList lines = env.lastLines();
+    const auto count = [&](const QString &text) {
+        int n = 0;
+        for (int at = lineOf(lines, text); at >= 0; at = lineOf(lines, text, at + 1))
+            ++n;
+        return n;
+    };
+    QCOMPARE(count(QStringLiteral("R 440 DC13 2015 E PE")), 1);
+    QCOMPARE(count(QStringLiteral("R 440 DC13 2015 S PE")), 1);
+    // Each row under its own group's one header.
+    const int e = lineOf(lines, QStringLiteral("R 440 DC13 2015 E PE"));
+    const int sg = lineOf(lines, QStringLiteral("R 440 DC13 2015 S PE"));
+    const auto under = [&](const char *code, int header, int other) {
+        const int at = lineOf(lines, QLatin1String(code));
+        return at > header && (other < header || at < other);
+    };
+    QVERIFY(under("AR100", e, sg));
+    QVERIFY(under("LB300", e, sg));
+    QVERIFY(under("CB200", sg, e));
 }
 
 QTEST_MAIN(TestReports)

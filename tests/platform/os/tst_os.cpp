@@ -40,6 +40,8 @@ private Q_SLOTS:
     void mountsAndMedium();
     void shellOpenPassesOneArgument_data();
     void shellOpenPassesOneArgument();
+    void shellOpenTellsWhetherItOpened_data();
+    void shellOpenTellsWhetherItOpened();
     void startDetachedInFolder();
     void soundsNeverFail();
     void regionalSettings_data();
@@ -368,6 +370,52 @@ void tst_Os::shellOpenPassesOneArgument()
     QCOMPARE(QString::fromUtf8(result.readAll()), received + QLatin1Char('\n'));
     QVERIFY(!QFile::exists(QStringLiteral("pwned")));
     QVERIFY(!os::shellOpen(QString()));
+}
+
+void tst_Os::shellOpenTellsWhetherItOpened_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("opened") << QByteArray("pwd > \"$1.where\"\nexit 0\n") << true;
+    QTest::newRow("no application for the type") << QByteArray("pwd > \"$1.where\"\nexit 3\n") << false;
+    QTest::newRow("application failed") << QByteArray("pwd > \"$1.where\"\nexit 4\n") << false;
+    QTest::newRow("no xdg-open") << QByteArray() << false;
+}
+
+void tst_Os::shellOpenTellsWhetherItOpened()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, opened);
+    QTemporaryDir bin;
+    if (!script.isEmpty()) {
+        QFile f(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + script);
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("relatório.pdf"));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    int told = 0;
+    bool result = !opened;
+    os::shellOpen(target, [&](bool ok) {
+        ++told;
+        result = ok;
+    });
+    qputenv("PATH", oldPath);
+    QTRY_COMPARE_WITH_TIMEOUT(told, 1, 10000);
+    QCOMPARE(result, opened);
+    QTest::qWait(50);
+    QCOMPARE(told, 1);
+    if (!script.isEmpty()) {
+        // xdg-open ran in the file's folder.
+        QFile where(target + QStringLiteral(".where"));
+        QVERIFY(where.open(QIODevice::ReadOnly));
+        QCOMPARE(QFileInfo(QString::fromLocal8Bit(where.readAll().trimmed())).canonicalFilePath(),
+                 QFileInfo(folder.path()).canonicalFilePath());
+    }
 }
 
 void tst_Os::startDetachedInFolder()

@@ -71,6 +71,8 @@ private Q_SLOTS:
     void groupsBreakNestedWithFootersOnThePreviousRow();
     void groupHeaderIsReprintedOnTheNextPage();
     void stretchingMemoGrowsItsBand();
+    void memoTallerThanAPageFlowsOn_data();
+    void memoTallerThanAPageFlowsOn();
     void hooksChangeHeightVisibilityAndText();
     void unitsAndPaper_data();
     void unitsAndPaper();
@@ -194,6 +196,84 @@ void TestReportEngine::stretchingMemoGrowsItsBand()
     r.print(dev);
     const double wrapped = dev.find(0, QStringLiteral("2"))->rect.top() - dev.find(0, QStringLiteral("1"))->rect.top();
     QVERIFY2(wrapped > 4 * 0.2 * 72, qPrintable(QString::number(wrapped)));
+}
+
+void TestReportEngine::memoTallerThanAPageFlowsOn_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::addColumn<bool>("rowBefore");
+    QTest::newRow("9,000 characters after a row") << 1500 << true;
+    QTest::newRow("on the first page") << 1500 << false;
+    QTest::newRow("just over one page") << 420 << false;
+}
+
+// A remark longer than a page goes on over the following pages: every word once, in order,
+// each line whole above the footer; the row after it follows on the last of them.
+void TestReportEngine::memoTallerThanAPageFlowsOn()
+{
+    QFETCH(int, words);
+    QFETCH(bool, rowBefore);
+    QStringList remark;
+    for (int i = 1; i <= words; ++i)
+        remark << QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+    QList<QStringList> data;
+    if (rowBefore)
+        data << QStringList{"A", "", "R1", "", "short remark"};
+    data << QStringList{"A", "", "R2", "", remark.join(QLatin1Char(' '))} << QStringList{"A", "", "R3", "", ""};
+    fixture::Rows rows(data);
+    Report r;
+    r.setDataSet(&rows.dataSet);
+    r.headerBand()->height = 0.4;
+    r.headerBand()->addLabel(QStringLiteral("head"), QStringLiteral("HEAD"), 0, 0, 2, 0.2);
+    r.footerBand()->height = 0.4;
+    r.footerBand()->addSystemVariable(QStringLiteral("page"), SystemVariable::PageNoDesc, 0, 0.1, 2, 0.2);
+    Band *d = r.detailBand();
+    d->height = 0.2;
+    d->printHeight = PrintHeight::Dynamic;
+    d->addField(QStringLiteral("code"), QStringLiteral("code"), 0, 0, 0.8, 0.2);
+    Item *memo = d->addMemo(QStringLiteral("memo"), 1, 0.05, 3, 0.15);
+    // The text comes through OnGetText, as the reports fill theirs.
+    memo->onGetText = [&](QString &t) { t = r.fieldText(QStringLiteral("obs")); };
+    RecordingDevice dev;
+    r.print(dev);
+
+    const double footerTop = dev.job.pageSize.height() - 0.25 * 72 - 0.4 * 72;
+    QStringList printed;
+    QStringList codes;
+    for (int p = 0; p < dev.pages.size(); ++p) {
+        QCOMPARE(dev.texts(p).first(), QStringLiteral("HEAD"));
+        for (const RecordingDevice::Text &t : dev.pages.at(p)) {
+            if (t.text.startsWith(QLatin1Char('w'))) {
+                QVERIFY2(t.rect.bottom() <= footerTop + 0.01, qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(t.text)));
+                printed += t.text.split(QLatin1Char(' '));
+            } else if (t.text.startsWith(QLatin1Char('R'))) {
+                codes << QStringLiteral("%1@%2").arg(t.text).arg(p + 1);
+            }
+        }
+    }
+    QCOMPARE(printed, remark);
+    const int pages = int(dev.pages.size());
+    QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+    // Each row once: the long one where it starts, the next on the page the remark ends.
+    QStringList expected;
+    if (rowBefore)
+        expected << QStringLiteral("R1@1");
+    expected << QStringLiteral("R2@1") << QStringLiteral("R3@%1").arg(pages);
+    QCOMPARE(codes, expected);
+    QVERIFY(dev.texts(pages - 1).contains(QStringLiteral("Página %1 de %1").arg(pages)));
+
+    // The page count, the preview's pages and a PDF agree.
+    QCOMPARE(r.countPages(), pages);
+    PageRenderer renderer(r);
+    QCOMPARE(renderer.pageCount(), pages);
+    QTemporaryDir dir;
+    PdfDevice pdf;
+    pdf.fileName = dir.filePath(QStringLiteral("memo.pdf"));
+    r.print(pdf);
+    QCOMPARE(fixture::pdfPages(pdf.fileName), pages);
+    const QString text = fixture::squeeze(fixture::pdfText(pdf.fileName));
+    QVERIFY(text.contains(remark.last()));
+    QCOMPARE(text.count(remark.at(words / 2)), 1);
 }
 
 void TestReportEngine::hooksChangeHeightVisibilityAndText()

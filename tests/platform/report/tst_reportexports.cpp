@@ -1,5 +1,7 @@
 // Every export device, each file opened by the reader a user would use and its text checked.
 #include <QImageReader>
+#include <QProcess>
+#include <QThread>
 #include <QTextDocument>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -10,6 +12,7 @@
 #include "platform/report/Device.h"
 #include "platform/report/Report.h"
 
+#include "tests/common/FullDisk.h"
 #include "tests/platform/report/ReportFixture.h"
 
 using namespace report;
@@ -96,6 +99,13 @@ QString libreOffice(const QStringList &files, const QString &filter, const QStri
     return readAll(converted);
 }
 
+// The file a print before wrote: for a device writing a page a file, its first page.
+QString oldFileOf(const DeviceType &type, const QString &file)
+{
+    const std::unique_ptr<Device> dev = type.create();
+    return dynamic_cast<PagedFileDevice *>(dev.get()) ? PagedFileDevice::pageFileName(file, 1) : file;
+}
+
 } // namespace
 
 class TestReportExports : public QObject {
@@ -116,6 +126,10 @@ private Q_SLOTS:
     void withoutPrinterFilesStillWork();
     void unwritableFileLeavesNothing_data();
     void unwritableFileLeavesNothing();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
+    void killedRunKeepsTheOldFile_data();
+    void killedRunKeepsTheOldFile();
 
 private:
     QString printAndConvert(Device &dev, const QString &name, const QString &filter, const QString &extension);
@@ -384,5 +398,133 @@ void TestReportExports::unwritableFileLeavesNothing()
     QVERIFY(deviceProducedFiles(*dev).isEmpty());
 }
 
-QTEST_MAIN(TestReportExports)
+void TestReportExports::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("tmpfs");
+    for (const DeviceType &t : deviceTypes())
+        if (t.name != QLatin1String("Printer")) {
+            QTest::newRow(qPrintable(t.name + QStringLiteral(", file size limit"))) << t.name << false;
+            QTest::newRow(qPrintable(t.name + QStringLiteral(", full tmpfs"))) << t.name << true;
+        }
+}
+
+void TestReportExports::fullDiskKeepsTheOldFile()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, tmpfs);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("disk"));
+    Tmpfs disk(folder);
+    if (tmpfs && !disk.mounted)
+        QSKIP("no tmpfs can be mounted here (it needs the super-user)");
+    const DeviceType *t = findDeviceType(type);
+    std::unique_ptr<Device> dev = t->create();
+    const QString file = folder + QStringLiteral("/saída.") + t->extension;
+    setDeviceFileName(*dev, file);
+    const QString old = oldFileOf(*t, file);
+    {
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the print before");
+    }
+    if (tmpfs)
+        disk.fill();
+    ExportReport r;
+    QString message;
+    try {
+        const FileSizeLimit limit(tmpfs ? RLIM_INFINITY : 1024);
+        r.report.print(*dev);
+    } catch (const Exception &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar")), qPrintable(message));
+    QFile f(old);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("the print before"));
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    QCOMPARE(left, QStringList{QFileInfo(old).fileName()});
+    QVERIFY(deviceProducedFiles(*dev).isEmpty());
+}
+
+namespace {
+
+// The child of killedRunKeepsTheOldFile: prints a long report of the given type to the file
+// and, with its third page made, tells so and waits to be killed.
+int killedChild(const QString &type, const QString &file)
+{
+    fixture::Rows rows(fixture::numberedRows(600));
+    Report r;
+    r.setDataSet(&rows.dataSet);
+    r.detailBand()->height = 0.2;
+    r.detailBand()->addField(QStringLiteral("code"), QStringLiteral("code"), 0, 0, 1, 0.2);
+    r.onPageDone = [&](int page) {
+        if (page == 3) {
+            QFile marker(file + QStringLiteral(".page3"));
+            marker.open(QIODevice::WriteOnly);
+            marker.close();
+            QThread::sleep(60);
+        }
+        return true;
+    };
+    std::unique_ptr<Device> dev = findDeviceType(type)->create();
+    setDeviceFileName(*dev, file);
+    r.print(*dev);
+    return 0;
+}
+
+} // namespace
+
+void TestReportExports::killedRunKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("type");
+    for (const DeviceType &t : deviceTypes())
+        if (t.name != QLatin1String("Printer"))
+            QTest::newRow(qPrintable(t.name)) << t.name;
+}
+
+void TestReportExports::killedRunKeepsTheOldFile()
+{
+    QFETCH(QString, type);
+    const DeviceType *t = findDeviceType(type);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("saída.")) + t->extension;
+    const QString old = oldFileOf(*t, file);
+    {
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("the print before");
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_KILLED_CHILD_TYPE"), type);
+    env.insert(QStringLiteral("QV_KILLED_CHILD_FILE"), file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file + QStringLiteral(".page3")) || child.state() == QProcess::NotRunning, 30000);
+    QVERIFY2(child.state() == QProcess::Running, "the child ended before it was killed");
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QFile f(old);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("the print before"));
+}
+
+int main(int argc, char **argv)
+{
+    const QString childType = qEnvironmentVariable("QV_KILLED_CHILD_TYPE");
+#ifdef QT_WIDGETS_LIB
+    QApplication app(argc, argv);
+#else
+    QGuiApplication app(argc, argv);
+#endif
+    if (!childType.isEmpty())
+        return killedChild(childType, qEnvironmentVariable("QV_KILLED_CHILD_FILE"));
+    TestReportExports test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_reportexports.moc"

@@ -22,6 +22,7 @@
 #include "core/Audit.h"
 #include "core/Bcrypt.h"
 #include "core/ConversionSearch.h"
+#include "core/Messages.h"
 
 TDMM *DMM = nullptr;
 bool TDMM::forceReadOnlyProbe = false;
@@ -127,6 +128,8 @@ void TDMM::DataModuleCreate()
         ds->setConnection(con);
     m_cds1->fetchParams();
     m_cds2->fetchParams();
+    // Lines a killed run committed but did not write yet.
+    LevelAuditFile();
 }
 
 void TDMM::showStartError(const QString &message)
@@ -258,8 +261,8 @@ ClientDataSet *TDMM::NewDataSet(QObject *owner)
 
 void TDMM::ExecSQL(const QString &statement)
 {
-    // Alone, a statement runs in a transaction of its own so that the database and the audit
-    // file agree even when the audit file cannot be written.
+    // Alone, a statement runs in a transaction of its own, so that its audit line is
+    // written with it.
     TransactionGuard transaction(this);
     Connection *con = GetConnection();
     // Checked before it runs, so a statement the file cannot hold changes nothing.
@@ -272,10 +275,20 @@ void TDMM::ExecSQL(const QString &statement)
     transaction.commit();
 }
 
+void TDMM::AuditLine(const QString &text)
+{
+    TransactionGuard transaction(this);
+    m_audit.record(text);
+    transaction.commit();
+}
+
 void TDMM::BeginTrans()
 {
     Connection *con = GetConnection();
     if (!con->inTransaction()) {
+        // What an earlier run or save left waiting goes first; a failure shows at the commit.
+        if (m_audit.unlevelled())
+            m_audit.level(con->database());
         con->beginTrans();
         m_audit.begin();
     }
@@ -287,12 +300,38 @@ void TDMM::CommitTrans()
     if (!con->inTransaction())
         return;
     try {
-        m_audit.commit([con] { con->commitTrans(); });
+        // The lines are part of the transaction: committed with the data, or not at all.
+        m_audit.stage(con->database());
+        AuditTrail::Step("staged");
+        con->commitTrans();
     } catch (...) {
+        m_audit.discard();
         if (con->inTransaction())
             con->rollbackTrans();
         throw;
     }
+    AuditTrail::Step("committed");
+    LevelAuditFile();
+}
+
+void TDMM::LevelAuditFile()
+{
+    Connection *con = GetConnection();
+    if (!m_audit.unlevelled() || !con->connected() || con->inTransaction())
+        return;
+    const QString problem = m_audit.level(con->database());
+    if (problem.isEmpty())
+        return;
+    // The change itself is saved; the file catches up at the next save or start.
+    const QString message = problem
+        + QStringLiteral("\nA alteração está gravada no catálogo; o arquivo será completado na próxima gravação "
+                         "ou quando o programa for iniciado.");
+    if (AuditProblem)
+        AuditProblem(message);
+    else if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        ShowError(message);
+    else
+        qWarning("%s", qPrintable(message));
 }
 
 void TDMM::RollbackTrans()
@@ -392,7 +431,7 @@ QString TDMM::OemNumberFor(const QString &filterCode, const QString &make)
 void AuditLine(const QString &text)
 {
     if (DMM)
-        DMM->Audit().record(text);
+        DMM->AuditLine(text);
 }
 
 void AuditLines(const QString &lines)

@@ -23,76 +23,12 @@
 
 #include "tests/catalogue/AuditReplay.h"
 #include "tests/catalogue/FilterFixture.h"
+#include "tests/catalogue/SaveFixture.h"
 #include "update/TableUpdate.h"
 
 using FilterStore::FilterData;
 
 namespace {
-
-const QByteArray kMaintenance = "<Deploy>FALSE</Deploy>\n<Inclusoes>TRUE</Inclusoes>\n<Alteracoes>TRUE</Alteracoes>\n"
-                                "<Exclusoes>TRUE</Exclusoes>\n";
-
-FilterStore::FilterTexts texts(const QString &prefix)
-{
-    FilterStore::FilterTexts t;
-    for (size_t i = 0; i < t.size(); ++i)
-        t[i] = prefix + QString::fromLatin1(FilterStore::TextColumns()[i]);
-    return t;
-}
-
-void addFilterRow(QSqlDatabase &db, const QString &code, int lang, const QString &prefix, const QString &aplic1,
-                  const QString &aplic2)
-{
-    QStringList columns{"codigo", "id_lang", "aplic1", "aplic2", "val_ret", "val_ali"};
-    QVariantList values{code, lang, aplic1, aplic2, "N", "N"};
-    const FilterStore::FilterTexts t = texts(prefix);
-    for (size_t i = 0; i < t.size(); ++i) {
-        columns << QString::fromLatin1(FilterStore::TextColumns()[i]);
-        values << t[i];
-    }
-    runSql(db, QStringLiteral("insert into filtro (%1) values (%2)")
-                   .arg(columns.join(','), QStringList(columns.size(), "?").join(',')),
-           values);
-}
-
-// An application in two languages with its agua, ar_1 and ar_2 positions.
-void addApplication(QSqlDatabase &db, int id, const QString &agua, const QString &ar1, const QString &ar2)
-{
-    for (int lang : {0, 1})
-        runSql(db, QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, agua, ar_1, ar_2, bomba, "
-                                  "bypass, comb_1, comb_2, direcao, hidr_int, hidr_ext, lubrif, precarga, sediment, "
-                                  "succao, tomada, trans) values (?, ?, 'TSTMAKE', ?, '', '', ?, ?, ?, '', '', '', '', "
-                                  "'', '', '', '', '', '', '', '', '')"),
-               {id, lang, QStringLiteral("M%1").arg(id), agua, ar1, ar2});
-}
-
-// F serves AGUA and AR_1; A holds it in agua, B in ar_1 beside another filter in agua, C in
-// both, D in ar_1 only.
-void fillCatalogue(QSqlDatabase &db)
-{
-    addFilterRow(db, "F", 0, "pt-", "AGUA", "AR_1");
-    addFilterRow(db, "F", 1, "en-", "AGUA", "AR_1");
-    addFilterRow(db, "F", 2, "es-", "AGUA", "AR_1");
-    addFilterRow(db, "G", 0, "g-", "AGUA", "");
-    addApplication(db, 9001, "F", "", "");
-    addApplication(db, 9002, "G", "F", "");
-    addApplication(db, 9003, "F", "F", "");
-    addApplication(db, 9004, "", "F", "");
-    runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('ACME', 'A-1', 'F', '1')");
-    addPicture(db, "F", "own.png");
-    addPicture(db, "F", "shared.png");
-    addPicture(db, "F", "gone.png");
-    addPicture(db, "F", "/elsewhere/outside.png");
-    addPicture(db, "G", "shared.png");
-}
-
-// Every table in a fixed order; media rows in their list order.
-QStringList dump(QSqlDatabase db)
-{
-    return rows(db, "select * from aplic order by id, id_lang") + rows(db, "select * from conv order by oem, num_oem, num_kvo")
-         + rows(db, "select * from filtro order by codigo, id_lang")
-         + rows(db, "select codigo, ImagemFoto from FiltroImagem order by ID");
-}
 
 QString positions(QSqlDatabase db)
 {
@@ -125,16 +61,6 @@ class TestFilterSave : public QObject {
     QString folder() const { return AppContext::current()->pictureFolder(); }
 
     QStringList auditLines() const { return dayAuditLines(); }
-
-    FilterData filterF() const
-    {
-        FilterData d;
-        d.code = "F";
-        d.aplic1 = "AGUA";
-        d.aplic2 = "AR_1";
-        d.languages = {texts("pt-"), texts("en-"), texts("es-")};
-        return d;
-    }
 
 private Q_SLOTS:
     void initTestCase() { isolateUserSettings(m_home.path()); }
@@ -217,22 +143,45 @@ private Q_SLOTS:
 
     void positionMoves_data()
     {
+        QTest::addColumn<QString>("old1");
+        QTest::addColumn<QString>("old2");
         QTest::addColumn<QString>("aplic1");
         QTest::addColumn<QString>("aplic2");
         QTest::addColumn<QString>("expected");  // id|agua|ar_1|ar_2 of each application left
-        QTest::newRow("move AGUA to AR_2")
-            << "AR_2" << "AR_1" << "9001|||F 9002|G|F| 9003||F|F 9004||F|";
-        QTest::newRow("swap") << "AR_1" << "AGUA" << "9001||F| 9002|F|| 9003|F|F| 9004|F||";
-        QTest::newRow("chain") << "AR_1" << "AR_2" << "9001||F| 9002|G||F 9003||F|F 9004|||F";
-        QTest::newRow("position dropped") << "AGUA" << "" << "9001|F|| 9002|G|| 9003|F||";
-        QTest::newRow("both to one") << "AR_2" << "AR_2" << "9001|||F 9002|G||F 9003|||F 9004|||F";
+        const QString unchanged = "9001|F|| 9002|G|F| 9003|F|F| 9004||F|";
+        QTest::newRow("AGUA to AR_2 in box 1") << "AGUA" << "AR_1" << "AR_2" << "AR_1"
+                                               << "9001|||F 9002|G|F| 9003||F|F 9004||F|";
+        QTest::newRow("boxes swapped") << "AGUA" << "AR_1" << "AR_1" << "AGUA" << unchanged;
+        QTest::newRow("chain") << "AGUA" << "AR_1" << "AR_1" << "AR_2" << "9001||F| 9002|G|F| 9003||F| 9004||F|";
+        QTest::newRow("box 2 emptied") << "AGUA" << "AR_1" << "AGUA" << "" << "9001|F|| 9002|G|| 9003|F||";
+        QTest::newRow("box 1 emptied") << "AGUA" << "AR_1" << "" << "AR_1" << "9002|G|F| 9003||F| 9004||F|";
+        QTest::newRow("both to one") << "AGUA" << "AR_1" << "AR_2" << "AR_2"
+                                     << "9001|||F 9002|G||F 9003|||F 9004|||F";
+        QTest::newRow("AR_1 from box 2 to box 1, AGUA dropped")
+            << "AGUA" << "AR_1" << "AR_1" << "" << "9001||F| 9002|G|F| 9003||F| 9004||F|";
+        QTest::newRow("AGUA from box 1 to box 2, AR_1 dropped")
+            << "AGUA" << "AR_1" << "" << "AGUA" << "9001|F|| 9002|F|| 9003|F|| 9004|F||";
+        QTest::newRow("AGUA in both boxes") << "AGUA" << "AR_1" << "AGUA" << "AGUA"
+                                            << "9001|F|| 9002|F|| 9003|F|| 9004|F||";
+        QTest::newRow("AGUA from box 2 to box 1") << "" << "AGUA" << "AGUA" << "" << unchanged;
+        QTest::newRow("AGUA to box 1, AR_1 added") << "" << "AGUA" << "AGUA" << "AR_1" << unchanged;
+        QTest::newRow("box 2 from AGUA to AR_2") << "" << "AGUA" << "" << "AR_2"
+                                                 << "9001|||F 9002|G|F| 9003||F|F 9004||F|";
+        QTest::newRow("AGUA from box 1 to box 2") << "AGUA" << "" << "" << "AGUA" << unchanged;
+        QTest::newRow("AGUA twice to once") << "AGUA" << "AGUA" << "" << "AGUA" << unchanged;
     }
     void positionMoves()
     {
+        QFETCH(QString, old1);
+        QFETCH(QString, old2);
         QFETCH(QString, aplic1);
         QFETCH(QString, aplic2);
         QFETCH(QString, expected);
         makeEnv();
+        m_env->exec("update filtro set aplic1 = ?, aplic2 = ? where codigo = 'F'", {old1, old2});
+        QFile::copy(m_env->folder.file("Quilvesta.mdb"), morningCopy() + ".tmp");
+        QFile::remove(morningCopy());
+        QFile::rename(morningCopy() + ".tmp", morningCopy());
         FilterData d = filterF();
         d.aplic1 = aplic1;
         d.aplic2 = aplic2;
@@ -240,6 +189,10 @@ private Q_SLOTS:
         QCOMPARE(positions(db()), expected);
         QCOMPARE(rows(db(), "select distinct aplic1 || '/' || aplic2 from filtro where codigo = 'F'"),
                  QStringList{aplic1 + '/' + aplic2});
+        // Every station comes to the same vehicles.
+        const DayReplay replay(m_morning.path());
+        QCOMPARE(replay.failed, QStringList());
+        QCOMPARE(positions(replay.db()), expected);
     }
 
     void deleteFilter_data()
@@ -311,46 +264,39 @@ private Q_SLOTS:
         QVERIFY(auditLines().filter("SHARED").isEmpty());
     }
 
-    void auditFileFailureKeepsNothing()
+    // The save is kept; the box names the file, and its lines follow with the next save.
+    void unwritableDayFileCatchesUp()
     {
         makeEnv();
-        const QStringList before = dump(db());
+        QStringList problems;
+        DMM->AuditProblem = [&problems](const QString &message) { problems << message; };
         const QString day = DMM->Audit().dayFileName(QDate::currentDate());
         QFile::remove(day);
         QVERIFY(QDir().mkpath(day));  // a folder where the file should be
         FilterData d = filterF();
         d.aplic1 = "AR_2";
-        QVERIFY_THROWS_EXCEPTION(Exception, FilterStore::SaveFilter(DMM, d, folder(), nullptr));
-        QCOMPARE(dump(db()), before);
+        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.at(0).contains(QFileInfo(day).fileName()), qPrintable(problems.at(0)));
         QVERIFY(QDir().rmdir(day));
+        ConversionStore::InsertConversion(DMM, {"O'NE", "N'1", "F", ""});
+        QCOMPARE(problems.size(), 1);
+        const DayReplay replay(m_morning.path());
+        QCOMPARE(replay.failed, QStringList());
+        QCOMPARE(dump(replay.db()), dump(db()));
     }
 
     void replayOfTheDayGivesTheSameTables()
     {
         makeEnv();
-        FilterData d = filterF();
-        d.code = "N'EW";
-        d.languages = {texts("n-"), texts("n-"), texts("ne-")};
-        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
-        d = filterF();
-        d.aplic1 = "AR_1";
-        d.aplic2 = "AGUA";
-        d.languages[1] = texts("pt-");
-        d.picturesChanged = true;
-        d.pictures = QStringList{"shared.png"};
-        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
-        FilterStore::DeleteFilter(DMM, "G", true, folder());
-        // The conversion editor's writes: new, price, key and deletion, quotes included.
-        ConversionStore::InsertConversion(DMM, {"O'NE", "N'1", "F", ""});
-        ConversionStore::InsertConversion(DMM, {"O'NE", "N'2", "F", "3"});
-        ConversionStore::ChangeConversion(DMM, {"O'NE", "N'1", "F", ""}, {"O'NE", "N'1", "F", "2'5"});
-        ConversionStore::ChangeConversion(DMM, {"ACME", "A-1", "F", "1"}, {"ACME", "A-2", "N'EW", "1"});
-        ConversionStore::DeleteConversion(DMM, {"O'NE", "N'2", "F", "3"});
-
+        runDaySaves(DMM, folder());
         const DayReplay replay(m_morning.path());
         QVERIFY(replay.replayed);
         QCOMPARE(replay.failed, QStringList());
         QCOMPARE(dump(replay.db()), dump(db()));
+        // The letter-case corrections reached the file.
+        QVERIFY(!dayAuditLines().filter("'Uno Mille'").isEmpty());
+        QVERIFY(!dayAuditLines().filter("'2''5 peça'").isEmpty());
     }
 
     // Through the editor: Ok on the Spanish tab after a failed Ok keeps every language's texts.

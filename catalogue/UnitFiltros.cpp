@@ -138,6 +138,8 @@ TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TForm
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("FiltrosForm2a\\"));
     FormPlacement1->setOptions(FormPlacement::Location);
 
+    // Text the audit file cannot hold is refused as it is entered.
+    GuardCodePage(this);
     FormCreate();
 
     FixWindowSize(this, FormPlacement1, QSize(547, 512));

@@ -1,5 +1,6 @@
 // Saving and deleting a filter: the final tables, the day's audit file, and the replay of that
 // file on the morning's copy of the catalogue giving the same tables.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -19,6 +20,8 @@
 
 #include "catalogue/AppContext.h"
 #include "catalogue/MainVariables.h"
+#include "catalogue/UnitAplicacoes1.h"
+#include "catalogue/UnitConversoes1.h"
 #include "catalogue/UnitFiltros.h"
 
 #include "tests/catalogue/AuditReplay.h"
@@ -297,6 +300,80 @@ private Q_SLOTS:
         // The letter-case corrections reached the file.
         QVERIFY(!dayAuditLines().filter("'Uno Mille'").isEmpty());
         QVERIFY(!dayAuditLines().filter("'2''5 peça'").isEmpty());
+    }
+
+    // Every field of the three editors refuses, typed or pasted, text the day file could not
+    // hold, and names the character.
+    void foreignTextIsRefusedInEveryField_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("character");
+        for (const char *editor : {"filters", "conversions", "applications"}) {
+            QTest::addRow("%s, typed", editor) << editor << false << QStringLiteral("\u0416\u04161") << QStringLiteral("\u0416");
+            QTest::addRow("%s, pasted", editor) << editor << true << QStringLiteral("a\u0414\u04141") << QStringLiteral("\u0414");
+            QTest::addRow("%s, pasted outside the BMP", editor)
+                << editor << true << QStringLiteral("1\U0001F600") << QStringLiteral("\U0001F600");
+        }
+    }
+    void foreignTextIsRefusedInEveryField()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, paste);
+        QFETCH(QString, text);
+        QFETCH(QString, character);
+        makeEnv();
+        std::unique_ptr<QWidget> window;
+        if (editor == "filters") {
+            auto *w = new TFormFiltros;
+            w->Opcao = opNew;
+            window.reset(w);
+        } else if (editor == "conversions") {
+            window.reset(new TFormConversoes1);
+        } else {
+            auto *w = new TFormAplicacoes1;
+            w->EditMode = opNew;
+            window.reset(w);
+        }
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        ModalCatcher catcher;
+        int fields = 0;
+        for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+            if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly())
+                continue;
+            ++fields;
+            window->activateWindow();
+            QTRY_VERIFY(window->isActiveWindow());
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            edit->setText("A");
+            edit->end(false);
+            const int shown = catcher.texts.size();
+            if (paste) {
+                QGuiApplication::clipboard()->setText(text);
+                edit->paste();
+            } else {
+                // As a keyboard layout types them: one key press per character.
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+                    QApplication::sendEvent(edit, &press);
+                    i += n - 1;
+                }
+            }
+            const QString after = edit->text();
+            QTRY_COMPARE(catcher.texts.size(), shown + 1);
+            QVERIFY2(catcher.texts.last().contains('"' + character + '"'), qPrintable(catcher.texts.last()));
+            QVERIFY2(!after.contains(character), qPrintable(edit->objectName()));
+            if (paste)
+                QCOMPARE(after, QStringLiteral("A"));
+            // An empty field leaves without the checks of its own.
+            edit->clear();
+        }
+        QVERIFY(fields >= 4);
     }
 
     // Through the editor: Ok on the Spanish tab after a failed Ok keeps every language's texts.

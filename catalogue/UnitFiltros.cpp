@@ -479,6 +479,7 @@ bool TFormFiltros::SaveFilter(const QString &code)
     for (int index = 0; index < 3 && index < Records.size(); ++index)
         for (size_t c = 0; c < std::size(kTextFields); ++c)
             data.languages[size_t(index)][c] = Records.at(index)->*kTextFields[c].field;
+    data.editing = Opcao == opEdit;
     data.picturesChanged = ImagensAlteradas;
     data.pictures = ImagensDoFiltro;
 

@@ -150,6 +150,8 @@ void writeLanguageRows(TDMM *dm, const FilterData &data)
         stored->setParam(QStringLiteral("codigo"), data.code);
         stored->open();
         const bool exists = !stored->isEmpty();
+        if (index == 0 && !exists && data.editing)
+            throw Exception(QStringLiteral("O filtro %1 não existe mais; nada foi alterado.").arg(data.code));
         if (exists) {
             SQLAddWhere(QStringLiteral("codigo=%1 and id_lang=%2").arg(code).arg(index), true);
         } else {
@@ -241,6 +243,13 @@ std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql)
     std::unique_ptr<ClientDataSet> ds(dm->NewDataSet());
     ds->setCommandText(sql);
     return ds;
+}
+
+int RowsChanged(TDMM *dm)
+{
+    auto changes = Query(dm, QStringLiteral("select changes()"));
+    changes->open();
+    return changes->fieldValue(0).toInt();
 }
 
 QString Quoted(const QString &text)
@@ -388,6 +397,8 @@ void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const 
     }
     dm->ExecSQL(QStringLiteral("delete from filtroimagem where codigo=") + q);
     dm->ExecSQL(QStringLiteral("delete from filtro where codigo=") + q);
+    if (RowsChanged(dm) == 0)
+        throw Exception(QStringLiteral("O filtro %1 não existe mais; nada foi alterado.").arg(code));
     dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=") + q);
     for (const QString &column : PositionColumns())
         dm->ExecSQL(QStringLiteral("update aplic set %1='' where %1=%2").arg(column, q));

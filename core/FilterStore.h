@@ -25,6 +25,8 @@ const QString &DeleteEmptyApplications();
 
 // A new dataset of the data module with the command text; the caller owns it.
 std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql);
+// The rows the last statement of the data module's connection changed.
+int RowsChanged(TDMM *dm);
 // A text as an SQL string literal: in single quotes, every single quote doubled.
 QString Quoted(const QString &text);
 // A media name without a folder part ("/", "\" or ":"): one that lies in the picture folder.
@@ -38,6 +40,8 @@ struct FilterData {
     bool valRet = false;
     bool valAli = false;
     std::array<FilterTexts, 3> languages;  // index = id_lang
+    // The save changes a stored filter, which must still be there.
+    bool editing = false;
     bool picturesChanged = false;
     QStringList pictures;     // stored names, or full paths of files to copy in
 };
@@ -72,7 +76,8 @@ void SaveFilter(TDMM *dm, const FilterData &data, const QString &pictureFolder,
 
 // Deletes the filter, its media rows, its conversions and its places in the applications;
 // with deletePictureFiles the media files no other row uses are deleted from the picture
-// folder after the commit. Throws Exception after the rollback.
+// folder after the commit. Throws Exception after the rollback, also when the filter is no
+// longer there.
 void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const QString &pictureFolder);
 
 } // namespace FilterStore

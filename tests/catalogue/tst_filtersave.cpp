@@ -401,6 +401,36 @@ private Q_SLOTS:
                  QStringList({"0|pt-Preco|AGUA", "1|en-Preco|AGUA", "2|es-Preco|AGUA"}));
     }
 
+    // Deleted elsewhere while the editor was open: a change or a deletion says so and writes nothing.
+    void filterDeletedMeanwhile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("change") << int(opEdit);
+        QTest::newRow("deletion") << int(opDelete);
+    }
+    void filterDeletedMeanwhile()
+    {
+        QFETCH(int, mode);
+        makeEnv();
+        TFormFiltros editor;
+        editor.CodigoFiltro = "F";
+        editor.Opcao = TOpcoes(mode);
+        editor.show();
+        m_env->exec("delete from filtro where codigo = 'F'");
+        const QStringList before = dump(db());
+        const QStringList audit = auditLines();
+        ModalCatcher catcher;
+        catcher.inspect = [](QWidget *w) {
+            if (auto *b = w->findChild<QPushButton *>(QStringLiteral("cxButton1")))
+                b->click();
+        };
+        QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
+        QTRY_VERIFY(catcher.texts.contains("O filtro F não existe mais; nada foi alterado."));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(dump(db()), before);
+        QCOMPARE(auditLines(), audit);
+    }
+
     void newFilterThroughTheEditor()
     {
         makeEnv();

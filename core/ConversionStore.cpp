@@ -43,9 +43,9 @@ void insertStatement(TDMM *dm, const Conversion &c)
 }
 
 // A statement on the stored row that found it no longer there ends the write.
-void expectStoredRow(TDMM *dm, const Conversion &stored)
+void expectStoredRow(int rows, const Conversion &stored)
 {
-    if (FilterStore::RowsChanged(dm) == 0)
+    if (rows == 0)
         throw Exception(QStringLiteral("A conversão %1 / %2 / %3 não existe mais; nada foi alterado.")
                             .arg(stored.oem, stored.numOem, stored.numKvo));
 }
@@ -53,9 +53,9 @@ void expectStoredRow(TDMM *dm, const Conversion &stored)
 // The stored values exactly as they are: quoted, quotes doubled, blanks kept.
 void deleteStored(TDMM *dm, const Conversion &stored)
 {
-    dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=%1 and oem=%2 and num_oem=%3")
-                    .arg(Quoted(stored.numKvo), Quoted(stored.oem), Quoted(stored.numOem)));
-    expectStoredRow(dm, stored);
+    expectStoredRow(dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=%1 and oem=%2 and num_oem=%3")
+                                    .arg(Quoted(stored.numKvo), Quoted(stored.oem), Quoted(stored.numOem))),
+                    stored);
 }
 
 // The last conversion of a maker that applications have as their make stays: without it no
@@ -160,8 +160,7 @@ void ChangeConversion(TDMM *dm, const Conversion &stored, const Conversion &edit
         SQLAddWhere(QStringLiteral("oem=%1 and num_oem=%2 and num_kvo=%3")
                         .arg(Quoted(stored.oem), Quoted(stored.numOem), Quoted(stored.numKvo)),
                     true);
-        dm->ExecSQL(SQLBuild(QStringLiteral("conv")));
-        expectStoredRow(dm, stored);
+        expectStoredRow(dm->ExecSQL(SQLBuild(QStringLiteral("conv"))), stored);
     } else {
         // A new spelling of the maker's letter case keeps the make its applications name.
         if (edited.oem.compare(stored.oem.trimmed(), Qt::CaseInsensitive) != 0)

@@ -245,13 +245,6 @@ std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql)
     return ds;
 }
 
-int RowsChanged(TDMM *dm)
-{
-    auto changes = Query(dm, QStringLiteral("select changes()"));
-    changes->open();
-    return changes->fieldValue(0).toInt();
-}
-
 QString Quoted(const QString &text)
 {
     QString t = text;
@@ -396,8 +389,7 @@ void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const 
         }
     }
     dm->ExecSQL(QStringLiteral("delete from filtroimagem where codigo=") + q);
-    dm->ExecSQL(QStringLiteral("delete from filtro where codigo=") + q);
-    if (RowsChanged(dm) == 0)
+    if (dm->ExecSQL(QStringLiteral("delete from filtro where codigo=") + q) == 0)
         throw Exception(QStringLiteral("O filtro %1 não existe mais; nada foi alterado.").arg(code));
     dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=") + q);
     for (const QString &column : PositionColumns())

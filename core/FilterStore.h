@@ -25,8 +25,6 @@ const QString &DeleteEmptyApplications();
 
 // A new dataset of the data module with the command text; the caller owns it.
 std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql);
-// The rows the last statement of the data module's connection changed.
-int RowsChanged(TDMM *dm);
 // A text as an SQL string literal: in single quotes, every single quote doubled.
 QString Quoted(const QString &text);
 // A media name without a folder part ("/", "\" or ":"): one that lies in the picture folder.

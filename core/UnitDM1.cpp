@@ -259,7 +259,7 @@ ClientDataSet *TDMM::NewDataSet(QObject *owner)
     return ds;
 }
 
-void TDMM::ExecSQL(const QString &statement)
+int TDMM::ExecSQL(const QString &statement)
 {
     // Alone, a statement runs in a transaction of its own, so that its audit line is
     // written with it.
@@ -267,12 +267,13 @@ void TDMM::ExecSQL(const QString &statement)
     Connection *con = GetConnection();
     // Checked before it runs, so a statement the file cannot hold changes nothing.
     m_audit.checkStatement(statement);
-    con->execute(statement);
+    const int rows = con->execute(statement);
     // Held until commit: a rolled-back statement never reaches the audit file.
     m_audit.record(statement);
     if (changesSchema(statement))
         ConversionSearch::forget(con);
     transaction.commit();
+    return rows;
 }
 
 void TDMM::AuditLine(const QString &text)

@@ -67,7 +67,8 @@ public:
     ClientDataSet *NewDataSet(QObject *owner = nullptr);
 
     // Statements and transactions; in maintenance mode each executed statement is audited.
-    void ExecSQL(const QString &statement);
+    // Returns the rows the statement inserted, changed or deleted.
+    int ExecSQL(const QString &statement);
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();

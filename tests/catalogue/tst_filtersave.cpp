@@ -271,19 +271,19 @@ private Q_SLOTS:
     void unwritableDayFileCatchesUp()
     {
         makeEnv();
-        QStringList problems;
-        DMM->AuditProblem = [&problems](const QString &message) { problems << message; };
+        ModalCatcher catcher;
         const QString day = DMM->Audit().dayFileName(QDate::currentDate());
         QFile::remove(day);
         QVERIFY(QDir().mkpath(day));  // a folder where the file should be
         FilterData d = filterF();
         d.aplic1 = "AR_2";
         FilterStore::SaveFilter(DMM, d, folder(), nullptr);
-        QCOMPARE(problems.size(), 1);
-        QVERIFY2(problems.at(0).contains(QFileInfo(day).fileName()), qPrintable(problems.at(0)));
+        QCOMPARE(catcher.texts.size(), 1);
+        QVERIFY2(catcher.texts.at(0).contains(QFileInfo(day).fileName()), qPrintable(catcher.texts.at(0)));
+        QVERIFY2(!catcher.texts.at(0).contains("Unknown error"), qPrintable(catcher.texts.at(0)));
         QVERIFY(QDir().rmdir(day));
         ConversionStore::InsertConversion(DMM, {"O'NE", "N'1", "F", ""});
-        QCOMPARE(problems.size(), 1);
+        QCOMPARE(catcher.texts.size(), 1);
         const DayReplay replay(m_morning.path());
         QCOMPARE(replay.failed, QStringList());
         QCOMPARE(dump(replay.db()), dump(db()));

@@ -268,6 +268,41 @@ private Q_SLOTS:
         QCOMPARE(readAll(auditFile()).size(), full.size() + s2.size() + s1.size() + 4);
     }
 
+    // The catalogue file cannot grow: the save fails whole, and the day file names nothing of it.
+    void fullDiskForTheCatalogueKeepsBothAsTheyWere()
+    {
+        start(true);
+        m_dm->ExecSQL(QStringLiteral("update conv set preco = '2' where oem = 'Zeta'"));
+        const QByteArray before = readAll(auditFile());
+        const auto bulk = [this] {
+            std::unique_ptr<ClientDataSet> ds(m_dm->NewDataSet());
+            ds->setCommandText(QStringLiteral("select count(*) from conv where oem = 'Bulk'"));
+            ds->open();
+            return ds->fieldValue(0).toInt();
+        };
+        {
+            FileSizeLimit limit(QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size());
+            try {
+                m_dm->BeginTrans();
+                for (int i = 0; i < 400; ++i)
+                    m_dm->ExecSQL(QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco) values ('Bulk', "
+                                                 "'N%1', 'K1', '%2')")
+                                      .arg(i)
+                                      .arg(QString(200, QLatin1Char('p'))));
+                m_dm->CommitTrans();
+                QFAIL("saved");
+            } catch (const Exception &) {
+                m_dm->RollbackTrans();
+            }
+        }
+        QVERIFY(!m_dm->GetConnection()->inTransaction());
+        QCOMPARE(bulk(), 0);
+        QCOMPARE(readAll(auditFile()), before);
+        const QString next = QStringLiteral("update conv set preco = '3' where oem = 'Zeta'");
+        m_dm->ExecSQL(next);
+        QCOMPARE(readAll(auditFile()), before + next.toLatin1() + "\r\n");
+    }
+
     void textOutsideTheCodePageIsRefused_data()
     {
         QTest::addColumn<QString>("text");

@@ -85,6 +85,8 @@ TFormAplicacoes1::TFormAplicacoes1(QWidget *parent) : TEMFForm(parent), ui(new U
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("FormAplicacoes1a\\"));
     FormPlacement1->setOptions(FormPlacement::Location);
 
+    // Text the audit file cannot hold is refused as it is entered.
+    GuardCodePage(this);
     FormCreate();
 
     FixWindowSize(this, FormPlacement1);

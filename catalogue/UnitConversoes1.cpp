@@ -59,6 +59,8 @@ TFormConversoes1::TFormConversoes1(QWidget *parent) : TEMFForm(parent), ui(new U
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("ConversaoForm\\"));
     FormPlacement1->setOptions(FormPlacement::Location);
 
+    // Text the audit file cannot hold is refused as it is entered.
+    GuardCodePage(this);
     FormCreate();
 
     FixWindowSize(this, FormPlacement1);

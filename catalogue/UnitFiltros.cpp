@@ -138,6 +138,8 @@ TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TForm
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("FiltrosForm2a\\"));
     FormPlacement1->setOptions(FormPlacement::Location);
 
+    // Text the audit file cannot hold is refused as it is entered.
+    GuardCodePage(this);
     FormCreate();
 
     FixWindowSize(this, FormPlacement1, QSize(547, 512));
@@ -479,6 +481,7 @@ bool TFormFiltros::SaveFilter(const QString &code)
     for (int index = 0; index < 3 && index < Records.size(); ++index)
         for (size_t c = 0; c < std::size(kTextFields); ++c)
             data.languages[size_t(index)][c] = Records.at(index)->*kTextFields[c].field;
+    data.editing = Opcao == opEdit;
     data.picturesChanged = ImagensAlteradas;
     data.pictures = ImagensDoFiltro;
 

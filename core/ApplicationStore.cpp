@@ -70,6 +70,15 @@ int newId(TDMM *dm)
     return ds->fieldValue(0).toInt() + 1;
 }
 
+// Whether some language row of the application is there.
+bool exists(TDMM *dm, int id)
+{
+    auto ds = Query(dm, QStringLiteral("select count(*) from aplic where id=:id"));
+    ds->setParam(QStringLiteral("id"), id);
+    ds->open();
+    return ds->fieldValue(0).toInt() > 0;
+}
+
 bool rowExists(TDMM *dm, int id, int language)
 {
     auto ds = Query(dm, QStringLiteral("select id from aplic where id=:id and id_lang=:lang"));
@@ -172,6 +181,8 @@ int SaveApplication(TDMM *dm, const ApplicationData &given, int id, int onlyLang
         checkFilterCode(dm, data.codes[size_t(position)], column(position));
     if (id <= 0)
         id = newId(dm);
+    else if (!exists(dm, id))
+        throw Exception(QStringLiteral("A aplicação %1 não existe mais.").arg(id));
 
     const LanguageTexts &portuguese = data.languages[0];
     for (int index = 0; index < 3; ++index) {
@@ -201,10 +212,7 @@ int SaveApplication(TDMM *dm, const ApplicationData &given, int id, int onlyLang
 void DeleteApplication(TDMM *dm, int id)
 {
     TransactionGuard transaction(dm);
-    auto ds = Query(dm, QStringLiteral("select count(*) from aplic where id=:id"));
-    ds->setParam(QStringLiteral("id"), id);
-    ds->open();
-    if (ds->fieldValue(0).toInt() == 0)
+    if (!exists(dm, id))
         throw Exception(QStringLiteral("A aplicação %1 não existe mais.").arg(id));
     dm->ExecSQL(QStringLiteral("delete from aplic where id=%1").arg(id));
     transaction.commit();

@@ -1,13 +1,12 @@
 #pragma once
 // The daily audit file of maintenance mode: its lines are the update-script format.
-// Lines recorded inside a transaction are held until the commit, so the file never
-// names a change the database does not have.
+// A transaction's lines go into an outbox table of the catalogue inside that transaction;
+// after the commit, and at start-up, the day file is brought level from the outbox. So the
+// file names exactly the committed changes, whatever moment the program dies at.
 #include <QDate>
-#include <QFile>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class AuditTrail {
 public:
@@ -20,32 +19,40 @@ public:
 
     void begin();
     bool holding() const { return m_holding; }
-    // Writes at once, or holds while a transaction runs. Throws Exception when the file
-    // cannot be written.
+    // Holds a text until the transaction's commit. Throws Exception for text the day file
+    // cannot hold as it is.
     void record(const QString &text);
-    // A statement is one line of the update-script format: one with a line break in it
-    // could not be replayed as it ran, so it is refused (Exception) before it runs.
+    // A statement is one line of the update-script format in the file's code page; one that
+    // could not be replayed as it ran is refused (Exception) before it runs.
     void checkStatement(const QString &statement) const;
-    // Writes what was held, then runs dbCommit; when dbCommit throws, the file is cut
-    // back to what it was and the error goes on.
-    void commit(const std::function<void()> &dbCommit);
+    // Inside the transaction, just before its commit: the held lines go into the outbox.
+    // Throws Exception when they cannot.
+    void stage(const QSqlDatabase &db);
     void discard();
+    // Appends to the day files what the outbox holds and they lack, then empties the
+    // outbox. Returns what failed (the file keeps what it had), or empty text.
+    QString level(const QSqlDatabase &db);
+    // Lines may be waiting in the outbox (at start-up, or after a failed level).
+    bool unlevelled() const { return m_enabled && m_unlevelled; }
+
+    // The catalogue table the lines wait in; no list, report or update script reads it.
+    static const char *OutboxTable;
+    // Kill tests stop the program at each write step of a save through this.
+    static void (*StepHook)(const char *step);
+    static void Step(const char *step)
+    {
+        if (StepHook)
+            StepHook(step);
+    }
 
 private:
-    void write(const QStringList &entries);
-    // The day file, kept open for appending; reopened when the day changes or the file
-    // was moved or deleted meanwhile.
-    QFile &dayFile();
-
     QString m_folder;
     bool m_enabled = false;
     bool m_holding = false;
+    bool m_unlevelled = true;
     QStringList m_pending;
-    QString m_lastFile;
-    QString m_lastLine;
-    QFile m_file;
-    qint64 m_fileSize = 0;
-    quint64 m_inode = 0;
-    qint64 m_nameDay = 0;
-    QString m_dayName;
 };
+
+// The message for text that the audit file's code page (Windows-1252) cannot hold, naming
+// its first such character; empty when it can hold all of it.
+QString CodePageRefusal(const QString &text);

@@ -42,16 +42,28 @@ void insertStatement(TDMM *dm, const Conversion &c)
     dm->ExecSQL(SQLBuild(QStringLiteral("conv")));
 }
 
+// A statement on the stored row that found it no longer there ends the write.
+void expectStoredRow(int rows, const Conversion &stored)
+{
+    if (rows == 0)
+        throw Exception(QStringLiteral("A conversão %1 / %2 / %3 não existe mais; nada foi alterado.")
+                            .arg(stored.oem, stored.numOem, stored.numKvo));
+}
+
 // The stored values exactly as they are: quoted, quotes doubled, blanks kept.
 void deleteStored(TDMM *dm, const Conversion &stored)
 {
-    dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=%1 and oem=%2 and num_oem=%3")
-                    .arg(Quoted(stored.numKvo), Quoted(stored.oem), Quoted(stored.numOem)));
-    auto changes = Query(dm, QStringLiteral("select changes()"));
-    changes->open();
-    if (changes->fieldValue(0).toInt() == 0)
-        throw Exception(QStringLiteral("A conversão %1 / %2 / %3 não existe mais; nada foi alterado.")
-                            .arg(stored.oem, stored.numOem, stored.numKvo));
+    expectStoredRow(dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=%1 and oem=%2 and num_oem=%3")
+                                    .arg(Quoted(stored.numKvo), Quoted(stored.oem), Quoted(stored.numOem))),
+                    stored);
+}
+
+// The last conversion of a maker that applications have as their make stays: without it no
+// list offers that make.
+void keepMakerOfApplications(TDMM *dm, const Conversion &stored)
+{
+    if (UsedByApplications(dm, stored.oem))
+        throw Exception(QStringLiteral("Conversão associada a aplicações, não pode ser excluida"));
 }
 
 } // namespace
@@ -148,8 +160,11 @@ void ChangeConversion(TDMM *dm, const Conversion &stored, const Conversion &edit
         SQLAddWhere(QStringLiteral("oem=%1 and num_oem=%2 and num_kvo=%3")
                         .arg(Quoted(stored.oem), Quoted(stored.numOem), Quoted(stored.numKvo)),
                     true);
-        dm->ExecSQL(SQLBuild(QStringLiteral("conv")));
+        expectStoredRow(dm->ExecSQL(SQLBuild(QStringLiteral("conv"))), stored);
     } else {
+        // A new spelling of the maker's letter case keeps the make its applications name.
+        if (edited.oem.compare(stored.oem.trimmed(), Qt::CaseInsensitive) != 0)
+            keepMakerOfApplications(dm, stored);
         deleteStored(dm, stored);
         insertStatement(dm, edited);
     }
@@ -159,6 +174,7 @@ void ChangeConversion(TDMM *dm, const Conversion &stored, const Conversion &edit
 void DeleteConversion(TDMM *dm, const Conversion &stored)
 {
     TransactionGuard transaction(dm);
+    keepMakerOfApplications(dm, stored);
     deleteStored(dm, stored);
     transaction.commit();
 }

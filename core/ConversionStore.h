@@ -39,9 +39,11 @@ bool UsedByApplications(TDMM *dm, const QString &oem);
 // kept then, in the database or the audit file.
 void InsertConversion(TDMM *dm, const Conversion &c);
 // stored: the row as it is in the table; edited: the new values. Only a new price is an
-// UPDATE; any other change replaces the row.
+// UPDATE; any other change replaces the row. A row that is no longer there throws, and so does
+// a new maker for the only conversion of a maker that applications have as their make.
 void ChangeConversion(TDMM *dm, const Conversion &stored, const Conversion &edited);
-// Deletes the row with exactly the stored values; a row that is no longer there throws.
+// Deletes the row with exactly the stored values; a row that is no longer there throws, and
+// so does the only conversion of a maker that applications have as their make.
 void DeleteConversion(TDMM *dm, const Conversion &stored);
 
 } // namespace ConversionStore

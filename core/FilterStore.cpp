@@ -150,6 +150,8 @@ void writeLanguageRows(TDMM *dm, const FilterData &data)
         stored->setParam(QStringLiteral("codigo"), data.code);
         stored->open();
         const bool exists = !stored->isEmpty();
+        if (index == 0 && !exists && data.editing)
+            throw Exception(QStringLiteral("O filtro %1 não existe mais; nada foi alterado.").arg(data.code));
         if (exists) {
             SQLAddWhere(QStringLiteral("codigo=%1 and id_lang=%2").arg(code).arg(index), true);
         } else {
@@ -159,14 +161,9 @@ void writeLanguageRows(TDMM *dm, const FilterData &data)
         dm->ExecSQL(SQLBuild(QStringLiteral("filtro")));
         if (index != 0 || !exists)
             continue;
-        QList<PositionMove> moves;
-        const QString old1 = positionColumn(stored->fieldText(QStringLiteral("aplic1")));
-        const QString old2 = positionColumn(stored->fieldText(QStringLiteral("aplic2")));
-        if (old1 != data.aplic1)
-            moves.append({data.aplic1, old1});
-        if (old2 != data.aplic2)
-            moves.append({data.aplic2, old2});
-        for (const QString &statement : PositionMoveStatements(data.code, moves))
+        const QList<PositionMove> boxes = {{data.aplic1, stored->fieldText(QStringLiteral("aplic1"))},
+                                           {data.aplic2, stored->fieldText(QStringLiteral("aplic2"))}};
+        for (const QString &statement : PositionMoveStatements(data.code, boxes))
             dm->ExecSQL(statement);
     }
 }
@@ -279,19 +276,36 @@ bool CodeExists(TDMM *dm, const QString &code)
 QStringList PositionMoveStatements(const QString &code, const QList<PositionMove> &given)
 {
     const QString q = Quoted(code);
+    QList<PositionMove> boxes;
+    QStringList before, after;
+    for (const PositionMove &m : given) {
+        boxes.append({positionColumn(m.to), positionColumn(m.from)});
+        if (!boxes.last().from.isEmpty())
+            before << boxes.last().from;
+        if (!boxes.last().to.isEmpty())
+            after << boxes.last().to;
+    }
     QList<PositionMove> moves;
-    for (const PositionMove &m : given)
-        moves.append({positionColumn(m.to), positionColumn(m.from)});
+    for (const PositionMove &m : boxes)
+        if (m.to != m.from)
+            moves.append(m);
+    if (moves.isEmpty())
+        return {};
 
-    bool shared = false;
-    for (int i = 0; i < moves.size(); ++i)
+    // A position the filter keeps, in whichever box, keeps its vehicles; the vehicles of a
+    // position it drops go to the position that box holds now.
+    const auto kept = [&](const QString &c) { return before.contains(c) && after.contains(c); };
+    bool plain = true;
+    for (int i = 0; i < moves.size(); ++i) {
+        if (kept(moves[i].from) || kept(moves[i].to))
+            plain = false;
         for (int j = i + 1; j < moves.size(); ++j)
             for (const QString &a : {moves[i].to, moves[i].from})
                 if (!a.isEmpty() && (a == moves[j].to || a == moves[j].from))
-                    shared = true;
-
+                    plain = false;
+    }
     QStringList statements;
-    if (!shared) {
+    if (plain) {
         for (const PositionMove &m : moves) {
             if (!m.to.isEmpty() && !m.from.isEmpty())
                 statements << QStringLiteral("update aplic set %1=%2 where %3=%2").arg(m.to, q, m.from);
@@ -302,35 +316,29 @@ QStringList PositionMoveStatements(const QString &code, const QList<PositionMove
         return statements;
     }
 
-    // One statement: every new value comes from the row as it was before the save.
-    QStringList columns, conditions;
-    for (const PositionMove &m : moves)
-        for (const QString &c : {m.from, m.to})
-            if (!c.isEmpty() && !columns.contains(c))
-                columns << c;
-    QStringList assignments;
-    for (const QString &column : columns) {
-        QStringList sources;
-        bool emptied = false;
-        for (const PositionMove &m : moves) {
-            if (m.to == column && !m.from.isEmpty())
-                sources << m.from + QLatin1Char('=') + q;
-            if (m.from == column)
-                emptied = true;
-        }
-        if (sources.isEmpty() && !emptied)
+    // One statement, every value taken from the row as it was.
+    QStringList dropped, targets;
+    for (const PositionMove &m : boxes) {
+        if (m.from.isEmpty() || after.contains(m.from))
             continue;
-        QString value = QStringLiteral("case");
-        if (!sources.isEmpty())
-            value += QStringLiteral(" when ") + sources.join(QStringLiteral(" or ")) + QStringLiteral(" then ") + q;
-        if (emptied)
-            value += QStringLiteral(" when %1=%2 then ''").arg(column, q);
-        value += QStringLiteral(" else %1 end").arg(column);
-        assignments << column + QLatin1Char('=') + value;
+        if (!dropped.contains(m.from))
+            dropped << m.from;
+        if (!m.to.isEmpty() && !targets.contains(m.to))
+            targets << m.to;
     }
-    for (const PositionMove &m : moves)
-        if (!m.from.isEmpty() && !conditions.contains(m.from + QLatin1Char('=') + q))
-            conditions << m.from + QLatin1Char('=') + q;
+    QStringList assignments, conditions;
+    for (const QString &column : targets) {
+        QStringList tests{column + QLatin1Char('=') + q};
+        for (const PositionMove &m : boxes)
+            if (m.to == column && dropped.contains(m.from) && !tests.contains(m.from + QLatin1Char('=') + q))
+                tests << m.from + QLatin1Char('=') + q;
+        assignments << QStringLiteral("%1=case when %2 then %3 else %1 end")
+                           .arg(column, tests.join(QStringLiteral(" or ")), q);
+    }
+    for (const QString &column : dropped) {
+        assignments << QStringLiteral("%1=case when %1=%2 then '' else %1 end").arg(column, q);
+        conditions << column + QLatin1Char('=') + q;
+    }
     if (!assignments.isEmpty())
         statements << QStringLiteral("update aplic set ") + assignments.join(QStringLiteral(", "))
                           + QStringLiteral(" where ") + conditions.join(QStringLiteral(" or "));
@@ -381,7 +389,8 @@ void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const 
         }
     }
     dm->ExecSQL(QStringLiteral("delete from filtroimagem where codigo=") + q);
-    dm->ExecSQL(QStringLiteral("delete from filtro where codigo=") + q);
+    if (dm->ExecSQL(QStringLiteral("delete from filtro where codigo=") + q) == 0)
+        throw Exception(QStringLiteral("O filtro %1 não existe mais; nada foi alterado.").arg(code));
     dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=") + q);
     for (const QString &column : PositionColumns())
         dm->ExecSQL(QStringLiteral("update aplic set %1='' where %1=%2").arg(column, q));

@@ -38,6 +38,8 @@ struct FilterData {
     bool valRet = false;
     bool valAli = false;
     std::array<FilterTexts, 3> languages;  // index = id_lang
+    // The save changes a stored filter, which must still be there.
+    bool editing = false;
     bool picturesChanged = false;
     QStringList pictures;     // stored names, or full paths of files to copy in
 };
@@ -48,8 +50,8 @@ struct PictureCopy {
     QString destination;
 };
 
-// One position change of an existing filter: the filter's code moves from column from to
-// column to in the applications (either may be empty).
+// One box of the filter editor's two positions: the column it held before the save (from)
+// and the one it holds now (to); either may be empty.
 struct PositionMove {
     QString to;
     QString from;
@@ -58,9 +60,10 @@ struct PositionMove {
 // True when a filter row with this code exists (any language).
 bool CodeExists(TDMM *dm, const QString &code);
 
-// The statements that apply the moves to aplic, in order. Moves that share no column run one
-// after the other; moves that share one run as one statement, evaluated on the rows as they
-// were, so a swap or a chain leaves the code exactly in its new places.
+// The statements that update aplic for the boxes' changes, in order. The filter ends in
+// exactly its new positions, whichever box holds them: a position it keeps keeps its vehicles
+// (a swap of the boxes changes none), and the vehicles of a position it drops go to the
+// position that box holds now, or lose the filter when the box is emptied.
 QStringList PositionMoveStatements(const QString &code, const QList<PositionMove> &moves);
 
 // Writes the filter. copyFiles runs inside the transaction, before its commit, with the files
@@ -71,7 +74,8 @@ void SaveFilter(TDMM *dm, const FilterData &data, const QString &pictureFolder,
 
 // Deletes the filter, its media rows, its conversions and its places in the applications;
 // with deletePictureFiles the media files no other row uses are deleted from the picture
-// folder after the commit. Throws Exception after the rollback.
+// folder after the commit. Throws Exception after the rollback, also when the filter is no
+// longer there.
 void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const QString &pictureFolder);
 
 } // namespace FilterStore

@@ -22,6 +22,7 @@
 #include "core/Audit.h"
 #include "core/Bcrypt.h"
 #include "core/ConversionSearch.h"
+#include "core/Messages.h"
 
 TDMM *DMM = nullptr;
 bool TDMM::forceReadOnlyProbe = false;
@@ -127,6 +128,8 @@ void TDMM::DataModuleCreate()
         ds->setConnection(con);
     m_cds1->fetchParams();
     m_cds2->fetchParams();
+    // Lines a killed run committed but did not write yet.
+    LevelAuditFile();
 }
 
 void TDMM::showStartError(const QString &message)
@@ -256,19 +259,27 @@ ClientDataSet *TDMM::NewDataSet(QObject *owner)
     return ds;
 }
 
-void TDMM::ExecSQL(const QString &statement)
+int TDMM::ExecSQL(const QString &statement)
 {
-    // Alone, a statement runs in a transaction of its own so that the database and the audit
-    // file agree even when the audit file cannot be written.
+    // Alone, a statement runs in a transaction of its own, so that its audit line is
+    // written with it.
     TransactionGuard transaction(this);
     Connection *con = GetConnection();
     // Checked before it runs, so a statement the file cannot hold changes nothing.
     m_audit.checkStatement(statement);
-    con->execute(statement);
+    const int rows = con->execute(statement);
     // Held until commit: a rolled-back statement never reaches the audit file.
     m_audit.record(statement);
     if (changesSchema(statement))
         ConversionSearch::forget(con);
+    transaction.commit();
+    return rows;
+}
+
+void TDMM::AuditLine(const QString &text)
+{
+    TransactionGuard transaction(this);
+    m_audit.record(text);
     transaction.commit();
 }
 
@@ -276,6 +287,9 @@ void TDMM::BeginTrans()
 {
     Connection *con = GetConnection();
     if (!con->inTransaction()) {
+        // What an earlier run or save left waiting goes first; a failure shows at the commit.
+        if (m_audit.unlevelled())
+            m_audit.level(con->database());
         con->beginTrans();
         m_audit.begin();
     }
@@ -287,12 +301,38 @@ void TDMM::CommitTrans()
     if (!con->inTransaction())
         return;
     try {
-        m_audit.commit([con] { con->commitTrans(); });
+        // The lines are part of the transaction: committed with the data, or not at all.
+        m_audit.stage(con->database());
+        AuditTrail::Step("staged");
+        con->commitTrans();
     } catch (...) {
+        m_audit.discard();
         if (con->inTransaction())
             con->rollbackTrans();
         throw;
     }
+    AuditTrail::Step("committed");
+    LevelAuditFile();
+}
+
+void TDMM::LevelAuditFile()
+{
+    Connection *con = GetConnection();
+    if (!m_audit.unlevelled() || !con->connected() || con->inTransaction())
+        return;
+    const QString problem = m_audit.level(con->database());
+    if (problem.isEmpty())
+        return;
+    // The change itself is saved; the file catches up at the next save or start.
+    const QString message = problem
+        + QStringLiteral("\nA alteração está gravada no catálogo; o arquivo será completado na próxima gravação "
+                         "ou quando o programa for iniciado.");
+    if (AuditProblem)
+        AuditProblem(message);
+    else if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        ShowError(message);
+    else
+        qWarning("%s", qPrintable(message));
 }
 
 void TDMM::RollbackTrans()
@@ -392,7 +432,7 @@ QString TDMM::OemNumberFor(const QString &filterCode, const QString &make)
 void AuditLine(const QString &text)
 {
     if (DMM)
-        DMM->Audit().record(text);
+        DMM->AuditLine(text);
 }
 
 void AuditLines(const QString &lines)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "core/Audit.h"
@@ -66,10 +67,17 @@ public:
     ClientDataSet *NewDataSet(QObject *owner = nullptr);
 
     // Statements and transactions; in maintenance mode each executed statement is audited.
-    void ExecSQL(const QString &statement);
+    // Returns the rows the statement inserted, changed or deleted.
+    int ExecSQL(const QString &statement);
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
+    // Records a text in the day file with the data of the running transaction (or alone).
+    void AuditLine(const QString &text);
+    // Appends the committed audit lines the day file still lacks; a failure is reported
+    // through AuditProblem, or else in an error box.
+    void LevelAuditFile();
+    std::function<void(const QString &message)> AuditProblem;
 
     // Closes the catalogue connection and opens it again; an error while opening propagates.
     void Reconnect();

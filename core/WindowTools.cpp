@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QScreen>
 #include <QTableView>
+#include <QTimer>
 
 #include <limits>
 
@@ -21,6 +22,8 @@
 #include "platform/storage/FormPlacement.h"
 
 #include "core/UnitDM1.h"
+#include "core/Audit.h"
+#include "core/Messages.h"
 #include "core/WindowHelpers.h"
 
 FirstShowPlacer::FirstShowPlacer(QWidget *form, std::function<void(QWidget *)> place)
@@ -518,4 +521,33 @@ void FixWindowSize(QWidget *window, FormPlacement *placement, QSize atLeast)
     placement->setMinTrackSize(size);
     placement->setMaxTrackSize(size);
     window->setFixedSize(size);
+}
+
+QValidator::State CodePageValidator::validate(QString &input, int &) const
+{
+    QString refusal = CodePageRefusal(input);
+    if (refusal.isEmpty() && m_upperCase) {
+        input = input.toUpper();
+        refusal = CodePageRefusal(input);
+    }
+    if (refusal.isEmpty())
+        return Acceptable;
+    // Said once the key or the paste is handled, and only for what the user enters.
+    auto *edit = qobject_cast<QWidget *>(parent());
+    static bool announced = false;
+    if (edit && edit->hasFocus() && !announced) {
+        announced = true;
+        QTimer::singleShot(0, [refusal] {
+            ShowError(refusal);
+            announced = false;
+        });
+    }
+    return Invalid;
+}
+
+void GuardCodePage(QWidget *window)
+{
+    for (QLineEdit *edit : window->findChildren<QLineEdit *>())
+        if (!edit->validator())
+            edit->setValidator(new CodePageValidator(edit));
 }

@@ -153,15 +153,27 @@ public:
 };
 
 // Letters typed into an edit become capitals.
-class UpperCaseValidator : public QValidator {
+// Refuses text that the catalogue's code page (Windows-1252) cannot hold, as it is typed or
+// pasted, and says which character it was; with upperCase, letters become capitals.
+class CodePageValidator : public QValidator {
 public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
+    explicit CodePageValidator(QObject *parent = nullptr, bool upperCase = false)
+        : QValidator(parent), m_upperCase(upperCase)
     {
-        input = input.toUpper();
-        return Acceptable;
     }
+    State validate(QString &input, int &) const override;
+
+private:
+    bool m_upperCase;
 };
+
+class UpperCaseValidator : public CodePageValidator {
+public:
+    explicit UpperCaseValidator(QObject *parent = nullptr) : CodePageValidator(parent, true) {}
+};
+
+// Every edit of an editor window that has no validator of its own gets a CodePageValidator.
+void GuardCodePage(QWidget *window);
 
 // Enter or the keypad's Enter.
 bool IsEnterKey(int key);

@@ -205,8 +205,15 @@ void Connection::rollbackTrans()
         throw Exception(QStringLiteral("Não foi possível desfazer a transação: %1").arg(jet::errorText(m_db.lastError())));
 }
 
-void Connection::execute(const QString &sql)
+int Connection::execute(const QString &sql)
 {
     checkConnected();
+    sqlite3 *handle = jet::handleOf(m_db);
+    const sqlite3_int64 before = handle ? sqlite3_total_changes64(handle) : 0;
     jet::execute(m_db, sql);
+    // The statement's own rows, without those of triggers; one that changed none (or a
+    // statement of another kind) leaves the total as it was.
+    if (!handle || sqlite3_total_changes64(handle) == before)
+        return 0;
+    return int(sqlite3_changes64(handle));
 }

@@ -39,8 +39,9 @@ public:
     void rollbackTrans();
     bool inTransaction() const;
 
-    // One statement that returns no rows, through the Jet statement shim.
-    void execute(const QString &sql);
+    // One statement that returns no rows, through the Jet statement shim. Returns the rows
+    // it inserted, changed or deleted.
+    int execute(const QString &sql);
 
 private:
     void checkConnected() const;

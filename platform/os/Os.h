@@ -53,6 +53,8 @@ QByteArray toWindows1252(const QString &text);
 QString fromWindows1252(const QByteArray &bytes);
 QByteArray toLatin1(const QString &text);
 QString fromLatin1(const QByteArray &bytes);
+// The position of the first character Windows-1252 cannot hold, or -1 when it holds them all.
+qsizetype firstOutsideWindows1252(const QString &text);
 namespace detail {
 // The built-in code page table, used when the Qt build has no ICU.
 QByteArray toWindows1252Table(const QString &text);

@@ -1,4 +1,7 @@
 // Windows-1252 and ISO-8859-1 text both ways; what a code page cannot hold becomes "?".
+#include <algorithm>
+#include <iterator>
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -82,6 +85,18 @@ QString fromWindows1252Table(const QByteArray &bytes)
 }
 
 } // namespace detail
+
+qsizetype firstOutsideWindows1252(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+            continue;
+        if (std::find(std::begin(kHigh), std::end(kHigh), u) == std::end(kHigh))
+            return i;
+    }
+    return -1;
+}
 
 QByteArray toWindows1252(const QString &text)
 {

@@ -216,6 +216,20 @@ private Q_SLOTS:
         QVERIFY(audit[2].endsWith(",9007,2)"));
     }
 
+    // Deleted elsewhere while the editor was open: the change is refused, not inserted again.
+    void changeOfAnApplicationDeletedMeanwhile()
+    {
+        start();
+        auto w = editor(opEdit, 9007);
+        m_env->exec("delete from aplic where id = 9007");
+        ModalCatcher catcher;
+        QTest::mouseClick(byName<QPushButton>(w, "Button1"), Qt::LeftButton);
+        QTRY_COMPARE(catcher.texts, QStringList {"A aplicação 9007 não existe mais."});
+        QVERIFY(w->isVisible());
+        QCOMPARE(texts(db(), 9007), QStringList());
+        QCOMPARE(auditLines(), QStringList());
+    }
+
     void badInputSavesNothing_data()
     {
         QTest::addColumn<QString>("column");

@@ -260,14 +260,6 @@ private Q_SLOTS:
                                 << QStringList{"delete from conv where num_kvo='F-2' and oem='ACME' and num_oem='A-2'",
                                                "INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES('ACME','A-3','F-2','')"}
                                 << QStringList{"ACME|A-1|F-1|10", "ACME|A-3|F-2|"};
-        // The only number of a maker: its maker can be corrected, and its application stays.
-        QTest::newRow("maker of a single number") << QStringList{"SOLO", "S-1", "F-1", "5"}
-                                                  << QStringList{"ACME", "S-1", "F-1", "5"}
-                                                  << QStringList{"delete from conv where num_kvo='F-1' and oem='SOLO' and "
-                                                                 "num_oem='S-1'",
-                                                                 "INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES"
-                                                                 "('ACME','S-1','F-1','5')"}
-                                                  << QStringList{"ACME|A-1|F-1|10", "ACME|A-2|F-2|", "ACME|S-1|F-1|5"};
         // A stored edge blank is found; the edited values are trimmed.
         QTest::newRow("edge blank") << QStringList{"EDGE ", "E-1", "F-2", "3"} << QStringList{"ACME", "E-1", "F-2", "3"}
                                     << QStringList{"delete from conv where num_kvo='F-2' and oem='EDGE ' and num_oem='E-1'",
@@ -306,6 +298,49 @@ private Q_SLOTS:
                 involved << r;
         QCOMPARE(involved, expected);
         QCOMPARE(rows(db(), "select * from aplic order by id"), applications);
+    }
+
+    void changeRefused_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QStringList>("edited");
+        QTest::addColumn<bool>("deletedMeanwhile");
+        QTest::addColumn<QString>("message");
+        const QString gone = "A conversão ACME / A-2 / F-2 não existe mais; nada foi alterado.";
+        // Its application would have a make that no list offers.
+        QTest::newRow("maker of the only number of a maker with applications")
+            << QStringList{"SOLO", "S-1", "F-1", "5"} << QStringList{"ACME", "S-1", "F-1", "5"} << false
+            << "Conversão associada a aplicações, não pode ser excluida";
+        QTest::newRow("price of a row deleted meanwhile")
+            << QStringList{"ACME", "A-2", "F-2", ""} << QStringList{"ACME", "A-2", "F-2", "7"} << true << gone;
+        QTest::newRow("number of a row deleted meanwhile")
+            << QStringList{"ACME", "A-2", "F-2", ""} << QStringList{"ACME", "A-3", "F-2", ""} << true << gone;
+    }
+    void changeRefused()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, edited);
+        QFETCH(bool, deletedMeanwhile);
+        QFETCH(QString, message);
+        start();
+        open(opEdit, stored);
+        if (deletedMeanwhile)
+            m_env->exec("delete from conv where oem = ? and num_oem = ?", {stored.value(0), stored.value(1)});
+        const QStringList before = conv();
+        Answers answers;
+        if (edited.value(0) != stored.value(0)) {
+            type(1, edited.value(0));
+            QTest::keyClick(edit(1), Qt::Key_Return);
+        }
+        for (int n = 2; n <= 4; ++n)
+            if (edited.value(n - 1) != stored.value(n - 1))
+                type(n, edited.value(n - 1));
+        QTest::mouseClick(ok(), Qt::LeftButton);
+        QTRY_COMPARE(answers.texts, QStringList{message});
+        QVERIFY(m_editor->isVisible());
+        QVERIFY(!m_editor->ChangeSaved);
+        QCOMPARE(conv(), before);
+        QCOMPARE(newAuditLines(), QStringList());
     }
 
     void changeThatMakesADuplicateOrNothing()

@@ -1,5 +1,6 @@
 // Saving and deleting a filter: the final tables, the day's audit file, and the replay of that
 // file on the morning's copy of the catalogue giving the same tables.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -19,80 +20,18 @@
 
 #include "catalogue/AppContext.h"
 #include "catalogue/MainVariables.h"
+#include "catalogue/UnitAplicacoes1.h"
+#include "catalogue/UnitConversoes1.h"
 #include "catalogue/UnitFiltros.h"
 
 #include "tests/catalogue/AuditReplay.h"
 #include "tests/catalogue/FilterFixture.h"
+#include "tests/catalogue/SaveFixture.h"
 #include "update/TableUpdate.h"
 
 using FilterStore::FilterData;
 
 namespace {
-
-const QByteArray kMaintenance = "<Deploy>FALSE</Deploy>\n<Inclusoes>TRUE</Inclusoes>\n<Alteracoes>TRUE</Alteracoes>\n"
-                                "<Exclusoes>TRUE</Exclusoes>\n";
-
-FilterStore::FilterTexts texts(const QString &prefix)
-{
-    FilterStore::FilterTexts t;
-    for (size_t i = 0; i < t.size(); ++i)
-        t[i] = prefix + QString::fromLatin1(FilterStore::TextColumns()[i]);
-    return t;
-}
-
-void addFilterRow(QSqlDatabase &db, const QString &code, int lang, const QString &prefix, const QString &aplic1,
-                  const QString &aplic2)
-{
-    QStringList columns{"codigo", "id_lang", "aplic1", "aplic2", "val_ret", "val_ali"};
-    QVariantList values{code, lang, aplic1, aplic2, "N", "N"};
-    const FilterStore::FilterTexts t = texts(prefix);
-    for (size_t i = 0; i < t.size(); ++i) {
-        columns << QString::fromLatin1(FilterStore::TextColumns()[i]);
-        values << t[i];
-    }
-    runSql(db, QStringLiteral("insert into filtro (%1) values (%2)")
-                   .arg(columns.join(','), QStringList(columns.size(), "?").join(',')),
-           values);
-}
-
-// An application in two languages with its agua, ar_1 and ar_2 positions.
-void addApplication(QSqlDatabase &db, int id, const QString &agua, const QString &ar1, const QString &ar2)
-{
-    for (int lang : {0, 1})
-        runSql(db, QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, agua, ar_1, ar_2, bomba, "
-                                  "bypass, comb_1, comb_2, direcao, hidr_int, hidr_ext, lubrif, precarga, sediment, "
-                                  "succao, tomada, trans) values (?, ?, 'TSTMAKE', ?, '', '', ?, ?, ?, '', '', '', '', "
-                                  "'', '', '', '', '', '', '', '', '')"),
-               {id, lang, QStringLiteral("M%1").arg(id), agua, ar1, ar2});
-}
-
-// F serves AGUA and AR_1; A holds it in agua, B in ar_1 beside another filter in agua, C in
-// both, D in ar_1 only.
-void fillCatalogue(QSqlDatabase &db)
-{
-    addFilterRow(db, "F", 0, "pt-", "AGUA", "AR_1");
-    addFilterRow(db, "F", 1, "en-", "AGUA", "AR_1");
-    addFilterRow(db, "F", 2, "es-", "AGUA", "AR_1");
-    addFilterRow(db, "G", 0, "g-", "AGUA", "");
-    addApplication(db, 9001, "F", "", "");
-    addApplication(db, 9002, "G", "F", "");
-    addApplication(db, 9003, "F", "F", "");
-    addApplication(db, 9004, "", "F", "");
-    runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('ACME', 'A-1', 'F', '1')");
-    addPicture(db, "F", "own.png");
-    addPicture(db, "F", "shared.png");
-    addPicture(db, "F", "gone.png");
-    addPicture(db, "F", "/elsewhere/outside.png");
-    addPicture(db, "G", "shared.png");
-}
-
-// Every table in a fixed order; media rows in their list order.
-QStringList dump(QSqlDatabase db)
-{
-    return rows(db, "select * from aplic order by id, id_lang") + rows(db, "select * from conv order by oem, num_oem, num_kvo")
-         + rows(db, "select * from filtro order by codigo, id_lang")
-         + rows(db, "select codigo, ImagemFoto from FiltroImagem order by ID");
-}
 
 QString positions(QSqlDatabase db)
 {
@@ -125,16 +64,6 @@ class TestFilterSave : public QObject {
     QString folder() const { return AppContext::current()->pictureFolder(); }
 
     QStringList auditLines() const { return dayAuditLines(); }
-
-    FilterData filterF() const
-    {
-        FilterData d;
-        d.code = "F";
-        d.aplic1 = "AGUA";
-        d.aplic2 = "AR_1";
-        d.languages = {texts("pt-"), texts("en-"), texts("es-")};
-        return d;
-    }
 
 private Q_SLOTS:
     void initTestCase() { isolateUserSettings(m_home.path()); }
@@ -217,22 +146,45 @@ private Q_SLOTS:
 
     void positionMoves_data()
     {
+        QTest::addColumn<QString>("old1");
+        QTest::addColumn<QString>("old2");
         QTest::addColumn<QString>("aplic1");
         QTest::addColumn<QString>("aplic2");
         QTest::addColumn<QString>("expected");  // id|agua|ar_1|ar_2 of each application left
-        QTest::newRow("move AGUA to AR_2")
-            << "AR_2" << "AR_1" << "9001|||F 9002|G|F| 9003||F|F 9004||F|";
-        QTest::newRow("swap") << "AR_1" << "AGUA" << "9001||F| 9002|F|| 9003|F|F| 9004|F||";
-        QTest::newRow("chain") << "AR_1" << "AR_2" << "9001||F| 9002|G||F 9003||F|F 9004|||F";
-        QTest::newRow("position dropped") << "AGUA" << "" << "9001|F|| 9002|G|| 9003|F||";
-        QTest::newRow("both to one") << "AR_2" << "AR_2" << "9001|||F 9002|G||F 9003|||F 9004|||F";
+        const QString unchanged = "9001|F|| 9002|G|F| 9003|F|F| 9004||F|";
+        QTest::newRow("AGUA to AR_2 in box 1") << "AGUA" << "AR_1" << "AR_2" << "AR_1"
+                                               << "9001|||F 9002|G|F| 9003||F|F 9004||F|";
+        QTest::newRow("boxes swapped") << "AGUA" << "AR_1" << "AR_1" << "AGUA" << unchanged;
+        QTest::newRow("chain") << "AGUA" << "AR_1" << "AR_1" << "AR_2" << "9001||F| 9002|G|F| 9003||F| 9004||F|";
+        QTest::newRow("box 2 emptied") << "AGUA" << "AR_1" << "AGUA" << "" << "9001|F|| 9002|G|| 9003|F||";
+        QTest::newRow("box 1 emptied") << "AGUA" << "AR_1" << "" << "AR_1" << "9002|G|F| 9003||F| 9004||F|";
+        QTest::newRow("both to one") << "AGUA" << "AR_1" << "AR_2" << "AR_2"
+                                     << "9001|||F 9002|G||F 9003|||F 9004|||F";
+        QTest::newRow("AR_1 from box 2 to box 1, AGUA dropped")
+            << "AGUA" << "AR_1" << "AR_1" << "" << "9001||F| 9002|G|F| 9003||F| 9004||F|";
+        QTest::newRow("AGUA from box 1 to box 2, AR_1 dropped")
+            << "AGUA" << "AR_1" << "" << "AGUA" << "9001|F|| 9002|F|| 9003|F|| 9004|F||";
+        QTest::newRow("AGUA in both boxes") << "AGUA" << "AR_1" << "AGUA" << "AGUA"
+                                            << "9001|F|| 9002|F|| 9003|F|| 9004|F||";
+        QTest::newRow("AGUA from box 2 to box 1") << "" << "AGUA" << "AGUA" << "" << unchanged;
+        QTest::newRow("AGUA to box 1, AR_1 added") << "" << "AGUA" << "AGUA" << "AR_1" << unchanged;
+        QTest::newRow("box 2 from AGUA to AR_2") << "" << "AGUA" << "" << "AR_2"
+                                                 << "9001|||F 9002|G|F| 9003||F|F 9004||F|";
+        QTest::newRow("AGUA from box 1 to box 2") << "AGUA" << "" << "" << "AGUA" << unchanged;
+        QTest::newRow("AGUA twice to once") << "AGUA" << "AGUA" << "" << "AGUA" << unchanged;
     }
     void positionMoves()
     {
+        QFETCH(QString, old1);
+        QFETCH(QString, old2);
         QFETCH(QString, aplic1);
         QFETCH(QString, aplic2);
         QFETCH(QString, expected);
         makeEnv();
+        m_env->exec("update filtro set aplic1 = ?, aplic2 = ? where codigo = 'F'", {old1, old2});
+        QFile::copy(m_env->folder.file("Quilvesta.mdb"), morningCopy() + ".tmp");
+        QFile::remove(morningCopy());
+        QFile::rename(morningCopy() + ".tmp", morningCopy());
         FilterData d = filterF();
         d.aplic1 = aplic1;
         d.aplic2 = aplic2;
@@ -240,6 +192,10 @@ private Q_SLOTS:
         QCOMPARE(positions(db()), expected);
         QCOMPARE(rows(db(), "select distinct aplic1 || '/' || aplic2 from filtro where codigo = 'F'"),
                  QStringList{aplic1 + '/' + aplic2});
+        // Every station comes to the same vehicles.
+        const DayReplay replay(m_morning.path());
+        QCOMPARE(replay.failed, QStringList());
+        QCOMPARE(positions(replay.db()), expected);
     }
 
     void deleteFilter_data()
@@ -311,46 +267,113 @@ private Q_SLOTS:
         QVERIFY(auditLines().filter("SHARED").isEmpty());
     }
 
-    void auditFileFailureKeepsNothing()
+    // The save is kept; the box names the file, and its lines follow with the next save.
+    void unwritableDayFileCatchesUp()
     {
         makeEnv();
-        const QStringList before = dump(db());
+        ModalCatcher catcher;
         const QString day = DMM->Audit().dayFileName(QDate::currentDate());
         QFile::remove(day);
         QVERIFY(QDir().mkpath(day));  // a folder where the file should be
         FilterData d = filterF();
         d.aplic1 = "AR_2";
-        QVERIFY_THROWS_EXCEPTION(Exception, FilterStore::SaveFilter(DMM, d, folder(), nullptr));
-        QCOMPARE(dump(db()), before);
+        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
+        QCOMPARE(catcher.texts.size(), 1);
+        QVERIFY2(catcher.texts.at(0).contains(QFileInfo(day).fileName()), qPrintable(catcher.texts.at(0)));
+        QVERIFY2(!catcher.texts.at(0).contains("Unknown error"), qPrintable(catcher.texts.at(0)));
         QVERIFY(QDir().rmdir(day));
+        ConversionStore::InsertConversion(DMM, {"O'NE", "N'1", "F", ""});
+        QCOMPARE(catcher.texts.size(), 1);
+        const DayReplay replay(m_morning.path());
+        QCOMPARE(replay.failed, QStringList());
+        QCOMPARE(dump(replay.db()), dump(db()));
     }
 
     void replayOfTheDayGivesTheSameTables()
     {
         makeEnv();
-        FilterData d = filterF();
-        d.code = "N'EW";
-        d.languages = {texts("n-"), texts("n-"), texts("ne-")};
-        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
-        d = filterF();
-        d.aplic1 = "AR_1";
-        d.aplic2 = "AGUA";
-        d.languages[1] = texts("pt-");
-        d.picturesChanged = true;
-        d.pictures = QStringList{"shared.png"};
-        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
-        FilterStore::DeleteFilter(DMM, "G", true, folder());
-        // The conversion editor's writes: new, price, key and deletion, quotes included.
-        ConversionStore::InsertConversion(DMM, {"O'NE", "N'1", "F", ""});
-        ConversionStore::InsertConversion(DMM, {"O'NE", "N'2", "F", "3"});
-        ConversionStore::ChangeConversion(DMM, {"O'NE", "N'1", "F", ""}, {"O'NE", "N'1", "F", "2'5"});
-        ConversionStore::ChangeConversion(DMM, {"ACME", "A-1", "F", "1"}, {"ACME", "A-2", "N'EW", "1"});
-        ConversionStore::DeleteConversion(DMM, {"O'NE", "N'2", "F", "3"});
-
+        runDaySaves(DMM, folder());
         const DayReplay replay(m_morning.path());
         QVERIFY(replay.replayed);
         QCOMPARE(replay.failed, QStringList());
         QCOMPARE(dump(replay.db()), dump(db()));
+        // The letter-case corrections reached the file.
+        QVERIFY(!dayAuditLines().filter("'Uno Mille'").isEmpty());
+        QVERIFY(!dayAuditLines().filter("'2''5 peça'").isEmpty());
+    }
+
+    // Every field of the three editors refuses, typed or pasted, text the day file could not
+    // hold, and names the character.
+    void foreignTextIsRefusedInEveryField_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<bool>("paste");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("character");
+        for (const char *editor : {"filters", "conversions", "applications"}) {
+            QTest::addRow("%s, typed", editor) << editor << false << QStringLiteral("\u0416\u04161") << QStringLiteral("\u0416");
+            QTest::addRow("%s, pasted", editor) << editor << true << QStringLiteral("a\u0414\u04141") << QStringLiteral("\u0414");
+            QTest::addRow("%s, pasted outside the BMP", editor)
+                << editor << true << QStringLiteral("1\U0001F600") << QStringLiteral("\U0001F600");
+        }
+    }
+    void foreignTextIsRefusedInEveryField()
+    {
+        QFETCH(QString, editor);
+        QFETCH(bool, paste);
+        QFETCH(QString, text);
+        QFETCH(QString, character);
+        makeEnv();
+        std::unique_ptr<QWidget> window;
+        if (editor == "filters") {
+            auto *w = new TFormFiltros;
+            w->Opcao = opNew;
+            window.reset(w);
+        } else if (editor == "conversions") {
+            window.reset(new TFormConversoes1);
+        } else {
+            auto *w = new TFormAplicacoes1;
+            w->EditMode = opNew;
+            window.reset(w);
+        }
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        ModalCatcher catcher;
+        int fields = 0;
+        for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+            if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly())
+                continue;
+            ++fields;
+            window->activateWindow();
+            QTRY_VERIFY(window->isActiveWindow());
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            edit->setText("A");
+            edit->end(false);
+            const int shown = catcher.texts.size();
+            if (paste) {
+                QGuiApplication::clipboard()->setText(text);
+                edit->paste();
+            } else {
+                // As a keyboard layout types them: one key press per character.
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, n));
+                    QApplication::sendEvent(edit, &press);
+                    i += n - 1;
+                }
+            }
+            const QString after = edit->text();
+            QTRY_COMPARE(catcher.texts.size(), shown + 1);
+            QVERIFY2(catcher.texts.last().contains('"' + character + '"'), qPrintable(catcher.texts.last()));
+            QVERIFY2(!after.contains(character), qPrintable(edit->objectName()));
+            if (paste)
+                QCOMPARE(after, QStringLiteral("A"));
+            // An empty field leaves without the checks of its own.
+            edit->clear();
+        }
+        QVERIFY(fields >= 4);
     }
 
     // Through the editor: Ok on the Spanish tab after a failed Ok keeps every language's texts.
@@ -376,6 +399,36 @@ private Q_SLOTS:
         QVERIFY(!editor.isVisible());
         QCOMPARE(rows(db(), "select id_lang, Preco, aplic1 from filtro where codigo = 'F' order by id_lang"),
                  QStringList({"0|pt-Preco|AGUA", "1|en-Preco|AGUA", "2|es-Preco|AGUA"}));
+    }
+
+    // Deleted elsewhere while the editor was open: a change or a deletion says so and writes nothing.
+    void filterDeletedMeanwhile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("change") << int(opEdit);
+        QTest::newRow("deletion") << int(opDelete);
+    }
+    void filterDeletedMeanwhile()
+    {
+        QFETCH(int, mode);
+        makeEnv();
+        TFormFiltros editor;
+        editor.CodigoFiltro = "F";
+        editor.Opcao = TOpcoes(mode);
+        editor.show();
+        m_env->exec("delete from filtro where codigo = 'F'");
+        const QStringList before = dump(db());
+        const QStringList audit = auditLines();
+        ModalCatcher catcher;
+        catcher.inspect = [](QWidget *w) {
+            if (auto *b = w->findChild<QPushButton *>(QStringLiteral("cxButton1")))
+                b->click();
+        };
+        QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
+        QTRY_VERIFY(catcher.texts.contains("O filtro F não existe mais; nada foi alterado."));
+        QVERIFY(editor.isVisible());
+        QCOMPARE(dump(db()), before);
+        QCOMPARE(auditLines(), audit);
     }
 
     void newFilterThroughTheEditor()

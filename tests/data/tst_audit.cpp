@@ -9,6 +9,7 @@
 #include "core/UnitDM1.h"
 
 #include "tests/data/Fixture.h"
+#include "FullDisk.h"
 
 namespace {
 
@@ -82,8 +83,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expectedLines");
         const QString s10 = QStringLiteral("update conv set preco = '10' where oem = 'Zeta'");
         const QString s12 = QStringLiteral("update conv set preco = '12' where oem = 'Zeta'");
+        const QString lower = QStringLiteral("update aplic set modelo = 'Uno mille' where id = 1");
+        const QString upper = QStringLiteral("update aplic set modelo = 'Uno Mille' where id = 1");
         QTest::newRow("same statement twice in a row") << QStringList{s10, s10} << QStringList{s10};
-        QTest::newRow("other letter case counts as the same") << QStringList{s10, s10.toUpper()} << QStringList{s10};
+        QTest::newRow("letter-case correction is kept") << QStringList{lower, upper} << QStringList{lower, upper};
+        QTest::newRow("letter case set back is kept")
+            << QStringList{lower, upper, lower} << QStringList{lower, upper, lower};
+        QTest::newRow("whole statement in other case is kept") << QStringList{s10, s10.toUpper()}
+                                                               << QStringList{s10, s10.toUpper()};
         QTest::newRow("value set back is kept") << QStringList{s10, s12, s10} << QStringList{s10, s12, s10};
     }
 
@@ -167,25 +174,160 @@ private Q_SLOTS:
         QCOMPARE(readAll(auditFile()), QByteArray("DEL:foto1.jpg\r\nUPD:foto2.jpg\r\n\r\nDEL:foto1.jpg\r\nUPD:foto2.jpg\r\n\r\n"));
     }
 
-    void unwritableAuditKeepsDatabaseAndFileAgreeing()
+    void unwritableDayFileCatchesUp()
     {
         start(true);
+        QStringList problems;
+        m_dm->AuditProblem = [&problems](const QString &message) { problems << message; };
         // A folder in the way of the day file: it cannot be written, not even by root.
         QVERIFY(QDir().mkpath(auditFile()));
+        const QString s3 = QStringLiteral("update conv set preco = '3' where oem = 'Zeta'");
+        m_dm->ExecSQL(s3);
+        // Saved; the box says which file failed and why.
+        QCOMPARE(price(*m_dm, QStringLiteral("Zeta")), QStringLiteral("3"));
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.at(0).contains(QFileInfo(auditFile()).fileName()), qPrintable(problems.at(0)));
+        QVERIFY2(!problems.at(0).contains(QLatin1String("Unknown error")), qPrintable(problems.at(0)));
+        QDir(auditFile()).removeRecursively();
+
+        // The next save writes what waited first, then its own line.
+        const QString s4 = QStringLiteral("update conv set preco = '4' where oem = 'Zeta'");
+        m_dm->ExecSQL(s4);
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(readAll(auditFile()), (s3 + QStringLiteral("\r\n") + s4 + QStringLiteral("\r\n")).toLatin1());
+    }
+
+    void waitingLinesAreWrittenAtStart()
+    {
+        start(true);
+        m_dm->AuditProblem = [](const QString &) {};
+        QVERIFY(QDir().mkpath(auditFile()));
+        const QString s = QStringLiteral("update conv set preco = '6' where oem = 'Zeta'");
+        m_dm->ExecSQL(s);
+        QDir(auditFile()).removeRecursively();
+        const QString folder = m_folder->path();
+        m_dm.reset();
+        m_dm = std::make_unique<TDMM>(folder);
+        DMM = m_dm.get();
+        QCOMPARE(readAll(auditFile()), s.toLatin1() + "\r\n");
+    }
+
+    void fullDiskLeavesNoPartOfALine_data() { addFullDiskRows(); }
+    void fullDiskLeavesNoPartOfALine()
+    {
+        QFETCH(bool, tmpfs);
+        start(true);
+        QStringList problems;
+        m_dm->AuditProblem = [&problems](const QString &message) { problems << message; };
+        const QString s1 = QStringLiteral("update conv set preco = '1a' where oem = 'Zeta'");
+        const QString s2 = QStringLiteral("INSERT INTO filtro (codigo,id_lang,original) VALUES('ZZ',0,'x')");
+        m_dm->ExecSQL(s1);
+        const QByteArray before = readAll(auditFile());
+        // The catalogue stays where it is; the day file goes to a full disk or meets the limit.
+        std::unique_ptr<Tmpfs> disk;
+        std::unique_ptr<FileSizeLimit> limit;
+        if (tmpfs) {
+            disk = std::make_unique<Tmpfs>(m_folder->file(QStringLiteral("full")));
+            if (!disk->mounted)
+                QSKIP("no tmpfs without the super-user");
+            m_dm->Audit().setFolder(disk->path);
+            QFile f(m_dm->Audit().dayFileName(QDate::currentDate()));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            // One whole page, so the next line needs a page the full disk lacks (a blank line
+            // is nothing to a replay).
+            f.write(before + QByteArray(4096 - before.size() - 2, ' ') + "\r\n");
+            f.close();
+            disk->fill();
+        } else {
+            QFile f(auditFile());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            // Room for a few bytes of the next line only; the catalogue file lies below the limit.
+            const qint64 at = qMax<qint64>(QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size(), 1 << 20) * 4;
+            f.resize(at);
+            f.close();
+            limit = std::make_unique<FileSizeLimit>(at + 10);
+        }
+        const QByteArray full = readAll(auditFile());
+        m_dm->BeginTrans();
+        m_dm->ExecSQL(s2);
+        m_dm->ExecSQL(s1);
+        m_dm->CommitTrans();
+        QCOMPARE(readAll(auditFile()), full);
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.at(0).contains(QLatin1String("QuilvestaAudit_")), qPrintable(problems.at(0)));
+        QVERIFY2(!problems.at(0).contains(QLatin1String("Unknown error")), qPrintable(problems.at(0)));
+        QCOMPARE(price(*m_dm, QStringLiteral("Zeta")), QStringLiteral("1a"));
+
+        // Room again: the waiting lines follow, whole and once.
+        limit.reset();
+        if (disk)
+            QFile::remove(disk->path + QStringLiteral("/filler"));
+        m_dm->LevelAuditFile();
+        QCOMPARE(readAll(auditFile()), full + (s2 + QStringLiteral("\r\n") + s1 + QStringLiteral("\r\n")).toLatin1());
+        m_dm->LevelAuditFile();
+        QCOMPARE(readAll(auditFile()).size(), full.size() + s2.size() + s1.size() + 4);
+    }
+
+    // The catalogue file cannot grow: the save fails whole, and the day file names nothing of it.
+    void fullDiskForTheCatalogueKeepsBothAsTheyWere()
+    {
+        start(true);
+        m_dm->ExecSQL(QStringLiteral("update conv set preco = '2' where oem = 'Zeta'"));
+        const QByteArray before = readAll(auditFile());
+        const auto bulk = [this] {
+            std::unique_ptr<ClientDataSet> ds(m_dm->NewDataSet());
+            ds->setCommandText(QStringLiteral("select count(*) from conv where oem = 'Bulk'"));
+            ds->open();
+            return ds->fieldValue(0).toInt();
+        };
+        {
+            FileSizeLimit limit(QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size());
+            try {
+                m_dm->BeginTrans();
+                for (int i = 0; i < 400; ++i)
+                    m_dm->ExecSQL(QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco) values ('Bulk', "
+                                                 "'N%1', 'K1', '%2')")
+                                      .arg(i)
+                                      .arg(QString(200, QLatin1Char('p'))));
+                m_dm->CommitTrans();
+                QFAIL("saved");
+            } catch (const Exception &) {
+                m_dm->RollbackTrans();
+            }
+        }
+        QVERIFY(!m_dm->GetConnection()->inTransaction());
+        QCOMPARE(bulk(), 0);
+        QCOMPARE(readAll(auditFile()), before);
+        const QString next = QStringLiteral("update conv set preco = '3' where oem = 'Zeta'");
+        m_dm->ExecSQL(next);
+        QCOMPARE(readAll(auditFile()), before + next.toLatin1() + "\r\n");
+    }
+
+    void textOutsideTheCodePageIsRefused_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("Cyrillic") << QStringLiteral("\u0416\u04161") << QStringLiteral("\u0416");
+        QTest::newRow("after Latin text") << QStringLiteral("Pe\u00e7a \u0414\u04141") << QStringLiteral("\u0414");
+        QTest::newRow("outside the BMP") << QStringLiteral("x\U0001F600") << QStringLiteral("\U0001F600");
+    }
+    void textOutsideTheCodePageIsRefused()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, character);
+        start(true);
         try {
-            m_dm->ExecSQL(QStringLiteral("update conv set preco = '3' where oem = 'Zeta'"));
+            m_dm->ExecSQL(QStringLiteral("update conv set preco = '%1' where oem = 'Zeta'").arg(text));
             QFAIL("no error");
         } catch (const Exception &e) {
-            QVERIFY(e.message().contains(QLatin1String("QuilvestaAudit_")));
+            QVERIFY2(e.message().contains(QLatin1Char('"') + character + QLatin1Char('"')), qPrintable(e.message()));
         }
+        QVERIFY_THROWS_EXCEPTION(Exception, AuditLines(QStringLiteral("UPD:%1.jpg\n").arg(text)));
         QCOMPARE(price(*m_dm, QStringLiteral("Zeta")), QStringLiteral("1"));
-
-        m_dm->BeginTrans();
-        m_dm->ExecSQL(QStringLiteral("update conv set preco = '4' where oem = 'Zeta'"));
-        QVERIFY_THROWS_EXCEPTION(Exception, m_dm->CommitTrans());
-        QVERIFY(!m_dm->GetConnection()->inTransaction());
-        QCOMPARE(price(*m_dm, QStringLiteral("Zeta")), QStringLiteral("1"));
-        QDir(auditFile()).removeRecursively();
+        QVERIFY(readAll(auditFile()).isEmpty());
+        // The code page's own characters above Latin-1 pass.
+        m_dm->ExecSQL(QStringLiteral("update conv set preco = '\u20ac 5' where oem = 'Zeta'"));
+        QCOMPARE(readAll(auditFile()), QByteArray("update conv set preco = '\x80 5' where oem = 'Zeta'\r\n"));
     }
 
     void transactionGuard_data()

@@ -6,6 +6,7 @@
 
 #include "platform/db/Connection.h"
 
+#include "core/Audit.h"
 #include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
 
@@ -38,14 +39,17 @@ QString scalar(TDMM &dm, const QString &sql)
     return q.value(0).toString();
 }
 
-// Every row of every table of the catalogue, in a fixed order.
+// Every row of every table of the catalogue, in a fixed order; the maintenance station's
+// audit outbox is its own.
 QStringList dump(TDMM &dm)
 {
     QStringList out;
     const QSqlDatabase db = dm.GetConnection()->database();
     QSqlQuery tables(db);
-    tables.exec(QStringLiteral("select name, sql from sqlite_master where type = 'table' and name not like 'sqlite_%' "
-                               "and name not like '%_fts%' order by name"));
+    tables.prepare(QStringLiteral("select name, sql from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+                                  "and name not like '%_fts%' and name <> ? order by name"));
+    tables.addBindValue(QString::fromLatin1(AuditTrail::OutboxTable));
+    tables.exec();
     while (tables.next()) {
         const QString table = tables.value(0).toString();
         out << QStringLiteral("table ") + table + QStringLiteral(": ") + tables.value(1).toString();

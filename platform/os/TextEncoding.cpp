@@ -1,4 +1,4 @@
-// Windows-1252 and ISO-8859-1 text both ways; what a code page cannot hold becomes "?".
+// Windows-1252 and ISO-8859-1 text both ways, and where a text leaves Windows-1252; what a code page cannot hold becomes "?".
 #include <algorithm>
 #include <iterator>
 

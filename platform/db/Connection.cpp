@@ -210,3 +210,9 @@ void Connection::execute(const QString &sql)
     checkConnected();
     jet::execute(m_db, sql);
 }
+
+void Connection::executeScriptStatement(const QString &sql, const QStringList &privateTables)
+{
+    checkConnected();
+    jet::executeScriptStatement(m_db, sql, privateTables);
+}

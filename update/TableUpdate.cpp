@@ -314,7 +314,7 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
         if (record)
             m_record.insert(entryLine, picturesFailed);
         if (picturesFailed)
-            addError(QStringLiteral("%1: imagens não atualizadas; o script será aplicado de novo na próxima atualização.").arg(name));
+            addError(QStringLiteral("%1: imagens não atualizadas; o script será tentado de novo na próxima atualização.").arg(name));
         return !picturesFailed;
     } catch (const Exception &e) {
         return abandon(e.message());

@@ -676,8 +676,12 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
     case SQLITE_ALTER_TABLE:
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TRIGGER:
     case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_TRIGGER: {
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TRIGGER: {
         // a1 is the table (for indexes and triggers, a2 is); the replay's own record is not the script's.
         const bool onTable = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE
             || action == SQLITE_DROP_TABLE || action == SQLITE_ALTER_TABLE;

@@ -320,6 +320,8 @@ private Q_SLOTS:
         QTest::newRow("commit of the replay's transaction") << QStringLiteral("COMMIT") << true;
         QTest::newRow("savepoint") << QStringLiteral("savepoint s") << true;
         QTest::newRow("the replay's own record") << QStringLiteral("insert into quilvesta_scripts_aplicados (linha) values ('x')") << true;
+        QTest::newRow("trigger on the record") << QStringLiteral("create temp trigger t before insert on quilvesta_scripts_aplicados "
+                                                                 "begin select raise(ignore); end") << true;
         QTest::newRow("alter column of the record") << QStringLiteral("alter table quilvesta_scripts_aplicados alter column linha varchar(9)") << true;
         QTest::newRow("alter column shim") << QStringLiteral("alter table conv alter column preco varchar(30)") << false;
         QTest::newRow("new table and index") << QStringLiteral("create table nova (a varchar(10))") << false;

@@ -525,6 +525,13 @@ void TFormMainCatalogo::FormStorage1RestorePlacement()
         const int id = DMM->LanguageID();
         if (id >= 0 && id <= 2)
             ShowAlert(QString::fromUtf8(texts[id]));
+    } else if (args.size() == 1 && args.first() == QLatin1String(UpdateFailedArgument)) {
+        // The replacement script could not put the new program in place and started this one again.
+        static const char *texts[] = {"A atualização do programa falhou; a versão anterior continua instalada.",
+                                      "The program update failed; the previous version is still installed.",
+                                      "La actualización del programa falló; la versión anterior sigue instalada."};
+        const int id = DMM->LanguageID();
+        ShowAlert(QString::fromUtf8(texts[id >= 0 && id <= 2 ? id : 0]));
     }
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -734,6 +741,7 @@ int TFormMainCatalogo::CheckProgramUpdate()
             updater.FTPDir = DMM->FTPPasta() + QStringLiteral("/updt");
             updater.FTPPort = DMM->FTPPorta();
             updater.LanguageID = DMM->LanguageID();
+            updater.ExpectedSize = entry.Size;
             // A download or installation that fails leaves the old program: reported as failed.
             QString failure;
             updater.OnError = [&failure](const QString &message) { failure = message; };

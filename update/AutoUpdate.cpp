@@ -34,6 +34,8 @@ QString newWorkFolder()
 
 } // namespace
 
+const char *const UpdateFailedArgument = "/updatefailed";
+
 QString ReplacementScript()
 {
     return QStringLiteral(
@@ -54,12 +56,14 @@ QString ReplacementScript()
         "  \"$prog\" /updated </dev/null >/dev/null 2>&1 &\n"
         "  status=0\n"
         "else\n"
+        "  # The old program stays and says so when it starts again.\n"
         "  rm -f \"$prog.new\"\n"
-        "  \"$prog\" </dev/null >/dev/null 2>&1 &\n"
+        "  \"$prog\" @FAILED@ </dev/null >/dev/null 2>&1 &\n"
         "  status=1\n"
         "fi\n"
         "rm -rf \"$work\"\n"
-        "exit $status\n");
+        "exit $status\n")
+        .replace(QLatin1String("@FAILED@"), QLatin1String(UpdateFailedArgument));
 }
 
 TAutoUpdate::TAutoUpdate(QObject *owner)
@@ -205,12 +209,20 @@ void TAutoUpdate::install()
 
     const QString work = newWorkFolder();
     const QString local = QDir(work).filePath(QFileInfo(serverName).completeBaseName() + QStringLiteral(".tmp"));
+    const QString notDownloaded = text(LanguageID, "Atualização não baixada do servidor FTP",
+                                       "Upgrade not downloaded from the FTP server",
+                                       "Actualización no se descarga desde el servidor FTP");
     // A transfer cut short, or of another size than the server gave, installs nothing.
-    m_ftp->retrieveToFile(remotePath(listed), local, RemoteSize);
+    try {
+        m_ftp->retrieveToFile(remotePath(listed), local, RemoteSize);
+    } catch (const net::FtpError &e) {
+        if (e.kind() == net::FtpError::Cancelled)
+            throw;
+        throw Exception(notDownloaded + QStringLiteral(" (") + e.message() + QLatin1Char(')'));
+    }
     m_ftp->disconnect();
     if (!QFileInfo::exists(local))
-        throw Exception(text(LanguageID, "Atualização não baixada do servidor FTP", "Upgrade not downloaded from the FTP server",
-                             "Actualización no se descarga desde el servidor FTP"));
+        throw Exception(notDownloaded);
 
     QString newFile = local;
     if (Compact) {
@@ -218,6 +230,14 @@ void TAutoUpdate::install()
             OnStatus(text(LanguageID, "Descompactando...", "Unpacking....", "Desembalaje...."));
         const QString unpacked = QDir(work).filePath(QStringLiteral("new"));
         newFile.clear();
+        // Only regular files: a link or device stored in the archive would install its target's name.
+        for (const unzip::Entry &entry : unzip::entries(local))
+            if (!entry.regularFile)
+                throw Exception(text(LanguageID,
+                                     "O arquivo baixado traz \"%1\" como algo que não é um arquivo comum; a atualização não foi instalada.",
+                                     "The downloaded archive holds \"%1\" as something other than a regular file; the update was not installed.",
+                                     "El archivo descargado trae \"%1\" como algo que no es un archivo normal; la actualización no se instaló.")
+                                    .arg(entry.name));
         for (const QString &written : unzip::unpackAll(local, unpacked))
             if (QFileInfo(written).fileName().compare(programName, Qt::CaseInsensitive) == 0)
                 newFile = written;
@@ -228,9 +248,16 @@ void TAutoUpdate::install()
                                  "El archivo descargado no contiene el programa %1.")
                                 .arg(programName));
     }
-    if (QFileInfo(newFile).size() <= 0)
-        throw Exception(text(LanguageID, "Atualização não baixada do servidor FTP", "Upgrade not downloaded from the FTP server",
-                             "Actualización no se descarga desde el servidor FTP"));
+    const QFileInfo unpackedInfo(newFile);
+    if (unpackedInfo.isSymLink() || !unpackedInfo.isFile() || unpackedInfo.size() <= 0)
+        throw Exception(notDownloaded);
+    if (ExpectedSize >= 0 && unpackedInfo.size() != ExpectedSize)
+        throw Exception(text(LanguageID,
+                             "O programa baixado tem %1 bytes, mas a lista de atualizações indica %2; a atualização não foi instalada.",
+                             "The downloaded program has %1 bytes, but the update list gives %2; the update was not installed.",
+                             "El programa descargado tiene %1 bytes, pero la lista de actualizaciones indica %2; la actualización no se instaló.")
+                            .arg(unpackedInfo.size())
+                            .arg(ExpectedSize));
 
     const QString script = QDir(work).filePath(QStringLiteral("replace.sh"));
     QSaveFile f(script);

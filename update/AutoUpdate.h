@@ -43,6 +43,8 @@ public:
     // Ends the program once the script runs; the application's quit when unset.
     std::function<void()> OnTerminate;
 
+    // The program's size in the update list; the new program must have it (-1: not checked).
+    qint64 ExpectedSize = -1;
     // The program file to replace and the process the script waits for (this one by default).
     QString ProgramPath;
     qint64 ProcessId = 0;
@@ -75,5 +77,8 @@ private:
 };
 
 // The replacement script's text: arguments are the process id, the new file, the program
-// file, the number of 0.2-second waits and the private folder to remove at the end.
+// file, the number of 0.2-second waits and the private folder to remove at the end. The new
+// program starts with "/updated"; when the replacement fails the old one starts with
+// UpdateFailedArgument.
+extern const char *const UpdateFailedArgument;
 QString ReplacementScript();

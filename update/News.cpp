@@ -71,9 +71,9 @@ QStringList FetchRSS(const UpdateServer &server, int languageId)
         QStringList lines;
         try {
             lines = linesOf(client.retrieve(server.path(RssFileName(languageId))));
-        } catch (const net::FtpError &e) {
-            if (e.kind() != net::FtpError::NotFound)
-                throw;
+        } catch (const net::FtpError &) {
+            // Missing, cut off or timed out alike: the Portuguese file stands in.
+            lines.clear();
         }
         if (languageId > 0 && (lines.isEmpty() || !hasItemLine(lines)))
             lines = linesOf(client.retrieve(server.path(RssFileName(0))));

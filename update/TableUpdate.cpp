@@ -4,11 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <unistd.h>
 
 #include "platform/common/Exception.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Os.h"
 
+#include "core/Audit.h"
 #include "core/MediaFiles.h"
 #include "core/UnitDM1.h"
 #include "core/Utils.h"
@@ -42,12 +47,79 @@ void TableAndPictureUpdate::addError(const QString &line)
         m_callbacks.error(line);
 }
 
+const QString AppliedScriptsTable = QStringLiteral("quilvesta_scripts_aplicados");
+
+namespace {
+
+QString refusedName(const QString &file)
+{
+    return QStringLiteral("%1: nome de arquivo recusado, ele sairia da pasta de imagens.").arg(file);
+}
+
+QString listWriteError(const QString &path, const QString &why)
+{
+    return QStringLiteral("Não foi possível gravar a lista local de atualizações \"%1\": %2").arg(path, why);
+}
+
+// Flushed to the disk, so a failure shows here and a kill afterwards keeps the bytes.
+bool flushToDisk(QFileDevice &f)
+{
+    return f.flush() && ::fdatasync(f.handle()) == 0;
+}
+
+} // namespace
+
+void TableAndPictureUpdate::pictureFailed(const QString &file, const QString &why)
+{
+    if (!why.isEmpty())
+        addError(why);
+    if (!m_outcome.failedPictures.contains(file))
+        m_outcome.failedPictures << file;
+}
+
+bool TableAndPictureUpdate::canRecord() const
+{
+    return m_target.connection && !m_target.readOnly;
+}
+
+void TableAndPictureUpdate::loadRecord()
+{
+    m_record.clear();
+    Connection *con = m_target.connection;
+    if (!con)
+        return;
+    if (!con->connected())
+        con->setConnected(true);
+    QSqlQuery q(con->database());
+    q.setForwardOnly(true);
+    // A catalogue without the table has no record yet.
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(AppliedScriptsTable))
+        || !q.next())
+        throw Exception(QStringLiteral("Não foi possível ler o registro de atualizações aplicadas: %1").arg(q.lastError().text()));
+    if (q.value(0).toInt() == 0)
+        return;
+    if (!q.exec(QStringLiteral("select linha, pendente from %1").arg(AppliedScriptsTable)))
+        throw Exception(QStringLiteral("Não foi possível ler o registro de atualizações aplicadas: %1").arg(q.lastError().text()));
+    while (q.next())
+        m_record.insert(q.value(0).toString(), q.value(1).toInt() != 0);
+}
+
 UpdateOutcome TableAndPictureUpdate::UpdateTablesAndPictures(const QList<Tarquivo> &list)
 {
     m_outcome = UpdateOutcome();
-    QList<Tarquivo> local;
+    QSet<QString> local;
     try {
-        LoadLocalUpdateList(m_target.localListPath, local);
+        QList<Tarquivo> entries;
+        LoadLocalUpdateList(m_target.localListPath, entries);
+        local.reserve(entries.size());
+        for (const Tarquivo &e : entries)
+            local.insert(e.Line);
+        // The local list is rebuilt from the record: a script recorded there was applied,
+        // whether or not the list got its line.
+        loadRecord();
+        for (auto it = m_record.cbegin(); it != m_record.cend(); ++it)
+            if (!it.value())
+                local.insert(it.key());
     } catch (const Exception &e) {
         addError(e.message());
         m_outcome.stopped = true;
@@ -58,16 +130,18 @@ UpdateOutcome TableAndPictureUpdate::UpdateTablesAndPictures(const QList<Tarquiv
         if (m_callbacks.entry)
             m_callbacks.entry(i + 1, int(list.size()));
         const Tarquivo &entry = list.at(i);
-        if (IsAlreadyApplied(entry, local))
+        if (local.contains(entry.Line))
             continue;
+        const int transfers = m_transfers;
         if (!applyEntry(entry)) {
             failed.insert(i);
             continue;
         }
         ++m_outcome.applied;
-        // At once, so a run that stops later does not apply this entry again.
-        appendToLocalList(entry.Line);
-        local << entry;
+        local.insert(entry.Line);
+        // At once, so a run that stops later does not fetch this entry again.
+        if (entry.kind() == QLatin1String("_fu_") || m_transfers != transfers)
+            appendToLocalList(entry.Line);
     }
     m_ftp.reset();
     replaceLocalList(list, failed);
@@ -81,19 +155,22 @@ bool TableAndPictureUpdate::applyEntry(const Tarquivo &entry)
         if (m_target.cdrom)
             return true;
         if (!IsSafeMediaName(entry.FileName)) {
-            addError(QStringLiteral("%1: nome de arquivo recusado, ele sairia da pasta de imagens.").arg(entry.FileName));
+            pictureFailed(entry.FileName, refusedName(entry.FileName));
             return false;
         }
         const QString localFile = ResolveMediaFile(m_target.pictureFolder(), entry.FileName);
         if (pictureIsCurrent(entry, localFile))
             return true;
-        return DownloadUpdateFile(true, entry.FileName, nullptr);
+        if (DownloadUpdateFile(true, entry.FileName, nullptr))
+            return true;
+        pictureFailed(entry.FileName, QString());
+        return false;
     }
     if (kind == QLatin1String("_fu_")) {
         QString text;
         if (!DownloadUpdateFile(false, entry.FileName, &text))
             return false;
-        return ReplayScript(entry.FileName, SplitLines(text));
+        return ReplayScript(entry.FileName, SplitLines(text), entry.Line);
     }
     return true;
 }
@@ -116,7 +193,7 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
         QDir().mkpath(m_target.pictureFolder());
         localFile = ResolveMediaFile(m_target.pictureFolder(), fileName);
         if (localFile.isEmpty()) {
-            addError(QStringLiteral("%1: nome de arquivo recusado, ele sairia da pasta de imagens.").arg(fileName));
+            addError(refusedName(fileName));
             return false;
         }
         const QString folder = QFileInfo(localFile).absolutePath();
@@ -142,6 +219,7 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
             *text = os::fromWindows1252(bytes);
         }
         m_outcome.downloaded = true;
+        ++m_transfers;
         if (m_callbacks.transferEnded)
             m_callbacks.transferEnded(fileName);
         return true;
@@ -151,7 +229,31 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
     }
 }
 
-bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList &lines)
+// One "DEL:" or "UPD:" line; false when its picture was not fetched or deleted.
+bool TableAndPictureUpdate::pictureLine(const QString &line)
+{
+    if (m_target.cdrom)
+        return true;
+    const QString file = line.mid(4, 255);
+    if (!IsSafeMediaName(file)) {
+        pictureFailed(file, refusedName(file));
+        return false;
+    }
+    if (line.startsWith(QLatin1String("UPD:"))) {
+        if (DownloadUpdateFile(true, file, nullptr))
+            return true;
+        pictureFailed(file, QString());
+        return false;
+    }
+    const QString path = ResolveMediaFile(m_target.pictureFolder(), file);
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        pictureFailed(file, QStringLiteral("%1: não foi possível excluir o arquivo.").arg(file));
+        return false;
+    }
+    return true;
+}
+
+bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList &lines, const QString &entryLine)
 {
     Connection *con = m_target.connection;
     auto abandon = [&](const QString &why) {
@@ -160,35 +262,37 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
         addError(QStringLiteral("%1: %2").arg(name, why));
         return false;
     };
+    const bool record = !entryLine.isEmpty() && canRecord();
+    // Statements applied and recorded already: only the pictures are tried again.
+    const bool picturesOnly = record && m_record.value(entryLine, false);
+    bool picturesFailed = false;
     try {
+        if (record) {
+            // Made first, so the script finds the table there and its statements on it refused.
+            if (!con->connected())
+                con->setConnected(true);
+            con->beginTrans();
+            con->execute(QStringLiteral("create table if not exists %1 (linha text collate binary primary key not null, "
+                                        "pendente integer not null default 0)")
+                             .arg(AppliedScriptsTable));
+        }
         for (const QString &line : lines) {
             if (TrimControl(line).isEmpty())
                 continue;
             const QString prefix = line.left(4);
             if (prefix == QLatin1String("DEL:") || prefix == QLatin1String("UPD:")) {
-                if (m_target.cdrom)
-                    continue;
-                const QString file = line.mid(4, 255);
-                if (!IsSafeMediaName(file)) {
-                    addError(QStringLiteral("%1: nome de arquivo recusado, ele sairia da pasta de imagens.").arg(file));
-                    continue;
-                }
-                if (prefix == QLatin1String("UPD:")) {
-                    DownloadUpdateFile(true, file, nullptr);
-                    continue;
-                }
-                const QString path = ResolveMediaFile(m_target.pictureFolder(), file);
-                if (QFileInfo::exists(path) && !QFile::remove(path))
-                    addError(QStringLiteral("%1: não foi possível excluir o arquivo.").arg(file));
+                if (!pictureLine(line))
+                    picturesFailed = true;
                 continue;
             }
-            if (m_target.readOnly || !con)
+            if (m_target.readOnly || !con || picturesOnly)
                 continue;
             if (!con->connected())
                 con->setConnected(true);
             con->beginTrans();
             try {
-                con->execute(line);
+                // The day file's outbox is the maintenance station's own, as the applied record is ours.
+                con->executeScriptStatement(line, {AppliedScriptsTable, QString::fromLatin1(AuditTrail::OutboxTable)});
             } catch (const Exception &e) {
                 // SQLite undoes the failed statement alone; the rest of the script stands.
                 m_outcome.failedStatements << line;
@@ -197,9 +301,23 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
                     return abandon(QStringLiteral("a transação foi desfeita pelo banco de dados; o script não foi aplicado."));
             }
         }
+        if (record) {
+            // In the script's own transaction: committed together or not at all.
+            QSqlQuery q(con->database());
+            if (!q.prepare(QStringLiteral("insert or replace into %1 (linha, pendente) values (?, ?)").arg(AppliedScriptsTable)))
+                throw Exception(q.lastError().text());
+            q.addBindValue(entryLine);
+            q.addBindValue(picturesFailed ? 1 : 0);
+            if (!q.exec())
+                throw Exception(QStringLiteral("Não foi possível registrar o script aplicado: %1").arg(q.lastError().text()));
+        }
         if (con && con->inTransaction())
             con->commitTrans();
-        return true;
+        if (record)
+            m_record.insert(entryLine, picturesFailed);
+        if (picturesFailed)
+            addError(QStringLiteral("%1: imagens não atualizadas; o script será tentado de novo na próxima atualização.").arg(name));
+        return !picturesFailed;
     } catch (const Exception &e) {
         return abandon(e.message());
     }
@@ -209,21 +327,24 @@ void TableAndPictureUpdate::appendToLocalList(const QString &line)
 {
     QFile f(m_target.localListPath);
     if (!f.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        addError(QStringLiteral("Não foi possível gravar a lista local de atualizações \"%1\": %2")
-                     .arg(m_target.localListPath, f.errorString()));
+        addError(listWriteError(m_target.localListPath, f.errorString()));
         return;
     }
     QByteArray bytes;
     if (f.size() > 0) {
         f.seek(f.size() - 1);
-        const char last = f.read(1).at(0);
-        if (last != '\n' && last != '\r')
+        const QByteArray last = f.read(1);
+        if (last != "\n" && last != "\r")
             bytes = "\r\n";
     }
     bytes += os::toWindows1252(line) + "\r\n";
-    if (f.write(bytes) != bytes.size())
-        addError(QStringLiteral("Não foi possível gravar a lista local de atualizações \"%1\": %2")
-                     .arg(m_target.localListPath, f.errorString()));
+    const qint64 before = f.size();
+    if (f.write(bytes) != bytes.size() || !flushToDisk(f)) {
+        const QString why = f.errorString();
+        // No half line stays behind for the next append to run into.
+        f.resize(before);
+        addError(listWriteError(m_target.localListPath, why));
+    }
 }
 
 void TableAndPictureUpdate::replaceLocalList(const QList<Tarquivo> &list, const QSet<int> &failed)
@@ -237,9 +358,8 @@ void TableAndPictureUpdate::replaceLocalList(const QList<Tarquivo> &list, const 
             bytes += os::toWindows1252(list.at(i).Line) + "\r\n";
     // Written beside the old list and renamed over it, so a failure keeps the old one.
     QSaveFile f(m_target.localListPath);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        addError(QStringLiteral("Não foi possível gravar a lista local de atualizações \"%1\": %2")
-                     .arg(m_target.localListPath, f.errorString()));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !flushToDisk(f) || !f.commit()) {
+        addError(listWriteError(m_target.localListPath, f.errorString()));
         return;
     }
     m_outcome.listReplaced = true;
@@ -255,8 +375,13 @@ UpdateClosing UpdateClosingMessage(const UpdateOutcome &outcome, int languageId)
             "A atualização terminou com %1 erro(s), %2 deles em comandos SQL. Veja a lista de erros.",
             "The update ended with %1 error(s), %2 of them in SQL statements. See the list of errors.",
             "La actualización terminó con %1 error(es), %2 de ellos en comandos SQL. Vea la lista de errores."};
-        return {UpdateClosing::Failed,
-                QString::fromUtf8(failed[lang]).arg(outcome.errors.size()).arg(outcome.failedStatements.size())};
+        QString text = QString::fromUtf8(failed[lang]).arg(outcome.errors.size()).arg(outcome.failedStatements.size());
+        if (!outcome.failedPictures.isEmpty()) {
+            static const char *const pictures[] = {"Imagens não atualizadas: %1.", "Pictures not updated: %1.",
+                                                   "Imágenes no actualizadas: %1."};
+            text += QLatin1Char(' ') + QString::fromUtf8(pictures[lang]).arg(outcome.failedPictures.join(QStringLiteral(", ")));
+        }
+        return {UpdateClosing::Failed, text};
     }
     if (outcome.downloaded) {
         static const char *const success[] = {"Atualização efetuada com sucesso", "Update was successful",

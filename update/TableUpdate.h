@@ -3,6 +3,7 @@
 // does not hold yet. "_img" entries are pictures for the picture folder; "_fu_" entries are
 // update scripts in the audit file's line format ("DEL:" and "UPD:" lines for pictures, any
 // other line an SQL statement). The window shows what the callbacks report.
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -41,20 +42,31 @@ struct UpdateOutcome {
     int applied = 0;               // entries applied in this run
     QStringList errors;
     QStringList failedStatements;  // statements of scripts that failed, as written
+    QStringList failedPictures;    // pictures that were not fetched or deleted, in order
 };
+
+// The catalogue's record of applied update scripts: each script's list line, written in the
+// script's own transaction, so a script is applied exactly once whatever the local list holds.
+// A script whose picture lines failed is kept as pending: its statements stand, and the next
+// run redoes only its picture lines. The table is the replay's own and made when missing.
+extern const QString AppliedScriptsTable;
 
 class TableAndPictureUpdate {
 public:
     TableAndPictureUpdate(UpdateServer server, UpdateTarget target, UpdateCallbacks callbacks = {});
     ~TableAndPictureUpdate();
 
-    // The run over list (UpdateList). Each applied entry is added to the local list at once;
-    // at the end the local list becomes the list's lines less the entries that failed.
+    // The run over list (UpdateList). An entry counts as applied when the local list or the
+    // catalogue's record holds it. Each applied script or fetched picture is added to the local
+    // list at once; at the end the local list becomes the list's lines less the entries that
+    // failed.
     UpdateOutcome UpdateTablesAndPictures(const QList<Tarquivo> &list);
 
     // The lines of one script, in one transaction; a failed statement is undone alone and
-    // listed. False when the script could not be applied (its statements are then undone).
-    bool ReplayScript(const QString &name, const QStringList &lines);
+    // listed. With entryLine, the script is recorded in that transaction (pending when a
+    // picture line failed) and a pending script replays its picture lines only. False when the
+    // script could not be applied (its statements are then undone) or a picture line failed.
+    bool ReplayScript(const QString &name, const QStringList &lines, const QString &entryLine = QString());
 
     const UpdateOutcome &outcome() const { return m_outcome; }
 
@@ -63,6 +75,10 @@ private:
     bool applyEntry(const Tarquivo &entry);
     bool pictureIsCurrent(const Tarquivo &entry, const QString &localFile) const;
     void addError(const QString &line);
+    void pictureFailed(const QString &file, const QString &why);
+    bool pictureLine(const QString &line);
+    bool canRecord() const;
+    void loadRecord();
     void appendToLocalList(const QString &line);
     void replaceLocalList(const QList<Tarquivo> &list, const QSet<int> &failed);
 
@@ -71,6 +87,9 @@ private:
     UpdateCallbacks m_callbacks;
     UpdateOutcome m_outcome;
     std::unique_ptr<net::FtpClient> m_ftp;
+    // The record as the run began and as it changed: list line -> picture lines still pending.
+    QHash<QString, bool> m_record;
+    int m_transfers = 0;
 };
 
 // The closing message of a run in the interface language; success only when files came and

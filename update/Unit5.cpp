@@ -110,6 +110,11 @@ void TForm5::finish()
 
 void UpdateTablesAndPictures(QWidget *owner)
 {
+    // The window of an earlier run would still show its counter and errors over this one.
+    if (owner)
+        for (TForm5 *earlier : owner->findChildren<TForm5 *>(Qt::FindDirectChildrenOnly))
+            if (!earlier->running())
+                delete earlier;
     auto *form = new TForm5(owner);
     form->setObjectName(QStringLiteral("Form5"));
     form->show();

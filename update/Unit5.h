@@ -22,6 +22,7 @@ public:
     void addError(const QString &line);
     // The run is over: the window may be closed.
     void finish();
+    bool running() const { return m_running; }
 
 private Q_SLOTS:
     void FormCreate();

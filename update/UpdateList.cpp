@@ -28,21 +28,141 @@ UpdateServer UpdateServer::fromDMM(const TDMM &dm)
 
 namespace {
 
-QDateTime parseDateTime(const QString &text, const RegionalSettings &rs)
+// The order of day, month and year in a short date format, from the first letter of each;
+// day-month-year when the format does not name all three (the C locale's "d MMM yyyy" does).
+enum class DateOrder { DMY, MDY, YMD };
+
+DateOrder dateOrderOf(const QString &format)
+{
+    int d = -1, m = -1, y = -1;
+    bool quoted = false;
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c == QLatin1Char('d') && d < 0)
+            d = i;
+        else if (c == QLatin1Char('M') && m < 0)
+            m = i;
+        else if (c == QLatin1Char('y') && y < 0)
+            y = i;
+    }
+    if (d < 0 || m < 0 || y < 0)
+        return DateOrder::DMY;
+    if (y < d && y < m)
+        return DateOrder::YMD;
+    return m < d ? DateOrder::MDY : DateOrder::DMY;
+}
+
+// A number of 1 to maxDigits digits, or -1.
+int number(const QString &text, int maxDigits)
+{
+    if (text.isEmpty() || text.size() > maxDigits)
+        return -1;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    return text.toInt();
+}
+
+QDate parseDate(const QString &text, const RegionalSettings &rs)
+{
+    // The regional separator and the usual ones, so a list written under another locale of
+    // the same order still reads.
+    QString sep = QStringLiteral("/-.");
+    if (rs.dateSeparator.size() == 1 && !rs.dateSeparator.at(0).isLetterOrNumber())
+        sep += rs.dateSeparator;
+    QStringList parts;
+    QString current;
+    for (const QChar c : text) {
+        if (sep.contains(c)) {
+            parts << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts << current;
+    if (parts.size() < 2 || parts.size() > 3)
+        return QDate();
+    const DateOrder order = dateOrderOf(rs.shortDateFormat);
+    const QDate today = QDate::currentDate();
+    int day, month, year = today.year(), yearDigits = 4;
+    if (parts.size() == 2) {
+        // Day and month of the current year, in the format's order.
+        const bool monthFirst = order != DateOrder::DMY;
+        month = number(parts.at(monthFirst ? 0 : 1), 2);
+        day = number(parts.at(monthFirst ? 1 : 0), 2);
+    } else {
+        const int y = order == DateOrder::YMD ? 0 : 2;
+        const int m = order == DateOrder::MDY ? 0 : 1;
+        const int d = order == DateOrder::DMY ? 0 : order == DateOrder::MDY ? 1 : 2;
+        yearDigits = int(parts.at(y).size());
+        year = number(parts.at(y), 4);
+        month = number(parts.at(m), 2);
+        day = number(parts.at(d), 2);
+    }
+    if (day < 0 || month < 0 || year < 0)
+        return QDate();
+    if (yearDigits <= 2) {
+        // The century window of the run-time conversion: the 100 years that start 50 years ago.
+        const int start = today.year() - 50;
+        year += start / 100 * 100;
+        if (year < start)
+            year += 100;
+    }
+    return QDate(year, month, day);
+}
+
+QTime parseTime(QString text, const RegionalSettings &rs)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return QTime(0, 0);
+    int shift = -1;  // -1: 24-hour clock; 0 AM, 12 PM
+    for (const auto &[suffix, value] : {std::pair<const char *, int>{"AM", 0}, {"PM", 12}, {"A", 0}, {"P", 12}})
+        if (text.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) {
+            shift = value;
+            text = text.left(text.size() - int(qstrlen(suffix))).trimmed();
+            break;
+        }
+    const QString sep = rs.timeSeparator.isEmpty() ? QStringLiteral(":") : rs.timeSeparator;
+    QStringList parts = text.split(sep);
+    if (sep != QLatin1String(":") && parts.size() == 1)
+        parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return QTime();
+    int hour = number(parts.at(0), 2);
+    const int minute = number(parts.at(1), 2);
+    const int second = parts.size() > 2 ? number(parts.at(2), 2) : 0;
+    if (hour < 0 || minute < 0 || second < 0)
+        return QTime();
+    if (shift >= 0) {
+        if (hour < 1 || hour > 12)
+            return QTime();
+        hour = hour % 12 + shift;
+    }
+    return QTime(hour, minute, second);
+}
+
+} // namespace
+
+QDateTime TextToDateTime(const QString &text, const RegionalSettings &rs)
 {
     const QString t = TrimControl(text);
-    QString sep = rs.timeSeparator.isEmpty() ? QStringLiteral(":") : rs.timeSeparator;
-    sep = QLatin1Char('\'') + sep + QLatin1Char('\'');
-    const QLocale c = QLocale::c();
-    for (const QString &format : {rs.shortDateFormat + QStringLiteral(" H") + sep + QStringLiteral("m") + sep + QStringLiteral("s"),
-                                  rs.shortDateFormat + QStringLiteral(" H") + sep + QStringLiteral("m"),
-                                  rs.shortDateFormat}) {
-        const QDateTime dt = c.toDateTime(t, format);
-        if (dt.isValid())
-            return dt;
-    }
-    return QDateTime();
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    const QDate date = parseDate(blank < 0 ? t : t.left(blank), rs);
+    const QTime time = parseTime(blank < 0 ? QString() : t.mid(blank + 1), rs);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    return QDateTime(date, time);
 }
+
+namespace {
 
 QString field(const QStringList &fields, int i)
 {
@@ -57,8 +177,7 @@ void writeLines(const QString &path, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += os::toWindows1252(line) + "\r\n";
-    f.write(bytes);
-    if (!f.commit())
+    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, f.errorString()));
 }
 
@@ -77,7 +196,7 @@ Tarquivo ParseUpdateLine(const QString &line, const RegionalSettings &regional)
     if (!ok)
         throw Exception(QStringLiteral("\"%1\" não é um tamanho válido na linha \"%2\" da lista de atualizações.")
                             .arg(field(fields, 2), line));
-    e.Date = parseDateTime(field(fields, 3), regional);
+    e.Date = TextToDateTime(field(fields, 3), regional);
     if (!e.Date.isValid())
         throw Exception(QStringLiteral("\"%1\" não é uma data válida na linha \"%2\" da lista de atualizações.")
                             .arg(field(fields, 3), line));
@@ -208,8 +327,9 @@ bool IsNewerProgram(const Tarquivo &entry, const QString &ownVersion, qint64 own
 {
     if (entry.kind() != QLatin1String("_exe"))
         return false;
-    if (CompareVersions(entry.Version, ownVersion) > 0)
-        return true;
+    // Size and date only tell builds of one version apart: a lower version is never offered.
+    if (const int order = CompareVersions(entry.Version, ownVersion))
+        return order > 0;
     if (entry.Size != ownSize)
         return true;
     return entry.Date > ownDate;

@@ -36,6 +36,12 @@ public:
     QString kind() const { return Name.left(4); }
 };
 
+// A date and an optional time as the run-time conversion reads them: day, month and year
+// in the order of the short date format (day-month-year when it gives none), one- or two-digit
+// days and months, a two-digit year in the window of the 100 years from 50 years ago, a time
+// with or without seconds and with an optional AM or PM. Invalid when the text is none.
+QDateTime TextToDateTime(const QString &text, const RegionalSettings &regional);
+
 // One line of a list as an entry: fields at "|", trimmed; size and date converted with the
 // regional settings (short date, time with or without seconds). Throws Exception for a size
 // or date that does not convert, an empty one included.
@@ -82,5 +88,6 @@ QDateTime TruncToMinute(const QDateTime &value);
 // Versions compared part by part at ".", each part as a number (its digits; none: 0),
 // missing parts as 0: "2.1.10.0" < "2.2.0.0". Negative, zero or positive.
 int CompareVersions(const QString &a, const QString &b);
-// An "_exe" entry offers a newer program: a later version, else another size, else a later date.
+// An "_exe" entry offers a newer program: a later version; for the same version, another size
+// or a later date. A lower version never does.
 bool IsNewerProgram(const Tarquivo &entry, const QString &ownVersion, qint64 ownSize, const QDateTime &ownDate);

@@ -217,3 +217,9 @@ int Connection::execute(const QString &sql)
         return 0;
     return int(sqlite3_changes64(handle));
 }
+
+void Connection::executeScriptStatement(const QString &sql, const QStringList &privateTables)
+{
+    checkConnected();
+    jet::executeScriptStatement(m_db, sql, privateTables);
+}

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Connection : public QObject {
@@ -42,6 +43,9 @@ public:
     // One statement that returns no rows, through the Jet statement shim. Returns the rows
     // it inserted, changed or deleted.
     int execute(const QString &sql);
+    // One statement of an update script: only statements on the catalogue's own tables
+    // (jet::executeScriptStatement); privateTables are the replay's own.
+    void executeScriptStatement(const QString &sql, const QStringList &privateTables);
 
 private:
     void checkConnected() const;

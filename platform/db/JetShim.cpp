@@ -630,3 +630,147 @@ void execute(const QSqlDatabase &db, const QString &sql)
 }
 
 } // namespace jet
+
+namespace {
+
+// What a script statement may do, asked by SQLite while it prepares the statement.
+struct ScriptGuard {
+    QStringList privateTables;
+    bool trusted = false;  // the shim's own statements of an alter column
+    QString refused;       // why the last statement was refused
+};
+
+int authorizeScript(void *data, int action, const char *a1, const char *a2, const char *, const char *)
+{
+    auto *guard = static_cast<ScriptGuard *>(data);
+    if (guard->trusted)
+        return SQLITE_OK;
+    auto refuse = [guard](const QString &what) {
+        if (guard->refused.isEmpty())
+            guard->refused = what;
+        return SQLITE_DENY;
+    };
+    switch (action) {
+    case SQLITE_ATTACH:
+        return refuse(QStringLiteral("ATTACH"));
+    case SQLITE_DETACH:
+        return refuse(QStringLiteral("DETACH"));
+    case SQLITE_PRAGMA:
+        // The full-text index asks its own read-only question while a statement is compiled;
+        // a PRAGMA the script writes is refused by its text before this.
+        if (a1 && qstricmp(a1, "data_version") == 0 && !a2)
+            return SQLITE_OK;
+        return refuse(QStringLiteral("PRAGMA"));
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        // The script runs in one transaction of the replay; it does not end it.
+        return refuse(QStringLiteral("BEGIN, COMMIT, ROLLBACK ou SAVEPOINT"));
+    case SQLITE_FUNCTION:
+        if (a2 && qstricmp(a2, "load_extension") == 0)
+            return refuse(QStringLiteral("load_extension"));
+        return SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TRIGGER: {
+        // a1 is the table (for indexes and triggers, a2 is); the replay's own record is not the script's.
+        const bool onTable = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE
+            || action == SQLITE_DROP_TABLE || action == SQLITE_ALTER_TABLE;
+        const char *table = action == SQLITE_ALTER_TABLE ? a2 : onTable ? a1 : a2;
+        if (table)
+            for (const QString &name : guard->privateTables)
+                if (name.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0)
+                    return refuse(QStringLiteral("a tabela %1").arg(name));
+        return SQLITE_OK;
+    }
+    default:
+        return SQLITE_OK;
+    }
+}
+
+// The first word of a statement, comments and blanks before it skipped.
+QString firstWord(const QString &sql)
+{
+    int i = 0;
+    const int n = int(sql.size());
+    for (;;) {
+        while (i < n && sql.at(i).isSpace())
+            ++i;
+        if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const int end = int(sql.indexOf(QLatin1String("*/"), i + 2));
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    int j = i;
+    while (j < n && (sql.at(j).isLetter() || sql.at(j) == QLatin1Char('_')))
+        ++j;
+    return sql.mid(i, j - i);
+}
+
+struct AuthorizerScope {
+    sqlite3 *handle;
+    AuthorizerScope(sqlite3 *h, ScriptGuard *guard) : handle(h) { sqlite3_set_authorizer(handle, authorizeScript, guard); }
+    ~AuthorizerScope() { sqlite3_set_authorizer(handle, nullptr, nullptr); }
+};
+
+} // namespace
+
+namespace jet {
+
+void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables)
+{
+    sqlite3 *handle = handleOf(db);
+    if (!handle)
+        throw Exception(QStringLiteral("A conexão com o banco de dados não está aberta.\n\n") + sql);
+    auto refused = [&sql](const QString &what) {
+        return Exception(QStringLiteral("comando recusado: %1 não é permitido em um script de atualização").arg(what)
+                         + QStringLiteral("\n\n") + sql);
+    };
+    const QString first = firstWord(sql).toUpper();
+    if (first == QLatin1String("VACUUM") || first == QLatin1String("PRAGMA"))
+        throw refused(first);
+    ScriptGuard guard;
+    guard.privateTables = privateTables;
+    AuthorizerScope scope(handle, &guard);
+    AlterColumn alter;
+    if (parseAlterColumn(sql, &alter)) {
+        const QString table = alter.table;
+        if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            throw refused(QStringLiteral("a tabela %1").arg(table));
+        for (const QString &name : privateTables)
+            if (name.compare(table, Qt::CaseInsensitive) == 0)
+                throw refused(QStringLiteral("a tabela %1").arg(name));
+        // The shim's own statements (table_info, the schema text) are not the script's.
+        guard.trusted = true;
+        execute(db, sql);
+        return;
+    }
+    // The script's text is judged while SQLite compiles it, triggers it fires included. What
+    // runs afterwards is that statement's own work: a full-text index reads its own state with
+    // PRAGMA statements of its own.
+    QSqlQuery q(db);
+    if (!q.prepare(translateDateLiterals(sql))) {
+        if (!guard.refused.isEmpty())
+            throw refused(guard.refused);
+        throw Exception(errorText(q.lastError()) + QStringLiteral("\n\n") + sql);
+    }
+    guard.trusted = true;
+    if (!q.exec())
+        throw Exception(errorText(q.lastError()) + QStringLiteral("\n\n") + sql);
+}
+
+} // namespace jet

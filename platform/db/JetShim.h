@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 
 namespace jet {
 
@@ -29,6 +30,12 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
 // Executes one statement that returns no rows, translating the Jet forms above.
 // Throws Exception with the database's text and the statement.
 void execute(const QSqlDatabase &db, const QString &sql);
+
+// Executes one statement of an update script like execute, allowing only statements on the
+// catalogue's own tables: ATTACH, DETACH, PRAGMA, VACUUM, extension loading, transaction control
+// and any change to the tables of privateTables are refused (through SQLite's authorizer) with
+// Exception "comando recusado: ...". The shim's own statements of an alter column still run.
+void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables = {});
 
 // The database's own text of an error (the driver's when the database has none).
 QString errorText(const QSqlError &error);

@@ -68,8 +68,21 @@ QFileDevice::Permissions permissionsOf(zip_t *z, zip_uint64_t index)
     return p;
 }
 
+bool isRegularFile(zip_t *z, zip_uint64_t index)
+{
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(z, index, 0, &system, &attributes) != 0 || system != ZIP_OPSYS_UNIX)
+        return true;
+    // Archivers that store permission bits only leave the type zero.
+    const zip_uint32_t type = (attributes >> 16) & 0170000;
+    return type == 0 || type == 0100000;
+}
+
 void extract(zip_t *z, zip_uint64_t index, const QString &archive, const QString &target)
 {
+    if (!isRegularFile(z, index))
+        throw Exception(QStringLiteral("\"%1\" em \"%2\" não é um arquivo comum.").arg(baseName(z, index), archive));
     zip_file_t *f = zip_fopen_index(z, index, 0);
     if (!f)
         throw Exception(QStringLiteral("Não foi possível ler \"%1\" de \"%2\": %3")
@@ -113,6 +126,26 @@ QStringList entryNames(const QString &archive)
             names << name;
     }
     return names;
+}
+
+QList<Entry> entries(const QString &archive)
+{
+    Archive z = openArchive(archive);
+    QList<Entry> list;
+    const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        Entry e;
+        e.name = baseName(z.get(), zip_uint64_t(i));
+        if (e.name.isEmpty())
+            continue;
+        e.regularFile = isRegularFile(z.get(), zip_uint64_t(i));
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z.get(), zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            e.size = qint64(st.size);
+        list << e;
+    }
+    return list;
 }
 
 QStringList unpackAll(const QString &archive, const QString &folder)

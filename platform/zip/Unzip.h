@@ -2,6 +2,7 @@
 // Unpacking zip archives over libzip. Entries are written under their own file names;
 // the folder paths stored in the archive are dropped, so nothing lands outside the target
 // folder. Every error throws Exception with the archive's name.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,17 @@ namespace unzip {
 
 // The file names (without folder) of the archive's file entries, in archive order.
 QStringList entryNames(const QString &archive);
+
+// A file entry as the archive describes it: a symbolic link, a device or a pipe stored by a
+// Unix archiver is no regular file; size is the unpacked size.
+struct Entry {
+    QString name;
+    bool regularFile = true;
+    qint64 size = 0;
+};
+QList<Entry> entries(const QString &archive);
+
+// Entries that are no regular file are never unpacked: unpackAll and unpackEntry throw.
 
 // Unpacks every file entry into folder (created when missing); a later entry of the same
 // name replaces an earlier one. Returns the paths written.

@@ -600,22 +600,24 @@ private Q_SLOTS:
     void updatedAlert_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("one argument") << QStringList{"/updated"} << true;
-        QTest::newRow("two arguments") << QStringList{"/updated", "x"} << false;
-        QTest::newRow("other case") << QStringList{"/UPDATED"} << false;
+        QTest::addColumn<QString>("shown");  // the alert's text; empty: none
+        QTest::newRow("one argument") << QStringList{"/updated"} << "Programa atualizado com sucesso!";
+        QTest::newRow("two arguments") << QStringList{"/updated", "x"} << "";
+        QTest::newRow("other case") << QStringList{"/UPDATED"} << "";
+        QTest::newRow("replacement failed") << QStringList{"/updatefailed"}
+                                            << "A atualização do programa falhou; a versão anterior continua instalada.";
     }
 
     void updatedAlert()
     {
         QFETCH(QStringList, args);
-        QFETCH(bool, shown);
+        QFETCH(QString, shown);
         MainEnv env{QByteArray()};
         env.start(args);
         const auto alerts = env.main->findChildren<AlertWindow *>();
-        QCOMPARE(!alerts.isEmpty(), shown);
-        if (shown)
-            QVERIFY(alerts.first()->currentText().contains(QLatin1String("Programa atualizado com sucesso!")));
+        QCOMPARE(!alerts.isEmpty(), !shown.isEmpty());
+        if (!shown.isEmpty())
+            QVERIFY2(alerts.first()->currentText().contains(shown), qPrintable(alerts.first()->currentText()));
     }
 
     void damagedUserSettingsAreKept()

@@ -2,6 +2,7 @@
 // first activation, the news in the alert window and the on-demand check with its windows.
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -286,6 +287,39 @@ private Q_SLOTS:
         QVERIFY(form5);
         QVERIFY(byName<QPushButton>(form5, "Button1")->isEnabled());
         QCOMPARE(byName<QLabel>(form5, "Label2")->text(), QStringLiteral("3/3"));
+    }
+
+    // Each run has a window of its own, empty at its start: the earlier run's window goes.
+    void secondRunShowsItsOwnWindow()
+    {
+        m_server.put(QStringLiteral("updt/s2.txt"), "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z8', 'K8')\r\n"
+                                                   "update nosuchtable set x = 1\r\n");
+        m_server.put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3) + listLine("_fu_", "s2.txt", 1));
+        MainEnv env(config());
+        writeUserSettings(env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        start(env);
+        QVERIFY(startChecksOver(env));
+        Answerer answers;
+        answers.answer = [](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->text().endsWith(QLatin1String("Deseja verificar a base de dados?"))) {
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->buttons().first()->click();
+                return false;
+            }
+            return true;
+        };
+        env.main->nbAtualizacao->click();
+        auto *first = env.main->findChild<QDialog *>(QStringLiteral("Form5"));
+        QVERIFY2(first, qPrintable(answers.seen.join(QLatin1Char('|'))));
+        QVERIFY(byName<QPlainTextEdit>(first, "Memo1")->toPlainText().contains(QLatin1String("nosuchtable")));
+        env.main->nbAtualizacao->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto windows = env.main->findChildren<QDialog *>(QStringLiteral("Form5"));
+        QCOMPARE(windows.size(), 1);
+        QVERIFY(windows.first()->isVisible());
+        QCOMPARE(byName<QPlainTextEdit>(windows.first(), "Memo1")->toPlainText(), QString());
+        QCOMPARE(byName<QLabel>(windows.first(), "Label2")->text(), QStringLiteral("2/2"));
+        QCOMPARE(answers.seen.last(), QStringLiteral("Não há atualização disponivel"));
     }
 
     // Accepting the notice: the download runs in the progress window; a zip without the

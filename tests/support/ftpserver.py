@@ -1,10 +1,11 @@
 """A loopback FTP server for the tests: one user, one folder, a free port.
 
-Prints "PORT <n>" once it listens. A file whose name starts with "drop" is cut off:
-the server sends its first part and then closes the connection, as a server that
-goes away mid-transfer does.
+Prints "PORT <n>" once it listens. A file whose name starts with "drop", or beside
+which a file of its name plus ".drop" lies, is cut off: the server sends its first
+part and then closes the connection, as a server that goes away mid-transfer does.
 """
 import argparse
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -40,7 +41,8 @@ class TestFS(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
         if "r" in mode and self.cmd_channel is not None and \
-                filename.rsplit("/", 1)[-1].startswith("drop"):
+                (filename.rsplit("/", 1)[-1].startswith("drop") or
+                 os.path.exists(filename + ".drop")):
             return DroppingFile(f, self.cmd_channel)
         return f
 

@@ -72,6 +72,12 @@ private Q_SLOTS:
         QVERIFY(makeZip(zip, {{QStringLiteral("outro"), v2, 0755}}));
         m_server.put(QStringLiteral("updt/semprograma.zip"), readFile(zip));
         m_server.put(QStringLiteral("updt/dropprog.zip"), QByteArray(300000, 'z'));
+        QVERIFY(makeZip(zip, {{QStringLiteral("link"), "/etc/passwd", 0120777}}));
+        m_server.put(QStringLiteral("updt/link.zip"), readFile(zip));
+        QVERIFY(makeZip(zip, {{QStringLiteral("tamanho"), v2, 0755}, {QStringLiteral("leia.txt"), "/etc/passwd", 0120777}}));
+        m_server.put(QStringLiteral("updt/outrolink.zip"), readFile(zip));
+        QVERIFY(makeZip(zip, {{QStringLiteral("tamanho"), v2, 0755}}));
+        m_server.put(QStringLiteral("updt/tamanho.zip"), readFile(zip));
     }
 
     void init()
@@ -100,6 +106,7 @@ private Q_SLOTS:
             position = p;
             return true;
         };
+        au->ExpectedSize = readFile(binary("update_target_v2")).size();
         au->Execute();
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
         QVERIFY(m_terminated);
@@ -122,7 +129,8 @@ private Q_SLOTS:
         // The new file disappears before the old program has ended.
         QVERIFY(QFile::remove(au->NewProgramFile()));
         QVERIFY(m_old.waitForFinished(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(started() == QByteArray("1 --sleep 300\n1\n"), 10000);
+        // It is told so at that start.
+        QTRY_VERIFY_WITH_TIMEOUT(started() == QByteArray("1 --sleep 300\n1 /updatefailed\n"), 10000);
         QCOMPARE(readFile(program()), readFile(binary("update_target_v1")));
     }
 
@@ -141,23 +149,39 @@ private Q_SLOTS:
     void nothingIsInstalled_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("sizeOffset");  // the list's size against the program's; 99: none given
         QTest::addColumn<QString>("message");
-        QTest::newRow("not on the server") << "ausente" << "Arquivo não disponível no servidor FTP.";
-        QTest::newRow("zip without the program") << "semprograma" << "O arquivo baixado não contém o programa semprograma.";
-        QTest::newRow("connection dropped") << "dropprog" << "Transferência incompleta";
+        QTest::newRow("not on the server") << "ausente" << 0 << 0 << "Arquivo não disponível no servidor FTP.";
+        QTest::newRow("zip without the program") << "semprograma" << 0 << 0 << "O arquivo baixado não contém o programa semprograma.";
+        QTest::newRow("connection dropped") << "dropprog" << 0 << 0 << "Atualização não baixada do servidor FTP (";
+        QTest::newRow("connection dropped, English") << "dropprog" << 1 << 0 << "Upgrade not downloaded from the FTP server (";
+        QTest::newRow("program is a symbolic link") << "link" << 0 << 99
+                                                    << "O arquivo baixado traz \"link\" como algo que não é um arquivo comum";
+        QTest::newRow("program is a symbolic link, English") << "link" << 1 << 99
+                                                             << "The downloaded archive holds \"link\" as something other than a regular file";
+        QTest::newRow("another entry is a symbolic link, Spanish") << "outrolink" << 2 << 0
+                                                                   << "El archivo descargado trae \"leia.txt\" como algo que no es un archivo normal";
+        QTest::newRow("size other than the list's") << "tamanho" << 0 << 1 << "a lista de atualizações indica";
+        QTest::newRow("size other than the list's, English") << "tamanho" << 1 << -1 << "but the update list gives";
     }
 
     void nothingIsInstalled()
     {
         QFETCH(QString, name);
+        QFETCH(int, language);
+        QFETCH(int, sizeOffset);
         QFETCH(QString, message);
         const QString path = m_install.filePath(name);
         QVERIFY(QFile::copy(binary("update_target_v1"), path));
         auto au = updater(path);
+        au->LanguageID = language;
+        if (sizeOffset != 99)
+            au->ExpectedSize = readFile(binary("update_target_v2")).size() + sizeOffset;
         au->Execute();
         QVERIFY(!m_terminated);
         QCOMPARE(m_errors.size(), 1);
-        QVERIFY2(m_errors.first().contains(message) || name == QLatin1String("dropprog"), qPrintable(m_errors.first()));
+        QVERIFY2(m_errors.first().contains(message), qPrintable(m_errors.first()));
         QVERIFY(au->ScriptFile().isEmpty());
         QCOMPARE(readFile(path), readFile(binary("update_target_v1")));
         QFile::remove(path);

@@ -43,13 +43,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("en");
         QTest::addColumn<QByteArray>("es");
         QTest::addColumn<QStringList>("titles"); // for languages 0, 1, 2
+        QTest::addColumn<bool>("englishCutOff");   // the server drops the English file part-way
         const QByteArray pt = newsFile("Not\xed" "cia"), en = newsFile("News"), es = newsFile("Noticia");
-        QTest::newRow("each its own") << pt << en << es << QStringList{"Notícia", "News", "Noticia"};
-        QTest::newRow("English missing") << pt << QByteArray() << es << QStringList{"Notícia", "Notícia", "Noticia"};
-        QTest::newRow("Spanish item tags indented") << pt << en << newsFile("Indentado", false) << QStringList{"Notícia", "News", "Notícia"};
+        QTest::newRow("each its own") << pt << en << es << QStringList{"Notícia", "News", "Noticia"} << false;
+        // Large enough that the server sends a first part before it drops the connection.
+        QTest::newRow("English transfer dropped") << pt << newsFile("News").append(QByteArray(200000, ' ')) << es
+                                                  << QStringList{"Notícia", "Notícia", "Noticia"} << true;
+        QTest::newRow("English missing") << pt << QByteArray() << es << QStringList{"Notícia", "Notícia", "Noticia"} << false;
+        QTest::newRow("Spanish item tags indented") << pt << en << newsFile("Indentado", false) << QStringList{"Notícia", "News", "Notícia"} << false;
         QTest::newRow("item line in capitals") << pt << newsFile("News").replace("<row>\n", "<ROW>\n").replace("</row>", "</ROW>") << es
-                                               << QStringList{"Notícia", "<none>", "Noticia"};
-        QTest::newRow("Portuguese missing") << QByteArray() << QByteArray() << es << QStringList{"<none>", "<none>", "Noticia"};
+                                               << QStringList{"Notícia", "<none>", "Noticia"} << false;
+        QTest::newRow("Portuguese missing") << QByteArray() << QByteArray() << es << QStringList{"<none>", "<none>", "Noticia"} << false;
     }
 
     void languagesAndFallback()
@@ -58,6 +62,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, en);
         QFETCH(QByteArray, es);
         QFETCH(QStringList, titles);
+        QFETCH(bool, englishCutOff);
+        if (englishCutOff)
+            m_server.put(QStringLiteral("k/updt/rssen.xml.drop"), "");
+        else
+            m_server.remove(QStringLiteral("k/updt/rssen.xml.drop"));
         const QList<QPair<QString, QByteArray>> files{{"k/updt/rsspt.xml", pt}, {"k/updt/rssen.xml", en}, {"k/updt/rsses.xml", es}};
         for (const auto &f : files) {
             if (f.second.isEmpty())

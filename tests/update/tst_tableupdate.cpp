@@ -4,12 +4,18 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/db/Connection.h"
 
 #include "core/Audit.h"
 #include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
 
+#include "tests/common/FullDisk.h"
 #include "tests/data/Fixture.h"
 #include "tests/support/FtpServer.h"
 
@@ -47,7 +53,8 @@ QStringList dump(TDMM &dm)
     const QSqlDatabase db = dm.GetConnection()->database();
     QSqlQuery tables(db);
     tables.prepare(QStringLiteral("select name, sql from sqlite_master where type = 'table' and name not like 'sqlite_%' "
-                                  "and name not like '%_fts%' and name <> ? order by name"));
+                                  "and name not like '%_fts%' and name <> ? and name <> 'quilvesta_scripts_aplicados' "
+                                  "order by name"));
     tables.addBindValue(QString::fromLatin1(AuditTrail::OutboxTable));
     tables.exec();
     while (tables.next()) {
@@ -193,23 +200,31 @@ private Q_SLOTS:
         const QString errors = o.errors.join(QLatin1Char('\n'));
         for (const char *expected : {"fora.jpg", "faltando.jpg", "drop.jpg", "semscript.txt", "nosuchtable", "../Quilvesta.xml"})
             QVERIFY2(errors.contains(QLatin1String(expected)), qPrintable(errors));
-        QCOMPARE(o.errors.size(), 7);
+        // The script's refused picture name keeps it from counting as applied.
+        QVERIFY2(errors.contains(QStringLiteral("script1.txt: imagens não atualizadas")), qPrintable(errors));
+        QCOMPARE(o.errors.size(), 8);
+        QCOMPARE(o.failedPictures, (QStringList{QStringLiteral("../../fora.jpg"), QStringLiteral("faltando.jpg"),
+                                                QStringLiteral("drop.jpg"), QStringLiteral("../Quilvesta.xml")}));
         QCOMPARE(UpdateClosingMessage(o, 1).kind, UpdateClosing::Failed);
-        QVERIFY(UpdateClosingMessage(o, 0).text.contains(QLatin1String("7 erro(s), 2 deles")));
+        QCOMPARE(UpdateClosingMessage(o, 0).text,
+                 QStringLiteral("A atualização terminou com 8 erro(s), 2 deles em comandos SQL. Veja a lista de erros. "
+                                "Imagens não atualizadas: ../../fora.jpg, faltando.jpg, drop.jpg, ../Quilvesta.xml."));
+        QVERIFY(UpdateClosingMessage(o, 1).text.endsWith(QLatin1String("Pictures not updated: ../../fora.jpg, faltando.jpg, drop.jpg, ../Quilvesta.xml.")));
 
         // The failed entries stay out of the local list, in the list's own format.
         QVERIFY(o.listReplaced);
         QVERIFY(!QFileInfo::exists(UpdateListFileName));
         const QList<QByteArray> lines = list.split('\n');
-        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))),
-                 lines[0] + "\n" + lines[1] + "\n" + lines[5] + "\n" + lines[7] + "\n");
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), lines[0] + "\n" + lines[1] + "\n" + lines[7] + "\n");
 
-        // Next run: only what failed is tried again; the missing picture now exists.
+        // Next run: only what failed is tried again; the missing picture now exists. The
+        // script's statements stand from the first run: only its picture lines run again.
         m_server->put(QStringLiteral("updt/imagens/faltando.jpg"), "abc");
         const UpdateOutcome again = run();
         QCOMPARE(again.applied, 1);
         QCOMPARE(readFile(picture(QStringLiteral("faltando.jpg"))), QByteArray("abc"));
         QCOMPARE(again.failedStatements, QStringList());
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Zeta'")), QStringLiteral("1"));
     }
 
     void everythingAppliedAlready()
@@ -271,19 +286,196 @@ private Q_SLOTS:
         QCOMPARE(seen, l1 + "\r\n");
     }
 
+    // The time-outs the program sets: a server that takes the connection and never speaks
+    // ends the fetch with an error by itself.
     void serverThatNeverAnswers()
     {
-        startCatalogue(false);
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        UpdateServer s = server();
-        s.ftp.port = silent.serverPort();
-        s.ftp.operationTimeoutMs = 500;
+        m_dm.reset();
+        m_folder = std::make_unique<InstallFolder>();
+        m_folder->writeConfig("<FTPURL>127.0.0.1</FTPURL><FTPPORTA>" + QByteArray::number(silent.serverPort()) + "</FTPPORTA>");
+        m_folder->buildCatalogue();
+        m_dm = std::make_unique<TDMM>(m_folder->path());
+        const UpdateServer s = UpdateServer::fromDMM(*m_dm);
+        QCOMPARE(s.ftp.port, int(silent.serverPort()));
         const UpdateListFetch f = FetchUpdateList(s, m_temp.path());
         QVERIFY(!f.listFetched && f.entries.isEmpty());
-        QVERIFY(!f.transferError.isEmpty());
+        QVERIFY2(f.transferError.contains(QStringLiteral("não respondeu a tempo")), qPrintable(f.transferError));
         QVERIFY(QFileInfo::exists(f.fileName));
         QVERIFY(readFile(f.fileName).isEmpty());
+    }
+
+    // Only statements on the catalogue's own tables run; each refused line is listed like a
+    // failed statement and the script's other statements stand.
+    void scriptWritesOnlyTheCatalogue_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("refused");
+        const QString other = m_temp.filePath(QStringLiteral("other.db"));
+        QTest::newRow("attach") << QStringLiteral("ATTACH DATABASE '%1' AS x").arg(other) << true;
+        QTest::newRow("attach in lower case") << QStringLiteral("attach '%1' as x").arg(other) << true;
+        QTest::newRow("detach") << QStringLiteral("DETACH DATABASE main") << true;
+        QTest::newRow("extension") << QStringLiteral("select load_extension('%1')").arg(m_temp.filePath(QStringLiteral("x.so"))) << true;
+        QTest::newRow("extension in a statement") << QStringLiteral("update conv set preco = load_extension('x') where 0") << true;
+        QTest::newRow("pragma") << QStringLiteral("PRAGMA writable_schema = ON") << true;
+        QTest::newRow("pragma after a comment") << QStringLiteral("/* x */ pragma journal_mode = delete") << true;
+        QTest::newRow("vacuum") << QStringLiteral("  VACUUM") << true;
+        QTest::newRow("vacuum into a file") << QStringLiteral("vacuum into '%1'").arg(other) << true;
+        QTest::newRow("commit of the replay's transaction") << QStringLiteral("COMMIT") << true;
+        QTest::newRow("savepoint") << QStringLiteral("savepoint s") << true;
+        QTest::newRow("the replay's own record") << QStringLiteral("insert into quilvesta_scripts_aplicados (linha) values ('x')") << true;
+        QTest::newRow("trigger on the record") << QStringLiteral("create temp trigger t before insert on quilvesta_scripts_aplicados "
+                                                                 "begin select raise(ignore); end") << true;
+        QTest::newRow("alter column of the record") << QStringLiteral("alter table quilvesta_scripts_aplicados alter column linha varchar(9)") << true;
+        QTest::newRow("the day file's outbox") << QStringLiteral("delete from %1").arg(QString::fromLatin1(AuditTrail::OutboxTable)) << true;
+        QTest::newRow("alter column shim") << QStringLiteral("alter table conv alter column preco varchar(30)") << false;
+        QTest::newRow("new table and index") << QStringLiteral("create table nova (a varchar(10))") << false;
+        QTest::newRow("full-text index kept up") << QStringLiteral("update conv set num_kvo = num_kvo || 'z' where oem = 'Kestor'") << false;
+    }
+
+    void scriptWritesOnlyTheCatalogue()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, refused);
+        startCatalogue(false);
+        QFile::remove(m_temp.filePath(QStringLiteral("other.db")));
+        // A station that was once a maintenance one keeps its outbox; scripts leave it alone.
+        QSqlQuery(m_dm->GetConnection()->database())
+            .exec(QStringLiteral("create table %1 (linha text)").arg(QString::fromLatin1(AuditTrail::OutboxTable)));
+        const QStringList lines{QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"), line,
+                                QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D1', 'K1')")};
+        TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
+        QVERIFY(update.ReplayScript(QStringLiteral("s.txt"), lines, QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00")));
+        const UpdateOutcome &o = update.outcome();
+        QCOMPARE(o.failedStatements, refused ? QStringList{line} : QStringList());
+        if (refused) {
+            QCOMPARE(o.errors.size(), 1);
+            QVERIFY2(o.errors.first().startsWith(QLatin1String("s.txt: comando recusado: ")), qPrintable(o.errors.first()));
+            QVERIFY(o.errors.first().endsWith(line));
+        }
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'Depois')")), QStringLiteral("2"));
+        QVERIFY(!QFileInfo::exists(m_temp.filePath(QStringLiteral("other.db"))));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha) from quilvesta_scripts_aplicados")),
+                 QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("pragma writable_schema")), QStringLiteral("0"));
+    }
+
+    // A script is applied once whatever happens to the local list: the catalogue records it in
+    // the script's own transaction. The script's UPDATE adds to a value and its INSERT would
+    // be a second row, so a second application shows.
+    void scriptAppliedExactlyOnce_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("killed after the commit, list not written") << QStringLiteral("kill");
+        QTest::newRow("local list on a full disk") << QStringLiteral("full list disk");
+        QTest::newRow("every write fails") << QStringLiteral("file size limit");
+    }
+
+    void scriptAppliedExactlyOnce()
+    {
+        QFETCH(QString, fault);
+        startCatalogue(false);
+        const QString once = QStringLiteral("select count(*) || ' ' || (select preco from conv where rowid = 1) from conv where oem = 'Uma vez'");
+        const QString before = scalar(*m_dm, QStringLiteral("select preco from conv where rowid = 1"));
+        m_server->put(QStringLiteral("updt/s1.txt"), "update conv set preco = 'x' || preco where rowid = 1\r\n"
+                                                    "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n");
+        const QByteArray l1 = listLine("_fu_", "s1.txt", 1, QDateTime::currentDateTime());
+        m_server->put(QStringLiteral("updt/update.txt"), l1 + "\r\n" + listLine("_xyz", "other", 1, QDateTime::currentDateTime()) + "\r\n");
+        AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
+        UpdateTarget target = UpdateTarget::fromDMM(*m_dm);
+        const QString listPath = target.localListPath;
+
+        if (fault == QLatin1String("kill")) {
+            // A child applies the script and is killed before its list could be written.
+            const pid_t child = fork();
+            if (child == 0) {
+                TDMM dm(m_folder->path());
+                UpdateTarget t = UpdateTarget::fromDMM(dm);
+                t.localListPath = m_folder->file(QStringLiteral("missing/update.txt"));
+                UpdateCallbacks cb;
+                cb.entry = [](int number, int) {
+                    if (number == 2)
+                        raise(SIGKILL);
+                };
+                TableAndPictureUpdate(server(), t, cb).UpdateTablesAndPictures(UpdateList);
+                _exit(3);
+            }
+            int status = 0;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            QVERIFY(!QFileInfo::exists(listPath));
+            m_dm->Reconnect();
+        } else if (fault == QLatin1String("full list disk")) {
+            Tmpfs disk(m_temp.filePath(QStringLiteral("full")));
+            if (!disk.mounted)
+                QSKIP("no tmpfs can be mounted here");
+            target.localListPath = disk.path + QStringLiteral("/update.txt");
+            disk.fill();
+            const UpdateOutcome o = TableAndPictureUpdate(server(), target).UpdateTablesAndPictures(UpdateList);
+            QCOMPARE(o.applied, 2);
+            QVERIFY(!o.listReplaced);
+            QVERIFY2(o.errors.join(QLatin1Char('\n')).contains(QStringLiteral("Não foi possível gravar a lista local")),
+                     qPrintable(o.errors.join(QLatin1Char('\n'))));
+            // No half line is left behind.
+            QCOMPARE(readFile(target.localListPath), QByteArray());
+            // The disk still full: the next run finds the script recorded.
+            const UpdateOutcome again = TableAndPictureUpdate(server(), target).UpdateTablesAndPictures(UpdateList);
+            QCOMPARE(again.failedStatements, QStringList());
+            QCOMPARE(scalar(*m_dm, once), QStringLiteral("1 x") + before);
+        } else {
+            UpdateOutcome o;
+            {
+                FileSizeLimit limit(0);
+                o = TableAndPictureUpdate(server(), target).UpdateTablesAndPictures(UpdateList);
+            }
+            QVERIFY(!o.errors.isEmpty());
+            QVERIFY(!o.listReplaced);
+            m_dm->Reconnect();
+            QCOMPARE(scalar(*m_dm, once), QStringLiteral("0 ") + before);
+        }
+        const UpdateOutcome o = run();
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(scalar(*m_dm, once), QStringLiteral("1 x") + before);
+        QCOMPARE(readFile(listPath), l1 + "\r\n" + listLine("_xyz", "other", 1, UpdateList.at(1).Date) + "\r\n");
+        // And the run after that applies nothing.
+        QCOMPARE(run().applied, 0);
+        QCOMPARE(scalar(*m_dm, once), QStringLiteral("1 x") + before);
+    }
+
+    // A picture of a script that fails keeps the script from counting as applied; the next
+    // run fetches the picture without applying the statements again.
+    void failedPictureOfAScriptIsFetchedAgain()
+    {
+        startCatalogue(false);
+        // The sample catalogue has no record; the first replay makes it.
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from sqlite_master where name = 'quilvesta_scripts_aplicados'")),
+                 QStringLiteral("0"));
+        m_server->put(QStringLiteral("updt/s1.txt"), "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n"
+                                                    "UPD:tarde.jpg\r\n");
+        const QByteArray l1 = listLine("_fu_", "s1.txt", 1, QDateTime::currentDateTime());
+        m_server->put(QStringLiteral("updt/update.txt"), l1 + "\r\n");
+        const UpdateOutcome first = run();
+        QCOMPARE(first.applied, 0);
+        QCOMPARE(first.failedPictures, QStringList{QStringLiteral("tarde.jpg")});
+        QVERIFY(UpdateClosingMessage(first, 2).text.endsWith(QStringLiteral("Imágenes no actualizadas: tarde.jpg.")));
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), QByteArray());
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Uma vez'")), QStringLiteral("1"));
+
+        // Nothing new on the server: tried again, and failing again.
+        QCOMPARE(run().failedPictures, QStringList{QStringLiteral("tarde.jpg")});
+        // The server mended.
+        m_server->put(QStringLiteral("updt/imagens/tarde.jpg"), "late");
+        const UpdateOutcome mended = run();
+        QVERIFY2(mended.errors.isEmpty(), qPrintable(mended.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(mended.applied, 1);
+        QCOMPARE(readFile(picture(QStringLiteral("tarde.jpg"))), QByteArray("late"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Uma vez'")), QStringLiteral("1"));
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), l1 + "\r\n");
+        QCOMPARE(run().applied, 0);
+        // The schema upgrade runs on a catalogue that holds the record.
+        m_dm->UpgradeSchema();
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select pendente from quilvesta_scripts_aplicados")), QStringLiteral("0"));
     }
 
     // A maintenance day's audit file, published as an update script and applied on an

@@ -158,6 +158,51 @@ private Q_SLOTS:
         QVERIFY(TruncToMinute(QDateTime(d, QTime(10, 15, 59))) < TruncToMinute(QDateTime(d, QTime(10, 16, 0))));
     }
 
+    void datesUnderEachLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("date");
+        const QDateTime d(QDate(2024, 3, 5), QTime(14, 7));
+        const QDateTime s(QDate(2024, 3, 5), QTime(14, 7, 33));
+        const QDateTime none;
+        const int year = QDate::currentDate().year();
+        const auto yy = [](int y) { return QStringLiteral("%1").arg(y % 100, 2, 10, QLatin1Char('0')); };
+        QTest::newRow("C: numeric day-month-year") << "C" << "5/3/2024 14:07" << d;
+        QTest::newRow("C: two-digit year, seconds") << "C" << "05/03/24 14:07:33" << s;
+        QTest::newRow("pt_BR: one-digit day and month") << "pt_BR" << "5/3/2024 14:07" << d;
+        QTest::newRow("pt_BR: as written") << "pt_BR" << "05/03/2024 14:07:33" << s;
+        QTest::newRow("pt_BR: date alone") << "pt_BR" << "05/03/2024" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        QTest::newRow("pt_BR: no such day") << "pt_BR" << "31/02/2024 10:00" << none;
+        QTest::newRow("pt_BR: ISO is not the regional order") << "pt_BR" << "2024-03-05 14:07" << none;
+        QTest::newRow("pt_BR: oldest year of the window") << "pt_BR" << "1/1/" + yy(year - 50) << QDateTime(QDate(year - 50, 1, 1), QTime(0, 0));
+        QTest::newRow("pt_BR: latest year of the window") << "pt_BR" << "1/1/" + yy(year + 49) << QDateTime(QDate(year + 49, 1, 1), QTime(0, 0));
+        QTest::newRow("en_US: two-digit year is this century") << "en_US" << "3/5/24 14:07" << d;
+        QTest::newRow("en_US: afternoon") << "en_US" << "3/5/2024 2:07:33 PM" << s;
+        QTest::newRow("en_US: midnight hour") << "en_US" << "3/5/2024 12:07 AM" << QDateTime(QDate(2024, 3, 5), QTime(0, 7));
+        QTest::newRow("en_US: no month 13") << "en_US" << "13/5/2024 14:07" << none;
+        QTest::newRow("es_ES: two-digit year") << "es_ES" << "5/3/24 14:07" << d;
+        QTest::newRow("de_DE: dots") << "de_DE" << "05.03.24 14:07" << d;
+        QTest::newRow("de_DE: four-digit year, seconds") << "de_DE" << "5.3.2024 14:07:33" << s;
+        QTest::newRow("de_DE: no such hour") << "de_DE" << "5.3.2024 25:07" << none;
+    }
+
+    // A line dated as each locale writes dates reads under that locale.
+    void datesUnderEachLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, date);
+        const RegionalSettings rs = RegionalSettings::fromLocale(QLocale(locale));
+        QCOMPARE(TextToDateTime(text, rs), date);
+        const QString line = QStringLiteral("_img|a.jpg|3|") + text;
+        try {
+            QCOMPARE(ParseUpdateLine(line, rs).Date, date);
+        } catch (const Exception &e) {
+            QVERIFY2(!date.isValid(), qPrintable(e.message()));
+        }
+    }
+
     void versions_data()
     {
         QTest::addColumn<QString>("a");
@@ -180,21 +225,39 @@ private Q_SLOTS:
         QCOMPARE(CompareVersions(b, a), -order);
     }
 
+    void newerProgram_data()
+    {
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<qint64>("listedSize");
+        QTest::addColumn<int>("minutesLater");
+        QTest::addColumn<bool>("newer");
+        // The running program: 1.0.0.0, 100 bytes.
+        QTest::newRow("higher version, same size") << "1.0.0.1" << qint64(100) << 0 << true;
+        QTest::newRow("higher version, other size, older") << "1.1.0.0" << qint64(90) << -60 << true;
+        QTest::newRow("lower version, other size") << "0.9.0.0" << qint64(120) << 0 << false;
+        QTest::newRow("lower version, later date") << "0.9.9.9" << qint64(100) << 60 << false;
+        QTest::newRow("lower by a part, not by digits") << "0.99.0.0" << qint64(101) << 60 << false;
+        QTest::newRow("same version, other size") << "1.0.0.0" << qint64(101) << -60 << true;
+        QTest::newRow("same version and size, later") << "1.0.0.0" << qint64(100) << 1 << true;
+        QTest::newRow("same version and size, earlier") << "1.0.0.0" << qint64(100) << -1 << false;
+        QTest::newRow("same build") << "1.0" << qint64(100) << 0 << false;
+    }
+
     void newerProgram()
     {
+        QFETCH(QString, listed);
+        QFETCH(qint64, listedSize);
+        QFETCH(int, minutesLater);
+        QFETCH(bool, newer);
         const QDateTime own(QDate(2024, 1, 1), QTime(8, 0));
         Tarquivo e;
         e.Name = QStringLiteral("_exe Quilvesta");
-        e.Version = QStringLiteral("2.1.10.0");
-        e.Size = 100;
-        e.Date = own;
-        QVERIFY(!IsNewerProgram(e, QStringLiteral("2.2.0.0"), 100, own));
-        QVERIFY(IsNewerProgram(e, QStringLiteral("2.1.9.0"), 100, own));
-        QVERIFY(IsNewerProgram(e, QStringLiteral("2.1.10.0"), 101, own));
-        e.Date = own.addSecs(60);
-        QVERIFY(IsNewerProgram(e, QStringLiteral("2.1.10.0"), 100, own));
+        e.Version = listed;
+        e.Size = listedSize;
+        e.Date = own.addSecs(60 * minutesLater);
+        QCOMPARE(IsNewerProgram(e, QStringLiteral("1.0.0.0"), 100, own), newer);
         e.Name = QStringLiteral("_img");
-        QVERIFY(!IsNewerProgram(e, QStringLiteral("1.0"), 1, own));
+        QVERIFY(!IsNewerProgram(e, QStringLiteral("1.0.0.0"), 100, own));
     }
 };
 

@@ -136,18 +136,21 @@ private Q_SLOTS:
         QTest::newRow("nothing listens") << false;
     }
 
+    // With the time-outs the program uses (the defaults of its options): a listening socket
+    // that never speaks, where the kernel accepts and nobody greets, ends in a time-out.
     void unreachableServers()
     {
         QFETCH(bool, listening);
-        // A listening socket that never speaks: the kernel accepts, nobody greets.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const quint16 port = silent.serverPort();
         if (!listening)
             silent.close();
-        net::FtpOptions o = m_server.options(300);
+        net::FtpOptions o;
+        o.host = QStringLiteral("127.0.0.1");
         o.port = port;
-        o.operationTimeoutMs = 600;
+        o.user = m_server.user;
+        o.password = m_server.password;
         FtpClient c(o);
         QString message;
         const int kind = kindOf([&] { c.retrieve(QStringLiteral("/updt/update.txt")); }, &message);

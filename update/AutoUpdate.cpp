@@ -10,6 +10,7 @@
 
 #include <stdlib.h>
 
+#include "platform/common/SaveFile.h"
 #include "platform/common/Exception.h"
 #include "platform/os/Os.h"
 #include "platform/zip/Unzip.h"
@@ -261,7 +262,7 @@ void TAutoUpdate::install()
 
     const QString script = QDir(work).filePath(QStringLiteral("replace.sh"));
     QSaveFile f(script);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ReplacementScript().toUtf8()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(ReplacementScript().toUtf8()) < 0 || !commitWhole(f))
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(script, f.errorString()));
     const int tries = qMax(1, WaitTimeoutMs / 200);
     const QStringList args{script, QString::number(ProcessId), newFile, program.absoluteFilePath(), QString::number(tries), work};

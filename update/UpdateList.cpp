@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include "platform/common/SaveFile.h"
 #include "platform/common/Exception.h"
 #include "platform/os/Os.h"
 
@@ -177,7 +178,7 @@ void writeLines(const QString &path, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += os::toWindows1252(line) + "\r\n";
-    if (f.write(bytes) != bytes.size() || !f.flush() || !f.commit())
+    if (f.write(bytes) != bytes.size() || !commitWhole(f))
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, f.errorString()));
 }
 

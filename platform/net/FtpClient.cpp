@@ -7,6 +7,8 @@
 #include <curl/curl.h>
 #include <mutex>
 
+#include "platform/common/SaveFile.h"
+
 namespace net {
 
 namespace {
@@ -193,7 +195,7 @@ void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFi
     if (expectedSize >= 0 && file.size() != expectedSize)
         throw FtpError(FtpError::Transfer, QStringLiteral("Transferência incompleta de %1: %2 de %3 bytes recebidos.")
                                                .arg(remotePath).arg(file.size()).arg(expectedSize));
-    if (!file.commit())
+    if (!commitWhole(file))
         throw FtpError(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, file.errorString()));
 }
 

@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include "platform/common/Exception.h"
+#include "platform/common/SaveFile.h"
 #include "platform/report/FileOutput.h"
 
 namespace report {
@@ -47,15 +48,8 @@ void replaceFile(const QString &from, const QString &to, Language language)
 
 void commitFile(QSaveFile &file, Language language)
 {
-    // What is still in the write buffer goes out on commit, where a failure is not told
-    // (a small export lies wholly in the buffer): it is flushed first, and checked.
     const QString target = file.fileName();
-    if (!file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Exception(cannotWrite(language, target, reason));
-    }
-    if (!file.commit())
+    if (!commitWhole(file))
         throw Exception(cannotWrite(language, target, file.errorString()));
 }
 

@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include "platform/common/Exception.h"
+#include "platform/common/SaveFile.h"
 
 namespace unzip {
 
@@ -108,7 +109,7 @@ void extract(zip_t *z, zip_uint64_t index, const QString &archive, const QString
         }
     }
     zip_fclose(f);
-    if (!out.commit())
+    if (!commitWhole(out))
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
     QFile::setPermissions(target, permissionsOf(z, index));
 }

@@ -265,14 +265,16 @@ private Q_SLOTS:
         list.setWindowTitle(CONST_006);
         ConversionStore::PrepareFilterCodePickList(list.ClientDataSet1, 0);
         QStringList cut;
+        bool exposed = false;
         QTimer::singleShot(0, &list, [&] {
             auto *grid = byName<QTableView>(list, "DBGrid1");
-            QTest::qWaitForWindowExposed(&list);
+            exposed = QTest::qWaitForWindowExposed(&list);
             cut = cutTexts(grid);
             saveLook(&list, QStringLiteral("picklist-") + rowName());
             list.done(mrCancel);
         });
         list.exec();
+        QVERIFY(exposed);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char(','))));
     }
 

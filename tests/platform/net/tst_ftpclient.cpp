@@ -4,6 +4,7 @@
 
 #include "platform/net/FtpClient.h"
 
+#include "tests/common/FullDisk.h"
 #include "tests/support/FtpServer.h"
 
 using net::FtpClient;
@@ -116,6 +117,45 @@ private Q_SLOTS:
         // The client goes on working after the failure.
         c.setProgress(nullptr);
         QVERIFY(!c.retrieve(QStringLiteral("/updt/update.txt")).isEmpty());
+    }
+
+    // A small download lies wholly in the write buffer: a disk that refuses it at the end
+    // is a failure all the same, and the old file stays.
+    void fullDiskKeepsTheLocalFile_data() { addFullDiskRows(); }
+
+    void fullDiskKeepsTheLocalFile()
+    {
+        QFETCH(bool, tmpfs);
+        QTemporaryDir folder;
+        QString dir = folder.path();
+        std::unique_ptr<Tmpfs> disk;
+        if (tmpfs) {
+            disk = std::make_unique<Tmpfs>(folder.filePath(QStringLiteral("disk")));
+            if (!disk->mounted)
+                QSKIP("mounting a tmpfs needs the super-user");
+            dir = disk->path;
+        }
+        const QString target = dir + QStringLiteral("/update.txt");
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old list");
+        }
+        if (tmpfs)
+            disk->fill();
+        FtpClient c(m_server.options());
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!tmpfs)
+                limit = std::make_unique<FileSizeLimit>(8);
+            QString message;
+            QCOMPARE(kindOf([&] { c.retrieveToFile(QStringLiteral("/updt/update.txt"), target); }, &message), int(FtpError::Local));
+            QVERIFY2(message.contains(target), qPrintable(message));
+        }
+        QCOMPARE(readFile(target), QByteArray("old list"));
+        QStringList left = QDir(dir).entryList(QDir::Files);
+        left.removeAll(QStringLiteral("filler"));
+        QCOMPARE(left, QStringList{QStringLiteral("update.txt")});
     }
 
     void refusedLoginNamesNoCredentials()

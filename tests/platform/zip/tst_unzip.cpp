@@ -6,6 +6,7 @@
 #include "platform/common/Exception.h"
 #include "platform/zip/Unzip.h"
 
+#include "tests/common/FullDisk.h"
 #include "tests/support/MakeZip.h"
 
 class TestUnzip : public QObject {
@@ -48,6 +49,43 @@ private Q_SLOTS:
         unzip::unpackEntry(path(QStringLiteral("b.zip")), QStringLiteral("Quilvesta"), target);
         QCOMPARE(readFile(target), QByteArray("novo"));
         QVERIFY_THROWS_EXCEPTION(Exception, unzip::unpackEntry(path(QStringLiteral("b.zip")), QStringLiteral("outro"), target));
+    }
+
+    // A small entry lies wholly in the write buffer: a disk that refuses it at the end is
+    // a failure, and the old file stays (an empty program is never installed).
+    void fullDiskKeepsTheOldFile_data() { addFullDiskRows(); }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, tmpfs);
+        QVERIFY(makeZip(path(QStringLiteral("c.zip")), {{QStringLiteral("Quilvesta"), QByteArray(3000, 'n')}}));
+        QTemporaryDir folder;
+        QString dir = folder.path();
+        std::unique_ptr<Tmpfs> disk;
+        if (tmpfs) {
+            disk = std::make_unique<Tmpfs>(folder.filePath(QStringLiteral("disk")));
+            if (!disk->mounted)
+                QSKIP("mounting a tmpfs needs the super-user");
+            dir = disk->path;
+        }
+        const QString target = dir + QStringLiteral("/Quilvesta");
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        if (tmpfs)
+            disk->fill();
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (!tmpfs)
+                limit = std::make_unique<FileSizeLimit>(8);
+            QVERIFY_THROWS_EXCEPTION(Exception, unzip::unpackEntry(path(QStringLiteral("c.zip")), QStringLiteral("Quilvesta"), target));
+        }
+        QCOMPARE(readFile(target), QByteArray("old"));
+        QStringList left = QDir(dir).entryList(QDir::Files);
+        left.removeAll(QStringLiteral("filler"));
+        QCOMPARE(left, QStringList{QStringLiteral("Quilvesta")});
     }
 
     void badArchives_data()

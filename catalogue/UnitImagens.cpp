@@ -141,7 +141,6 @@ void TFormFiltrosImagens::FormShow()
     if (ui->cxListBox1->count() > 0)
         ui->cxListBox1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     updateButtons();
-    ui->Panel1->setVisible(ui->chkPrevia->isChecked());
 }
 
 void TFormFiltrosImagens::AddFiles(const QStringList &files)

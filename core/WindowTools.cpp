@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -12,6 +14,7 @@
 #include <QTabBar>
 #include <QScreen>
 #include <QTableView>
+#include <QTreeView>
 
 #include <limits>
 
@@ -329,6 +332,22 @@ bool IsEnterKey(int key)
 bool IsEnterPress(const QEvent *event)
 {
     return event->type() == QEvent::KeyPress && IsEnterKey(static_cast<const QKeyEvent *>(event)->key());
+}
+
+QStringList RunFileDialog(QFileDialog &dialog)
+{
+    // Its widgets exist once it shows; a native dialog has none of them.
+    new FirstShowPlacer(&dialog, [](QWidget *shown) {
+        for (QTreeView *details : shown->findChildren<QTreeView *>()) {
+            QHeaderView *header = details->header();
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(QHeaderView::ResizeToContents);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+        }
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 void CenterOnScreen(QWidget *window)

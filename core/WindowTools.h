@@ -16,6 +16,7 @@
 
 class ClientDataSet;
 class FormPlacement;
+class QFileDialog;
 class QAbstractButton;
 class QKeyEvent;
 class QLineEdit;
@@ -129,6 +130,10 @@ private:
     ClientDataSet *m_dataSet;
     QStringList m_fields;
 };
+
+// Runs a file dialog modally; Qt's own dialog shows its columns wide enough for whole sizes,
+// types and dates. The chosen files; none when cancelled.
+QStringList RunFileDialog(QFileDialog &dialog);
 
 // The SQL-wait cursor for the length of a query, restored however the query ends.
 class SqlWaitCursor {

@@ -131,8 +131,8 @@ private:
     QStringList m_fields;
 };
 
-// Runs a file dialog modally; Qt's own dialog shows its columns wide enough for whole sizes,
-// types and dates. The chosen files; none when cancelled.
+// Runs a file dialog modally; Qt's own dialog shows its columns wide enough for whole names,
+// sizes, types and dates. The chosen files; none when cancelled.
 QStringList RunFileDialog(QFileDialog &dialog);
 
 // The SQL-wait cursor for the length of a query, restored however the query ends.

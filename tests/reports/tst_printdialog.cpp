@@ -466,7 +466,7 @@ void TestPrintDialog::cancelLeavesNoFile()
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
 }
 
-// The "..." chooser filters by the chosen output type, shows whole sizes and dates, and hands
+// The "..." chooser filters by the chosen output type, shows whole names, sizes and dates, and hands
 // the chosen name back with the type's extension.
 void TestPrintDialog::fileChooserOffersTheChosenType()
 {
@@ -491,10 +491,11 @@ void TestPrintDialog::fileChooserOffersTheChosenType()
             QAbstractItemView *details = tree;
             QHeaderView *header = tree->header();
             QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 1);
-            chooser->resize(500, 400);
-            // Sizes and dates whole, titles included.
+            // Names, sizes and dates whole, titles included, and side by side in the view.
             QTRY_VERIFY(header->sectionSize(3) >= details->sizeHintForColumn(3));
-            whole = header->sectionSize(1) >= details->sizeHintForColumn(1)
+            QTRY_VERIFY(header->length() <= details->viewport()->width());
+            whole = header->sectionSize(0) >= details->sizeHintForColumn(0)
+                 && header->sectionSize(1) >= details->sizeHintForColumn(1)
                  && header->sectionSize(3) >= header->sectionSizeHint(3);
             shown << details->model()->index(0, 0, details->rootIndex()).data().toString();
             auto *field = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));

@@ -27,12 +27,12 @@ struct VideoFrames::Private {
     AVFrame *frame = nullptr;
     AVPacket *packet = nullptr;
     int stream = -1;
-    AVRational timeBase{0, 1};
+    AVRational timeBase {0, 1};
     bool ended = false;
 
-    QImage current;          // the last picture decoded that starts at or before the time asked
-    qint64 currentAt = -1;   // its start, microseconds
-    QImage next;             // a picture decoded ahead of the time asked
+    QImage current;        // the last picture decoded that starts at or before the time asked
+    qint64 currentAt = -1; // its start, microseconds
+    QImage next;           // a picture decoded ahead of the time asked
     qint64 nextAt = -1;
 
     ~Private()
@@ -71,7 +71,7 @@ struct VideoFrames::Private {
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         if (pts == AV_NOPTS_VALUE)
             return currentAt < 0 ? 0 : currentAt + 1;
-        return av_rescale_q(pts, timeBase, AVRational{1, 1'000'000});
+        return av_rescale_q(pts, timeBase, AVRational {1, 1'000'000});
     }
 
     QImage toImage(const AVFrame *f)
@@ -172,7 +172,7 @@ struct VideoFrames::Private {
 
     void seek(qint64 usec)
     {
-        const int64_t ts = av_rescale_q(usec, AVRational{1, 1'000'000}, timeBase);
+        const int64_t ts = av_rescale_q(usec, AVRational {1, 1'000'000}, timeBase);
         av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD);
         avcodec_flush_buffers(codec);
         ended = false;

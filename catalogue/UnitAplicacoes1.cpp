@@ -113,6 +113,8 @@ void TFormAplicacoes1::FormCreate()
     Loading = true;
     AppContext::Translate(this);
     FreeLanguageRecords();
+    // At the screen's top left corner until a stored placement says otherwise.
+    move(0, 0);
     for (QToolButton *button : m_buttons) {
         button->setVisible(!deploy());
         button->setText(m_buttons.first()->text());

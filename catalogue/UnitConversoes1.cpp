@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 #include "platform/common/Exception.h"
 #include "platform/storage/FormPlacement.h"
@@ -180,6 +181,17 @@ void TFormConversoes1::LblEdit3ButtonClick()
 
 bool TFormConversoes1::CheckOem()
 {
+    // The leave check and Ok's own check can meet in one turn of the event loop: the second
+    // would ask again behind the first one's message.
+    if (m_checkingOem)
+        return false;
+    m_checkingOem = true;
+    const auto done = qScopeGuard([this] { m_checkingOem = false; });
+    return runOemCheck();
+}
+
+bool TFormConversoes1::runOemCheck()
+{
     const QString text = ui->LblEdit1->text().trimmed();
     if (text.isEmpty() || (editMode() == opEdit && ui->LblEdit1->text() == storedRow().oem)) {
         m_oemChecked = true;
@@ -205,10 +217,12 @@ bool TFormConversoes1::CheckOem()
 
 void TFormConversoes1::LblEdit1Exit()
 {
-    if (m_oemChecked || !isVisible() || !ui->LblEdit1->isEnabled())
+    if (m_oemChecked || m_checkingOem || !isVisible() || !ui->LblEdit1->isEnabled())
         return;
-    // Fechar leaves without the check; a failed check at Ok has put the focus back already.
-    if (QApplication::focusWidget() == ui->Button2 || ui->LblEdit1->hasFocus())
+    // Fechar leaves without the check, and Ok runs it itself; a failed check at Ok has put
+    // the focus back already.
+    const QWidget *to = QApplication::focusWidget();
+    if (to == ui->Button2 || to == ui->Button1 || ui->LblEdit1->hasFocus())
         return;
     CheckOem();
 }
@@ -241,6 +255,10 @@ bool TFormConversoes1::CheckInput(const Conversion &c)
 
 void TFormConversoes1::Button1Click()
 {
+    // Pressed while the maker question is open (the accelerator's delayed click): that
+    // question decides; Ok is pressed again after it.
+    if (m_checkingOem)
+        return;
     const TOpcoes mode = editMode();
     if (mode == opDelete) {
         deleteRow();
@@ -269,6 +287,7 @@ bool TFormConversoes1::write(const std::function<void()> &statements)
 
 void TFormConversoes1::saveNew(const Conversion &c)
 {
+    ui->LblEdit1->setFocus(Qt::OtherFocusReason);
     if (!CheckInput(c))
         return;
     if (!write([&] { ConversionStore::InsertConversion(DMM, c); }))
@@ -284,6 +303,9 @@ void TFormConversoes1::saveNew(const Conversion &c)
 void TFormConversoes1::saveChange(const Conversion &c)
 {
     const Conversion stored = storedRow();
+    // A change is about the filter code first: a failed write leaves it ready to be retyped.
+    ui->LblEdit3->setFocus(Qt::OtherFocusReason);
+    ui->LblEdit3->selectAll();
     if (c.oem == stored.oem.trimmed() && c.numOem == stored.numOem.trimmed() && c.numKvo == stored.numKvo.trimmed()
         && c.preco == stored.preco.trimmed()) {
         close();

@@ -49,8 +49,10 @@ private:
     ConversionStore::Conversion storedRow() const;
     ConversionStore::Conversion editedRow() const;
     // The maker rules: the stored spelling adopted, the catalogue's own maker refused, a
-    // maker without conversions confirmed. False leaves the focus in the maker's field.
+    // maker without conversions confirmed. False leaves the focus in the maker's field. One
+    // check at a time: false at once while another is asking.
     bool CheckOem();
+    bool runOemCheck();
     // A pick list for the edit; what is picked goes into it.
     void pickInto(QLineEdit *edit, const QString &caption, const std::function<void(ClientDataSet *)> &prepare);
     // Checks of Ok for a new or changed row; false when one failed and the user was told.
@@ -63,6 +65,7 @@ private:
 
     bool m_oemChecked = true;  // the maker's field passed the maker rules since it last changed
     bool m_loading = false;
+    bool m_checkingOem = false;  // a maker check is under way (its message may be open)
 
 private:
     std::unique_ptr<Ui::TFormConversoes1> ui;

@@ -18,6 +18,7 @@
 #include "core/Messages.h"
 #include "core/UnitDM1.h"
 #include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
 #include "catalogue/UnitFiltros.h"
@@ -141,7 +142,6 @@ void TFormFiltrosImagens::FormShow()
     if (ui->cxListBox1->count() > 0)
         ui->cxListBox1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     updateButtons();
-    ui->Panel1->setVisible(ui->chkPrevia->isChecked());
 }
 
 void TFormFiltrosImagens::AddFiles(const QStringList &files)
@@ -160,7 +160,10 @@ void TFormFiltrosImagens::AddFiles(const QStringList &files)
 
 void TFormFiltrosImagens::btnAdicionarClick()
 {
-    const QStringList files = QFileDialog::getOpenFileNames(this, QString(), m_sourceFolder, QLatin1String(kPictureFilter));
+    QFileDialog dialog(this, QString(), m_sourceFolder, QLatin1String(kPictureFilter));
+    dialog.setObjectName(QStringLiteral("OpenPictureDialog1"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QStringList files = RunFileDialog(dialog);
     if (!files.isEmpty()) {
         m_sourceFolder = QFileInfo(files.first()).absolutePath();
         AddFiles(files);

@@ -30,6 +30,7 @@
 #include "platform/skins/SkinManager.h"
 #include "platform/storage/FormPlacement.h"
 #include "platform/storage/XmlFileStorage.h"
+#include "platform/translator/QtTranslation.h"
 #include "platform/translator/Translator.h"
 #include "platform/translator/TranslatorStrings.h"
 #include "platform/widgets/AlertWindow.h"
@@ -615,6 +616,8 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
         break;
     }
 
+    // Qt's own dialogs and menus speak the interface language too.
+    QtTranslation::Use(QtTranslation::LocaleOfLanguage(DMM->LanguageID()));
     RegisterMainVariables(Variables);
     QString file = PathCombine(DMM->AppPath(), QStringLiteral("Quilvesta") + suffix + QStringLiteral(".xml"));
     if (!QFileInfo::exists(file))

@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTextEdit>
 #include <QTime>
 #include <QWidget>
@@ -383,6 +385,13 @@ bool isPartOfCompound(const QWidget *w, const QWidget *form)
     return false;
 }
 
+// A group box whose own items are radio buttons is a radio group; its first item is item 0.
+QRadioButton *firstRadioItem(const QGroupBox *group)
+{
+    const QList<QRadioButton *> items = group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
 bool isBlankOrControl(QChar c)
 {
     return c.unicode() <= 0x20;
@@ -745,6 +754,11 @@ void ClearFormFields(QWidget *form)
         }
         if (auto *rich = qobject_cast<QTextEdit *>(w)) {
             rich->clear();
+            continue;
+        }
+        if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            if (QRadioButton *first = firstRadioItem(group))
+                first->setChecked(true);
             continue;
         }
         if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLabel *>(w))

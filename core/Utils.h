@@ -74,7 +74,8 @@ QString TrimControl(const QString &text);
 QString FloatToText(double value, const QString &decimalSeparator);
 
 // Empties the input controls among form's descendants: text edits are cleared, other
-// controls get "text" "", combo boxes index 0 and spin boxes value 0. Buttons (check boxes
-// and radio buttons included) and labels are left alone, and so are the editors inside
-// combo and spin boxes. Change signals fire as usual.
+// controls get "text" "", combo boxes index 0 and spin boxes value 0, and a radio group (a
+// group box of radio buttons) its first item. Other buttons (check boxes included) and labels
+// are left alone, and so are the editors inside combo and spin boxes. Change signals fire as
+// usual.
 void ClearFormFields(QWidget *form);

@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -15,6 +18,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 
 #include <limits>
 
@@ -335,6 +339,42 @@ bool IsEnterKey(int key)
 bool IsEnterPress(const QEvent *event)
 {
     return event->type() == QEvent::KeyPress && IsEnterKey(static_cast<const QKeyEvent *>(event)->key());
+}
+
+QStringList RunFileDialog(QFileDialog &dialog)
+{
+    // Its widgets exist once it shows; a native dialog has none of them.
+    new FirstShowPlacer(&dialog, [](QWidget *shown) {
+        auto *chooser = static_cast<QFileDialog *>(shown);
+        for (QTreeView *details : chooser->findChildren<QTreeView *>()) {
+            QHeaderView *header = details->header();
+            // Every column whole, the names first.
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(QHeaderView::ResizeToContents);
+            // Once the first folder is read, the dialog grows (within the screen) until the
+            // columns fit beside each other; later folders scroll sideways when wider.
+            auto *model = qobject_cast<QFileSystemModel *>(details->model());
+            if (!model)
+                continue;
+            auto *once = new QObject(chooser);
+            QObject::connect(model, &QFileSystemModel::directoryLoaded, once, [chooser, details, once] {
+                once->deleteLater();
+                QTimer::singleShot(0, chooser, [chooser, details] {
+                    const int missing = details->header()->length() - details->viewport()->width();
+                    const QScreen *screen = chooser->screen();
+                    if (missing <= 0 || !screen)
+                        return;
+                    const int frame = chooser->frameGeometry().width() - chooser->width();
+                    const int room = screen->availableGeometry().width() - frame;
+                    const int width = std::max(chooser->width(), std::min(chooser->width() + missing, room));
+                    chooser->resize(width, chooser->height());
+                });
+            });
+        }
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 void CenterOnScreen(QWidget *window)

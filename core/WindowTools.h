@@ -16,6 +16,7 @@
 
 class ClientDataSet;
 class FormPlacement;
+class QFileDialog;
 class QAbstractButton;
 class QKeyEvent;
 class QLineEdit;
@@ -133,6 +134,10 @@ private:
     ClientDataSet *m_dataSet;
     QStringList m_fields;
 };
+
+// Runs a file dialog modally; Qt's own dialog shows its columns wide enough for whole names,
+// sizes, types and dates. The chosen files; none when cancelled.
+QStringList RunFileDialog(QFileDialog &dialog);
 
 // The SQL-wait cursor for the length of a query, restored however the query ends.
 class SqlWaitCursor {

@@ -310,8 +310,16 @@ void TppPrintDialog55::cbxPrintToFileTypesChange()
 
 void TppPrintDialog55::spbBrowseClick()
 {
-    const QString name = QFileDialog::getSaveFileName(this, ui->cbxPrintToFileTypes->currentText(), ui->edtPrintToFileName->text(),
-                                                      QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(this, ui->cbxPrintToFileTypes->currentText(), ui->edtPrintToFileName->text());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The chosen type's files first; Qt's own text for all files, in the interface language.
+    QStringList filters;
+    if (const DeviceType *type = selectedType(); type && !type->extension.isEmpty())
+        filters << QStringLiteral("%1 (*.%2)").arg(ui->cbxPrintToFileTypes->currentText(), type->extension);
+    filters << QFileDialog::tr("All Files (*)");
+    dialog.setNameFilters(filters);
+    const QString name = RunFileDialog(dialog).value(0);
     if (!name.isEmpty()) {
         ui->edtPrintToFileName->setText(name);
         cbxPrintToFileTypesChange();

@@ -4,10 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/common/Exception.h"
+#include "platform/widgets/VideoFrames.h"
 
 #ifdef QUILVESTA_HAVE_MULTIMEDIA
 #include <QAudioDevice>
@@ -27,18 +32,34 @@ namespace {
 // Paints the frames itself, black around them. QVideoWidget draws through a native window of
 // its own that under X without a GPU showed no frame at first and later ones shifted aside, and
 // it turned every window around it native.
+// Qt's frames give the time; the pictures come from FFmpeg's own conversion where the file
+// can be decoded that way (see VideoFrames.h).
 class VideoFrameView : public QWidget {
 public:
     explicit VideoFrameView(QWidget *parent) : QWidget(parent), m_sink(new QVideoSink(this))
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            m_frame = frame.toImage();
+            QImage picture;
+            if (m_frames && frame.isValid())
+                picture = m_frames->frameAt(std::max<qint64>(0, frame.startTime()));
+            m_frame = picture.isNull() ? frame.toImage() : picture;
             update();
         });
     }
 
     QVideoSink *sink() const { return m_sink; }
+    void setFile(const QString &file)
+    {
+        m_frames.reset();
+        m_frame = QImage();
+        if (!file.isEmpty()) {
+            m_frames = std::make_unique<VideoFrames>(file);
+            if (!m_frames->isValid())
+                m_frames.reset();
+        }
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -55,6 +76,7 @@ protected:
 
 private:
     QVideoSink *m_sink;
+    std::unique_ptr<VideoFrames> m_frames;
     QImage m_frame;
 };
 
@@ -80,6 +102,9 @@ public:
 
     void setSource(const QString &file) override
     {
+        if (m_view)
+            m_view->setFile(file);
+        m_file = file;
         m_player->setSource(file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file));
     }
     void play() override
@@ -108,6 +133,8 @@ public:
     {
         auto *view = new VideoFrameView(parent);
         m_player->setVideoSink(view->sink());
+        view->setFile(m_file);
+        m_view = view;
         // Sent before the view's children go, so the player lets go of a sink still there.
         connect(view, &QObject::destroyed, m_player, [this] { m_player->setVideoSink(nullptr); });
         return view;
@@ -126,6 +153,8 @@ private:
 
     QMediaPlayer *m_player;
     QAudioOutput *m_audio = nullptr;
+    QPointer<VideoFrameView> m_view;
+    QString m_file;
 };
 
 #else

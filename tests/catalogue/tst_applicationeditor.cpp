@@ -494,6 +494,19 @@ private Q_SLOTS:
         QTRY_COMPARE(w->focusWidget(), edit);
     }
 
+    // At the screen's top left corner the first time; where the user left it afterwards.
+    void opensAtTheTopLeftCorner()
+    {
+        start();
+        auto w = editor(opNew);
+        QCOMPARE(w->frameGeometry().topLeft(), QPoint(0, 0));
+        w->move(120, 90);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+        w = editor(opNew);
+        QCOMPARE(w->pos(), QPoint(120, 90));
+    }
+
     void viewOnlyWithoutTheChangeRight()
     {
         start("<Deploy>FALSE</Deploy>\n<Exclusoes>TRUE</Exclusoes>\n");

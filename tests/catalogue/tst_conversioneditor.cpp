@@ -365,6 +365,58 @@ private Q_SLOTS:
         QVERIFY(!m_editor->ChangeSaved);
     }
 
+    // A failing change leaves the filter code focused and selected, ready to be retyped.
+    void failedChangeSelectsTheFilterCode()
+    {
+        start();
+        m_env->exec("create trigger lockconv before update on conv begin select raise(abort, 'conv bloqueada'); end");
+        const QStringList before = conv();
+        open(opEdit, {"ACME", "A-1", "F-1", "10"});
+        Answers answers;
+        type(4, "12");
+        QTest::keyClick(m_editor.get(), Qt::Key_O, Qt::AltModifier);
+        QTRY_COMPARE(answers.texts.size(), 1);
+        QVERIFY(answers.texts.first().contains("conv bloqueada"));
+        QVERIFY(m_editor->isVisible());
+        QCOMPARE(m_editor->focusWidget(), edit(3));
+        QCOMPARE(edit(3)->selectedText(), QStringLiteral("F-1"));
+        QCOMPARE(conv(), before);
+        QVERIFY(!m_editor->ChangeSaved);
+    }
+
+    // Leaving the maker's field for Ok asks once, whether Ok is clicked or reached by its key.
+    void makerQuestionOncePerOk_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("click, yes") << false << true;
+        QTest::newRow("click, no") << false << false;
+        QTest::newRow("accelerator, yes") << true << true;
+        QTest::newRow("accelerator, no") << true << false;
+    }
+    void makerQuestionOncePerOk()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(bool, yes);
+        start();
+        open(opNew);
+        edit(2)->setText("N-1");
+        edit(3)->setText("F-1");
+        type(1, "NEWMAKER");
+        Answers answers(yes);
+        if (byKey)
+            QTest::keyClick(m_editor.get(), Qt::Key_O, Qt::AltModifier);
+        else
+            QTest::mouseClick(ok(), Qt::LeftButton);
+        QTRY_COMPARE(answers.texts, QStringList{CONST_009});
+        // Long enough for a delayed click and a queued leave check.
+        QTest::qWait(300);
+        QCOMPARE(answers.texts, QStringList{CONST_009});
+        QCOMPARE(conv().contains("NEWMAKER|N-1|F-1|"), yes);
+        if (!yes)
+            QCOMPARE(m_editor->focusWidget(), edit(1));
+    }
+
     void viewOnlyWithoutTheRight()
     {
         start();

@@ -118,6 +118,35 @@ bool showsAFrame(const QImage &image)
     return lit * 16 > image.width() * image.height() / 10;
 }
 
+// How far the shown picture is from the reference in the band of the frame given by rows
+// (fractions of its height): the largest mean difference of a channel over any of 16 column
+// strips, 0 to 255. The strips keep a missing colour bar from hiding in a whole-frame mean.
+int stripDifference(const QImage &shown, const QImage &reference, qreal top, qreal bottom)
+{
+    const QImage a = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage b = reference.scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    const int y0 = int(a.height() * top);
+    const int y1 = int(a.height() * bottom);
+    int worst = 0;
+    for (int strip = 0; strip < 16; ++strip) {
+        const int x0 = a.width() * strip / 16;
+        const int x1 = a.width() * (strip + 1) / 16;
+        qint64 sum = 0;
+        qint64 n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+                n += 3;
+            }
+        if (n)
+            worst = std::max(worst, int(sum / n));
+    }
+    return worst;
+}
+
 } // namespace
 
 class TestDataSheet : public QObject {
@@ -553,6 +582,37 @@ private Q_SLOTS:
         QPointer<TFormConsultaConversao2> gone(sheet);
         QTest::mouseClick(byName<QPushButton>(sheet, "Button2"), Qt::LeftButton);
         QTRY_VERIFY(gone.isNull());
+    }
+
+    // The video's pictures in the file's own colours: the bars of the sample video against
+    // its first frame as FFmpeg extracts it (ffmpeg -i Quilvesta_Video.avi -frames:v 1).
+    void videoShowsTheFilesOwnColours()
+    {
+        ConversionEnv env({"video.avi"});
+        QVERIFY(QFile::copy(conversionfixture::sourceFile(QStringLiteral("dist/media/Quilvesta_Video.avi")),
+                            env.picture(QStringLiteral("video.avi"))));
+        const QImage reference(conversionfixture::sourceFile(QStringLiteral("tests/platform/widgets/data/Quilvesta_Video_first_frame.png")));
+        QVERIFY(!reference.isNull());
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
+                                                   QStringLiteral("AR100"));
+        MediaPlayer *player = sheet->MediaPlayer1;
+        QTRY_VERIFY(player->isOpen() && shown(player));
+        QTest::mouseClick(player->button(MediaPlayer::btPlay), Qt::LeftButton);
+        if (!QTest::qWaitFor([player] { return player->engine() && player->engine()->hasVideo(); }, 3000))
+            QSKIP("this system's media backend reads no video");
+        auto *video = sheet->findChild<QWidget *>(QStringLiteral("VideoOutput"));
+        QVERIFY(video);
+        QTRY_VERIFY_WITH_TIMEOUT(video->isVisible() && showsAFrame(video->grab().toImage()), 3000);
+        QTest::mouseClick(player->button(MediaPlayer::btPause), Qt::LeftButton);
+        // The picture as the view places it: whole, centred, black around it.
+        const QImage grabbed = video->grab().toImage();
+        QRect place(QPoint(), reference.size().scaled(grabbed.size(), Qt::KeepAspectRatio));
+        place.moveCenter(grabbed.rect().center());
+        const QImage picture = grabbed.copy(place);
+        // The colour bars stand still for the whole video; the counter below them does not.
+        const int difference = stripDifference(picture, reference, 0.05, 0.35);
+        QVERIFY2(difference <= 12, qPrintable(QStringLiteral("bars differ by %1").arg(difference)));
+        QTest::mouseClick(player->button(MediaPlayer::btStop), Qt::LeftButton);
     }
 };
 

@@ -448,14 +448,25 @@ private Q_SLOTS:
         byName<QComboBox>(editor, "edtAplic1")->setCurrentIndex(16);
         QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
         QCOMPARE(catcher.texts.size(), 1);
-        QCOMPARE(rows(db(), "select codigo, id_lang, Preco, aplic1, estilo from filtro where codigo like '%NW-1%'"),
-                 QStringList{"NW-1|0|10|TRANS|01"});
+        QCOMPARE(rows(db(), "select codigo, id_lang, Preco, aplic1, estilo, val_ret, val_ali from filtro where codigo like "
+                            "'%NW-1%'"),
+                 QStringList{"NW-1|0|10|TRANS|01|N|N"});
         // The window stays for the next filter, emptied.
         QVERIFY(editor.isVisible());
         QVERIFY(editor.ChangeSaved);
         QCOMPARE(byName<QLineEdit>(editor, "edtCodigo")->text(), QString());
         QCOMPARE(byName<QComboBox>(editor, "edtAplic1")->currentIndex(), 0);
         QCOMPARE(byName<QLineEdit>(editor, "edtEstilo")->text(), QStringLiteral("01"));
+        // Both valve groups start the next filter on "Sim".
+        for (const char *yes : {"edtValvAntiRetorno0", "edtValvAlivio0"}) {
+            QVERIFY(byName<QRadioButton>(editor, yes)->isChecked());
+            QCOMPARE(byName<QRadioButton>(editor, yes)->text(), CONST_SIM);
+        }
+        QTest::keyClicks(byName<QLineEdit>(editor, "edtCodigo"), "NW-2");
+        byName<QLineEdit>(editor, "edtPreco")->setText("11");
+        byName<QComboBox>(editor, "edtAplic1")->setCurrentIndex(16);
+        QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
+        QCOMPARE(rows(db(), "select val_ret, val_ali from filtro where codigo = 'NW-2'"), QStringList{"S|S"});
     }
 };
 

@@ -1,6 +1,8 @@
 // The main window on real widgets: visibility by mode and rights, the exit question,
 // the language switch, the schema upgrade, "/updated" and damaged start files.
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QGroupBox>
@@ -27,7 +29,9 @@
 #include "catalogue/FilterTypes.h"
 #include "catalogue/UnitConsultaConversao3.h"
 #include "catalogue/UnitExitApp.h"
+#include "catalogue/UnitFiltros.h"
 #include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/UnitImagens.h"
 #include "catalogue/UnitPreferencias.h"
 
 #include "tests/catalogue/MainFixture.h"
@@ -562,6 +566,48 @@ private Q_SLOTS:
         TFormImagens viewer;
         viewer.ShowPicture(QStringLiteral("../x.jpg"));
         QCOMPARE(catcher.texts, (QStringList{position, picture}));
+    }
+
+    // Qt's own dialogs (here the picture list editor's file dialog) speak the interface
+    // language, and change with it.
+    void standardDialogsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QList<int>>("switches");
+        QTest::addColumn<QStringList>("texts");  // "Look in", "File name", Cancel, "All Files"
+        QTest::newRow("Portuguese") << QList<int>{}
+                                    << QStringList{"Procurar em:", "&Nome do arquivo:", "Cancelar", "Todos os arquivos (*)"};
+        QTest::newRow("English") << QList<int>{1} << QStringList{"Look in:", "File &name:", "Cancel", "All Files (*)"};
+        QTest::newRow("Spanish after English")
+            << QList<int>{1, 2} << QStringList{"Ver en:", "&Nombre de fichero:", "Cancelar", "Todos los ficheros (*)"};
+        QTest::newRow("back to Portuguese") << QList<int>{2, 0}
+                                            << QStringList{"Procurar em:", "&Nome do arquivo:", "Cancelar",
+                                                           "Todos os arquivos (*)"};
+    }
+    void standardDialogsFollowTheLanguage()
+    {
+        QFETCH(QList<int>, switches);
+        QFETCH(QStringList, texts);
+        MainEnv env{QByteArray()};
+        env.start();
+        for (int language : switches)
+            env.main->languageButtons().at(language)->trigger();
+        TFormFiltros editor;
+        TFormFiltrosImagens pictures(&editor);
+        pictures.show();
+        QStringList seen;
+        ModalCatcher catcher;
+        catcher.inspect = [&seen](QWidget *w) {
+            if (!qobject_cast<QFileDialog *>(w))
+                return;
+            seen << w->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text()
+                 << w->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text();
+            for (auto *b : w->findChildren<QPushButton *>())
+                if (b->text() != QFileDialog::tr("&Open"))
+                    seen << b->text();
+            seen << QFileDialog::tr("All Files (*)");
+        };
+        QTest::mouseClick(byName<QPushButton>(pictures, "btnAdicionar"), Qt::LeftButton);
+        QCOMPARE(seen, texts);
     }
 
     void missingLanguageFileFallsBackToPortuguese()

@@ -158,18 +158,27 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(bool, shown);
         auto w = open({entry});
-        QVERIFY(!byName<QFrame>(w, "Panel1")->isVisible());
-        // The hidden preview keeps its place: the list and the preview heading do not move.
+        // The preview panel is there from the start, empty until the box is first clicked.
+        auto *panel = byName<QFrame>(w, "Panel1");
+        auto *box = byName<QCheckBox>(w, "chkPrevia");
+        auto *preview = byName<MultiImage>(w, "imgPrevia");
+        QVERIFY(panel->isVisible());
+        QVERIFY(!box->isChecked());
+        list(w)->setCurrentRow(0);
+        QVERIFY(preview->isEmpty());
         w->layout()->activate();
         const QRect listPlace = list(w)->geometry();
         const QRect headingPlace = byName<QLabel>(w, "pnlPrevia")->geometry();
-        byName<QCheckBox>(w, "chkPrevia")->click();
-        QVERIFY(byName<QFrame>(w, "Panel1")->isVisible());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(!preview->isEmpty(), shown);
+        // Unchecked, the panel goes and keeps its place: the list and the heading do not move.
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(!panel->isVisible());
         w->layout()->activate();
         QCOMPARE(list(w)->geometry(), listPlace);
         QCOMPARE(byName<QLabel>(w, "pnlPrevia")->geometry(), headingPlace);
-        list(w)->setCurrentRow(0);
-        QCOMPARE(!byName<MultiImage>(w, "imgPrevia")->isEmpty(), shown);
     }
 };
 

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -441,10 +442,14 @@ void TestUtils::clearFormFields()
     auto *radio = new QRadioButton("Opção");
     radio->setChecked(true);
     auto *label = new QLabel("Marca:");
+    auto *valve = new QGroupBox("  Válvula  ");
+    auto *valveYes = new QRadioButton("Sim", valve);
+    auto *valveNo = new QRadioButton("Não", valve);
+    valveNo->setChecked(true);
     auto *panel = new QWidget;
     auto *nested = new QLineEdit("inside a panel", panel);
     for (QWidget *w : std::initializer_list<QWidget *>{edit, combo, editable, spin, dspin, memo, rich, check, radio,
-                                                       label, panel})
+                                                       label, valve, panel})
         layout->addWidget(w);
     form.show();
 
@@ -465,6 +470,9 @@ void TestUtils::clearFormFields()
     QVERIFY(radio->isChecked());
     QCOMPARE(radio->text(), QString::fromUtf8("Opção"));
     QCOMPARE(label->text(), QString("Marca:"));
+    // A radio group chooses its first item.
+    QVERIFY(valveYes->isChecked());
+    QVERIFY(!valveNo->isChecked());
     QCOMPARE(edited.count(), 1);
 }
 

@@ -3,6 +3,8 @@
 // long run.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include "platform/report/Report.h"
@@ -82,6 +85,7 @@ private Q_SLOTS:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void printDialogCreateFires();
+    void fileChooserOffersTheChosenType();
 
 private:
     QString out(const QString &name) const { return m_dir->filePath(name); }
@@ -541,6 +545,53 @@ void TestPrintDialog::printDialogCreateFires()
     QVERIFY(hadDialog);
     m_report->onPrintDialogCreate();
     QCOMPARE(created, 2);
+}
+
+// The "..." chooser filters by the chosen output type, shows whole names, sizes and dates, and hands
+// the chosen name back with the type's extension.
+void TestPrintDialog::fileChooserOffersTheChosenType()
+{
+    for (const char *name : {"velho.xlsx", "outro.pdf"}) {
+        QFile f(out(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(123456, 'x'));
+    }
+    QStringList filters;
+    QStringList shown;
+    bool whole = false;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        child<QCheckBox>(d, "cbxPrintToFile")->setChecked(true);
+        chooseType(d, QStringLiteral("XLSX"));
+        auto *name = child<QLineEdit>(d, "edtPrintToFileName");
+        name->setText(out(QStringLiteral("rel.xlsx")));
+        const QString type = child<QComboBox>(d, "cbxPrintToFileTypes")->currentText();
+        onModal<QFileDialog>([&](QFileDialog *chooser) {
+            filters = chooser->nameFilters();
+            auto *tree = chooser->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QVERIFY(tree);
+            QAbstractItemView *details = tree;
+            QHeaderView *header = tree->header();
+            QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 1);
+            // Names, sizes and dates whole, titles included, and side by side in the view.
+            QTRY_VERIFY(header->sectionSize(3) >= details->sizeHintForColumn(3));
+            QTRY_VERIFY(header->length() <= details->viewport()->width());
+            whole = header->sectionSize(0) >= details->sizeHintForColumn(0)
+                 && header->sectionSize(1) >= details->sizeHintForColumn(1)
+                 && header->sectionSize(3) >= header->sectionSizeHint(3);
+            shown << details->model()->index(0, 0, details->rootIndex()).data().toString();
+            auto *field = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(field);
+            field->setText(QStringLiteral("novo"));
+            static_cast<QDialog *>(chooser)->accept();
+        });
+        QTest::mouseClick(child<QToolButton>(d, "spbBrowse"), Qt::LeftButton);
+        QCOMPARE(filters, (QStringList{type + QStringLiteral(" (*.xlsx)"), QFileDialog::tr("All Files (*)")}));
+        QCOMPARE(name->text(), out(QStringLiteral("novo.xlsx")));
+        click(d, "btnCancel");
+    });
+    PrintReport(*m_report);
+    QCOMPARE(shown, QStringList{"velho.xlsx"});
+    QVERIFY(whole);
 }
 
 int main(int argc, char **argv)

@@ -262,8 +262,12 @@ void TAutoUpdate::install()
 
     const QString script = QDir(work).filePath(QStringLiteral("replace.sh"));
     QSaveFile f(script);
-    if (!f.open(QIODevice::WriteOnly) || f.write(ReplacementScript().toUtf8()) < 0 || !commitWhole(f))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(script, f.errorString()));
+    QString error;
+    const bool written = f.open(QIODevice::WriteOnly) && f.write(ReplacementScript().toUtf8()) >= 0;
+    if (!written)
+        error = f.errorString();
+    if (!written || !commitWhole(f, error))
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(script, error));
     const int tries = qMax(1, WaitTimeoutMs / 200);
     const QStringList args{script, QString::number(ProcessId), newFile, program.absoluteFilePath(), QString::number(tries), work};
     if (!QProcess::startDetached(QStringLiteral("/bin/sh"), args, work))

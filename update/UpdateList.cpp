@@ -178,8 +178,12 @@ void writeLines(const QString &path, const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += os::toWindows1252(line) + "\r\n";
-    if (f.write(bytes) != bytes.size() || !commitWhole(f))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, f.errorString()));
+    QString error;
+    const bool written = f.write(bytes) == bytes.size();
+    if (!written)
+        error = f.errorString();
+    if (!written || !commitWhole(f, error))
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, error));
 }
 
 } // namespace

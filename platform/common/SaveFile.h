@@ -4,14 +4,18 @@
 
 // QSaveFile::commit() writes out what is still buffered without telling when that fails (a
 // small file on a full disk lies wholly in the buffer, and commit installs it empty). The
-// buffer is flushed and checked first; on failure the old file stays and nothing is left.
-inline bool commitWhole(QSaveFile &file)
+// buffer is flushed and checked first; on failure the old file stays, nothing is left, and
+// error holds the reason.
+inline bool commitWhole(QSaveFile &file, QString &error)
 {
     if (!file.flush()) {
-        const QString reason = file.errorString();
+        error = file.errorString();
         file.cancelWriting();
-        file.setErrorString(reason);
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }

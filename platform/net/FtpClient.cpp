@@ -195,8 +195,9 @@ void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFi
     if (expectedSize >= 0 && file.size() != expectedSize)
         throw FtpError(FtpError::Transfer, QStringLiteral("Transferência incompleta de %1: %2 de %3 bytes recebidos.")
                                                .arg(remotePath).arg(file.size()).arg(expectedSize));
-    if (!commitWhole(file))
-        throw FtpError(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, file.errorString()));
+    QString error;
+    if (!commitWhole(file, error))
+        throw FtpError(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, error));
 }
 
 qint64 FtpClient::size(const QString &remotePath)

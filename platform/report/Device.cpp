@@ -49,8 +49,9 @@ void replaceFile(const QString &from, const QString &to, Language language)
 void commitFile(QSaveFile &file, Language language)
 {
     const QString target = file.fileName();
-    if (!commitWhole(file))
-        throw Exception(cannotWrite(language, target, file.errorString()));
+    QString error;
+    if (!commitWhole(file, error))
+        throw Exception(cannotWrite(language, target, error));
 }
 
 } // namespace fileoutput

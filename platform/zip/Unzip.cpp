@@ -109,8 +109,9 @@ void extract(zip_t *z, zip_uint64_t index, const QString &archive, const QString
         }
     }
     zip_fclose(f);
-    if (!commitWhole(out))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
+    QString error;
+    if (!commitWhole(out, error))
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, error));
     QFile::setPermissions(target, permissionsOf(z, index));
 }
 

@@ -460,7 +460,7 @@ private Q_SLOTS:
         // Both valve groups start the next filter on "Sim".
         for (const char *yes : {"edtValvAntiRetorno0", "edtValvAlivio0"}) {
             QVERIFY(byName<QRadioButton>(editor, yes)->isChecked());
-            QCOMPARE(byName<QRadioButton>(editor, yes)->text(), CONST_SIM);
+            QCOMPARE(byName<QRadioButton>(editor, yes)->text(), QString(CONST_SIM).remove(QLatin1Char('&')));
         }
         QTest::keyClicks(byName<QLineEdit>(editor, "edtCodigo"), "NW-2");
         byName<QLineEdit>(editor, "edtPreco")->setText("11");

@@ -267,7 +267,8 @@ private Q_SLOTS:
         QStringList cut;
         QTimer::singleShot(0, &list, [&] {
             auto *grid = byName<QTableView>(list, "DBGrid1");
-            QTest::qWaitForWindowExposed(&list);
+            if (!QTest::qWaitForWindowExposed(&list))
+                qWarning("the pick list was not exposed");
             cut = cutTexts(grid);
             saveLook(&list, QStringLiteral("picklist-") + rowName());
             list.done(mrCancel);

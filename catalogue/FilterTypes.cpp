@@ -1,13 +1,15 @@
 #include "catalogue/FilterTypes.h"
 
+#include "core/FilterPositions.h"
+
 #include "catalogue/MainVariables.h"
 
-std::array<TFilterType, 16> FilterTypes = {{
-    {"AGUA", {}},     {"AR_1", {}},     {"AR_2", {}},     {"BOMBA", {}},
-    {"BYPASS", {}},   {"COMB_1", {}},   {"COMB_2", {}},   {"DIRECAO", {}},
-    {"HIDR_INT", {}}, {"HIDR_EXT", {}}, {"LUBRIF", {}},   {"PRECARGA", {}},
-    {"SEDIMENT", {}}, {"SUCCAO", {}},   {"TOMADA", {}},   {"TRANS", {}},
-}};
+std::array<TFilterType, 16> FilterTypes = [] {
+    std::array<TFilterType, 16> types;
+    for (size_t i = 0; i < types.size(); ++i)
+        types[i].Column = FilterPositions::Columns[i];
+    return types;
+}();
 
 void SetFilterTypeCaptions()
 {
@@ -35,11 +37,7 @@ int FilterTypeIndex(const QString &column)
 
 QString CanonicalFilterTypeColumn(const QString &column)
 {
-    const QString trimmed = column.trimmed();
-    for (const TFilterType &t : FilterTypes)
-        if (trimmed.compare(QLatin1String(t.Column), Qt::CaseInsensitive) == 0)
-            return QLatin1String(t.Column);
-    return QString();
+    return FilterPositions::CanonicalColumn(column);
 }
 
 bool IsFilterTypeColumn(const QString &column)

@@ -1,6 +1,6 @@
 #pragma once
-// The sixteen filter positions of a vehicle: aplic column names with translated captions,
-// in the fixed order every window and report lists them.
+// The sixteen filter positions of a vehicle (core/FilterPositions.h) with their translated
+// captions, in the fixed order every window and report lists them.
 #include <QString>
 
 #include <array>

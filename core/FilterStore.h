@@ -18,7 +18,8 @@ namespace FilterStore {
 // The twelve texts of a language row, in the order of TextColumns().
 using FilterTexts = std::array<QString, 12>;
 const std::array<const char *, 12> &TextColumns();
-// The sixteen position columns of aplic, in the order a deletion empties them.
+// The sixteen position columns of aplic (FilterPositions::Columns) as the filter editor's
+// statements write them, in lower case, in the order a deletion empties them.
 const QStringList &PositionColumns();
 // The statement that removes the applications left without any filter.
 const QString &DeleteEmptyApplications();

@@ -13,7 +13,6 @@ namespace ConversionStore {
 
 namespace {
 
-using FilterStore::Quoted;
 using FilterStore::Query;
 
 // Skips the row being changed in a check.
@@ -54,7 +53,7 @@ void expectStoredRow(int rows, const Conversion &stored)
 void deleteStored(TDMM *dm, const Conversion &stored)
 {
     expectStoredRow(dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=%1 and oem=%2 and num_oem=%3")
-                                    .arg(Quoted(stored.numKvo), Quoted(stored.oem), Quoted(stored.numOem))),
+                                    .arg(SQLQuoted(stored.numKvo), SQLQuoted(stored.oem), SQLQuoted(stored.numOem))),
                     stored);
 }
 
@@ -158,7 +157,7 @@ void ChangeConversion(TDMM *dm, const Conversion &stored, const Conversion &edit
         beginStatement(dm);
         SQLAddField(QStringLiteral("preco"), edited.preco, ftString);
         SQLAddWhere(QStringLiteral("oem=%1 and num_oem=%2 and num_kvo=%3")
-                        .arg(Quoted(stored.oem), Quoted(stored.numOem), Quoted(stored.numKvo)),
+                        .arg(SQLQuoted(stored.oem), SQLQuoted(stored.numOem), SQLQuoted(stored.numKvo)),
                     true);
         expectStoredRow(dm->ExecSQL(SQLBuild(QStringLiteral("conv"))), stored);
     } else {

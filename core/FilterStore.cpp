@@ -125,7 +125,7 @@ bool prepareLanguageRow(TDMM *dm, const FilterData &data, int index)
 
 void writeLanguageRows(TDMM *dm, const FilterData &data)
 {
-    const QString code = Quoted(data.code);
+    const QString code = SQLQuoted(data.code);
     for (int index = 0; index < 3; ++index) {
         const bool skip = prepareLanguageRow(dm, data, index);
         if (skip) {
@@ -183,7 +183,7 @@ QStringList writeMediaRows(TDMM *dm, const FilterData &data, const QString &fold
     }
     rows->close();
 
-    dm->ExecSQL(QStringLiteral("delete from filtroimagem where codigo=") + Quoted(data.code));
+    dm->ExecSQL(QStringLiteral("delete from filtroimagem where codigo=") + SQLQuoted(data.code));
     const auto insert = [dm, &data](const QString &name) {
         beginStatement(dm);
         SQLAddField(QStringLiteral("codigo"), data.code, ftString);
@@ -238,13 +238,6 @@ std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql)
     return ds;
 }
 
-QString Quoted(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
 bool IsBareMediaName(const QString &name)
 {
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'))
@@ -268,7 +261,7 @@ bool CodeExists(TDMM *dm, const QString &code)
 
 QStringList PositionMoveStatements(const QString &code, const QList<PositionMove> &given)
 {
-    const QString q = Quoted(code);
+    const QString q = SQLQuoted(code);
     QList<PositionMove> boxes;
     QStringList before, after;
     for (const PositionMove &m : given) {
@@ -366,7 +359,7 @@ void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const 
 {
     if (code.isEmpty())
         throw Exception(QStringLiteral("Informe o código do filtro."));
-    const QString q = Quoted(code);
+    const QString q = SQLQuoted(code);
     QStringList lines;
     TransactionGuard transaction(dm);
     if (deletePictureFiles) {

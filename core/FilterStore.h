@@ -26,8 +26,6 @@ const QString &DeleteEmptyApplications();
 
 // A new dataset of the data module with the command text; the caller owns it.
 std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql);
-// A text as an SQL string literal: in single quotes, every single quote doubled.
-QString Quoted(const QString &text);
 // A media name without a folder part ("/", "\" or ":"): one that lies in the picture folder.
 bool IsBareMediaName(const QString &name);
 // The name of a media entry without its folder.

@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "platform/common/Exception.h"
+#include "platform/common/VariantTypes.h"
 
 namespace {
 
@@ -27,24 +28,13 @@ enum class Kind { Bool, Integer, Real, Text, Date, Other };
 
 Kind kindOf(const QVariant &v)
 {
+    if (IsIntegerVariant(v))
+        return Kind::Integer;
+    if (IsRealVariant(v))
+        return Kind::Real;
     switch (v.typeId()) {
     case QMetaType::Bool:
         return Kind::Bool;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return Kind::Integer;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Kind::Real;
     case QMetaType::QString:
     case QMetaType::QByteArray:
     case QMetaType::QChar:
@@ -388,6 +378,16 @@ bool isBlankOrControl(QChar c)
     return c.unicode() <= 0x20;
 }
 
+// The value as an integer of type (Int or LongLong); every conversion error gives 0.
+qint64 integerDef(const QVariant &value, QMetaType::Type type)
+{
+    try {
+        return VarAsTypeDef(value, type).toLongLong();
+    } catch (const Exception &) {
+        return 0;
+    }
+}
+
 } // namespace
 
 bool VarIsEmptyOrNull(const QVariant &value)
@@ -555,11 +555,12 @@ QVariant VarAsTypeDef(const QVariant &value, QMetaType::Type type)
 
 int VarToIntDef(const QVariant &value)
 {
-    try {
-        return VarAsTypeDef(value, QMetaType::Int).toInt();
-    } catch (const Exception &) {
-        return 0;
-    }
+    return int(integerDef(value, QMetaType::Int));
+}
+
+qint64 VarToLargeIntDef(const QVariant &value)
+{
+    return integerDef(value, QMetaType::LongLong);
 }
 
 double VarToFloatDef(const QVariant &value)

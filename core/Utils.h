@@ -35,8 +35,9 @@ QVariant Iff(bool condition, const QVariant &a, const QVariant &b);
 // C form; doubles round half to even into integers; a Boolean counts as -1 for true (0 for
 // false), except that the integer types give 1 for true.
 QVariant VarAsTypeDef(const QVariant &value, QMetaType::Type type);
-// 32-bit integer / double of the value; every conversion error gives 0.
+// 32-bit integer / 64-bit integer / double of the value; every conversion error gives 0.
 int VarToIntDef(const QVariant &value);
+qint64 VarToLargeIntDef(const QVariant &value);
 double VarToFloatDef(const QVariant &value);
 
 // Sets a Qt property of component, looked up without regard to case. path is a property

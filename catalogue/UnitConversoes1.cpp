@@ -18,7 +18,6 @@
 #include "catalogue/AppContext.h"
 #include "catalogue/MainVariables.h"
 #include "catalogue/UnitBase.h"
-#include "catalogue/UnitConsultaConversao2.h"
 #include "catalogue/UnitConversoesManutencao.h"
 #include "catalogue/UnitExitApp.h"
 #include "catalogue/UnitSelectFiltro.h"

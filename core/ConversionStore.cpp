@@ -8,6 +8,7 @@
 #include "core/FilterStore.h"
 #include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
+#include "core/Utils.h"
 
 namespace ConversionStore {
 
@@ -130,6 +131,19 @@ QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *chan
     excludeChanged(ds.get(), changed);
     ds->open();
     return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("num_kvo"));
+}
+
+InputProblem CheckConversion(TDMM *dm, const Conversion &c, const Conversion *changed, const CheckTexts &texts)
+{
+    if (!FilterCodeExists(dm, c.numKvo))
+        return {texts.unknownFilterCode, QStringLiteral("num_kvo")};
+    if (NumberOfAnotherOem(dm, c.oem, c.numOem, changed))
+        return {QStringLiteral("Divergência entre número do OEM e número do fabricante original"),
+                QStringLiteral("num_oem")};
+    const QString existing = ExistingConversion(dm, c, changed);
+    if (!existing.isEmpty())
+        return {FormatText(texts.existingFormat, {existing}), QStringLiteral("num_oem")};
+    return {};
 }
 
 bool UsedByApplications(TDMM *dm, const QString &oem)

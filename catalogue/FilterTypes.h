@@ -5,12 +5,14 @@
 
 #include <array>
 
+#include "core/FilterPositions.h"
+
 struct TFilterType {
     const char *Column;
     QString Caption;
 };
 
-extern std::array<TFilterType, 16> FilterTypes;
+extern std::array<TFilterType, FilterPositions::Count> FilterTypes;
 
 // Sets the captions from the main window's translation variables.
 void SetFilterTypeCaptions();

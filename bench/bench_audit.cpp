@@ -50,7 +50,8 @@ struct Installation {
         cds->open();
         for (; !cds->eof(); cds->next())
             keys << QStringLiteral("oem = %1 and num_oem = %2 and num_kvo = %3")
-                        .arg(SQLQuoted(cds->fieldText(QStringLiteral("oem"))), SQLQuoted(cds->fieldText(QStringLiteral("num_oem"))),
+                        .arg(SQLQuoted(cds->fieldText(QStringLiteral("oem"))),
+                             SQLQuoted(cds->fieldText(QStringLiteral("num_oem"))),
                              SQLQuoted(cds->fieldText(QStringLiteral("num_kvo"))));
         cds->close();
     }

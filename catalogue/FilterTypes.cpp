@@ -11,10 +11,10 @@ std::array<TFilterType, FilterPositions::Count> FilterTypes = [] {
 
 void SetFilterTypeCaptions()
 {
-    const QString *captions[FilterPositions::Count] = {
-        &CONST_AGUA,     &CONST_ARPRIM,   &CONST_ARSEC, &CONST_ARCAB,  &CONST_LUBRBYP, &CONST_COMB1,
-        &CONST_COMB2,    &CONST_DIRECAO,  &CONST_HIDR_INT, &CONST_HIDR_EXT, &CONST_LUBR, &CONST_ARCOND,
-        &CONST_SEDIM,    &CONST_SUCCAO,   &CONST_TOMADA, &CONST_TRANSM};
+    const QString *captions[FilterPositions::Count] = {&CONST_AGUA,     &CONST_ARPRIM,   &CONST_ARSEC,  &CONST_ARCAB,
+                                                       &CONST_LUBRBYP,  &CONST_COMB1,    &CONST_COMB2,  &CONST_DIRECAO,
+                                                       &CONST_HIDR_INT, &CONST_HIDR_EXT, &CONST_LUBR,   &CONST_ARCOND,
+                                                       &CONST_SEDIM,    &CONST_SUCCAO,   &CONST_TOMADA, &CONST_TRANSM};
     for (int i = 0; i < FilterPositions::Count; ++i)
         FilterTypes[i].Caption = *captions[i];
 }

@@ -204,14 +204,14 @@ void TFormConversoes1::LblEdit3Exit()
 
 bool TFormConversoes1::CheckInput(const Conversion &c)
 {
-    const InputProblem problem = ConversionStore::CheckConversion(DMM, c, EditMode == opEdit ? &StoredRow : nullptr,
-                                                                  {CONST_12, CONST_11});
+    const InputProblem problem =
+        ConversionStore::CheckConversion(DMM, c, EditMode == opEdit ? &StoredRow : nullptr, {CONST_12, CONST_11});
     if (!problem.failed())
         return true;
     ShowError(problem.message);
-    QLineEdit *field = problem.column == QLatin1String("num_kvo") ? ui->LblEdit3
-                     : problem.column == QLatin1String("num_oem") ? ui->LblEdit2
-                                                                  : ui->LblEdit1;
+    QLineEdit *field = problem.column == QLatin1String("num_kvo")   ? ui->LblEdit3
+                       : problem.column == QLatin1String("num_oem") ? ui->LblEdit2
+                                                                    : ui->LblEdit1;
     field->setFocus(Qt::OtherFocusReason);
     return false;
 }

@@ -879,8 +879,8 @@ QString FormatText(const QString &format, const QVariantList &args)
 
 QString ExtractFileExt(const QString &name)
 {
-    const qsizetype delimiter = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
-                                          name.lastIndexOf(QLatin1Char(':'))});
+    const qsizetype delimiter = std::max(
+        {name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char(':'))});
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot >= 0 && dot > delimiter ? name.mid(dot) : QString();
 }

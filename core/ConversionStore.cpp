@@ -66,6 +66,48 @@ void keepMakerOfApplications(TDMM *dm, const Conversion &stored)
         throw Exception(QStringLiteral("Conversão associada a aplicações, não pode ser excluida"));
 }
 
+// True when a Portuguese filter row has the code.
+bool FilterCodeExists(TDMM *dm, const QString &code)
+{
+    auto ds = Query(dm, QStringLiteral("select codigo from filtro where id_lang = 0 and codigo = :codigo"));
+    ds->setParam(QStringLiteral("codigo"), code);
+    ds->open();
+    return !ds->isEmpty();
+}
+
+// True when the number is not used with this maker but is used with another one. The row
+// being changed (when given) does not count, so its maker can be corrected.
+bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, const Conversion *changed)
+{
+    auto same = Query(dm, QStringLiteral("select num_oem from conv where num_oem = :n and oem = :oem") + kNotChanged);
+    same->setParam(QStringLiteral("n"), numOem);
+    same->setParam(QStringLiteral("oem"), oem);
+    excludeChanged(same.get(), changed);
+    same->open();
+    if (!same->isEmpty())
+        return false;
+    auto other = Query(dm, QStringLiteral("select oem from conv where num_oem = :n and oem <> :oem") + kNotChanged
+                               + QStringLiteral(" limit 1"));
+    other->setParam(QStringLiteral("n"), numOem);
+    other->setParam(QStringLiteral("oem"), oem);
+    excludeChanged(other.get(), changed);
+    other->open();
+    return !other->isEmpty() && other->fieldText(QStringLiteral("oem")) != oem;
+}
+
+// The filter code of the conversion with this maker, number and code (so the code itself)
+// when it exists, leaving out the row being changed; empty when there is none.
+QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *changed)
+{
+    auto ds = Query(dm, QStringLiteral("SELECT * from conv where oem=:a0 and num_oem=:a1 and num_kvo=:a2") + kNotChanged);
+    ds->setParam(QStringLiteral("a0"), c.oem);
+    ds->setParam(QStringLiteral("a1"), c.numOem);
+    ds->setParam(QStringLiteral("a2"), c.numKvo);
+    excludeChanged(ds.get(), changed);
+    ds->open();
+    return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("num_kvo"));
+}
+
 } // namespace
 
 void PrepareOemPickList(ClientDataSet *ds)
@@ -94,43 +136,6 @@ QString StoredOem(TDMM *dm, const QString &oem)
     ds->setParam(QStringLiteral("oem"), oem);
     ds->open();
     return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("oem"));
-}
-
-bool FilterCodeExists(TDMM *dm, const QString &code)
-{
-    auto ds = Query(dm, QStringLiteral("select codigo from filtro where id_lang = 0 and codigo = :codigo"));
-    ds->setParam(QStringLiteral("codigo"), code);
-    ds->open();
-    return !ds->isEmpty();
-}
-
-bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, const Conversion *changed)
-{
-    auto same = Query(dm, QStringLiteral("select num_oem from conv where num_oem = :n and oem = :oem") + kNotChanged);
-    same->setParam(QStringLiteral("n"), numOem);
-    same->setParam(QStringLiteral("oem"), oem);
-    excludeChanged(same.get(), changed);
-    same->open();
-    if (!same->isEmpty())
-        return false;
-    auto other = Query(dm, QStringLiteral("select oem from conv where num_oem = :n and oem <> :oem") + kNotChanged
-                               + QStringLiteral(" limit 1"));
-    other->setParam(QStringLiteral("n"), numOem);
-    other->setParam(QStringLiteral("oem"), oem);
-    excludeChanged(other.get(), changed);
-    other->open();
-    return !other->isEmpty() && other->fieldText(QStringLiteral("oem")) != oem;
-}
-
-QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *changed)
-{
-    auto ds = Query(dm, QStringLiteral("SELECT * from conv where oem=:a0 and num_oem=:a1 and num_kvo=:a2") + kNotChanged);
-    ds->setParam(QStringLiteral("a0"), c.oem);
-    ds->setParam(QStringLiteral("a1"), c.numOem);
-    ds->setParam(QStringLiteral("a2"), c.numKvo);
-    excludeChanged(ds.get(), changed);
-    ds->open();
-    return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("num_kvo"));
 }
 
 InputProblem CheckConversion(TDMM *dm, const Conversion &c, const Conversion *changed, const CheckTexts &texts)

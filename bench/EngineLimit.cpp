@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/JetSemantics.h"
 
+#include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
 
 #include "tools/CatalogueSample.h"
@@ -33,9 +34,7 @@ QString literal(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
         return v.toString();
-    QString s = v.toString();
-    s.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
+    return SQLQuoted(v.toString());
 }
 
 double seconds(const QElapsedTimer &t)

@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/JetSemantics.h"
 
+#include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
 
 #include "tools/CatalogueSample.h"
@@ -49,14 +50,10 @@ struct Installation {
         cds->open();
         for (; !cds->eof(); cds->next())
             keys << QStringLiteral("oem = %1 and num_oem = %2 and num_kvo = %3")
-                        .arg(quoted(cds->fieldText(QStringLiteral("oem"))), quoted(cds->fieldText(QStringLiteral("num_oem"))),
-                             quoted(cds->fieldText(QStringLiteral("num_kvo"))));
+                        .arg(SQLQuoted(cds->fieldText(QStringLiteral("oem"))),
+                             SQLQuoted(cds->fieldText(QStringLiteral("num_oem"))),
+                             SQLQuoted(cds->fieldText(QStringLiteral("num_kvo"))));
         cds->close();
-    }
-
-    static QString quoted(QString s)
-    {
-        return QLatin1Char('\'') + s.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
     }
 
     // Distinct statements, so none is dropped as a repetition.

@@ -22,6 +22,7 @@
 
 #include "core/CatalogueQueries.h"
 #include "core/FilterStore.h"
+#include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
 
 #include "tools/CatalogueSample.h"
@@ -214,9 +215,9 @@ void BM_SaveFilterPositionMove(benchmark::State &state)
     static const MovedFilter moved = filterToMove();
     state.SetLabel(QStringLiteral("%1 %2 -> %3").arg(moved.data.code, moved.from, moved.to).toStdString());
     sqlite3 *handle = jet::handleOf(DMM->GetConnection()->database());
-    const QString q = FilterStore::Quoted(moved.data.code);
+    const QString q = SQLQuoted(moved.data.code);
     QStringList back = FilterStore::PositionMoveStatements(moved.data.code, {{moved.from, moved.to}});
-    back << QStringLiteral("update filtro set aplic1=%1 where codigo=%2").arg(FilterStore::Quoted(moved.from), q);
+    back << QStringLiteral("update filtro set aplic1=%1 where codigo=%2").arg(SQLQuoted(moved.from), q);
     FilterStore::FilterData data = moved.data;
     data.aplic1 = moved.to;
     double engine = 0;

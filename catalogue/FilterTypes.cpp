@@ -2,20 +2,20 @@
 
 #include "catalogue/MainVariables.h"
 
-std::array<TFilterType, 16> FilterTypes = {{
-    {"AGUA", {}},     {"AR_1", {}},     {"AR_2", {}},     {"BOMBA", {}},
-    {"BYPASS", {}},   {"COMB_1", {}},   {"COMB_2", {}},   {"DIRECAO", {}},
-    {"HIDR_INT", {}}, {"HIDR_EXT", {}}, {"LUBRIF", {}},   {"PRECARGA", {}},
-    {"SEDIMENT", {}}, {"SUCCAO", {}},   {"TOMADA", {}},   {"TRANS", {}},
-}};
+std::array<TFilterType, FilterPositions::Count> FilterTypes = [] {
+    std::array<TFilterType, FilterPositions::Count> types;
+    for (size_t i = 0; i < types.size(); ++i)
+        types[i].Column = FilterPositions::Columns[i];
+    return types;
+}();
 
 void SetFilterTypeCaptions()
 {
-    const QString *captions[16] = {&CONST_AGUA,     &CONST_ARPRIM,   &CONST_ARSEC, &CONST_ARCAB,
-                                   &CONST_LUBRBYP,  &CONST_COMB1,    &CONST_COMB2, &CONST_DIRECAO,
-                                   &CONST_HIDR_INT, &CONST_HIDR_EXT, &CONST_LUBR,  &CONST_ARCOND,
-                                   &CONST_SEDIM,    &CONST_SUCCAO,   &CONST_TOMADA, &CONST_TRANSM};
-    for (int i = 0; i < 16; ++i)
+    const QString *captions[FilterPositions::Count] = {&CONST_AGUA,     &CONST_ARPRIM,   &CONST_ARSEC,  &CONST_ARCAB,
+                                                       &CONST_LUBRBYP,  &CONST_COMB1,    &CONST_COMB2,  &CONST_DIRECAO,
+                                                       &CONST_HIDR_INT, &CONST_HIDR_EXT, &CONST_LUBR,   &CONST_ARCOND,
+                                                       &CONST_SEDIM,    &CONST_SUCCAO,   &CONST_TOMADA, &CONST_TRANSM};
+    for (int i = 0; i < FilterPositions::Count; ++i)
         FilterTypes[i].Caption = *captions[i];
 }
 
@@ -27,7 +27,7 @@ QString FilterTypeCaption(const QString &column)
 
 int FilterTypeIndex(const QString &column)
 {
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < FilterPositions::Count; ++i)
         if (column == QLatin1String(FilterTypes[i].Column))
             return i + 1;
     return 0;
@@ -35,11 +35,7 @@ int FilterTypeIndex(const QString &column)
 
 QString CanonicalFilterTypeColumn(const QString &column)
 {
-    const QString trimmed = column.trimmed();
-    for (const TFilterType &t : FilterTypes)
-        if (trimmed.compare(QLatin1String(t.Column), Qt::CaseInsensitive) == 0)
-            return QLatin1String(t.Column);
-    return QString();
+    return FilterPositions::CanonicalColumn(column);
 }
 
 bool IsFilterTypeColumn(const QString &column)

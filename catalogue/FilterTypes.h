@@ -1,16 +1,18 @@
 #pragma once
-// The sixteen filter positions of a vehicle: aplic column names with translated captions,
-// in the fixed order every window and report lists them.
+// The sixteen filter positions of a vehicle (core/FilterPositions.h) with their translated
+// captions, in the fixed order every window and report lists them.
 #include <QString>
 
 #include <array>
+
+#include "core/FilterPositions.h"
 
 struct TFilterType {
     const char *Column;
     QString Caption;
 };
 
-extern std::array<TFilterType, 16> FilterTypes;
+extern std::array<TFilterType, FilterPositions::Count> FilterTypes;
 
 // Sets the captions from the main window's translation variables.
 void SetFilterTypeCaptions();

@@ -27,7 +27,6 @@
 #include "catalogue/AppContext.h"
 #include "catalogue/FilterTypes.h"
 #include "catalogue/MainVariables.h"
-#include "catalogue/UnitAplicacoesManutencao.h"
 #include "catalogue/UnitBase.h"
 #include "catalogue/UnitFiltros.h"
 #include "catalogue/UnitSelectFiltro.h"
@@ -156,10 +155,6 @@ void TFormAplicacoes1::FormShow()
 {
     TEMFForm::FormShow();
     ChangeSaved = false;
-    if (ApplicationListForm) {
-        EditMode = ApplicationListForm->EditMode;
-        CurrentId = ApplicationListForm->CurrentId;
-    }
     Loading = true;
     ResetEditor();
 
@@ -454,6 +449,6 @@ void TFormAplicacoes1::Button2Click()
 
 void TFormAplicacoes1::FormClosed()
 {
-    RefreshAfterChange(ApplicationListForm, ChangeSaved);
+    RefreshAfterChange(List, ChangeSaved);
     FreeLanguageRecords();
 }

@@ -3,6 +3,7 @@
 // line, catalogues and the sixteen filter codes shared by its language rows, and model, engine
 // and year per language on three tabs.
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -19,6 +20,7 @@ class QAction;
 class QLineEdit;
 class QMenu;
 class QToolButton;
+class TFormBase;
 
 namespace UnitAplicacoes1 {
 // One language version of the application's texts.
@@ -42,10 +44,11 @@ public:
     QMenu *PopupMenu1 = nullptr;
     QAction *Copiadadosemportugues1 = nullptr;
 
-    // What the editor is opened for (new, change or delete) and the application; taken
-    // from the open application list when the window is shown.
+    // Set by the opener before the window is shown: what it is opened for (new, change or
+    // delete), the application, and the list that shows it, refreshed after a saved change.
     TOpcoes EditMode = opNew;
     qint32 CurrentId = 0;
+    QPointer<TFormBase> List;
 
     // Language versions: index = id_lang = tab index.
     QList<tmyclass *> Records;

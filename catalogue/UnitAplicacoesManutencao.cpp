@@ -1,5 +1,7 @@
 #include "catalogue/UnitAplicacoesManutencao.h"
 
+#include <memory>
+
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/FormPlacement.h"
 
@@ -42,20 +44,28 @@ void TFormAplicacoesManutencao::DataSource1DataChange()
         CurrentId = ClientDataSet1->fieldValue(4).toInt();
 }
 
+void TFormAplicacoesManutencao::openEditor()
+{
+    DataSource1DataChange();
+    std::unique_ptr<TFormAplicacoes1> editor(new TFormAplicacoes1(nullptr));
+    editor->EditMode = EditMode;
+    editor->CurrentId = CurrentId;
+    editor->List = this;
+    editor->exec();
+}
+
 void TFormAplicacoesManutencao::dbNavBtnNewClick(QObject *sender)
 {
     TFormBase::dbNavBtnNewClick(sender);
     EditMode = sender == editButton() ? opEdit : opNew;
-    DataSource1DataChange();
-    ShowModalForm<TFormAplicacoes1>();
+    openEditor();
 }
 
 void TFormAplicacoesManutencao::dbNavBtnDeleteClick(QObject *)
 {
     EditMode = opDelete;
-    DataSource1DataChange();
     // The editor asks the deletion question.
-    ShowModalForm<TFormAplicacoes1>();
+    openEditor();
 }
 
 void TFormAplicacoesManutencao::FormClose(QCloseEvent *event)

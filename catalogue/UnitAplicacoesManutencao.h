@@ -10,7 +10,8 @@ public:
     explicit TFormAplicacoesManutencao(QWidget *parent = nullptr);
     ~TFormAplicacoesManutencao() override;
 
-    // Read by the application editor.
+    // The current application and what the editor is opened for, handed to the editor as it
+    // opens.
     qint32 CurrentId = 0;
     TOpcoes EditMode = opNew;
 
@@ -20,6 +21,10 @@ public Q_SLOTS:
     void dbNavBtnNewClick(QObject *sender) override;
     void dbNavBtnDeleteClick(QObject *sender) override;
     void DataSource1DataChange();
+
+private:
+    // The editor, modal, for EditMode and the current application.
+    void openEditor();
 };
 
 extern TFormAplicacoesManutencao *ApplicationListForm;

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
@@ -39,60 +38,6 @@
 #include "catalogue/UnitFullScreen.h"
 
 namespace {
-
-// Widths beyond this are taken as a fault of the text, not as wanted.
-constexpr int kMaxWidth = 256;
-
-QString formatArgument(const QVariant &arg, QChar type, int precision)
-{
-    switch (type.unicode()) {
-    case 'd':
-    case 'u':
-    case 'x': {
-        bool ok = false;
-        const qlonglong v = arg.toLongLong(&ok);
-        if (!ok)
-            return arg.toString();
-        QString digits = type == QLatin1Char('x') ? QString::number(v, 16).toUpper()
-                                                  : QString::number(type == QLatin1Char('u') ? qAbs(v) : v);
-        // The precision of an integer is its least number of digits.
-        const bool negative = digits.startsWith(QLatin1Char('-'));
-        if (negative)
-            digits.remove(0, 1);
-        if (precision > digits.size())
-            digits = QString(qMin(precision, kMaxWidth) - digits.size(), QLatin1Char('0')) + digits;
-        return negative ? QLatin1Char('-') + digits : digits;
-    }
-    case 'f':
-    case 'e':
-    case 'g':
-    case 'n':
-    case 'm': {
-        bool ok = false;
-        const double v = arg.toDouble(&ok);
-        if (!ok)
-            return arg.toString();
-        const int p = precision >= 0 ? qMin(precision, 18) : (type == QLatin1Char('g') ? 15 : 2);
-        if (type == QLatin1Char('n') || type == QLatin1Char('m'))
-            return QLocale().toString(v, 'f', p);
-        return QString::number(v, char(type.unicode()), p);
-    }
-    default: {
-        const QString text = arg.toString();
-        return precision >= 0 ? text.left(precision) : text;
-    }
-    }
-}
-
-int readNumber(const QString &format, int &pos)
-{
-    int value = 0;
-    while (pos < format.size() && format.at(pos).isDigit() && format.at(pos).unicode() < 128) {
-        value = qMin(value * 10 + (format.at(pos).unicode() - '0'), 100000);
-        ++pos;
-    }
-    return value;
-}
 
 // Milliseconds on the track bar.
 int toSliderValue(qint64 ms)
@@ -142,76 +87,6 @@ bool isFile(const QString &path)
 }
 
 } // namespace
-
-QString FormatText(const QString &format, const QVariantList &args)
-{
-    static const QString kTypes = QStringLiteral("dusxfegnmp");
-    QString out;
-    out.reserve(format.size() + 16);
-    int next = 0;
-    const int n = int(format.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = format.at(i);
-        if (c != QLatin1Char('%')) {
-            out += c;
-            continue;
-        }
-        if (i + 1 < n && format.at(i + 1) == QLatin1Char('%')) {
-            out += QLatin1Char('%');
-            ++i;
-            continue;
-        }
-        int pos = i + 1;
-        int index = -1;
-        {
-            int p = pos;
-            const int value = readNumber(format, p);
-            if (p > pos && p < n && format.at(p) == QLatin1Char(':')) {
-                index = value;
-                pos = p + 1;
-            }
-        }
-        bool left = false;
-        if (pos < n && format.at(pos) == QLatin1Char('-')) {
-            left = true;
-            ++pos;
-        }
-        const int widthStart = pos;
-        const int width = qMin(readNumber(format, pos), kMaxWidth);
-        const bool hasWidth = pos > widthStart;
-        int precision = -1;
-        if (pos < n && format.at(pos) == QLatin1Char('.')) {
-            ++pos;
-            precision = readNumber(format, pos);
-        }
-        if (pos >= n) {
-            out += format.mid(i);
-            break;
-        }
-        const QChar type = format.at(pos).toLower();
-        const int argIndex = index >= 0 ? index : next;
-        if (!kTypes.contains(type) || argIndex >= args.size()) {
-            out += format.mid(i, pos - i + 1);
-            i = pos;
-            continue;
-        }
-        next = argIndex + 1;
-        QString text = formatArgument(args.at(argIndex), type == QLatin1Char('p') ? QLatin1Char('x') : type, precision);
-        if (hasWidth && text.size() < width)
-            text = left ? text.leftJustified(width) : text.rightJustified(width);
-        out += text;
-        i = pos;
-    }
-    return out;
-}
-
-QString ExtractFileExt(const QString &name)
-{
-    const qsizetype delimiter = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
-                                          name.lastIndexOf(QLatin1Char(':'))});
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && dot > delimiter ? name.mid(dot) : QString();
-}
 
 TFormConsultaConversao2::TFormConsultaConversao2(QWidget *parent) : QWidget(parent), ui(new Ui::TFormConsultaConversao2)
 {

@@ -3,7 +3,6 @@
 // makers' numbers for the same filter, and the filter's pictures, sounds and videos.
 #include <QMetaObject>
 #include <QString>
-#include <QVariantList>
 #include <QWidget>
 
 #include <memory>
@@ -20,17 +19,6 @@ class QKeyEvent;
 class QLabel;
 class QTimer;
 class TranslatorStrings;
-
-// Formats a text from the translation files the way the catalogue's format texts are written:
-// "%s", "%d", "%u", "%x", "%f", "%e", "%g", "%n", "%m" with an optional "index:", "-", width and
-// ".precision"; "%%" is a percent sign. A placeholder without its argument, of an unknown kind or
-// left unfinished stays as written, and an argument of another kind is shown as it is, so a wrong
-// translation reads oddly but never fails.
-QString FormatText(const QString &format, const QVariantList &args);
-
-// The extension of a file name as the run-time library takes it: from the last "." after the
-// last "\", "/" or ":", with the dot; empty when there is none.
-QString ExtractFileExt(const QString &name);
 
 class TFormConsultaConversao2 : public QWidget {
     Q_OBJECT

@@ -19,8 +19,6 @@
 #include "catalogue/AppContext.h"
 #include "catalogue/MainVariables.h"
 #include "catalogue/UnitBase.h"
-#include "catalogue/UnitConsultaConversao2.h"
-#include "catalogue/UnitConversoesManutencao.h"
 #include "catalogue/UnitExitApp.h"
 #include "catalogue/UnitSelectFiltro.h"
 
@@ -75,19 +73,6 @@ void TFormConversoes1::FormCreate()
     AppContext::Translate(this);
 }
 
-TOpcoes TFormConversoes1::editMode() const
-{
-    return ConversionListForm ? ConversionListForm->EditMode : opNew;
-}
-
-Conversion TFormConversoes1::storedRow() const
-{
-    if (!ConversionListForm)
-        return {};
-    return {ConversionListForm->CurrentOem, ConversionListForm->CurrentNumOem, ConversionListForm->CurrentNumKvo,
-            ConversionListForm->CurrentPreco};
-}
-
 Conversion TFormConversoes1::editedRow() const
 {
     // Trimmed once: the checks and the statements see the same values.
@@ -101,11 +86,11 @@ void TFormConversoes1::FormShow()
     ChangeSaved = false;
     m_loading = true;
     ClearFormFields(this);
-    const TOpcoes mode = editMode();
+    const TOpcoes mode = EditMode;
     if (mode == opNew) {
         setWindowTitle(CONST_4);
     } else {
-        const Conversion stored = storedRow();
+        const Conversion &stored = StoredRow;
         SetWholeText(ui->LblEdit1, stored.oem, kFieldLength);
         SetWholeText(ui->LblEdit2, stored.numOem, kFieldLength);
         SetWholeText(ui->LblEdit3, stored.numKvo, kFieldLength);
@@ -143,7 +128,7 @@ void TFormConversoes1::LblEdit1Change()
     // A stored row with an empty field can still be deleted.
     const bool filled = !ui->LblEdit1->text().trimmed().isEmpty() && !ui->LblEdit2->text().trimmed().isEmpty()
                      && !ui->LblEdit3->text().trimmed().isEmpty();
-    ui->Button1->setEnabled(editMode() == opDelete || filled);
+    ui->Button1->setEnabled(EditMode == opDelete || filled);
 }
 
 void TFormConversoes1::pickInto(QLineEdit *edit, const QString &caption,
@@ -193,7 +178,7 @@ bool TFormConversoes1::CheckOem()
 bool TFormConversoes1::runOemCheck()
 {
     const QString text = ui->LblEdit1->text().trimmed();
-    if (text.isEmpty() || (editMode() == opEdit && ui->LblEdit1->text() == storedRow().oem)) {
+    if (text.isEmpty() || (EditMode == opEdit && ui->LblEdit1->text() == StoredRow.oem)) {
         m_oemChecked = true;
         return true;
     }
@@ -233,24 +218,16 @@ void TFormConversoes1::LblEdit3Exit()
 
 bool TFormConversoes1::CheckInput(const Conversion &c)
 {
-    if (!ConversionStore::FilterCodeExists(DMM, c.numKvo)) {
-        ShowError(CONST_12);
-        ui->LblEdit3->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    const Conversion stored = storedRow();
-    if (ConversionStore::NumberOfAnotherOem(DMM, c.oem, c.numOem, editMode() == opEdit ? &stored : nullptr)) {
-        ShowError(QStringLiteral("Divergência entre número do OEM e número do fabricante original"));
-        ui->LblEdit2->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    const QString existing = ConversionStore::ExistingConversion(DMM, c, editMode() == opEdit ? &stored : nullptr);
-    if (!existing.isEmpty()) {
-        ShowError(FormatText(CONST_11, {existing}));
-        ui->LblEdit2->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    return true;
+    const InputProblem problem =
+        ConversionStore::CheckConversion(DMM, c, EditMode == opEdit ? &StoredRow : nullptr, {CONST_12, CONST_11});
+    if (!problem.failed())
+        return true;
+    ShowError(problem.message);
+    QLineEdit *field = problem.column == QLatin1String("num_kvo")   ? ui->LblEdit3
+                       : problem.column == QLatin1String("num_oem") ? ui->LblEdit2
+                                                                    : ui->LblEdit1;
+    field->setFocus(Qt::OtherFocusReason);
+    return false;
 }
 
 void TFormConversoes1::Button1Click()
@@ -259,7 +236,7 @@ void TFormConversoes1::Button1Click()
     // question decides; Ok is pressed again after it.
     if (m_checkingOem)
         return;
-    const TOpcoes mode = editMode();
+    const TOpcoes mode = EditMode;
     if (mode == opDelete) {
         deleteRow();
         return;
@@ -302,7 +279,7 @@ void TFormConversoes1::saveNew(const Conversion &c)
 
 void TFormConversoes1::saveChange(const Conversion &c)
 {
-    const Conversion stored = storedRow();
+    const Conversion stored = StoredRow;
     // A change is about the filter code first: a failed write leaves it ready to be retyped.
     ui->LblEdit3->setFocus(Qt::OtherFocusReason);
     ui->LblEdit3->selectAll();
@@ -319,7 +296,7 @@ void TFormConversoes1::saveChange(const Conversion &c)
 
 void TFormConversoes1::deleteRow()
 {
-    const Conversion stored = storedRow();
+    const Conversion &stored = StoredRow;
     if (ConversionStore::UsedByApplications(DMM, stored.oem)) {
         ShowError(QStringLiteral("Conversão associada a aplicações, não pode ser excluida"));
         return;
@@ -336,7 +313,7 @@ void TFormConversoes1::Button2Click()
 
 void TFormConversoes1::FormClosed()
 {
-    RefreshAfterChange(ConversionListForm, ChangeSaved);
+    RefreshAfterChange(List, ChangeSaved);
 }
 
 bool TFormConversoes1::eventFilter(QObject *watched, QEvent *event)

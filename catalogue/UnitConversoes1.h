@@ -1,7 +1,9 @@
 #pragma once
 // TFormConversoes1: the conversion editor. Adds, changes or deletes one row of conv (another
-// maker's number for a filter of the catalogue), opened modally by the conversion list with
-// its EditMode and current row.
+// maker's number for a filter of the catalogue), opened modally by the conversion list, which
+// hands it the mode, the current row and itself.
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -14,6 +16,7 @@ namespace Ui { class TFormConversoes1; }
 class ClientDataSet;
 class FormPlacement;
 class QLineEdit;
+class TFormBase;
 
 class TFormConversoes1 : public TEMFForm {
     Q_OBJECT
@@ -24,6 +27,12 @@ public:
     FormPlacement *FormPlacement1 = nullptr;
     // A statement was committed while the window was open.
     bool ChangeSaved = false;
+
+    // Set by the opener before the window is shown: what it is opened for, the row as stored
+    // (change and delete), and the list that shows the rows, refreshed after a saved change.
+    TOpcoes EditMode = opNew;
+    ConversionStore::Conversion StoredRow;
+    QPointer<TFormBase> List;
 
 public Q_SLOTS:
     void FormCreate() override;
@@ -44,9 +53,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // What the list handed over (new, change or delete) and the row as stored.
-    TOpcoes editMode() const;
-    ConversionStore::Conversion storedRow() const;
     ConversionStore::Conversion editedRow() const;
     // The maker rules: the stored spelling adopted, the catalogue's own maker refused, a
     // maker without conversions confirmed. False leaves the focus in the maker's field. One

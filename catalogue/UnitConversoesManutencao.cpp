@@ -1,5 +1,7 @@
 #include "catalogue/UnitConversoesManutencao.h"
 
+#include <memory>
+
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/FormPlacement.h"
 
@@ -47,19 +49,27 @@ void TFormConversoesManutencao::DataSource1DataChange()
     CurrentPreco = ClientDataSet1->fieldValue(3).toString();
 }
 
+void TFormConversoesManutencao::openEditor()
+{
+    DataSource1DataChange();
+    std::unique_ptr<TFormConversoes1> editor(new TFormConversoes1(nullptr));
+    editor->EditMode = EditMode;
+    editor->StoredRow = {CurrentOem, CurrentNumOem, CurrentNumKvo, CurrentPreco};
+    editor->List = this;
+    editor->exec();
+}
+
 void TFormConversoesManutencao::dbNavBtnNewClick(QObject *sender)
 {
     TFormBase::dbNavBtnNewClick(sender);
     EditMode = sender == editButton() ? opEdit : opNew;
-    DataSource1DataChange();
-    ShowModalForm<TFormConversoes1>();
+    openEditor();
 }
 
 void TFormConversoesManutencao::dbNavBtnDeleteClick(QObject *)
 {
     EditMode = opDelete;
-    DataSource1DataChange();
-    ShowModalForm<TFormConversoes1>();
+    openEditor();
 }
 
 void TFormConversoesManutencao::FormClose(QCloseEvent *event)

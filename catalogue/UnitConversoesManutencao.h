@@ -11,7 +11,7 @@ public:
     explicit TFormConversoesManutencao(QWidget *parent = nullptr);
     ~TFormConversoesManutencao() override;
 
-    // Read by the conversion editor: the current row and what the editor is opened for.
+    // The current row and what the editor is opened for, handed to the editor as it opens.
     QString CurrentOem, CurrentNumOem, CurrentNumKvo, CurrentPreco;
     TOpcoes EditMode = opNew;
 
@@ -21,6 +21,10 @@ public Q_SLOTS:
     void dbNavBtnNewClick(QObject *sender) override;
     void dbNavBtnDeleteClick(QObject *sender) override;
     void DataSource1DataChange();
+
+private:
+    // The editor, modal, for EditMode and the current row.
+    void openEditor();
 };
 
 extern TFormConversoesManutencao *ConversionListForm;

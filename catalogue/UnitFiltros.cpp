@@ -31,7 +31,6 @@
 #include "catalogue/UnitBase.h"
 #include "catalogue/UnitExitApp.h"
 #include "catalogue/UnitFiltrosImagens.h"
-#include "catalogue/UnitFiltrosManutencao.h"
 #include "catalogue/UnitImagens.h"
 
 TFormFiltros *FilterEditorForm = nullptr;
@@ -546,7 +545,7 @@ void TFormFiltros::FormClosed()
         viewer->deleteLater();
     if (TFormFiltrosImagens *pictures = FindFormByClass<TFormFiltrosImagens>())
         pictures->deleteLater();
-    RefreshAfterChange(FilterListForm, ChangeSaved);
+    RefreshAfterChange(List, ChangeSaved);
 }
 
 bool TFormFiltros::eventFilter(QObject *watched, QEvent *event)

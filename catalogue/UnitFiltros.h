@@ -2,6 +2,7 @@
 // TFormFiltros: the filter editor. Adds, changes, deletes or shows one filter, its three
 // language versions on three tabs (one tab in end-user mode and in the read-only view).
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QTabBar>
 
@@ -16,6 +17,7 @@ class FormPlacement;
 class QAction;
 class QLineEdit;
 class QMenu;
+class TFormBase;
 
 // A tab bar whose captions the translation file reaches as the list "Items".
 class TabControl : public QTabBar {
@@ -51,9 +53,12 @@ public:
     QMenu *PopupMenu1 = nullptr;
     QAction *Copiadadosdoportugues1 = nullptr;
 
-    // Set by the opener before showing the window modally.
+    // Set by the opener before showing the window modally: the filter, what the window is
+    // opened for, and the list that shows the filters, refreshed after a saved change (none
+    // when another window opens the editor).
     QString CodigoFiltro;
     TOpcoes Opcao = opNew;
+    QPointer<TFormBase> List;
     // Kept with the picture list editor.
     bool ImagensAlteradas = false;
     QStringList ImagensDoFiltro;

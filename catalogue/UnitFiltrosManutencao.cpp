@@ -46,6 +46,7 @@ void TFormFiltrosManutencao::dbNavBtnNewClick(QObject *sender)
     if (mode != opNew)
         editor->CodigoFiltro = ClientDataSet1->fieldValue(0).toString();
     editor->Opcao = mode;
+    editor->List = this;
     struct Forget {
         ~Forget() { FilterEditorForm = nullptr; }
     } forget;

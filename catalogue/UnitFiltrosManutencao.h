@@ -15,7 +15,7 @@ public Q_SLOTS:
     void dbNavBtnDeleteClick(QObject *sender) override;
 };
 
-// The open filter list, through which the filter editor refreshes it.
+// The open filter list.
 extern TFormFiltrosManutencao *FilterListForm;
 // The maintenance menu's entry: the one filter list, shown or made.
 void OpenFilterList();

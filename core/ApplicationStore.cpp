@@ -6,6 +6,7 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
+#include "core/FilterPositions.h"
 #include "core/FilterStore.h"
 #include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
@@ -20,7 +21,7 @@ namespace {
 // The column name of a position as the statements write it.
 QString column(int position)
 {
-    return FilterStore::PositionColumns().at(position).toUpper();
+    return QLatin1String(FilterPositions::Columns[size_t(position)]);
 }
 
 bool sameTexts(const LanguageTexts &a, const LanguageTexts &b)
@@ -107,9 +108,7 @@ void addApplicationFields(TDMM *dm, const ApplicationData &data, const LanguageT
 
 const std::array<int, 16> &SaveOrder()
 {
-    // As PositionColumns(), but HIDR_EXT before HIDR_INT.
-    static const std::array<int, 16> order = {0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10, 11, 12, 13, 14, 15};
-    return order;
+    return FilterPositions::WriteOrder;
 }
 
 QStringList Makes(ClientDataSet *ds)

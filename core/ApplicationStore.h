@@ -21,12 +21,12 @@ struct ApplicationData {
     QString marca;
     QString categoria;                 // the two-character line code
     std::array<bool, 3> catalogues {}; // catalogo, catalogo2, catalogo3
-    // Filter codes by position, in the order of FilterStore::PositionColumns().
+    // Filter codes by position, in the order of FilterPositions::Columns.
     std::array<QString, 16> codes;
     std::array<LanguageTexts, 3> languages; // index = id_lang
 };
 
-// The positions in the order the editor checks and writes them.
+// The positions in the order the editor checks and writes them (FilterPositions::WriteOrder).
 const std::array<int, 16> &SaveOrder();
 
 // The makes the editor offers: the makers of the conversions, without empty ones.

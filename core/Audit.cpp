@@ -23,7 +23,7 @@ namespace {
 
 const QString kDayFormat = QStringLiteral("yyyyMMdd");
 
-// A block holds line breaks; stored, it is its lines plus one empty line.
+// A block's line breaks, whichever form they have, as the file's CR LF.
 QString normalisedEntry(const QString &text)
 {
     QString t = text;
@@ -188,6 +188,8 @@ void AuditTrail::stage(const QSqlDatabase &db)
     const QFileInfo info(file);
     const qint64 position = (info.isFile() ? info.size() : 0) + waiting;
 
+    // Each entry is followed by a line end, a block too: one that ends with a line break
+    // leaves an empty line after its lines.
     QByteArray out;
     for (const QString &entry : entries) {
         const bool block = entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r'));

@@ -29,8 +29,9 @@ public:
     // Throws Exception when they cannot.
     void stage(const QSqlDatabase &db);
     void discard();
-    // Appends to the day files what the outbox holds and they lack, then empties the
-    // outbox. Returns what failed (the file keeps what it had), or empty text.
+    // Appends to the day files what the outbox holds and they lack, then deletes from the
+    // outbox what they now hold. Returns what failed (the file keeps what it had, the outbox
+    // what is still to be written), or empty text.
     QString level(const QSqlDatabase &db);
     // Lines may be waiting in the outbox (at start-up, or after a failed level).
     bool unlevelled() const { return m_enabled && m_unlevelled; }

@@ -1,11 +1,11 @@
 #include "core/CatalogueQueries.h"
 
-#include <QRegularExpression>
-
 #include <optional>
 
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
+
+#include "core/FilterPositions.h"
 
 namespace CatalogueQueries {
 
@@ -115,9 +115,8 @@ void PrepareApplicationSearch(ClientDataSet *ds, const ApplicationChoices &c, in
 void PrepareFilterUsage(ClientDataSet *ds, const QString &filterCode, const QStringList &columns, bool allLanguages,
                         int language)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     for (const QString &column : columns)
-        if (!identifier.match(column).hasMatch())
+        if (column != column.trimmed() || FilterPositions::CanonicalColumn(column).isEmpty())
             throw Exception(QStringLiteral("A posição de filtro \"%1\" não existe.").arg(column));
     // Aliases give the fields the names' own spelling; the database would take the table's.
     QString sql = QStringLiteral("select Marca as Marca, Modelo as Modelo, Motor as Motor, Ano as Ano");

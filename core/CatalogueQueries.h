@@ -24,8 +24,8 @@ struct ApplicationChoices {
 void PrepareApplicationSearch(ClientDataSet *ds, const ApplicationChoices &choices, int language);
 
 // The vehicles whose position columns hold filterCode. columns are position column names
-// (an identifier each; anything else throws Exception). Only the language's rows unless
-// allLanguages.
+// (FilterPositions::Columns in any letter case; anything else throws Exception). Only the
+// language's rows unless allLanguages.
 void PrepareFilterUsage(ClientDataSet *ds, const QString &filterCode, const QStringList &columns, bool allLanguages,
                         int language);
 

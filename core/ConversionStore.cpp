@@ -8,12 +8,12 @@
 #include "core/FilterStore.h"
 #include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
+#include "core/Utils.h"
 
 namespace ConversionStore {
 
 namespace {
 
-using FilterStore::Quoted;
 using FilterStore::Query;
 
 // Skips the row being changed in a check.
@@ -54,7 +54,7 @@ void expectStoredRow(int rows, const Conversion &stored)
 void deleteStored(TDMM *dm, const Conversion &stored)
 {
     expectStoredRow(dm->ExecSQL(QStringLiteral("delete from conv where num_kvo=%1 and oem=%2 and num_oem=%3")
-                                    .arg(Quoted(stored.numKvo), Quoted(stored.oem), Quoted(stored.numOem))),
+                                    .arg(SQLQuoted(stored.numKvo), SQLQuoted(stored.oem), SQLQuoted(stored.numOem))),
                     stored);
 }
 
@@ -64,6 +64,48 @@ void keepMakerOfApplications(TDMM *dm, const Conversion &stored)
 {
     if (UsedByApplications(dm, stored.oem))
         throw Exception(QStringLiteral("Conversão associada a aplicações, não pode ser excluida"));
+}
+
+// True when a Portuguese filter row has the code.
+bool FilterCodeExists(TDMM *dm, const QString &code)
+{
+    auto ds = Query(dm, QStringLiteral("select codigo from filtro where id_lang = 0 and codigo = :codigo"));
+    ds->setParam(QStringLiteral("codigo"), code);
+    ds->open();
+    return !ds->isEmpty();
+}
+
+// True when the number is not used with this maker but is used with another one. The row
+// being changed (when given) does not count, so its maker can be corrected.
+bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, const Conversion *changed)
+{
+    auto same = Query(dm, QStringLiteral("select num_oem from conv where num_oem = :n and oem = :oem") + kNotChanged);
+    same->setParam(QStringLiteral("n"), numOem);
+    same->setParam(QStringLiteral("oem"), oem);
+    excludeChanged(same.get(), changed);
+    same->open();
+    if (!same->isEmpty())
+        return false;
+    auto other = Query(dm, QStringLiteral("select oem from conv where num_oem = :n and oem <> :oem") + kNotChanged
+                               + QStringLiteral(" limit 1"));
+    other->setParam(QStringLiteral("n"), numOem);
+    other->setParam(QStringLiteral("oem"), oem);
+    excludeChanged(other.get(), changed);
+    other->open();
+    return !other->isEmpty() && other->fieldText(QStringLiteral("oem")) != oem;
+}
+
+// The filter code of the conversion with this maker, number and code (so the code itself)
+// when it exists, leaving out the row being changed; empty when there is none.
+QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *changed)
+{
+    auto ds = Query(dm, QStringLiteral("SELECT * from conv where oem=:a0 and num_oem=:a1 and num_kvo=:a2") + kNotChanged);
+    ds->setParam(QStringLiteral("a0"), c.oem);
+    ds->setParam(QStringLiteral("a1"), c.numOem);
+    ds->setParam(QStringLiteral("a2"), c.numKvo);
+    excludeChanged(ds.get(), changed);
+    ds->open();
+    return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("num_kvo"));
 }
 
 } // namespace
@@ -96,41 +138,17 @@ QString StoredOem(TDMM *dm, const QString &oem)
     return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("oem"));
 }
 
-bool FilterCodeExists(TDMM *dm, const QString &code)
+InputProblem CheckConversion(TDMM *dm, const Conversion &c, const Conversion *changed, const CheckTexts &texts)
 {
-    auto ds = Query(dm, QStringLiteral("select codigo from filtro where id_lang = 0 and codigo = :codigo"));
-    ds->setParam(QStringLiteral("codigo"), code);
-    ds->open();
-    return !ds->isEmpty();
-}
-
-bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, const Conversion *changed)
-{
-    auto same = Query(dm, QStringLiteral("select num_oem from conv where num_oem = :n and oem = :oem") + kNotChanged);
-    same->setParam(QStringLiteral("n"), numOem);
-    same->setParam(QStringLiteral("oem"), oem);
-    excludeChanged(same.get(), changed);
-    same->open();
-    if (!same->isEmpty())
-        return false;
-    auto other = Query(dm, QStringLiteral("select oem from conv where num_oem = :n and oem <> :oem") + kNotChanged
-                               + QStringLiteral(" limit 1"));
-    other->setParam(QStringLiteral("n"), numOem);
-    other->setParam(QStringLiteral("oem"), oem);
-    excludeChanged(other.get(), changed);
-    other->open();
-    return !other->isEmpty() && other->fieldText(QStringLiteral("oem")) != oem;
-}
-
-QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *changed)
-{
-    auto ds = Query(dm, QStringLiteral("SELECT * from conv where oem=:a0 and num_oem=:a1 and num_kvo=:a2") + kNotChanged);
-    ds->setParam(QStringLiteral("a0"), c.oem);
-    ds->setParam(QStringLiteral("a1"), c.numOem);
-    ds->setParam(QStringLiteral("a2"), c.numKvo);
-    excludeChanged(ds.get(), changed);
-    ds->open();
-    return ds->isEmpty() ? QString() : ds->fieldText(QStringLiteral("num_kvo"));
+    if (!FilterCodeExists(dm, c.numKvo))
+        return {texts.unknownFilterCode, QStringLiteral("num_kvo")};
+    if (NumberOfAnotherOem(dm, c.oem, c.numOem, changed))
+        return {QStringLiteral("Divergência entre número do OEM e número do fabricante original"),
+                QStringLiteral("num_oem")};
+    const QString existing = ExistingConversion(dm, c, changed);
+    if (!existing.isEmpty())
+        return {FormatText(texts.existingFormat, {existing}), QStringLiteral("num_oem")};
+    return {};
 }
 
 bool UsedByApplications(TDMM *dm, const QString &oem)
@@ -158,7 +176,7 @@ void ChangeConversion(TDMM *dm, const Conversion &stored, const Conversion &edit
         beginStatement(dm);
         SQLAddField(QStringLiteral("preco"), edited.preco, ftString);
         SQLAddWhere(QStringLiteral("oem=%1 and num_oem=%2 and num_kvo=%3")
-                        .arg(Quoted(stored.oem), Quoted(stored.numOem), Quoted(stored.numKvo)),
+                        .arg(SQLQuoted(stored.oem), SQLQuoted(stored.numOem), SQLQuoted(stored.numKvo)),
                     true);
         expectStoredRow(dm->ExecSQL(SQLBuild(QStringLiteral("conv"))), stored);
     } else {

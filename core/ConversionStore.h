@@ -4,6 +4,8 @@
 // update-script lines of the audit file, replayed on every station.
 #include <QString>
 
+#include "core/InputProblem.h"
+
 class ClientDataSet;
 class TDMM;
 
@@ -24,14 +26,16 @@ void PrepareFilterCodePickList(ClientDataSet *ds, int language);
 
 // The maker as the first of its conversions spells it; empty when it has none.
 QString StoredOem(TDMM *dm, const QString &oem);
-// True when a Portuguese filter row has the code.
-bool FilterCodeExists(TDMM *dm, const QString &code);
-// True when the number is not used with this maker but is used with another one. The row
-// being changed (when given) does not count, so its maker can be corrected.
-bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, const Conversion *changed = nullptr);
-// The filter code of the conversion with this maker, number and code (so the code itself)
-// when it exists, leaving out the row being changed; empty when there is none.
-QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *changed = nullptr);
+// The window's translated texts of the checks below.
+struct CheckTexts {
+    QString unknownFilterCode; // the filter code is not in the catalogue
+    QString existingFormat;    // the conversion exists: one "%s" for its filter code
+};
+// The checks of Ok for a new or changed row, in order: the filter code has a Portuguese row
+// (num_kvo), the number is not another maker's (num_oem), the conversion is not there yet
+// (num_oem). The row being changed (when given) does not count. The first that fails is
+// returned.
+InputProblem CheckConversion(TDMM *dm, const Conversion &c, const Conversion *changed, const CheckTexts &texts);
 // True when the maker has exactly one conversion and some application has it as its make.
 bool UsedByApplications(TDMM *dm, const QString &oem);
 

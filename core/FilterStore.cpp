@@ -8,6 +8,7 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
+#include "core/FilterPositions.h"
 #include "core/MediaFiles.h"
 #include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
@@ -16,17 +17,6 @@
 namespace FilterStore {
 
 namespace {
-
-// The canonical name of a position column in any letter case; empty for anything else, so
-// that no other text ever stands in a statement as a column name.
-QString positionColumn(const QString &name)
-{
-    const QString t = name.trimmed();
-    for (const QString &c : PositionColumns())
-        if (t.compare(c, Qt::CaseInsensitive) == 0)
-            return c.toUpper();
-    return QString();
-}
 
 bool allEmpty(const FilterTexts &texts)
 {
@@ -135,7 +125,7 @@ bool prepareLanguageRow(TDMM *dm, const FilterData &data, int index)
 
 void writeLanguageRows(TDMM *dm, const FilterData &data)
 {
-    const QString code = Quoted(data.code);
+    const QString code = SQLQuoted(data.code);
     for (int index = 0; index < 3; ++index) {
         const bool skip = prepareLanguageRow(dm, data, index);
         if (skip) {
@@ -193,7 +183,7 @@ QStringList writeMediaRows(TDMM *dm, const FilterData &data, const QString &fold
     }
     rows->close();
 
-    dm->ExecSQL(QStringLiteral("delete from filtroimagem where codigo=") + Quoted(data.code));
+    dm->ExecSQL(QStringLiteral("delete from filtroimagem where codigo=") + SQLQuoted(data.code));
     const auto insert = [dm, &data](const QString &name) {
         beginStatement(dm);
         SQLAddField(QStringLiteral("codigo"), data.code, ftString);
@@ -221,20 +211,23 @@ const std::array<const char *, 12> &TextColumns()
 
 const QStringList &PositionColumns()
 {
-    static const QStringList columns = {
-        QStringLiteral("agua"),     QStringLiteral("ar_1"),     QStringLiteral("ar_2"),     QStringLiteral("bomba"),
-        QStringLiteral("bypass"),   QStringLiteral("comb_1"),   QStringLiteral("comb_2"),   QStringLiteral("direcao"),
-        QStringLiteral("hidr_int"), QStringLiteral("hidr_ext"), QStringLiteral("lubrif"),   QStringLiteral("precarga"),
-        QStringLiteral("sediment"), QStringLiteral("succao"),   QStringLiteral("tomada"),   QStringLiteral("trans")};
+    static const QStringList columns = [] {
+        QStringList names;
+        for (const char *column : FilterPositions::Columns)
+            names << QString::fromLatin1(column).toLower();
+        return names;
+    }();
     return columns;
 }
 
 const QString &DeleteEmptyApplications()
 {
-    static const QString statement = QStringLiteral(
-        "delete from aplic where agua='' and ar_1='' and ar_2='' and bomba='' and bypass='' and comb_1='' and "
-        "comb_2='' and direcao='' and hidr_ext='' and hidr_int='' and lubrif='' and precarga='' and sediment='' and "
-        "succao='' and tomada='' and trans=''");
+    static const QString statement = [] {
+        QStringList empty;
+        for (int position : FilterPositions::WriteOrder)
+            empty << QString::fromLatin1(FilterPositions::Columns[size_t(position)]).toLower() + QStringLiteral("=''");
+        return QStringLiteral("delete from aplic where ") + empty.join(QStringLiteral(" and "));
+    }();
     return statement;
 }
 
@@ -243,13 +236,6 @@ std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql)
     std::unique_ptr<ClientDataSet> ds(dm->NewDataSet());
     ds->setCommandText(sql);
     return ds;
-}
-
-QString Quoted(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
 bool IsBareMediaName(const QString &name)
@@ -275,11 +261,11 @@ bool CodeExists(TDMM *dm, const QString &code)
 
 QStringList PositionMoveStatements(const QString &code, const QList<PositionMove> &given)
 {
-    const QString q = Quoted(code);
+    const QString q = SQLQuoted(code);
     QList<PositionMove> boxes;
     QStringList before, after;
     for (const PositionMove &m : given) {
-        boxes.append({positionColumn(m.to), positionColumn(m.from)});
+        boxes.append({FilterPositions::CanonicalColumn(m.to), FilterPositions::CanonicalColumn(m.from)});
         if (!boxes.last().from.isEmpty())
             before << boxes.last().from;
         if (!boxes.last().to.isEmpty())
@@ -352,7 +338,7 @@ void SaveFilter(TDMM *dm, const FilterData &data, const QString &pictureFolder,
     if (data.code.isEmpty())
         throw Exception(QStringLiteral("Informe o código do filtro."));
     for (const QString &column : {data.aplic1, data.aplic2})
-        if (!column.isEmpty() && positionColumn(column).isEmpty())
+        if (!column.isEmpty() && FilterPositions::CanonicalColumn(column).isEmpty())
             throw Exception(QStringLiteral("A posição de filtro \"%1\" não existe.").arg(column));
     const QList<PictureCopy> copies = data.picturesChanged ? planCopies(data.pictures, pictureFolder) : QList<PictureCopy>();
 
@@ -373,7 +359,7 @@ void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const 
 {
     if (code.isEmpty())
         throw Exception(QStringLiteral("Informe o código do filtro."));
-    const QString q = Quoted(code);
+    const QString q = SQLQuoted(code);
     QStringList lines;
     TransactionGuard transaction(dm);
     if (deletePictureFiles) {

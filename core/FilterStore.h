@@ -18,15 +18,14 @@ namespace FilterStore {
 // The twelve texts of a language row, in the order of TextColumns().
 using FilterTexts = std::array<QString, 12>;
 const std::array<const char *, 12> &TextColumns();
-// The sixteen position columns of aplic, in the order a deletion empties them.
+// The sixteen position columns of aplic (FilterPositions::Columns) as the filter editor's
+// statements write them, in lower case, in the order a deletion empties them.
 const QStringList &PositionColumns();
 // The statement that removes the applications left without any filter.
 const QString &DeleteEmptyApplications();
 
 // A new dataset of the data module with the command text; the caller owns it.
 std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql);
-// A text as an SQL string literal: in single quotes, every single quote doubled.
-QString Quoted(const QString &text);
 // A media name without a folder part ("/", "\" or ":"): one that lies in the picture folder.
 bool IsBareMediaName(const QString &name);
 // The name of a media entry without its folder.

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "platform/common/Exception.h"
+#include "platform/common/VariantTypes.h"
 
 #include "core/Utils.h"
 
@@ -46,13 +47,6 @@ QString separatorOf(const QString &format, const QString &fallback)
     return fallback;
 }
 
-QString quoted(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
 QString two(int n)
 {
     return QString::number(n).rightJustified(2, QLatin1Char('0'));
@@ -73,45 +67,15 @@ bool isDateType(TFieldType t)
     return t == ftDate || t == ftDateTime || t == ftTimeStamp;
 }
 
-bool isNumberVariant(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isTrueValue(const QVariant &v)
 {
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
-    if (isNumberVariant(v))
+    if (IsNumberVariant(v))
         return v.toDouble() == 1.0;
     if (v.typeId() == QMetaType::QString)
         return v.toString() == QLatin1String("True");
     return false;
-}
-
-qint64 toLargeIntDef(const QVariant &v)
-{
-    try {
-        return VarAsTypeDef(v, QMetaType::LongLong).toLongLong();
-    } catch (const Exception &) {
-        return 0;
-    }
 }
 
 // A text is read in the builder's short date format first, with or without a time.
@@ -246,7 +210,7 @@ QString TvrdsItemList::Literal(const TvrdsItem &item, bool emptyAsNull) const
         if (empty)
             return QStringLiteral("0");
         // 64 bits for ftLargeint, so a large value is not silently written as 0.
-        const qint64 n = t == ftLargeint ? toLargeIntDef(v) : qint64(VarToIntDef(v));
+        const qint64 n = t == ftLargeint ? VarToLargeIntDef(v) : qint64(VarToIntDef(v));
         if (emptyAsNull && n == 0)
             return QStringLiteral("NULL");
         return QString::number(n);
@@ -273,10 +237,7 @@ QString TvrdsItemList::Literal(const TvrdsItem &item, bool emptyAsNull) const
 QString TvrdsItemList::TextLiteral(const QVariant &value, bool emptyAsNull) const
 {
     QString s = VarIsEmptyOrNull(value) ? QString() : VarAsTypeDef(value, QMetaType::QString).toString();
-    // A NUL would end the statement text early for the database.
-    s.remove(QChar(0));
     s = TrimControl(s);
-    s.replace(QLatin1Char('\''), QLatin1String("''"));
     // MySQL reads a backslash in a literal as an escape, so it is written twice there.
     if (Dialect == QLatin1String("MySQL"))
         s.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
@@ -285,7 +246,7 @@ QString TvrdsItemList::TextLiteral(const QVariant &value, bool emptyAsNull) cons
     s = TrimControl(s);
     if (emptyAsNull && s.isEmpty())
         return QStringLiteral("NULL");
-    return QLatin1Char('\'') + s + QLatin1Char('\'');
+    return SQLQuoted(s);
 }
 
 QString TvrdsItemList::DateLiteral(const TvrdsItem &item) const
@@ -301,7 +262,7 @@ QString TvrdsItemList::DateLiteral(const TvrdsItem &item) const
     } else if (v.isNull()) {
         throw Exception(QStringLiteral("O campo \"%1\" não tem data: um valor nulo não pode ser convertido em data.")
                             .arg(item.FieldName));
-    } else if (isNumberVariant(v) && v.toDouble() == kEmptyDate) {
+    } else if (IsNumberVariant(v) && v.toDouble() == kEmptyDate) {
         return QStringLiteral("NULL");
     } else {
         dt = dateTimeOf(v, rs);
@@ -334,7 +295,7 @@ QString TvrdsItemList::DateLiteral(const TvrdsItem &item) const
     }
     if (Dialect == QLatin1String("ado.mdb"))
         return QLatin1Char('#') + r + QLatin1Char('#');
-    return quoted(r);
+    return SQLQuoted(r);
 }
 
 QString TvrdsItemList::ChangeTest(const TvrdsItem &item) const
@@ -357,6 +318,14 @@ QString TvrdsItemList::ChangeTest(const TvrdsItem &item) const
     if (t == ftMemo)
         return QStringLiteral(" ISNULL(convert(varchar(4000),") + name + QStringLiteral("),'')<>") + Literal(item, false);
     return QString();
+}
+
+QString SQLQuoted(const QString &text)
+{
+    QString t = text;
+    t.remove(QChar(0));
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
 namespace {

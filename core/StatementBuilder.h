@@ -79,6 +79,11 @@ private:
 // The current builder; null until the first SQLBegin.
 extern std::unique_ptr<TvrdsItemList> SQLBuilder;
 
+// A text as an SQL string literal: in single quotes, every single quote doubled, every NUL
+// left out (it would end the statement early for the database). The one rule of every literal
+// the builder and the stores write; the text is taken as it is otherwise, blanks included.
+QString SQLQuoted(const QString &text);
+
 // SQLAddField, SQLAddWhere and SQLBuild throw Exception before the first SQLBegin.
 void SQLBegin(bool stripAccents, const QString &dialect, bool emptyAsNull, bool appendChangeTest);
 void SQLAddField(const QString &fieldName, const QVariant &value, TFieldType fieldType);

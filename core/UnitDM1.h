@@ -189,6 +189,8 @@ private:
     bool m_owner = false;
 };
 
-// Record one text / a block of lines (each followed by a line break) through DMM.
+// Records a text through DMM, held with the running transaction's data (or in a transaction
+// of its own). One line is written as it is; a block's line breaks are written as CR LF and
+// one line end follows it, so a block that ends with a line break leaves an empty line.
 void AuditLine(const QString &text);
 void AuditLines(const QString &lines);

@@ -1,6 +1,7 @@
 #pragma once
 // Small stateless helpers: splitting, accents, null-safe variant conversion, paths, digits,
-// day arithmetic, the S/N flags of the database and emptying a window's input controls.
+// day arithmetic, the S/N flags of the database, emptying a window's input controls, the
+// format texts of the translation files and file extensions.
 //
 // Variant convention: "empty" is an invalid QVariant (QVariant()); "Null" is a valid QVariant
 // whose isNull() is true, as the SQL driver returns for a NULL column (QVariant(QMetaType))
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 
 class QObject;
 class QWidget;
@@ -35,8 +37,9 @@ QVariant Iff(bool condition, const QVariant &a, const QVariant &b);
 // C form; doubles round half to even into integers; a Boolean counts as -1 for true (0 for
 // false), except that the integer types give 1 for true.
 QVariant VarAsTypeDef(const QVariant &value, QMetaType::Type type);
-// 32-bit integer / double of the value; every conversion error gives 0.
+// 32-bit integer / 64-bit integer / double of the value; every conversion error gives 0.
 int VarToIntDef(const QVariant &value);
+qint64 VarToLargeIntDef(const QVariant &value);
 double VarToFloatDef(const QVariant &value);
 
 // Sets a Qt property of component, looked up without regard to case. path is a property
@@ -79,3 +82,14 @@ QString FloatToText(double value, const QString &decimalSeparator);
 // are left alone, and so are the editors inside combo and spin boxes. Change signals fire as
 // usual.
 void ClearFormFields(QWidget *form);
+
+// Formats a text from the translation files the way the catalogue's format texts are written:
+// "%s", "%d", "%u", "%x", "%f", "%e", "%g", "%n", "%m" with an optional "index:", "-", width and
+// ".precision"; "%%" is a percent sign. A placeholder without its argument, of an unknown kind or
+// left unfinished stays as written, and an argument of another kind is shown as it is, so a wrong
+// translation reads oddly but never fails.
+QString FormatText(const QString &format, const QVariantList &args);
+
+// The extension of a file name as the run-time library takes it: from the last "." after the
+// last "\", "/" or ":", with the dot; empty when there is none.
+QString ExtractFileExt(const QString &name);

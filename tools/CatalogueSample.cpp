@@ -24,6 +24,8 @@
 #include "platform/common/Exception.h"
 #include "platform/db/JetSemantics.h"
 
+#include "core/FilterPositions.h"
+
 #include "SchemaSql.h"
 
 namespace {
@@ -69,7 +71,6 @@ Text toText(const Words &w)
 }
 
 struct PositionDef {
-    const char *column;
     const char *prefix; // of the filter codes made for the position
     Words function;
     int weight; // how common filters of this position are
@@ -78,31 +79,31 @@ struct PositionDef {
     QRgb colour;
 };
 
-// The sixteen positions in the program's order.
-const PositionDef kPositions[16] = {
-    {"AGUA", "SA", {"Sep. de água", "Water separator", "Sep. de agua"}, 4, "SEDIMENT", true, 0x2f7fc1},
-    {"AR_1", "AR", {"Ar primário", "Primary air", "Aire primario"}, 14, "TOMADA", false, 0xd9a400},
-    {"AR_2", "AS", {"Ar secundário", "Secondary air", "Aire secundario"}, 9, nullptr, false, 0xc08a00},
-    {"BOMBA", "AC", {"Ar da cabine", "Cabin air", "Aire de cabina"}, 6, "PRECARGA", false, 0x6fa84a},
-    {"BYPASS", "BP", {"Óleo bypass", "Bypass oil", "Aceite bypass"}, 3, "LUBRIF", true, 0x8b4513},
-    {"COMB_1", "KC", {"Combustível", "Fuel", "Combustible"}, 12, "COMB_2", true, 0xc03a2b},
-    {"COMB_2", "KP", {"Combustível 2", "Fuel, stage 2", "Combustible 2"}, 7, nullptr, true, 0xa02a1f},
-    {"DIRECAO", "DH", {"Direção", "Steering", "Dirección"}, 3, nullptr, true, 0x7b4fa0},
-    {"HIDR_INT", "HI", {"Hidráulico int.", "Hydraulic, int.", "Hidráulico int."}, 6, "HIDR_EXT", true, 0x1f8a8a},
-    {"HIDR_EXT", "HE", {"Hidráulico ext.", "Hydraulic, ext.", "Hidráulico ext."}, 4, nullptr, true, 0x176a6a},
-    {"LUBRIF", "OX", {"Lubrificante", "Lube oil", "Lubricante"}, 18, "BYPASS", true, 0x2b4fa0},
-    {"PRECARGA", "CA", {"Ar-condicionado", "Air con", "Aire acond."}, 4, nullptr, false, 0x4aa86f},
-    {"SEDIMENT", "SD", {"Sedimentador", "Sediment bowl", "Sedimentador"}, 3, nullptr, true, 0x5a6f80},
-    {"SUCCAO", "SU", {"Sucção", "Suction", "Succión"}, 2, nullptr, true, 0x3d3d3d},
-    {"TOMADA", "TA", {"Tomada de ar", "Air intake", "Toma de aire"}, 2, nullptr, false, 0x9a9a2a},
-    {"TRANS", "TR", {"Transmissão", "Transmission", "Transmisión"}, 3, nullptr, true, 0xa05a2b},
+// The sixteen positions, in the order of FilterPositions::Columns.
+const PositionDef kPositions[FilterPositions::Count] = {
+    {"SA", {"Sep. de água", "Water separator", "Sep. de agua"}, 4, "SEDIMENT", true, 0x2f7fc1}, // AGUA
+    {"AR", {"Ar primário", "Primary air", "Aire primario"}, 14, "TOMADA", false, 0xd9a400}, // AR_1
+    {"AS", {"Ar secundário", "Secondary air", "Aire secundario"}, 9, nullptr, false, 0xc08a00}, // AR_2
+    {"AC", {"Ar da cabine", "Cabin air", "Aire de cabina"}, 6, "PRECARGA", false, 0x6fa84a}, // BOMBA
+    {"BP", {"Óleo bypass", "Bypass oil", "Aceite bypass"}, 3, "LUBRIF", true, 0x8b4513}, // BYPASS
+    {"KC", {"Combustível", "Fuel", "Combustible"}, 12, "COMB_2", true, 0xc03a2b}, // COMB_1
+    {"KP", {"Combustível 2", "Fuel, stage 2", "Combustible 2"}, 7, nullptr, true, 0xa02a1f}, // COMB_2
+    {"DH", {"Direção", "Steering", "Dirección"}, 3, nullptr, true, 0x7b4fa0}, // DIRECAO
+    {"HI", {"Hidráulico int.", "Hydraulic, int.", "Hidráulico int."}, 6, "HIDR_EXT", true, 0x1f8a8a}, // HIDR_INT
+    {"HE", {"Hidráulico ext.", "Hydraulic, ext.", "Hidráulico ext."}, 4, nullptr, true, 0x176a6a}, // HIDR_EXT
+    {"OX", {"Lubrificante", "Lube oil", "Lubricante"}, 18, "BYPASS", true, 0x2b4fa0}, // LUBRIF
+    {"CA", {"Ar-condicionado", "Air con", "Aire acond."}, 4, nullptr, false, 0x4aa86f}, // PRECARGA
+    {"SD", {"Sedimentador", "Sediment bowl", "Sedimentador"}, 3, nullptr, true, 0x5a6f80}, // SEDIMENT
+    {"SU", {"Sucção", "Suction", "Succión"}, 2, nullptr, true, 0x3d3d3d}, // SUCCAO
+    {"TA", {"Tomada de ar", "Air intake", "Toma de aire"}, 2, nullptr, false, 0x9a9a2a}, // TOMADA
+    {"TR", {"Transmissão", "Transmission", "Transmisión"}, 3, nullptr, true, 0xa05a2b}, // TRANS
 };
-constexpr int kPositionCount = 16;
+constexpr int kPositionCount = FilterPositions::Count;
 
 int positionIndex(const char *column)
 {
     for (int i = 0; i < kPositionCount; ++i)
-        if (qstrcmp(kPositions[i].column, column) == 0)
+        if (qstrcmp(FilterPositions::Columns[size_t(i)], column) == 0)
             return i;
     return -1;
 }
@@ -272,7 +273,7 @@ void execute(sqlite3 *db, const QString &sql)
 // connection's own handle: millions of rows would spend most of their time in QVariant and UTF-16.
 class Insert {
 public:
-    Insert(sqlite3 *db, const char *table, std::initializer_list<const char *> columns) : m_db(db), m_table(table)
+    Insert(sqlite3 *db, const char *table, const std::vector<const char *> &columns) : m_db(db), m_table(table)
     {
         QByteArray names, marks;
         for (const char *c : columns) {
@@ -520,8 +521,8 @@ private:
                 ins.text(2, original);
                 ins.text(3, preco);
                 ins.text(4, caixa);
-                ins.text(5, def.column);
-                ins.text(6, partner >= 0 ? QByteArray(kPositions[partner].column) : QByteArray());
+                ins.text(5, FilterPositions::Columns[size_t(pos)]);
+                ins.text(6, partner >= 0 ? QByteArray(FilterPositions::Columns[size_t(partner)]) : QByteArray());
                 ins.text(7, functions[pos].lang[lang]);
                 ins.text(8, element.lang[lang]);
                 ins.text(9, altura);
@@ -545,10 +546,10 @@ private:
     void writeApplications()
     {
         Rng rng(stream(2));
-        Insert ins(m_db, "aplic",
-                   {"id", "id_lang", "marca", "modelo", "motor", "ano", "categoria", "catalogo", "catalogo2",
-                    "catalogo3", "agua", "ar_1", "ar_2", "bomba", "bypass", "comb_1", "comb_2", "direcao", "hidr_int",
-                    "hidr_ext", "lubrif", "precarga", "sediment", "succao", "tomada", "trans"});
+        std::vector<const char *> columns = {"id",        "id_lang",  "marca",    "modelo",   "motor",
+                                             "ano",       "categoria", "catalogo", "catalogo2", "catalogo3"};
+        columns.insert(columns.end(), FilterPositions::Columns.begin(), FilterPositions::Columns.end());
+        Insert ins(m_db, "aplic", columns);
         const QByteArray yes("S"), no("N");
         const Text since = toText({"Desde ", "From ", "Desde "});
         const Text until = toText({"Até ", "Up to ", "Hasta "});

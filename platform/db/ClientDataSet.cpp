@@ -11,34 +11,11 @@
 #include <vector>
 
 #include "platform/common/Exception.h"
+#include "platform/common/VariantTypes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/JetSemantics.h"
 
 namespace {
-
-bool isNumeric(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isIntegral(const QVariant &v)
-{
-    return isNumeric(v) && v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float;
-}
 
 // The grid and index order: NULL first, numbers before text and numerically, text by the
 // same case-insensitive rule as the catalogue's NOCASE collation.
@@ -47,9 +24,9 @@ int compareCells(const QVariant &a, const QVariant &b)
     const bool an = a.isNull(), bn = b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
-    const bool anum = isNumeric(a), bnum = isNumeric(b);
+    const bool anum = IsNumberVariant(a), bnum = IsNumberVariant(b);
     if (anum && bnum) {
-        if (isIntegral(a) && isIntegral(b)) {
+        if (IsIntegerVariant(a) && IsIntegerVariant(b)) {
             const qlonglong x = a.toLongLong(), y = b.toLongLong();
             return x < y ? -1 : (x > y ? 1 : 0);
         }
@@ -538,9 +515,9 @@ std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names)
         int rc;
         if (v.isNull())
             rc = sqlite3_bind_null(stmt.get(), at);
-        else if (isIntegral(v) || v.typeId() == QMetaType::Bool)
+        else if (IsIntegerVariant(v) || v.typeId() == QMetaType::Bool)
             rc = sqlite3_bind_int64(stmt.get(), at, v.toLongLong());
-        else if (isNumeric(v))
+        else if (IsNumberVariant(v))
             rc = sqlite3_bind_double(stmt.get(), at, v.toDouble());
         else if (v.typeId() == QMetaType::QByteArray) {
             const QByteArray b = v.toByteArray();
@@ -726,7 +703,7 @@ bool ClientDataSet::locate(const QString &field, const QVariant &value, bool cas
         bool match;
         if (wantNull || v.isNull())
             match = wantNull && v.isNull();
-        else if (isNumeric(v) && isNumeric(value))
+        else if (IsNumberVariant(v) && IsNumberVariant(value))
             match = compareCells(v, value) == 0;
         else if (partialKey)
             match = v.toString().startsWith(key, cs);

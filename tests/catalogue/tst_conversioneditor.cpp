@@ -99,14 +99,10 @@ class TestConversionEditor : public QObject {
     // The editor as the list opens it, shown without its modal loop.
     TFormConversoes1 *open(int mode, const QStringList &row = {})
     {
-        ConversionListForm->EditMode = TOpcoes(mode);
-        if (!row.isEmpty()) {
-            ConversionListForm->CurrentOem = row.value(0);
-            ConversionListForm->CurrentNumOem = row.value(1);
-            ConversionListForm->CurrentNumKvo = row.value(2);
-            ConversionListForm->CurrentPreco = row.value(3);
-        }
         m_editor = std::make_unique<TFormConversoes1>();
+        m_editor->EditMode = TOpcoes(mode);
+        m_editor->StoredRow = {row.value(0), row.value(1), row.value(2), row.value(3)};
+        m_editor->List = ConversionListForm;
         m_editor->show();
         m_editor->activateWindow();
         if (!QTest::qWaitForWindowActive(m_editor.get()))

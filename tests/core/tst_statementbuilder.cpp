@@ -72,6 +72,8 @@ private slots:
     void beginDiscardsPreviousBuilder();
     void errors();
     void settingsFromLocale();
+    void quotedText_data();
+    void quotedText();
 };
 
 void TestStatementBuilder::build_data()
@@ -370,6 +372,24 @@ void TestStatementBuilder::settingsFromLocale()
     const RegionalSettings c = RegionalSettings::fromLocale(QLocale::c());
     QCOMPARE(c.dateSeparator, QString("/"));
     QCOMPARE(c.timeSeparator, QString(":"));
+}
+
+void TestStatementBuilder::quotedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    // The stores' statements quote by the builder's rule, without its trimming.
+    QTest::newRow("quotes doubled") << "O'Neil ''" << "'O''Neil '''''";
+    QTest::newRow("blanks kept") << " a\t" << "' a\t'";
+    QTest::newRow("empty") << "" << "''";
+    QTest::newRow("NUL left out") << QString("a") + QChar(0) + "'; delete from t; --" << "'a''; delete from t; --'";
+}
+
+void TestStatementBuilder::quotedText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(SQLQuoted(text), expected);
 }
 
 QTEST_GUILESS_MAIN(TestStatementBuilder)

@@ -77,6 +77,9 @@ private slots:
     void pathCombine();
     void clearFormFields();
     void clearFormFieldsIgnoresNull();
+    void formatText_data();
+    void formatText();
+    void fileExtension();
 };
 
 void TestUtils::splitByChar_data()
@@ -488,6 +491,45 @@ void TestUtils::clearFormFieldsIgnoresNull()
     ClearFormFields(&form);
     QVERIFY(guard.isNull());
     QCOMPARE(first->text(), QString());
+}
+
+void TestUtils::formatText_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QVariantList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two strings") << "%s - %s" << QVariantList{"46759541", "OEM Fiat"} << "46759541 - OEM Fiat";
+    QTest::newRow("one integer") << "Números equivalentes: %d" << QVariantList{3} << "Números equivalentes: 3";
+    QTest::newRow("placeholders without arguments stay") << "%d %s %n %%" << QVariantList{7} << "7 %s %n %";
+    QTest::newRow("no arguments at all") << "%s%s" << QVariantList{} << "%s%s";
+    QTest::newRow("text for a number") << "%d de %d" << QVariantList{"um", 2} << "um de 2";
+    QTest::newRow("number for a text") << "[%s]" << QVariantList{12} << "[12]";
+    QTest::newRow("lone percent at the end") << "100%" << QVariantList{1} << "100%";
+    QTest::newRow("unfinished placeholder") << "%-5" << QVariantList{1} << "%-5";
+    QTest::newRow("unknown kind") << "%z %s" << QVariantList{"a"} << "%z a";
+    QTest::newRow("widths") << "%5d|%-5d|" << QVariantList{42, 42} << "   42|42   |";
+    QTest::newRow("digits and precision") << "%.3d %.2f %.1s" << QVariantList{7, 3.14159, "abc"} << "007 3.14 a";
+    QTest::newRow("hexadecimal") << "%x" << QVariantList{255} << "FF";
+    QTest::newRow("indexes") << "%1:s %0:s %s" << QVariantList{"a", "b"} << "b a b";
+    QTest::newRow("index out of range") << "%9:s" << QVariantList{"a"} << "%9:s";
+    QTest::newRow("huge width is bounded") << "%999999999d" << QVariantList{1} << QString(255, QLatin1Char(' ')) + "1";
+    QTest::newRow("star width is not read from the arguments") << "%*d" << QVariantList{5, 1} << "%*d";
+}
+
+void TestUtils::formatText()
+{
+    QFETCH(QString, format);
+    QFETCH(QVariantList, args);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatText(format, args), expected);
+}
+
+void TestUtils::fileExtension()
+{
+    QCOMPARE(ExtractFileExt(QStringLiteral("C:\\fotos\\a.JPG")), QStringLiteral(".JPG"));
+    QCOMPARE(ExtractFileExt(QStringLiteral("/pasta.x/som")), QString());
+    QCOMPARE(ExtractFileExt(QStringLiteral("a.tar.wav")), QStringLiteral(".wav"));
+    QCOMPARE(ExtractFileExt(QStringLiteral(".avi")), QStringLiteral(".avi"));
 }
 
 QTEST_MAIN(TestUtils)

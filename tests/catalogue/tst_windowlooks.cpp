@@ -228,22 +228,29 @@ private Q_SLOTS:
         catcher.inspect = [&path](QWidget *w) {
             if (QString::fromLatin1(w->metaObject()->className()) != QLatin1String("TFormReportConversao"))
                 return;
-            const auto focused = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+            // The window's own focus: the application's is empty until the window manager
+            // (none here) has made the dialog active.
+            QApplication::setActiveWindow(w);
+            const auto focused = [w] { return w->focusWidget() ? w->focusWidget()->objectName() : QString(); };
             const auto checked = [w] {
                 for (auto *b : w->findChildren<QRadioButton *>())
                     if (b->isChecked())
                         return b->objectName();
                 return QString();
             };
+            const auto press = [w](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+                if (QWidget *target = w->focusWidget())
+                    QTest::keyClick(target, key, modifiers);
+            };
             byName<QComboBox>(w, "LMDComboBox1")->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
             path << focused() + QLatin1Char('/') + checked();
             for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
-                QTest::keyClick(QApplication::focusWidget(), key);
+                press(key);
                 path << focused() + QLatin1Char('/') + checked();
             }
             byName<QComboBox>(w, "LMDComboBox1")->setFocus();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            press(Qt::Key_Backtab, Qt::ShiftModifier);
             path << focused();
             // Back to the stored order.
             byName<QRadioButton>(w, "RadioGroup1Item0")->setChecked(true);

@@ -163,6 +163,7 @@ void Connection::open()
 
 void Connection::close()
 {
+    emit aboutToChange();
     if (m_db.isOpen())
         m_db.close();
 }
@@ -185,6 +186,7 @@ void Connection::beginTrans()
     checkConnected();
     if (inTransaction())
         return;
+    emit aboutToChange();
     if (!m_db.transaction())
         throw Exception(QStringLiteral("Não foi possível iniciar a transação: %1").arg(jet::errorText(m_db.lastError())));
 }
@@ -208,5 +210,6 @@ void Connection::rollbackTrans()
 void Connection::execute(const QString &sql)
 {
     checkConnected();
+    emit aboutToChange();
     jet::execute(m_db, sql);
 }

@@ -42,6 +42,14 @@ public:
     // One statement that returns no rows, through the Jet statement shim.
     void execute(const QString &sql);
 
+    // Ends every reading still under way on the connection (aboutToChange), as a transaction,
+    // a statement through execute() or closing do by themselves: sqlite refuses to drop or
+    // change a table, or a function, while a statement is still stepping.
+    void endReadings() { emit aboutToChange(); }
+
+Q_SIGNALS:
+    void aboutToChange();
+
 private:
     void checkConnected() const;
     void checkFile() const;

@@ -514,7 +514,8 @@ QString withOrderBy(const QString &sql, const QList<std::pair<int, bool>> &colum
         return QString();
     // The same collation as the catalogue's text columns, so the rows come in the order a sort
     // here would give them, and an index on a column serves it.
-    QString out = sql.left(end) + QStringLiteral(" ORDER BY ");
+    // On a line of its own: the statement may end in a comment.
+    QString out = sql.left(end) + QStringLiteral("\nORDER BY ");
     for (int k = 0; k < columns.size(); ++k) {
         if (k > 0)
             out += QStringLiteral(", ");
@@ -614,7 +615,11 @@ void ClientDataSet::open()
     m_pos = m_recordCount > 0 ? 0 : -1;
     m_bof = true;
     m_eof = m_recordCount == 0;
+    // A view that asks for more rows while it hears of the reset gets them from the event loop,
+    // not as a change inside this one.
+    m_opening = true;
     endResetModel();
+    m_opening = false;
     if (m_fetch) {
         // The rest while the user reads; a write on the connection or its closing wants the
         // statement ended first.
@@ -683,7 +688,8 @@ bool ClientDataSet::ensureRow(int row) const
         return false;
     auto *self = const_cast<ClientDataSet *>(this);
     while (row >= m_recordCount && m_fetch)
-        self->readRows(std::max(row + 1 - m_recordCount, kMoreRows), -1);
+        if (!self->readRows(std::max(row + 1 - m_recordCount, kMoreRows), -1))
+            break;
     return row < m_recordCount;
 }
 
@@ -694,7 +700,7 @@ bool ClientDataSet::canFetchMore(const QModelIndex &parent) const
 
 void ClientDataSet::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid() && m_fetch)
+    if (!parent.isValid() && m_fetch && !m_opening)
         readRows(kMoreRows, -1);
 }
 
@@ -769,8 +775,14 @@ std::unique_ptr<ClientDataSet::Fetch> ClientDataSet::prepare(const QString &text
 // closes the dataset, so no part of a result passes for the whole, and throws.
 bool ClientDataSet::readRows(int atLeast, qint64 forNs)
 {
-    if (!m_fetch)
+    // A view that asks for more while it hears of these rows waits for the next reading.
+    if (!m_fetch || m_reading)
         return false;
+    m_reading = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done_{m_reading};
     sqlite3_stmt *stmt = m_fetch->stmt.get();
     const int nf = m_fetch->fields;
     Rows &rows = *m_rows;
@@ -1139,6 +1151,8 @@ void ClientDataSet::applyOrder(const QList<SortKey> &keys)
     if ((keys.isEmpty() || keys == m_naturalKeys) && m_natural)
         return;
     fetchAll();
+    if (m_fetch)
+        fail(QStringLiteral("Não é possível ordenar enquanto os registros são lidos."));
     const int current = m_pos >= 0 ? recordAt(m_pos) : -1;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();

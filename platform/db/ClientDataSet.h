@@ -164,6 +164,7 @@ private:
     bool m_openDescending = false;
     QList<SortKey> m_naturalKeys;  // the order the statement gave
     bool m_opening = false;     // open() is reading its first rows
+    bool m_reading = false;     // readRows() is under way
     bool m_natural = true;      // the current order is the statement's: m_order is unused
     QList<int> m_order;         // records in the current order
     int m_pos = -1;             // position of the current record in m_order

@@ -1,11 +1,15 @@
-// The maintenance lists on 200,000 applications in three languages, in maintenance mode: each
-// list's search as the list runs it (the statement, then its first sort) and a title click that
+// The maintenance lists on 200,000 applications in three languages, and the conversion list on
+// 1,000,000 conversions, in maintenance mode: each list's search as the list runs it (the
+// statement in the list's order, then its first sort) read whole; Enter to the first rows painted
+// in a grid bound to the list's dataset as the list binds it; and a title click that
 // sorts the application list by another column, against the engine and a warm sqlite3 shell
 // running the same statement with that order on the same file in the same run (EngineLimit.h);
 // and the save of a filter used by about 1,000 vehicles that moves it to another position.
 // QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built there when missing).
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTableView>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -13,7 +17,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <memory>
 
 #include "platform/db/ClientDataSet.h"
@@ -23,6 +29,7 @@
 #include "core/CatalogueQueries.h"
 #include "core/FilterStore.h"
 #include "core/UnitDM1.h"
+#include "core/WindowTools.h"
 
 #include "tools/CatalogueSample.h"
 
@@ -42,7 +49,8 @@ struct List {
 };
 const List kLists[] = {{MaintenanceList::Filters, "filters", "Codigo"},
                        {MaintenanceList::Conversions, "conversions", "OEM"},
-                       {MaintenanceList::Applications, "applications", "Marca"}};
+                       {MaintenanceList::Applications, "applications", "Marca"},
+                       {MaintenanceList::Conversions, "conversions of 1,000,000", "OEM"}};
 
 struct Installation {
     QTemporaryDir dir;
@@ -70,7 +78,33 @@ struct Installation {
 
 Installation &inst()
 {
-    return bench::once<Installation>();
+    Installation &i = bench::once<Installation>();
+    DMM = i.dm.get();
+    return i;
+}
+
+// The 1,000,000-conversion catalogue for the conversion list.
+bench::ConversionInstallation &conversions()
+{
+    static bench::ConversionInstallation *made = [] {
+        auto *c = new bench::ConversionInstallation("<Deploy>FALSE</Deploy>\n<Linguagem>0</Linguagem>\n");
+        bench::runAtEnd([c] { delete c; });
+        return c;
+    }();
+    DMM = made->dm.get();
+    return *made;
+}
+
+// The data module and shell a list's benchmark runs on: range 3 is the conversion list on
+// 1,000,000 conversions, the others on the application catalogue.
+bench::WarmShell *useCatalogue(int list, QString *error)
+{
+    if (list == 3) {
+        bench::ConversionInstallation &c = conversions();
+        *error = c.error;
+        return c.shell.get();
+    }
+    return inst().shell.get();
 }
 
 // The parameters as the list binds them for what the user typed, searched as "contains".
@@ -90,12 +124,29 @@ bench::Comparison ordered(const ClientDataSet *ds, const QString &order)
     return bench::comparisonOf(ds, inst().shell.get(), order);
 }
 
+// Opens ds as the list's search does: the statement in the list's order, then its first sort
+// (which finds the rows in it already).
+void searchAsTheList(ClientDataSet *ds, const List &list, const QString &typed)
+{
+    ds->close();
+    bindSearch(ds, typed);
+    TDMM::SortClientDataSetOnOpen(ds, QLatin1String(list.firstSort));
+    ds->open();
+    TDMM::SortClientDataSet(ds, QLatin1String(list.firstSort));
+    ds->first();
+}
+
 // range(0): the list; range(1): 0 for an empty search text (every row), 1 for part of a make
-// (the application list) or of a code.
+// (the application list) or of a code. Every row is read, as counting them does.
 void BM_ListSearch(benchmark::State &state)
 {
-    inst();
     const List &list = kLists[state.range(0)];
+    QString error;
+    bench::WarmShell *shell = useCatalogue(int(state.range(0)), &error);
+    if (!error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
     const QString typed = state.range(1) == 0 ? QString()
                           : list.kind == MaintenanceList::Applications ? inst().make.left(4)
                                                                        : QStringLiteral("10");
@@ -105,15 +156,53 @@ void BM_ListSearch(benchmark::State &state)
     ds.setConnection(DMM->GetConnection());
     CatalogueQueries::PrepareMaintenanceList(&ds, list.kind);
     const auto search = [&] {
-        ds.close();
-        bindSearch(&ds, typed);
-        ds.open();
-        TDMM::SortClientDataSet(&ds, QLatin1String(list.firstSort));
-        ds.first();
+        searchAsTheList(&ds, list, typed);
         return ds.recordCount();
     };
     search();
-    bench::compare(state, search, ordered(&ds, QLatin1String(list.firstSort)));
+    bench::compare(state, search, bench::comparisonOf(&ds, shell, QLatin1String(list.firstSort)));
+    bench::countMemory(state, &ds, bench::comparisonOf(&ds, shell, QLatin1String(list.firstSort)));
+}
+
+// Enter to the first rows painted: the search as the list runs it, in a grid bound to the
+// dataset as the list binds it, up to the end of the grid's first paint with rows. The rest of
+// the rows is then read by the event loop, not timed here. range(0): the list.
+void BM_ListFirstRows(benchmark::State &state)
+{
+    const List &list = kLists[state.range(0)];
+    QString error;
+    useCatalogue(int(state.range(0)), &error);
+    if (!error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    state.SetLabel(list.name);
+    QTableView grid;
+    grid.resize(580, 394);
+    ClientDataSet ds(&grid);
+    ds.setObjectName(QStringLiteral("ClientDataSet1"));
+    ds.setConnection(DMM->GetConnection());
+    CatalogueQueries::PrepareMaintenanceList(&ds, list.kind);
+    BindGridToDataSet(&grid, &ds);
+    grid.show();
+    QApplication::processEvents();
+    std::vector<double> times;
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        searchAsTheList(&ds, list, QString());
+        grid.setFocus();
+        grid.repaint();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(s);
+        times.push_back(s);
+        rows = grid.model()->rowCount();
+        ds.close();
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["first_rows_median_ms"] = times.empty() ? 0 : times[times.size() / 2] * 1e3;
+    state.counters["rows_on_first_paint"] = rows;
 }
 
 // A click on the application list's model title: its rows in another order.
@@ -251,8 +340,10 @@ void BM_SaveFilterPositionMove(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ListSearch)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListFirstRows)
+    ->DenseRange(1, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TitleClickSort)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveFilterPositionMove)

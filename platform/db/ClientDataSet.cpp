@@ -669,6 +669,18 @@ int ClientDataSet::recordCount() const
     return m_recordCount;
 }
 
+qint64 ClientDataSet::rowStoreBytes() const
+{
+    if (!m_rows)
+        return 0;
+    qint64 bytes = qint64(m_rows->records.capacity() * sizeof(const char *))
+                   + qint64(m_rows->sizes.capacity() * (sizeof(size_t) + sizeof(std::unique_ptr<char[]>)))
+                   + qint64(m_order.capacity()) * qint64(sizeof(int));
+    for (size_t size : m_rows->sizes)
+        bytes += qint64(size);
+    return bytes;
+}
+
 bool ClientDataSet::isEmpty() const
 {
     return !ensureRow(0);

@@ -59,6 +59,8 @@ public:
     bool fetchAll();
     // Rows are still to come from the statement.
     bool fetching() const { return m_fetch != nullptr; }
+    // Bytes the rows read so far hold here: their blocks, where each starts, and the order.
+    qint64 rowStoreBytes() const;
     int recNo() const;  // 1-based position in the current order; 0 when closed or empty
     void setRecNo(int recNo);
     bool bof() const { return m_bof; }

@@ -7,7 +7,8 @@
 // peak_mb is how far the process's peak memory rose during the run above what it held before
 // (the catalogue's rows are in memory before either starts). At 300 pages Chromium prints the
 // same rows as an HTML table to PDF (--headless --print-to-pdf) when it is installed;
-// vs_chromium is the engine's time over Chromium's, chromium_peak_mb its largest process.
+// vs_chromium is the engine's time a page over Chromium's time a page (Chromium fits the rows on
+// the pages it counts itself, chromium_pages), chromium_peak_mb its largest process.
 // QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -198,6 +199,7 @@ void drawDirect(QPdfWriter &writer, ClientDataSet *ds)
     p.end();
 }
 
+// Chromium's seconds a page, by the pages the engine makes of the same rows.
 QMap<int, double> &chromiumSeconds()
 {
     static QMap<int, double> seconds;
@@ -252,7 +254,20 @@ void BM_ChromiumPdf(benchmark::State &state)
             return;
         }
     }
-    chromiumSeconds()[pages] = timer.nsecsElapsed() / 1e9 / double(state.iterations());
+    // The pages Chromium made of the rows, as pdfinfo counts them.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {out});
+    info.waitForFinished(-1);
+    int made = 0;
+    for (const QByteArray &line : info.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Pages:"))
+            made = line.mid(6).trimmed().toInt();
+    if (made <= 0) {
+        state.SkipWithError("pdfinfo counts no pages in chromium's PDF");
+        return;
+    }
+    chromiumSeconds()[pages] = timer.nsecsElapsed() / 1e9 / double(state.iterations()) / made;
+    state.counters["chromium_pages"] = made;
     rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
     state.counters["chromium_peak_mb"] = usage.ru_maxrss / 1024.0;
@@ -329,7 +344,7 @@ void BM_EnginePdf(benchmark::State &state)
     state.counters["pages"] = made;
     state.counters["peak_mb"] = peak.risenMB();
     if (chromiumSeconds().contains(pages))
-        state.counters["vs_chromium"] = seconds / chromiumSeconds().value(pages);
+        state.counters["vs_chromium"] = seconds / made / chromiumSeconds().value(pages);
 }
 
 } // namespace

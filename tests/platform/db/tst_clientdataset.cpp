@@ -7,6 +7,9 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
+
+#include <sqlite3.h>
 
 #include "tests/platform/db/DbFixture.h"
 
@@ -710,6 +713,25 @@ private slots:
         asked->setOpenOrder(fields, descending);
         asked->open();
         QCOMPARE(modelos(*asked), modelos(*sorted));
+    }
+
+    // A reading that fails half way leaves no part of the result passing for the whole.
+    void failureWhileReadingCloses()
+    {
+        makeBig(20000);
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select i, t from big"), &owner);
+        ds->open();
+        QVERIFY(ds->fetching());
+        QSignalSpy reset(ds, &QAbstractItemModel::modelReset);
+        sqlite3_interrupt(jet::handleOf(m_con->database()));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->last());
+        QVERIFY(!ds->active());
+        QVERIFY(!ds->fetching());
+        QCOMPARE(ds->rowCount(), 0);
+        QCOMPARE(reset.count(), 1);
+        ds->open();
+        QCOMPARE(ds->recordCount(), 20000);
     }
 
     // A write or a closing connection ends a reading under way: sqlite would refuse to drop a

@@ -623,7 +623,8 @@ void ClientDataSet::open()
     if (m_fetch) {
         // The rest while the user reads; a write on the connection or its closing wants the
         // statement ended first.
-        m_connectionChanges = connect(m_connection, &Connection::aboutToChange, this, [this] { fetchAll(); });
+        m_connectionChanges =
+            connect(m_connection, &Connection::aboutToChange, this, [this] { fetchAll(); }, Qt::DirectConnection);
         m_fetchTimer.start();
     }
     emit currentChanged();

@@ -235,17 +235,31 @@ void compare(benchmark::State &state, const std::function<int()> &programStep, c
 {
     double engine = 0, shell = 0, program = 0;
     int programRows = 0, engineRows = 0;
+    // The three take turns at going first: none always runs on what another left in the caches.
+    int round = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        programRows = programStep();
-        const double s = seconds(t);
-        state.SetIterationTime(s);
-        program += s;
-        const Stepped e = stepAll(c.handle, c.sql, c.params);
-        engine += e.seconds;
-        engineRows = e.rows;
-        shell += c.shell->run(c.shellSql);
+        for (int k = 0; k < 3; ++k) {
+            switch ((round + k) % 3) {
+            case 0: {
+                QElapsedTimer t;
+                t.start();
+                programRows = programStep();
+                const double s = seconds(t);
+                state.SetIterationTime(s);
+                program += s;
+                break;
+            }
+            case 1: {
+                const Stepped e = stepAll(c.handle, c.sql, c.params);
+                engine += e.seconds;
+                engineRows = e.rows;
+                break;
+            }
+            default:
+                shell += c.shell->run(c.shellSql);
+            }
+        }
+        ++round;
     }
     const int shellRows = c.shell->count(c.shellSql);
     if (programRows != engineRows || programRows != shellRows) {

@@ -81,6 +81,14 @@ int findName(const QStringList &names, const QString &name)
 enum Tag : uchar { TagNull = 0, TagInteger = 1 /* to 8: its bytes */, TagReal = 9, TagBlob = 10, TagLongText = 11, TagShortText = 12 };
 constexpr int kMaxShortText = 255 - TagShortText;
 
+// A cell's bytes into the row store through the library's memcpy: where the compiler knows a
+// short text's length is bounded it inlines the copy as "rep movs", whose start alone costs
+// more than the copy of a few bytes.
+[[gnu::noinline]] void copyBytes(char *to, const void *from, size_t n)
+{
+    std::memcpy(to, from, n);
+}
+
 struct Cell {
     enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
     qlonglong i = 0;
@@ -212,23 +220,28 @@ struct ClientDataSet::Rows {
     // Room for n more bytes of the record being written.
     char *room(size_t n)
     {
-        if (n > left) {
-            const size_t written = size_t(free - record);
-            const size_t size = std::max(BlockSize, written + n);
-            std::unique_ptr<char[]> block = size == BlockSize ? BlockPool::instance().take(size)
-                                                              : std::unique_ptr<char[]>(new char[size]);
-            if (written > 0)
-                std::memcpy(block.get(), record, written);
-            record = block.get();
-            free = record + written;
-            left = size - written;
-            blocks.push_back(std::move(block));
-            sizes.push_back(size);
-        }
+        if (n > left)
+            grow(n);
         char *p = free;
         free += n;
         left -= n;
         return p;
+    }
+
+    // A new block for the record being written and n more bytes.
+    [[gnu::noinline]] void grow(size_t n)
+    {
+        const size_t written = size_t(free - record);
+        const size_t size = std::max(BlockSize, written + n);
+        std::unique_ptr<char[]> block = size == BlockSize ? BlockPool::instance().take(size)
+                                                          : std::unique_ptr<char[]>(new char[size]);
+        if (written > 0)
+            std::memcpy(block.get(), record, written);
+        record = block.get();
+        free = record + written;
+        left = size - written;
+        blocks.push_back(std::move(block));
+        sizes.push_back(size);
     }
 
     void putTag(uchar tag) { *room(1) = char(tag); }
@@ -261,7 +274,7 @@ struct ClientDataSet::Rows {
         char *p = room(size_t(1 + n));
         *p = char(TagShortText + n);
         if (n > 0)
-            std::memcpy(p + 1, text, size_t(n));
+            copyBytes(p + 1, text, size_t(n));
     }
 
     void putSized(uchar tag, const void *data, int n)
@@ -271,7 +284,7 @@ struct ClientDataSet::Rows {
         *p = char(tag);
         std::memcpy(p + 1, &length, sizeof length);
         if (n > 0)
-            std::memcpy(p + 1 + sizeof length, data, size_t(n));
+            copyBytes(p + 1 + sizeof length, data, size_t(n));
     }
 
     ~Rows()

@@ -19,7 +19,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 #include <vector>
 #include <unistd.h>
@@ -156,10 +155,14 @@ QByteArray WarmShell::ask(const QByteArray &commands)
 
 double WarmShell::run(const QString &sql)
 {
-    QElapsedTimer timer;
-    timer.start();
-    ask(".output /dev/null\n" + sql.toUtf8() + ";\n.output stdout");
-    return seconds(timer);
+    // The shell's own timer: a pipe round trip would weigh more than a short statement.
+    const QByteArray out = ask(".output /dev/null\n.timer on\n" + sql.toUtf8() + ";\n.timer off\n.output stdout");
+    static const QRegularExpression realTime(QStringLiteral("Run Time: real ([0-9.]+)"));
+    double seconds = 0;
+    auto it = realTime.globalMatch(QString::fromUtf8(out));
+    while (it.hasNext())
+        seconds += it.next().captured(1).toDouble();
+    return seconds;
 }
 
 int WarmShell::count(const QString &sql)
@@ -231,17 +234,31 @@ void compare(benchmark::State &state, const std::function<int()> &programStep, c
 {
     double engine = 0, shell = 0, program = 0;
     int programRows = 0, engineRows = 0;
+    // The three take turns at going first: none always runs on what another left in the caches.
+    int round = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        programRows = programStep();
-        const double s = seconds(t);
-        state.SetIterationTime(s);
-        program += s;
-        const Stepped e = stepAll(c.handle, c.sql, c.params);
-        engine += e.seconds;
-        engineRows = e.rows;
-        shell += c.shell->run(c.shellSql);
+        for (int k = 0; k < 3; ++k) {
+            switch ((round + k) % 3) {
+            case 0: {
+                QElapsedTimer t;
+                t.start();
+                programRows = programStep();
+                const double s = seconds(t);
+                state.SetIterationTime(s);
+                program += s;
+                break;
+            }
+            case 1: {
+                const Stepped e = stepAll(c.handle, c.sql, c.params);
+                engine += e.seconds;
+                engineRows = e.rows;
+                break;
+            }
+            default:
+                shell += c.shell->run(c.shellSql);
+            }
+        }
+        ++round;
     }
     const int shellRows = c.shell->count(c.shellSql);
     if (programRows != engineRows || programRows != shellRows) {
@@ -264,17 +281,16 @@ void countMemory(benchmark::State &state, const ClientDataSet *ds, const Compari
     copy.setCommandText(ds->commandText());
     for (auto it = c.params.cbegin(); it != c.params.cend(); ++it)
         copy.setParam(it.key(), it.value());
-    // Freed memory goes back to the system on both sides, so the rows' pages show in the resident
-    // size and what the statement used while it ran does not.
-    malloc_trim(0);
-    const qint64 before = residentBytes();
     copy.open();
-    malloc_trim(0);
-    const qint64 after = residentBytes();
-    const qint64 held = stepAll(c.handle, c.sql, c.params).bytes;
-    state.counters["rows_bytes"] = double(after - before);
-    state.counters["held_bytes"] = double(held);
-    state.counters["mem_ratio"] = held > 0 ? double(after - before) / double(held) : 0;
+    copy.fetchAll();
+    // The row store's own bytes: the resident size would also count the blocks it keeps for the
+    // next reading and whatever the allocator has not given back.
+    const qint64 rows = copy.rowStoreBytes();
+    const Stepped stepped = stepAll(c.handle, c.sql, c.params);
+    state.counters["rows_bytes"] = double(rows);
+    state.counters["held_bytes"] = double(stepped.bytes);
+    state.counters["bytes_per_row"] = stepped.rows > 0 ? double(rows) / double(stepped.rows) : 0;
+    state.counters["mem_ratio"] = stepped.bytes > 0 ? double(rows) / double(stepped.bytes) : 0;
 }
 
 void writeConfiguration(const QString &folder, const QByteArray &configuration)

@@ -1,19 +1,30 @@
-// The maintenance lists on 200,000 applications in three languages, in maintenance mode: each
-// list's search as the list runs it (the statement, then its first sort) and a title click that
+// The maintenance lists on 200,000 applications in three languages, and the conversion list on
+// 1,000,000 conversions, in maintenance mode: each list's search as the list runs it (the
+// statement in the list's order, then its first sort) read whole; Enter to the first rows painted
+// in a grid bound to the list's dataset as the list binds it, and in the real list window of the
+// main window (Enter in its empty search text); and a title click that
 // sorts the application list by another column, against the engine and a warm sqlite3 shell
 // running the same statement with that order on the same file in the same run (EngineLimit.h);
 // and the save of a filter used by about 1,000 vehicles that moves it to another position.
 // QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built there when missing).
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
 #include <QHash>
+#include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <memory>
 
 #include "platform/db/ClientDataSet.h"
@@ -24,6 +35,11 @@
 #include "core/FilterStore.h"
 #include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
+#include "core/WindowTools.h"
+
+#include "catalogue/UnitAplicacoesManutencao.h"
+#include "catalogue/UnitConversoesManutencao.h"
+#include "catalogue/UnitMain.h"
 
 #include "tools/CatalogueSample.h"
 
@@ -43,7 +59,8 @@ struct List {
 };
 const List kLists[] = {{MaintenanceList::Filters, "filters", "Codigo"},
                        {MaintenanceList::Conversions, "conversions", "OEM"},
-                       {MaintenanceList::Applications, "applications", "Marca"}};
+                       {MaintenanceList::Applications, "applications", "Marca"},
+                       {MaintenanceList::Conversions, "conversions of 1,000,000", "OEM"}};
 
 struct Installation {
     QTemporaryDir dir;
@@ -71,7 +88,33 @@ struct Installation {
 
 Installation &inst()
 {
-    return bench::once<Installation>();
+    Installation &i = bench::once<Installation>();
+    DMM = i.dm.get();
+    return i;
+}
+
+// The 1,000,000-conversion catalogue for the conversion list.
+bench::ConversionInstallation &conversions()
+{
+    static bench::ConversionInstallation *made = [] {
+        auto *c = new bench::ConversionInstallation("<Deploy>FALSE</Deploy>\n<Linguagem>0</Linguagem>\n");
+        bench::runAtEnd([c] { delete c; });
+        return c;
+    }();
+    DMM = made->dm.get();
+    return *made;
+}
+
+// The data module and shell a list's benchmark runs on: range 3 is the conversion list on
+// 1,000,000 conversions, the others on the application catalogue.
+bench::WarmShell *useCatalogue(int list, QString *error)
+{
+    if (list == 3) {
+        bench::ConversionInstallation &c = conversions();
+        *error = c.error;
+        return c.shell.get();
+    }
+    return inst().shell.get();
 }
 
 // The parameters as the list binds them for what the user typed, searched as "contains".
@@ -91,12 +134,29 @@ bench::Comparison ordered(const ClientDataSet *ds, const QString &order)
     return bench::comparisonOf(ds, inst().shell.get(), order);
 }
 
+// Opens ds as the list's search does: the statement in the list's order, then its first sort
+// (which finds the rows in it already).
+void searchAsTheList(ClientDataSet *ds, const List &list, const QString &typed)
+{
+    ds->close();
+    bindSearch(ds, typed);
+    TDMM::SortClientDataSetOnOpen(ds, QLatin1String(list.firstSort));
+    ds->open();
+    TDMM::SortClientDataSet(ds, QLatin1String(list.firstSort));
+    ds->first();
+}
+
 // range(0): the list; range(1): 0 for an empty search text (every row), 1 for part of a make
-// (the application list) or of a code.
+// (the application list) or of a code. Every row is read, as counting them does.
 void BM_ListSearch(benchmark::State &state)
 {
-    inst();
     const List &list = kLists[state.range(0)];
+    QString error;
+    bench::WarmShell *shell = useCatalogue(int(state.range(0)), &error);
+    if (!error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
     const QString typed = state.range(1) == 0 ? QString()
                           : list.kind == MaintenanceList::Applications ? inst().make.left(4)
                                                                        : QStringLiteral("10");
@@ -106,15 +166,146 @@ void BM_ListSearch(benchmark::State &state)
     ds.setConnection(DMM->GetConnection());
     CatalogueQueries::PrepareMaintenanceList(&ds, list.kind);
     const auto search = [&] {
-        ds.close();
-        bindSearch(&ds, typed);
-        ds.open();
-        TDMM::SortClientDataSet(&ds, QLatin1String(list.firstSort));
-        ds.first();
+        searchAsTheList(&ds, list, typed);
         return ds.recordCount();
     };
     search();
-    bench::compare(state, search, ordered(&ds, QLatin1String(list.firstSort)));
+    bench::compare(state, search, bench::comparisonOf(&ds, shell, QLatin1String(list.firstSort)));
+    bench::countMemory(state, &ds, bench::comparisonOf(&ds, shell, QLatin1String(list.firstSort)));
+}
+
+// Enter to the first rows painted: the search as the list runs it, in a grid bound to the
+// dataset as the list binds it, up to the end of the grid's first paint with rows. The rest of
+// the rows is then read by the event loop, not timed here. range(0): the list.
+void BM_ListFirstRows(benchmark::State &state)
+{
+    const List &list = kLists[state.range(0)];
+    QString error;
+    useCatalogue(int(state.range(0)), &error);
+    if (!error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    state.SetLabel(list.name);
+    QTableView grid;
+    grid.resize(580, 394);
+    ClientDataSet ds(&grid);
+    ds.setObjectName(QStringLiteral("ClientDataSet1"));
+    ds.setConnection(DMM->GetConnection());
+    CatalogueQueries::PrepareMaintenanceList(&ds, list.kind);
+    BindGridToDataSet(&grid, &ds);
+    grid.show();
+    QApplication::processEvents();
+    std::vector<double> times;
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        searchAsTheList(&ds, list, QString());
+        grid.setFocus();
+        grid.repaint();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(s);
+        times.push_back(s);
+        rows = grid.model()->rowCount();
+        ds.close();
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["first_rows_median_ms"] = times.empty() ? 0 : times[times.size() / 2] * 1e3;
+    state.counters["rows_on_first_paint"] = rows;
+}
+
+// Ends the wait once the grid has painted rows; the time it took goes to elapsed.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QTableView *grid) : m_grid(grid) {}
+    double elapsed = -1;
+    int rows = 0;  // the grid's rows when it first painted some
+    QElapsedTimer timer;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && elapsed < 0 && m_grid->isVisible() && m_grid->model()->rowCount() > 0) {
+            rows = m_grid->model()->rowCount();
+            const bool handled = QObject::eventFilter(watched, event);
+            // The paint itself runs before the time is taken.
+            QTimer::singleShot(0, this, [this] {
+                if (elapsed < 0)
+                    elapsed = double(timer.nsecsElapsed()) / 1e9;
+            });
+            return handled;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView *m_grid;
+};
+
+// Enter in the real list window, opened from the main window's menu, to its grid painted with
+// the first rows; the rest of the rows arrives afterwards and is not timed. range(0): 2 the
+// application list, 3 the conversion list on 1,000,000 conversions.
+void BM_ListWindowFirstRows(benchmark::State &state)
+{
+    const List &list = kLists[state.range(0)];
+    QString error;
+    useCatalogue(int(state.range(0)), &error);
+    if (!error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    state.SetLabel(std::string(list.name) + " window");
+    // The main window starts in the language of the shipped translation files.
+    const QString folder = list.kind == MaintenanceList::Applications ? inst().dir.path() : conversions().dir.path();
+    for (const char *f : {"QuilvestaBR.xml", "QuilvestaEN.xml", "QuilvestaES.xml"})
+        QFile::copy(QStringLiteral(QV_DIST_DIR "/") + QLatin1String(f), folder + QLatin1Char('/') + QLatin1String(f));
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
+    auto main = std::make_unique<TFormMainCatalogo>();
+    main->resize(1100, 800);
+    main->show();
+    QTest::qWaitForWindowExposed(main.get());
+    TFormBase *form = nullptr;
+    if (list.kind == MaintenanceList::Applications) {
+        OpenApplicationList();
+        form = ApplicationListForm;
+    } else {
+        OpenConversionList();
+        form = ConversionListForm;
+    }
+    if (!form) {
+        state.SkipWithError("the list window did not open");
+        return;
+    }
+    auto *edit = form->findChild<QLineEdit *>(QStringLiteral("LblEdit1"));
+    auto *grid = form->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+    FirstPaint watch(grid);
+    grid->viewport()->installEventFilter(&watch);
+    std::vector<double> times;
+    for (auto _ : state) {
+        // Collapsed again, as before a search.
+        form->LblEdit1Change();
+        QApplication::processEvents();
+        edit->setFocus();
+        watch.elapsed = -1;
+        watch.timer.start();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QElapsedTimer limit;
+        limit.start();
+        while (watch.elapsed < 0 && limit.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.SetIterationTime(watch.elapsed > 0 ? watch.elapsed : 60);
+        times.push_back(watch.elapsed);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["first_rows_median_ms"] = times.empty() ? 0 : times[times.size() / 2] * 1e3;
+    state.counters["rows_on_first_paint"] = watch.rows;
+    state.counters["rows"] = grid->model()->rowCount();
+    ChildWindows::CloseFormWindow(form);
+    QApplication::processEvents();
+    main.reset();
 }
 
 // A click on the application list's model title: its rows in another order.
@@ -252,8 +443,12 @@ void BM_SaveFilterPositionMove(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_ListSearch)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListFirstRows)
+    ->DenseRange(1, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListWindowFirstRows)
+    ->DenseRange(2, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TitleClickSort)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveFilterPositionMove)

@@ -161,7 +161,7 @@ void BM_FirstRowsOnScreen(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_PickListSearch)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstRowsOnScreen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
 int main(int argc, char **argv)

@@ -1,10 +1,14 @@
 // A list report of the catalogue's filters (13 columns, A4 landscape, 41 rows a page) to PDF
 // through the report engine, against drawing the same texts at the same places straight onto
-// a QPdfWriter, at 200 and 2,000 pages. vs_direct is the engine's time over the direct drawing's;
+// a QPdfWriter, at 200 and 2,000 pages. The direct side writes under the PDF device's settings
+// (glibc's large blocks kept, the faster deflate level) and draws each text at its baseline as
+// the device does, and the two sides take turns in every round (BM_PdfAgainstDirect): vs_direct
+// is the engine's median time over the direct drawing's;
 // peak_mb is how far the process's peak memory rose during the run above what it held before
 // (the catalogue's rows are in memory before either starts). At 300 pages Chromium prints the
 // same rows as an HTML table to PDF (--headless --print-to-pdf) when it is installed;
-// vs_chromium is the engine's time over Chromium's, chromium_peak_mb its largest process.
+// vs_chromium is the engine's time a page over Chromium's time a page (Chromium fits the rows on
+// the pages it counts itself, chromium_pages), chromium_peak_mb its largest process.
 // QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -13,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMap>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -20,7 +25,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <memory>
 #include <sys/resource.h>
 
@@ -137,16 +144,25 @@ void buildReport(report::Report &r, ClientDataSet *ds)
     f->addSystemVariable(QStringLiteral("page"), SystemVariable::PageNoDesc, 9, 0.05, 2, 0.17);
 }
 
-// The same texts, fonts and places drawn by hand.
+// A text of one line at its baseline, placed in the box as the PDF device places it.
+void drawAt(QPainter &p, const QFontMetricsF &metrics, const QRectF &box, bool right, const QString &text)
+{
+    const qreal x = right ? box.right() - metrics.horizontalAdvance(text) : box.left();
+    p.drawText(QPointF(x, box.top() + metrics.ascent()), text);
+}
+
+// The same texts, fonts and places drawn by hand, written under the PDF device's settings.
 void drawDirect(QPdfWriter &writer, ClientDataSet *ds)
 {
+    report::KeepPdfWriterBlocks();
     QPainter p(&writer);
     const double s = writer.resolution();  // pixels per inch
     auto box = [s](double left, double top, double width, double height) {
         return QRectF(left * s, top * s, width * s, height * s);
     };
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
     const QFont title = font(10, true), head = font(8, true), body = font(8), foot = font(10);
+    const QFontMetricsF titleMetrics(title, &writer), headMetrics(head, &writer), bodyMetrics(body, &writer),
+        footMetrics(foot, &writer);
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
     const QString when = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(now.time(), QLocale::ShortFormat);
@@ -155,36 +171,35 @@ void drawDirect(QPdfWriter &writer, ClientDataSet *ds)
     const double pageHeight = 210 / 25.4;
     ds->first();
     for (int page = 1; page <= pages; ++page) {
-        if (page > 1)
+        if (page > 1) {
+            const report::PdfFastDeflate fast;
             writer.newPage();
+        }
         p.setFont(title);
-        p.drawText(box(kMargin, kMargin, 5, 0.2), flags, QStringLiteral("Catálogo Geral de Aplicações e Conversões"));
-        p.drawText(box(kMargin + 6, kMargin, 5.19, 0.2), (flags & ~Qt::AlignLeft) | Qt::AlignRight, QStringLiteral("Relatório de Filtros"));
+        drawAt(p, titleMetrics, box(kMargin, kMargin, 5, 0.2), false, QStringLiteral("Catálogo Geral de Aplicações e Conversões"));
+        drawAt(p, titleMetrics, box(kMargin + 6, kMargin, 5.19, 0.2), true, QStringLiteral("Relatório de Filtros"));
         p.setFont(head);
         for (const Column &c : kColumns)
-            p.drawText(box(kMargin + c.left, kMargin + 0.25, c.width, 0.17), flags, QString::fromUtf8(c.title));
+            drawAt(p, headMetrics, box(kMargin + c.left, kMargin + 0.25, c.width, 0.17), false, QString::fromUtf8(c.title));
         p.setFont(body);
         double y = kMargin + kHeader;
         for (int r = 0; r < kRowsPerPage && !ds->eof(); ++r, ds->next(), y += kRowHeight)
             for (int f = 0; f < int(std::size(kColumns)); ++f) {
                 const QString text = ds->fieldValue(f).toString();
                 if (!text.isEmpty())
-                    p.drawText(box(kMargin + kColumns[f].left, y, kColumns[f].width, kRowHeight), flags, text);
+                    drawAt(p, bodyMetrics, box(kMargin + kColumns[f].left, y, kColumns[f].width, kRowHeight), false, text);
             }
         p.setFont(foot);
         const double footerTop = pageHeight - kMargin - kFooter + 0.05;
-        p.drawText(box(kMargin, footerTop, 1, 0.17), flags, QStringLiteral("Impresso em:"));
-        p.drawText(box(kMargin + 1, footerTop, 2, 0.17), flags, when);
-        p.drawText(box(kMargin + 9, footerTop, 2, 0.17), flags, QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+        drawAt(p, footMetrics, box(kMargin, footerTop, 1, 0.17), false, QStringLiteral("Impresso em:"));
+        drawAt(p, footMetrics, box(kMargin + 1, footerTop, 2, 0.17), false, when);
+        drawAt(p, footMetrics, box(kMargin + 9, footerTop, 2, 0.17), false, QStringLiteral("Página %1 de %2").arg(page).arg(pages));
     }
+    const report::PdfFastDeflate fast;
+    p.end();
 }
 
-QMap<int, double> &directSeconds()
-{
-    static QMap<int, double> seconds;
-    return seconds;
-}
-
+// Chromium's seconds a page, by the pages the engine makes of the same rows.
 QMap<int, double> &chromiumSeconds()
 {
     static QMap<int, double> seconds;
@@ -239,13 +254,27 @@ void BM_ChromiumPdf(benchmark::State &state)
             return;
         }
     }
-    chromiumSeconds()[pages] = timer.nsecsElapsed() / 1e9 / double(state.iterations());
+    // The pages Chromium made of the rows, as pdfinfo counts them.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {out});
+    info.waitForFinished(-1);
+    int made = 0;
+    for (const QByteArray &line : info.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Pages:"))
+            made = line.mid(6).trimmed().toInt();
+    if (made <= 0) {
+        state.SkipWithError("pdfinfo counts no pages in chromium's PDF");
+        return;
+    }
+    chromiumSeconds()[pages] = timer.nsecsElapsed() / 1e9 / double(state.iterations()) / made;
+    state.counters["chromium_pages"] = made;
     rusage usage {};
     getrusage(RUSAGE_CHILDREN, &usage);
     state.counters["chromium_peak_mb"] = usage.ru_maxrss / 1024.0;
 }
 
-void BM_DirectPdf(benchmark::State &state)
+// The engine and the direct drawing in turn, five rounds a run: manual time is the engine's.
+void BM_PdfAgainstDirect(benchmark::State &state)
 {
     if (!catalogue().error.isEmpty()) {
         state.SkipWithError(qPrintable(catalogue().error));
@@ -253,20 +282,35 @@ void BM_DirectPdf(benchmark::State &state)
     }
     const int pages = int(state.range(0));
     auto ds = rows(pages);
+    report::Report r;
+    buildReport(r, ds.get());
     QTemporaryDir dir;
-    bench::PeakMemory peak;
-    peak.reset();
-    QElapsedTimer timer;
-    timer.start();
+    report::PdfDevice pdf;
+    pdf.fileName = dir.filePath(QStringLiteral("engine.pdf"));
+    std::vector<double> engine, direct;
     for (auto _ : state) {
-        QPdfWriter writer(dir.filePath(QStringLiteral("direct.pdf")));
-        writer.setResolution(1200);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
-        drawDirect(writer, ds.get());
+        QElapsedTimer timer;
+        timer.start();
+        r.print(pdf);
+        engine.push_back(timer.nsecsElapsed() / 1e9);
+        state.SetIterationTime(engine.back());
+        timer.restart();
+        {
+            QPdfWriter writer(dir.filePath(QStringLiteral("direct.pdf")));
+            writer.setResolution(pdf.resolution);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF()));
+            drawDirect(writer, ds.get());
+        }
+        direct.push_back(timer.nsecsElapsed() / 1e9);
     }
-    directSeconds()[pages] = timer.nsecsElapsed() / 1e9 / double(state.iterations());
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     state.counters["pages"] = pages;
-    state.counters["peak_mb"] = peak.risenMB();
+    state.counters["engine_median_ms"] = median(engine) * 1e3;
+    state.counters["direct_median_ms"] = median(direct) * 1e3;
+    state.counters["vs_direct"] = median(direct) > 0 ? median(engine) / median(direct) : 0;
 }
 
 void BM_EnginePdf(benchmark::State &state)
@@ -299,16 +343,14 @@ void BM_EnginePdf(benchmark::State &state)
         state.SkipWithError(qPrintable(QStringLiteral("made %1 pages, not %2").arg(made).arg(pages)));
     state.counters["pages"] = made;
     state.counters["peak_mb"] = peak.risenMB();
-    if (directSeconds().contains(pages))
-        state.counters["vs_direct"] = seconds / directSeconds().value(pages);
     if (chromiumSeconds().contains(pages))
-        state.counters["vs_chromium"] = seconds / chromiumSeconds().value(pages);
+        state.counters["vs_chromium"] = seconds / made / chromiumSeconds().value(pages);
 }
 
 } // namespace
 
 BENCHMARK(BM_ChromiumPdf)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(BM_DirectPdf)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PdfAgainstDirect)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_EnginePdf)->Arg(200)->Arg(300)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char **argv)

@@ -2,7 +2,9 @@
 // of the report, the file): the application report of a catalogue of 200,000 applications, and
 // the cross reference of a base maker against six makers in 1,000,000 conversions (its table
 // built, then printed). Each is set against the engine and a warm sqlite3 shell running the
-// report's own statement in the same run (EngineLimit.h). Every report runs at two sizes:
+// report's own statement in the same run (EngineLimit.h): the statement alone, without the
+// report's passes, pages and file, so vs_engine and vs_shell are a whole print over its query,
+// as the label says. Every report runs at two sizes:
 // the application report for one line and for all, the cross reference for a vehicle make's
 // numbers and for the catalogue owner's. print_peak_mb is how far the process's peak memory
 // rose while the pages were made, over what it held with the rows read; rows_bytes is what
@@ -36,6 +38,8 @@ namespace {
 
 constexpr int kApplications = 200000;
 constexpr int kConversions = 1000000;
+// What the engine and shell figures are set against.
+const char *const kBaselineNote = "; whole print vs the statement alone (engine_ms, shell_ms)";
 const char *const kMakers[] = {"FILTRAMAX", "PUROVENT", "TECNOFIL", "ORVALIS", "SÃO JOÃO", "NORDFILT"};
 
 struct Installation {
@@ -124,7 +128,7 @@ void BM_ApplicationReportPdf(benchmark::State &state)
         choices.line = QStringLiteral("AG");
     ClientDataSet statement;
     ReportQueries::PrepareApplications(&statement, choices, DMM->LanguageCurr());
-    state.SetLabel(state.range(0) == 0 ? "line AG" : "every line");
+    state.SetLabel(std::string(state.range(0) == 0 ? "line AG" : "every line") + kBaselineNote);
     const bench::Comparison c = comparison(&statement);
     bench::compare(state, [&] {
         form.cxButton1Click();
@@ -152,7 +156,7 @@ void BM_CrossReferencePdf(benchmark::State &state)
     }
     ClientDataSet statement;
     ReportQueries::CrossReferenceTable::PrepareStatement(&statement, choices, DMM->LanguageCurr());
-    state.SetLabel(choices.base.toStdString() + " against six makers");
+    state.SetLabel(choices.base.toStdString() + " against six makers" + kBaselineNote);
     const bench::Comparison c = comparison(&statement);
     bench::compare(state, [&] {
         // A changed choice builds the table anew at every Ok.

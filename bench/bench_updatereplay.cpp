@@ -1,13 +1,20 @@
-// Replaying a 100,000-statement update script against the sqlite3 shell's .read of the same
-// statements in one transaction, on two copies of one catalogue. Prints both times and the ratio.
+// Replaying a 100,000-statement update script as the update does, from the file as it is
+// downloaded (Windows-1252, CR LF: decoded, split into lines, replayed), against the sqlite3
+// shell's .read of the same statements in one transaction, on two copies of one catalogue. The
+// two take turns for five rounds (the script leaves the rows as it found them); prints both
+// medians and their ratio.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
+
+#include "platform/os/Os.h"
 
 #include "platform/db/Connection.h"
 
@@ -16,10 +23,18 @@
 #include "tools/CatalogueSample.h"
 
 #include "update/TableUpdate.h"
+#include "update/UpdateList.h"
 
 namespace {
 
 constexpr int kStatements = 100000;
+constexpr int kRounds = 5;
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 // The kinds of line a maintenance day's audit file holds.
 QString statement(int i)
@@ -63,28 +78,35 @@ int main(int argc, char **argv)
         f.open(QIODevice::WriteOnly);
         f.write("BEGIN;\n" + lines.join(QStringLiteral(";\n")).toUtf8() + ";\nCOMMIT;\n");
     }
+    // The script as the server holds it and the update downloads it.
+    const QByteArray downloaded = os::toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
     auto dm = std::make_unique<TDMM>(dir.path());
     DMM = dm.get();
     UpdateTarget target = UpdateTarget::fromDMM(*dm);
-    TableAndPictureUpdate update(UpdateServer(), target);
-    QElapsedTimer timer;
-    timer.start();
-    const bool applied = update.ReplayScript(QStringLiteral("script"), lines);
-    const double replayMs = double(timer.nsecsElapsed()) / 1e6;
+    std::vector<double> replays, shells;
+    for (int round = 0; round < kRounds; ++round) {
+        TableAndPictureUpdate update(UpdateServer(), target);
+        QElapsedTimer timer;
+        timer.start();
+        const bool applied = update.ReplayScript(QStringLiteral("script"), SplitLines(os::fromWindows1252(downloaded)));
+        replays.push_back(double(timer.nsecsElapsed()) / 1e6);
 
-    QProcess shell;
-    timer.restart();
-    shell.start(QStringLiteral("sqlite3"), {shellDb, QStringLiteral(".read ") + sqlFile});
-    shell.waitForFinished(-1);
-    const double shellMs = double(timer.nsecsElapsed()) / 1e6;
-    if (shell.exitCode() != 0 || !applied || !update.outcome().errors.isEmpty()) {
-        std::fprintf(stderr, "failed: %s %s\n", shell.readAllStandardError().constData(),
-                     qPrintable(update.outcome().errors.join(QLatin1Char('\n'))));
-        return 1;
+        QProcess shell;
+        timer.restart();
+        shell.start(QStringLiteral("sqlite3"), {shellDb, QStringLiteral(".read ") + sqlFile});
+        shell.waitForFinished(-1);
+        shells.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (shell.exitCode() != 0 || !applied || !update.outcome().errors.isEmpty()) {
+            std::fprintf(stderr, "failed: %s %s\n", shell.readAllStandardError().constData(),
+                         qPrintable(update.outcome().errors.join(QLatin1Char('\n'))));
+            return 1;
+        }
     }
-    std::printf("replay %d statements: %.0f ms; sqlite3 .read: %.0f ms; ratio %.2f (goal <= 1.5)\n", kStatements, replayMs,
-                shellMs, replayMs / shellMs);
+    const double replayMs = median(replays), shellMs = median(shells);
+    std::printf("replay %d statements from the downloaded file, median of %d rounds: %.0f ms; sqlite3 .read: %.0f ms; "
+                "ratio %.2f (goal <= 1.5)\n",
+                kStatements, kRounds, replayMs, shellMs, replayMs / shellMs);
     DMM = nullptr;
     return 0;
 }

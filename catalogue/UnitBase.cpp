@@ -166,6 +166,9 @@ void TFormBase::FormCreate()
         ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
         ClientDataSet1->afterOpen = [this] { ADOQuery1AfterOpen(); };
         BindGridToDataSet(ui->DBGrid1, ClientDataSet1);
+        // The rows that arrive after the first ones count too.
+        connect(ClientDataSet1, &QAbstractItemModel::rowsInserted, this,
+                [this] { ListRowCount = ClientDataSet1->rowCount(); });
     }
     SortColumnIndex = 0;
     SortText.clear();
@@ -279,6 +282,9 @@ void TFormBase::Button1Click()
 
     ClientDataSet1->close();
     SetSearchParams(pattern);
+    // The statement gives the rows in the list's order: the first are shown without waiting
+    // for the rest or for a sort.
+    TDMM::SortClientDataSetOnOpen(ClientDataSet1, SortText);
     try {
         const SqlWaitCursor wait;
         ClientDataSet1->open();
@@ -309,7 +315,8 @@ void TFormBase::ADOQuery1AfterOpen()
     ui->dbNavBtnDelete->setEnabled(false);
     if (!ClientDataSet1->active())
         return;
-    ListRowCount = ClientDataSet1->recordCount();
+    // The rows read so far: the rest may still be on their way.
+    ListRowCount = ClientDataSet1->rowCount();
     if (ListRowCount > 0) {
         TDMM::SortClientDataSet(ClientDataSet1, SortText);
         ClientDataSet1->first();
@@ -490,7 +497,12 @@ bool locateRow(ClientDataSet *ds, const QStringList &fields, const QVariantList 
             return false;
         indexes << i;
     }
-    for (int row = 0; row < ds->recordCount(); ++row) {
+    // Only the rows up to the one sought are read.
+    for (int row = 0;; ++row) {
+        while (row >= ds->rowCount() && ds->canFetchMore())
+            ds->fetchMore();
+        if (row >= ds->rowCount())
+            break;
         bool same = true;
         for (int k = 0; k < indexes.size() && same; ++k)
             same = ds->value(row, indexes.at(k)) == values.at(k);
@@ -533,7 +545,7 @@ void TFormBase::RefreshList()
         if (recNo > 0 && !ClientDataSet1->isEmpty() && !locateRow(ClientDataSet1, keyFields, key))
             ClientDataSet1->setRecNo(std::min(recNo, ClientDataSet1->recordCount()));
     }
-    ListRowCount = ClientDataSet1->recordCount();
+    ListRowCount = ClientDataSet1->rowCount();
     enableButtons();
     ShowSearchResults();
 }

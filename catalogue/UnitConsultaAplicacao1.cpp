@@ -45,6 +45,15 @@ void ApplicationResultColumns::SetDataSet(ClientDataSet *dataSet)
     m_source = dataSet;
     if (dataSet) {
         connect(dataSet, &QAbstractItemModel::modelReset, this, [this] { sync(); });
+        // The rows a reading still under way adds after the first.
+        connect(dataSet, &QAbstractItemModel::rowsInserted, this, [this] {
+            const int rows = m_source ? m_source->rowCount() : 0;
+            if (rows > m_rows) {
+                beginInsertRows(QModelIndex(), m_rows, rows - 1);
+                m_rows = rows;
+                endInsertRows();
+            }
+        });
         connect(dataSet, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { emit layoutAboutToBeChanged(); });
         connect(dataSet, &QAbstractItemModel::layoutChanged, this, [this] { emit layoutChanged(); });
         connect(dataSet, &QObject::destroyed, this, [this] { sync(); });
@@ -90,7 +99,7 @@ QVariant ApplicationResultColumns::data(const QModelIndex &index, int role) cons
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     // Between the dataset's change and the row signals that follow it the counts may differ.
-    if (!m_source || !index.isValid() || index.row() >= m_rows || index.row() >= m_source->recordCount()
+    if (!m_source || !index.isValid() || index.row() >= m_rows || index.row() >= m_source->rowCount()
         || index.column() >= m_fields.size())
         return QVariant();
     const int field = m_fields.at(index.column());
@@ -100,6 +109,17 @@ QVariant ApplicationResultColumns::data(const QModelIndex &index, int role) cons
     if (role == Qt::EditRole)
         return v;
     return v.isNull() ? QString() : v.toString();
+}
+
+bool ApplicationResultColumns::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_source && m_source->canFetchMore();
+}
+
+void ApplicationResultColumns::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && m_source)
+        m_source->fetchMore();
 }
 
 QVariant ApplicationResultColumns::headerData(int section, Qt::Orientation orientation, int role) const
@@ -165,7 +185,7 @@ void TFormConsultaAplicacao1::followDataSet()
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 ClientDataSet *ds = DataSource1->DataSet();
-                if (current.isValid() && ds && ds->active() && current.row() < ds->recordCount())
+                if (current.isValid() && ds && ds->active() && current.row() < ds->rowCount())
                     ds->setRecNo(current.row() + 1);
             });
     // New rows start on the dataset's current record.

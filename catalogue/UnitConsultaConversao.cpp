@@ -180,7 +180,7 @@ void TFormConsultaConversao::ADOQuery1CONVBeforeOpen()
 
 void TFormConsultaConversao::ADOQuery1CONVAfterOpen()
 {
-    const bool any = ADOQuery1CONV->recordCount() >= 1;
+    const bool any = !ADOQuery1CONV->isEmpty();
     ui->DBGrid1->setEnabled(any);
     ui->Button3->setEnabled(ui->DBGrid1->isEnabled());
     DBGrid1TitleClick(ColumnIndex);

@@ -86,7 +86,7 @@ void TFormConsultaConversao3::FormCreate()
     // Moving in the grid moves the dataset, as a data-aware grid does.
     connect(ui->DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
-                if (current.isValid() && ADOQuery1APLIC->active() && current.row() < ADOQuery1APLIC->recordCount())
+                if (current.isValid() && ADOQuery1APLIC->active() && current.row() < ADOQuery1APLIC->rowCount())
                     ADOQuery1APLIC->setRecNo(current.row() + 1);
             });
     ui->Button1->setEnabled(false);

@@ -227,7 +227,7 @@ void TFormConsultaConversao4::OpenFromGrid(QWidget *owner, QTableView *grid, Cli
     if (!rows || !rows->active() || rows->isEmpty())
         return;
     const QModelIndex current = grid->currentIndex();
-    if (current.isValid() && current.row() < rows->recordCount())
+    if (current.isValid() && current.row() < rows->rowCount())
         rows->setRecNo(current.row() + 1);
     auto sheet = std::make_unique<TFormConsultaConversao4>();
     sheet->SetVehicleDataSet(rows);

@@ -165,7 +165,7 @@ void TFormSelectFiltro::ADOQuery1BeforeOpen()
 
 void TFormSelectFiltro::ADOQuery1AfterOpen()
 {
-    const bool rows = ClientDataSet1->recordCount() > 0;
+    const bool rows = !ClientDataSet1->isEmpty();
     ui->DBGrid1->setEnabled(rows);
     if (rows)
         ui->DBGrid1->setFocus(Qt::OtherFocusReason);

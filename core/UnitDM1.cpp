@@ -470,6 +470,29 @@ void TDMM::FitGridColumns(QTableView *grid)
     }
 }
 
+namespace {
+
+// A sort as the lists keep it: a field list, or one followed by "DESC" (the first "DESC", "["
+// and "]" dropped).
+QString sortFields(const QString &fields, bool *descending)
+{
+    *descending = fields.contains(QLatin1String("DESC"));
+    if (!*descending)
+        return fields;
+    QString f = fields;
+    const auto removeFirst = [&f](const QString &what) {
+        const int at = f.indexOf(what);
+        if (at >= 0)
+            f.remove(at, what.size());
+    };
+    removeFirst(QStringLiteral("DESC"));
+    removeFirst(QStringLiteral("["));
+    removeFirst(QStringLiteral("]"));
+    return f;
+}
+
+} // namespace
+
 void TDMM::SortClientDataSet(ClientDataSet *dataSet, const QString &fields)
 {
     if (!dataSet || !dataSet->active())
@@ -480,30 +503,28 @@ void TDMM::SortClientDataSet(ClientDataSet *dataSet, const QString &fields)
     } catch (const Exception &) {
         // The first sort of a dataset has no index of its own to drop yet.
     }
-    if (fields.contains(QLatin1String("DESC"))) {
-        try {
-            QString f = fields;
-            const auto removeFirst = [&f](const QString &what) {
-                const int at = f.indexOf(what);
-                if (at >= 0)
-                    f.remove(at, what.size());
-            };
-            removeFirst(QStringLiteral("DESC"));
-            removeFirst(QStringLiteral("["));
-            removeFirst(QStringLiteral("]"));
+    bool descending = false;
+    const QString f = sortFields(fields, &descending);
+    try {
+        if (descending) {
             dataSet->setIndexFieldNames(QString());
             dataSet->addIndex(indexName, f, true);
             dataSet->setIndexName(indexName);
-        } catch (const Exception &) {
-            // A field the dataset lacks: the rows keep the order they have.
+        } else {
+            dataSet->setIndexFieldNames(f);
         }
-    } else {
-        try {
-            dataSet->setIndexFieldNames(fields);
-        } catch (const Exception &) {
-            // A field the dataset lacks: the rows keep the order they have.
-        }
+    } catch (const Exception &) {
+        // A field the dataset lacks: the rows keep the order they have.
     }
+}
+
+void TDMM::SortClientDataSetOnOpen(ClientDataSet *dataSet, const QString &fields)
+{
+    if (!dataSet)
+        return;
+    bool descending = false;
+    const QString f = sortFields(fields, &descending);
+    dataSet->setOpenOrder(f, descending);
 }
 
 void TDMM::PlaySound(const QString &name)

@@ -94,6 +94,9 @@ public:
 
     static void FitGridColumns(QTableView *grid);
     static void SortClientDataSet(ClientDataSet *dataSet, const QString &fields);
+    // The order SortClientDataSet would give, asked of the next open's statement, so the rows
+    // come in it and need no sort afterwards.
+    static void SortClientDataSetOnOpen(ClientDataSet *dataSet, const QString &fields);
     static void PlaySound(const QString &name);
 
     QString AppPath() const { return m_appPath; }

@@ -255,6 +255,10 @@ FixedColumns::FixedColumns(ClientDataSet *dataSet, const QStringList &fields, QO
     connect(dataSet, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
     connect(dataSet, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { Q_EMIT layoutAboutToBeChanged(); });
     connect(dataSet, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+    // The rows a reading still under way adds.
+    connect(dataSet, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex &, int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(dataSet, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
     connect(dataSet, &QAbstractItemModel::dataChanged, this, [this] {
         if (rowCount() > 0)
             Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
@@ -266,6 +270,17 @@ FixedColumns::FixedColumns(ClientDataSet *dataSet, const QStringList &fields, QO
 int FixedColumns::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_dataSet->rowCount();
+}
+
+bool FixedColumns::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_dataSet->canFetchMore();
+}
+
+void FixedColumns::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        m_dataSet->fetchMore();
 }
 
 int FixedColumns::columnCount(const QModelIndex &parent) const

@@ -132,6 +132,7 @@ namespace {
 
 QSqlQuery run(Connection *c, const QString &sql, const QVariantList &values = {})
 {
+    c->endReadings();
     QSqlQuery q(c->database());
     q.setForwardOnly(true);
     if (!q.prepare(sql))

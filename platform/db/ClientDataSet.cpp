@@ -15,6 +15,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/JetSemantics.h"
 
+#include <QElapsedTimer>
+
 namespace {
 
 // The grid and index order: NULL first, numbers before text and numerically, text by the
@@ -55,6 +57,14 @@ int findName(const QStringList &names, const QString &name)
 // a copy of many rows costs little more than the bytes sqlite hands over.
 enum Tag : uchar { TagNull = 0, TagInteger = 1 /* to 8: its bytes */, TagReal = 9, TagBlob = 10, TagLongText = 11, TagShortText = 12 };
 constexpr int kMaxShortText = 255 - TagShortText;
+
+// A cell's bytes into the row store through the library's memcpy: where the compiler knows a
+// short text's length is bounded it inlines the copy as "rep movs", whose start alone costs
+// more than the copy of a few bytes.
+[[gnu::noinline]] void copyBytes(char *to, const void *from, size_t n)
+{
+    std::memcpy(to, from, n);
+}
 
 struct Cell {
     enum Kind { Null, Integer, Real, Text, Blob } kind = Null;
@@ -187,23 +197,28 @@ struct ClientDataSet::Rows {
     // Room for n more bytes of the record being written.
     char *room(size_t n)
     {
-        if (n > left) {
-            const size_t written = size_t(free - record);
-            const size_t size = std::max(BlockSize, written + n);
-            std::unique_ptr<char[]> block = size == BlockSize ? BlockPool::instance().take(size)
-                                                              : std::unique_ptr<char[]>(new char[size]);
-            if (written > 0)
-                std::memcpy(block.get(), record, written);
-            record = block.get();
-            free = record + written;
-            left = size - written;
-            blocks.push_back(std::move(block));
-            sizes.push_back(size);
-        }
+        if (n > left)
+            grow(n);
         char *p = free;
         free += n;
         left -= n;
         return p;
+    }
+
+    // A new block for the record being written and n more bytes.
+    [[gnu::noinline]] void grow(size_t n)
+    {
+        const size_t written = size_t(free - record);
+        const size_t size = std::max(BlockSize, written + n);
+        std::unique_ptr<char[]> block = size == BlockSize ? BlockPool::instance().take(size)
+                                                          : std::unique_ptr<char[]>(new char[size]);
+        if (written > 0)
+            std::memcpy(block.get(), record, written);
+        record = block.get();
+        free = record + written;
+        left = size - written;
+        blocks.push_back(std::move(block));
+        sizes.push_back(size);
     }
 
     void putTag(uchar tag) { *room(1) = char(tag); }
@@ -236,7 +251,7 @@ struct ClientDataSet::Rows {
         char *p = room(size_t(1 + n));
         *p = char(TagShortText + n);
         if (n > 0)
-            std::memcpy(p + 1, text, size_t(n));
+            copyBytes(p + 1, text, size_t(n));
     }
 
     void putSized(uchar tag, const void *data, int n)
@@ -246,7 +261,7 @@ struct ClientDataSet::Rows {
         *p = char(tag);
         std::memcpy(p + 1, &length, sizeof length);
         if (n > 0)
-            std::memcpy(p + 1 + sizeof length, data, size_t(n));
+            copyBytes(p + 1 + sizeof length, data, size_t(n));
     }
 
     ~Rows()
@@ -265,9 +280,16 @@ struct ClientDataSet::Rows {
     }
 };
 
-ClientDataSet::ClientDataSet(QObject *parent) : QAbstractTableModel(parent) {}
+ClientDataSet::ClientDataSet(QObject *parent) : QAbstractTableModel(parent)
+{
+    m_fetchTimer.setInterval(0);
+    connect(&m_fetchTimer, &QTimer::timeout, this, &ClientDataSet::fetchSlice);
+}
 
-ClientDataSet::~ClientDataSet() = default;
+ClientDataSet::~ClientDataSet()
+{
+    endFetch();
+}
 
 void ClientDataSet::setConnection(Connection *connection)
 {
@@ -417,6 +439,97 @@ void ClientDataSet::setActive(bool active)
         close();
 }
 
+namespace {
+
+// The rows wanted before open() returns: a screenful of any grid, and the first row, which tells
+// an empty result from one that has rows.
+constexpr int kFirstRows = 128;
+// What a grid asks for when it scrolls to the rows read so far.
+constexpr int kMoreRows = 1024;
+// One slice of reading from the event loop: short enough that typing and painting go on.
+constexpr qint64 kSliceNs = 8 * 1000 * 1000;
+
+bool isWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The statement with an ORDER BY on these result columns, or empty when it cannot take one:
+// not a select, or one with its own ORDER BY or LIMIT. Quoted text, names in quotes or brackets,
+// comments and parenthesised parts are passed over; a ";" ends the statement.
+QString withOrderBy(const QString &sql, const QList<std::pair<int, bool>> &columns)
+{
+    const int n = int(sql.size());
+    int depth = 0;
+    int end = n;
+    QStringList words;
+    for (int i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            int e = i + 1;
+            while (e < n && !(sql.at(e) == c && (e + 1 >= n || sql.at(e + 1) != c)))
+                e += sql.at(e) == c ? 2 : 1;
+            i = e + 1;
+        } else if (c == QLatin1Char('[')) {
+            const int e = sql.indexOf(QLatin1Char(']'), i + 1);
+            i = e < 0 ? n : e + 1;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            const int e = sql.indexOf(QLatin1Char('\n'), i);
+            i = e < 0 ? n : e + 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const int e = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+            ++i;
+        } else if (c == QLatin1Char(';') && depth == 0) {
+            end = i;
+            break;
+        } else if (isWordChar(c)) {
+            int e = i;
+            while (e < n && isWordChar(sql.at(e)))
+                ++e;
+            if (depth == 0)
+                words << sql.mid(i, e - i).toLower();
+            i = e;
+        } else {
+            ++i;
+        }
+    }
+    if (words.isEmpty() || (words.first() != QLatin1String("select") && words.first() != QLatin1String("with"))
+        || words.contains(QLatin1String("order")) || words.contains(QLatin1String("limit")))
+        return QString();
+    // The same collation as the catalogue's text columns, so the rows come in the order a sort
+    // here would give them, and an index on a column serves it.
+    // On a line of its own: the statement may end in a comment.
+    QString out = sql.left(end) + QStringLiteral("\nORDER BY ");
+    for (int k = 0; k < columns.size(); ++k) {
+        if (k > 0)
+            out += QStringLiteral(", ");
+        out += QString::number(columns.at(k).first + 1) + QStringLiteral(" COLLATE NOCASE");
+        if (columns.at(k).second)
+            out += QStringLiteral(" DESC");
+    }
+    return out;
+}
+
+} // namespace
+
+struct ClientDataSet::Fetch {
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt{nullptr, sqlite3_finalize};
+    sqlite3 *handle = nullptr;
+    int fields = 0;
+};
+
+void ClientDataSet::setOpenOrder(const QString &fields, bool descending)
+{
+    m_openOrder = fields;
+    m_openDescending = descending;
+}
+
 void ClientDataSet::open()
 {
     if (m_active)
@@ -428,31 +541,82 @@ void ClientDataSet::open()
     if (m_commandText.trimmed().isEmpty())
         fail(QStringLiteral("Nenhum comando SQL foi indicado."));
 
+    std::unique_ptr<Fetch> fetch = prepare(m_preparedText);
     QStringList names;
-    std::unique_ptr<Rows> rows = readRows(&names);
-    const int count = int(rows->records.size());
+    for (int f = 0; f < fetch->fields; ++f)
+        names.append(QString::fromUtf8(sqlite3_column_name(fetch->stmt.get(), f)));
 
     beginResetModel();
     m_fieldNames = names;
-    m_rows = std::move(rows);
-    m_recordCount = count;
     QList<SortKey> keys;
     try {
         keys = currentKeys();
+        if (keys.isEmpty() && !m_openOrder.isEmpty()) {
+            try {
+                keys = keysFor(m_openOrder, m_openDescending);
+            } catch (const Exception &) {
+                // A field this query lacks: its rows come as the statement gives them.
+            }
+        }
     } catch (...) {
+        m_fieldNames.clear();
+        endResetModel();
+        throw;
+    }
+    m_naturalKeys.clear();
+    if (!keys.isEmpty()) {
+        QList<std::pair<int, bool>> columns;
+        for (const SortKey &k : std::as_const(keys))
+            columns.append({k.field, k.descending});
+        const QString ordered = withOrderBy(m_preparedText, columns);
+        if (!ordered.isEmpty()) {
+            try {
+                fetch = prepare(ordered);
+                m_naturalKeys = keys;
+            } catch (const Exception &) {
+                // A statement that takes no ORDER BY after all: sorted here instead.
+            }
+        }
+    }
+    m_rows = std::make_unique<Rows>();
+    m_recordCount = 0;
+    m_natural = true;
+    m_order.clear();
+    m_fetch = std::move(fetch);
+    m_active = true;
+    m_opening = true;
+    try {
+        // Sorting here needs every row; an order the statement gives needs only the first.
+        readRows(m_naturalKeys == keys ? kFirstRows : std::numeric_limits<int>::max(), -1);
+        m_opening = false;
+    } catch (...) {
+        m_opening = false;
+        m_active = false;
+        m_fetch.reset();
         m_fieldNames.clear();
         m_rows.reset();
         m_recordCount = 0;
         endResetModel();
         throw;
     }
-    m_active = true;
-    sortOrder(keys);
+    if (!(m_naturalKeys == keys))
+        sortOrder(keys);
     updateColumns();
-    m_pos = count > 0 ? 0 : -1;
+    m_pos = m_recordCount > 0 ? 0 : -1;
     m_bof = true;
-    m_eof = count == 0;
+    m_eof = m_recordCount == 0;
+    // A view that asks for more rows while it hears of the reset gets them from the event loop,
+    // not as a change inside this one.
+    m_opening = true;
     endResetModel();
+    m_opening = false;
+    if (m_fetch) {
+        // The rest while the user reads; a write on the connection or its closing wants the
+        // statement ended first.
+        m_connectionChanges =
+            connect(m_connection, &Connection::aboutToChange, this, [this] { fetchAll(); }, Qt::DirectConnection);
+        m_fetchTimer.start();
+    }
     emit currentChanged();
     if (afterOpen)
         afterOpen();
@@ -463,11 +627,14 @@ void ClientDataSet::close()
     if (!m_active)
         return;
     beginResetModel();
+    endFetch();
     m_active = false;
     m_fieldNames.clear();
     m_rows.reset();
     m_order.clear();
     m_order.squeeze();
+    m_natural = true;
+    m_naturalKeys.clear();
     m_columns.clear();
     m_recordCount = 0;
     m_pos = -1;
@@ -478,9 +645,80 @@ void ClientDataSet::close()
         afterClose();
 }
 
+void ClientDataSet::endFetch()
+{
+    m_fetchTimer.stop();
+    disconnect(m_connectionChanges);
+    m_fetch.reset();
+}
+
+int ClientDataSet::recordCount() const
+{
+    if (!m_active)
+        return 0;
+    const_cast<ClientDataSet *>(this)->fetchAll();
+    return m_recordCount;
+}
+
+qint64 ClientDataSet::rowStoreBytes() const
+{
+    if (!m_rows)
+        return 0;
+    qint64 bytes = qint64(m_rows->records.capacity() * sizeof(const char *))
+                   + qint64(m_rows->sizes.capacity() * (sizeof(size_t) + sizeof(std::unique_ptr<char[]>)))
+                   + qint64(m_order.capacity()) * qint64(sizeof(int));
+    for (size_t size : m_rows->sizes)
+        bytes += qint64(size);
+    return bytes;
+}
+
+bool ClientDataSet::isEmpty() const
+{
+    return !ensureRow(0);
+}
+
+bool ClientDataSet::fetchAll()
+{
+    if (!m_fetch)
+        return false;
+    readRows(std::numeric_limits<int>::max(), -1);
+    return true;
+}
+
+bool ClientDataSet::ensureRow(int row) const
+{
+    if (!m_active || row < 0)
+        return false;
+    auto *self = const_cast<ClientDataSet *>(this);
+    while (row >= m_recordCount && m_fetch)
+        if (!self->readRows(std::max(row + 1 - m_recordCount, kMoreRows), -1))
+            break;
+    return row < m_recordCount;
+}
+
+bool ClientDataSet::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_active && m_fetch;
+}
+
+void ClientDataSet::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid() && m_fetch && !m_opening)
+        readRows(kMoreRows, -1);
+}
+
+void ClientDataSet::fetchSlice()
+{
+    if (!m_fetch) {
+        m_fetchTimer.stop();
+        return;
+    }
+    readRows(std::numeric_limits<int>::max(), kSliceNs);
+}
+
 // Straight through sqlite: Qt's own placeholder parsing would take a ":x" inside [brackets]
 // or a comment for a parameter, and the copy of large results is cheaper this way.
-std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names) const
+std::unique_ptr<ClientDataSet::Fetch> ClientDataSet::prepare(const QString &text) const
 {
     sqlite3 *handle = jet::handleOf(m_connection->database());
     if (!handle)
@@ -491,13 +729,15 @@ std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names)
         throw DatabaseError(label() + driver + QStringLiteral("\n\n") + m_commandText, code,
                             code == SQLITE_BUSY || code == SQLITE_LOCKED, driver, m_commandText);
     };
-    const QByteArray sql = m_preparedText.toUtf8();
+    const QByteArray sql = text.toUtf8();
     sqlite3_stmt *raw = nullptr;
     const char *tail = nullptr;
     if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &raw, &tail) != SQLITE_OK)
         sqlFailure();
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
-    if (!stmt)
+    auto fetch = std::make_unique<Fetch>();
+    fetch->stmt.reset(raw);
+    fetch->handle = handle;
+    if (!raw)
         fail(QStringLiteral("Nenhum comando SQL foi indicado."));
     {
         // Anything but blanks and comments after the first statement is a second one.
@@ -507,66 +747,123 @@ std::unique_ptr<ClientDataSet::Rows> ClientDataSet::readRows(QStringList *names)
         if (rc != SQLITE_OK || next)
             fail(QStringLiteral("Só é possível executar um comando de cada vez.\n\n") + m_commandText);
     }
-    if (sqlite3_bind_parameter_count(stmt.get()) != m_paramUses.size())
+    if (sqlite3_bind_parameter_count(raw) != m_paramUses.size())
         fail(QStringLiteral("O comando tem parâmetros que não são da forma :nome.\n\n") + m_commandText);
     for (int k = 0; k < m_paramUses.size(); ++k) {
         const QVariant &v = m_params.at(m_paramUses.at(k)).value;
         const int at = k + 1;
         int rc;
         if (v.isNull())
-            rc = sqlite3_bind_null(stmt.get(), at);
+            rc = sqlite3_bind_null(raw, at);
         else if (IsIntegerVariant(v) || v.typeId() == QMetaType::Bool)
-            rc = sqlite3_bind_int64(stmt.get(), at, v.toLongLong());
+            rc = sqlite3_bind_int64(raw, at, v.toLongLong());
         else if (IsNumberVariant(v))
-            rc = sqlite3_bind_double(stmt.get(), at, v.toDouble());
+            rc = sqlite3_bind_double(raw, at, v.toDouble());
         else if (v.typeId() == QMetaType::QByteArray) {
             const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob(stmt.get(), at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(raw, at, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         } else {
             const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(stmt.get(), at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(raw, at, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
             sqlFailure();
     }
+    fetch->fields = sqlite3_column_count(raw);
+    return fetch;
+}
 
-    const int nf = sqlite3_column_count(stmt.get());
-    for (int f = 0; f < nf; ++f)
-        names->append(QString::fromUtf8(sqlite3_column_name(stmt.get(), f)));
-    auto rows = std::make_unique<Rows>();
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        if (rows->records.size() >= size_t(std::numeric_limits<int>::max()))
-            fail(QStringLiteral("O resultado tem registros demais."));
-        rows->beginRecord();
+// Reads at least atLeast more rows, or for about forNs nanoseconds when that is not negative,
+// or to the end. The grid hears of them as rows inserted once the dataset is open. A failure
+// closes the dataset, so no part of a result passes for the whole, and throws.
+bool ClientDataSet::readRows(int atLeast, qint64 forNs)
+{
+    // A view that asks for more while it hears of these rows waits for the next reading.
+    if (!m_fetch || m_reading)
+        return false;
+    m_reading = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done_{m_reading};
+    sqlite3_stmt *stmt = m_fetch->stmt.get();
+    const int nf = m_fetch->fields;
+    Rows &rows = *m_rows;
+    const size_t before = rows.records.size();
+    QElapsedTimer timer;
+    if (forNs >= 0)
+        timer.start();
+    int rc = SQLITE_ROW;
+    size_t read = 0;
+    while (true) {
+        if (read >= size_t(atLeast) || (forNs >= 0 && (read & 255) == 255 && timer.nsecsElapsed() >= forNs))
+            break;
+        rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW)
+            break;
+        if (rows.records.size() >= size_t(std::numeric_limits<int>::max()))
+            break;
+        rows.beginRecord();
         for (int f = 0; f < nf; ++f) {
-            switch (sqlite3_column_type(stmt.get(), f)) {
+            switch (sqlite3_column_type(stmt, f)) {
             case SQLITE_INTEGER:
-                rows->putInteger(sqlite3_column_int64(stmt.get(), f));
+                rows.putInteger(sqlite3_column_int64(stmt, f));
                 break;
             case SQLITE_FLOAT:
-                rows->putReal(sqlite3_column_double(stmt.get(), f));
+                rows.putReal(sqlite3_column_double(stmt, f));
                 break;
             case SQLITE_TEXT: {
-                const unsigned char *text = sqlite3_column_text(stmt.get(), f);
-                rows->putText(text, sqlite3_column_bytes(stmt.get(), f));
+                const unsigned char *text = sqlite3_column_text(stmt, f);
+                rows.putText(text, sqlite3_column_bytes(stmt, f));
                 break;
             }
             case SQLITE_BLOB: {
-                const void *blob = sqlite3_column_blob(stmt.get(), f);
-                rows->putSized(TagBlob, blob, sqlite3_column_bytes(stmt.get(), f));
+                const void *blob = sqlite3_column_blob(stmt, f);
+                rows.putSized(TagBlob, blob, sqlite3_column_bytes(stmt, f));
                 break;
             }
             default:
-                rows->putTag(TagNull);
+                rows.putTag(TagNull);
             }
         }
-        rows->endRecord();
+        rows.endRecord();
+        ++read;
     }
-    // A lock or a damaged page can end the rows half way.
-    if (rc != SQLITE_DONE)
-        sqlFailure();
-    return rows;
+    const bool tooMany = rc == SQLITE_ROW && rows.records.size() >= size_t(std::numeric_limits<int>::max());
+    const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    QString failure;
+    int code = 0;
+    if (failed) {
+        // A lock or a damaged page can end the rows half way.
+        failure = QString::fromUtf8(sqlite3_errmsg(m_fetch->handle));
+        code = sqlite3_errcode(m_fetch->handle);
+    }
+    const bool done = rc == SQLITE_DONE;
+    const int count = int(rows.records.size());
+    if (count > int(before)) {
+        // While open() runs the model is being reset and hears of the rows with it.
+        const bool announce = !m_opening;
+        if (announce)
+            beginInsertRows(QModelIndex(), int(before), count - 1);
+        m_recordCount = count;
+        if (announce)
+            endInsertRows();
+    }
+    if (tooMany || failed) {
+        if (m_opening)
+            m_fetch.reset();
+        else
+            close();
+        if (tooMany)
+            fail(QStringLiteral("O resultado tem registros demais."));
+        throw DatabaseError(label() + failure + QStringLiteral("\n\n") + m_commandText, code,
+                            code == SQLITE_BUSY || code == SQLITE_LOCKED, failure, m_commandText);
+    }
+    if (done) {
+        endFetch();
+        emit fetchFinished();
+    }
+    return true;
 }
 
 QVariant ClientDataSet::cell(int record, int field) const
@@ -592,7 +889,7 @@ void ClientDataSet::moveTo(int pos)
 void ClientDataSet::setRecNo(int recNo)
 {
     checkActive();
-    if (recNo < 1 || recNo > m_recordCount || recNo == m_pos + 1)
+    if (recNo < 1 || !ensureRow(recNo - 1) || recNo == m_pos + 1)
         return;
     m_bof = m_eof = false;
     moveTo(recNo - 1);
@@ -609,6 +906,7 @@ void ClientDataSet::first()
 void ClientDataSet::last()
 {
     checkActive();
+    fetchAll();
     m_bof = m_recordCount == 0;
     m_eof = true;
     moveTo(m_recordCount - 1);
@@ -620,7 +918,7 @@ void ClientDataSet::next()
     if (m_eof)
         return;
     m_bof = false;
-    if (m_pos + 1 < m_recordCount)
+    if (ensureRow(m_pos + 1))
         moveTo(m_pos + 1);
     else
         m_eof = true;
@@ -665,7 +963,7 @@ QVariant ClientDataSet::fieldValue(const QString &name) const
     checkActive();
     const int f = requireField(name);
     checkCurrent();
-    return cell(m_order.at(m_pos), f);
+    return cell(recordAt(m_pos), f);
 }
 
 QVariant ClientDataSet::fieldValue(int i) const
@@ -673,7 +971,7 @@ QVariant ClientDataSet::fieldValue(int i) const
     checkActive();
     fieldName(i);
     checkCurrent();
-    return cell(m_order.at(m_pos), i);
+    return cell(recordAt(m_pos), i);
 }
 
 QString ClientDataSet::fieldText(const QString &name) const
@@ -686,9 +984,9 @@ QVariant ClientDataSet::value(int row, int field) const
 {
     checkActive();
     fieldName(field);
-    if (row < 0 || row >= m_recordCount)
+    if (!ensureRow(row))
         fail(QStringLiteral("Registro %1 não existe.").arg(row + 1));
-    return cell(m_order.at(row), field);
+    return cell(recordAt(row), field);
 }
 
 bool ClientDataSet::locate(const QString &field, const QVariant &value, bool caseInsensitive, bool partialKey)
@@ -698,8 +996,8 @@ bool ClientDataSet::locate(const QString &field, const QVariant &value, bool cas
     const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool wantNull = value.isNull();
     const QString key = wantNull ? QString() : value.toString();
-    for (int pos = 0; pos < m_recordCount; ++pos) {
-        const QVariant &v = cell(m_order.at(pos), f);
+    for (int pos = 0; ensureRow(pos); ++pos) {
+        const QVariant &v = cell(recordAt(pos), f);
         bool match;
         if (wantNull || v.isNull())
             match = wantNull && v.isNull();
@@ -817,12 +1115,18 @@ int compareSortCells(const SortCell &a, const SortCell &b)
 
 } // namespace
 
+// Every row must have been read.
 void ClientDataSet::sortOrder(const QList<SortKey> &keys)
 {
+    if (keys.isEmpty() || keys == m_naturalKeys) {
+        m_natural = true;
+        m_order.clear();
+        m_order.squeeze();
+        return;
+    }
+    m_natural = false;
     m_order.resize(m_recordCount);
     std::iota(m_order.begin(), m_order.end(), 0);
-    if (keys.isEmpty())
-        return;
     const size_t n = size_t(m_recordCount);
     std::vector<std::vector<SortCell>> columns(size_t(keys.size()));
     std::deque<QString> owned;
@@ -846,18 +1150,24 @@ void ClientDataSet::applyOrder(const QList<SortKey> &keys)
 {
     if (!m_active)
         return;
-    const int current = m_pos >= 0 ? m_order.at(m_pos) : -1;
+    // The statement's own order, or the one the rows are in already, moves nothing.
+    if ((keys.isEmpty() || keys == m_naturalKeys) && m_natural)
+        return;
+    fetchAll();
+    if (m_fetch)
+        fail(QStringLiteral("Não é possível ordenar enquanto os registros são lidos."));
+    const int current = m_pos >= 0 ? recordAt(m_pos) : -1;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     QList<int> persistentRecords;
     persistentRecords.reserve(persistent.size());
     for (const QModelIndex &idx : persistent)
-        persistentRecords.append(m_order.at(idx.row()));
+        persistentRecords.append(recordAt(idx.row()));
 
     sortOrder(keys);
     QList<int> positionOf(m_recordCount);
     for (int pos = 0; pos < m_recordCount; ++pos)
-        positionOf[m_order.at(pos)] = pos;
+        positionOf[recordAt(pos)] = pos;
 
     QModelIndexList moved;
     moved.reserve(persistent.size());
@@ -979,7 +1289,7 @@ int ClientDataSet::columnOfField(int field) const
 
 int ClientDataSet::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : recordCount();
+    return parent.isValid() || !m_active ? 0 : m_recordCount;
 }
 
 int ClientDataSet::columnCount(const QModelIndex &parent) const
@@ -989,11 +1299,11 @@ int ClientDataSet::columnCount(const QModelIndex &parent) const
 
 QVariant ClientDataSet::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= recordCount() || index.column() >= m_columns.size())
+    if (!index.isValid() || !m_active || index.row() >= m_recordCount || index.column() >= m_columns.size())
         return QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
-    const Cell c = decodeCell(m_rows->at(m_order.at(index.row()), m_columns.at(index.column())));
+    const Cell c = decodeCell(m_rows->at(recordAt(index.row()), m_columns.at(index.column())));
     if (role == Qt::DisplayRole) {
         if (c.kind == Cell::Null)
             return QString();

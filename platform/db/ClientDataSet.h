@@ -2,12 +2,15 @@
 // ClientDataSet: the rows of one query copied into memory, with a current row (VCL Bof/Eof),
 // field access by name ignoring case, in-memory orders (index field names, named indexes),
 // and a table model for grids. objectName is the component name ("cds1").
+// open() reads the first rows only; the rest follows in slices from the event loop, as a grid
+// scrolls (fetchMore), or at once where the whole result is needed (recordCount, last, a sort).
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -44,8 +47,20 @@ public:
     void setActive(bool active);
     std::function<void()> beforeOpen, afterOpen, afterClose;
 
-    int recordCount() const { return m_active ? m_recordCount : 0; }
-    bool isEmpty() const { return recordCount() == 0; }
+    // The order the next open asks of the statement when no index or index field names are
+    // kept, as SortClientDataSet takes it ("marca", "marca DESC"); dropped when the query has
+    // no such field. The statement then gives its rows in that order and none is sorted here.
+    void setOpenOrder(const QString &fields, bool descending);
+
+    // Every row of the result: reads those still to come.
+    int recordCount() const;
+    bool isEmpty() const;
+    // Reads every row still to come; false when none was.
+    bool fetchAll();
+    // Rows are still to come from the statement.
+    bool fetching() const { return m_fetch != nullptr; }
+    // Bytes the rows read so far hold here: their blocks, where each starts, and the order.
+    qint64 rowStoreBytes() const;
     int recNo() const;  // 1-based position in the current order; 0 when closed or empty
     void setRecNo(int recNo);
     bool bof() const { return m_bof; }
@@ -89,9 +104,13 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
 
 Q_SIGNALS:
     void currentChanged();
+    // The last row of the result has been read.
+    void fetchFinished();
 
 private:
     struct Param {
@@ -106,7 +125,9 @@ private:
     struct SortKey {
         int field;
         bool descending;
+        bool operator==(const SortKey &o) const { return field == o.field && descending == o.descending; }
     };
+    struct Fetch;
 
     QString label() const;
     [[noreturn]] void fail(const QString &text) const;
@@ -118,7 +139,12 @@ private:
     void applyOrder(const QList<SortKey> &keys);
     void sortOrder(const QList<SortKey> &keys);
     struct Rows;
-    std::unique_ptr<Rows> readRows(QStringList *names) const;
+    std::unique_ptr<Fetch> prepare(const QString &sql) const;
+    bool readRows(int atLeast, qint64 forNs);
+    bool ensureRow(int row) const;
+    void fetchSlice();
+    void endFetch();
+    int recordAt(int pos) const { return m_natural ? pos : m_order.at(pos); }
     QVariant cell(int record, int field) const;
     void updateColumns();
     void moveTo(int pos);
@@ -132,7 +158,16 @@ private:
     bool m_active = false;
     QStringList m_fieldNames;
     std::unique_ptr<Rows> m_rows;  // records in query order, packed
-    int m_recordCount = 0;
+    int m_recordCount = 0;      // records read so far
+    std::unique_ptr<Fetch> m_fetch;  // the statement while rows are still to come
+    QTimer m_fetchTimer;
+    QMetaObject::Connection m_connectionChanges;
+    QString m_openOrder;
+    bool m_openDescending = false;
+    QList<SortKey> m_naturalKeys;  // the order the statement gave
+    bool m_opening = false;     // open() is reading its first rows
+    bool m_reading = false;     // readRows() is under way
+    bool m_natural = true;      // the current order is the statement's: m_order is unused
     QList<int> m_order;         // records in the current order
     int m_pos = -1;             // position of the current record in m_order
     bool m_bof = true;

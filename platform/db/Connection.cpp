@@ -163,6 +163,7 @@ void Connection::open()
 
 void Connection::close()
 {
+    emit aboutToChange();
     if (m_db.isOpen())
         m_db.close();
 }
@@ -185,6 +186,7 @@ void Connection::beginTrans()
     checkConnected();
     if (inTransaction())
         return;
+    emit aboutToChange();
     if (!m_db.transaction())
         throw Exception(QStringLiteral("Não foi possível iniciar a transação: %1").arg(jet::errorText(m_db.lastError())));
 }
@@ -208,6 +210,7 @@ void Connection::rollbackTrans()
 int Connection::execute(const QString &sql)
 {
     checkConnected();
+    emit aboutToChange();
     sqlite3 *handle = jet::handleOf(m_db);
     const sqlite3_int64 before = handle ? sqlite3_total_changes64(handle) : 0;
     jet::execute(m_db, sql);
@@ -221,5 +224,6 @@ int Connection::execute(const QString &sql)
 void Connection::executeScriptStatement(const QString &sql, const QStringList &privateTables)
 {
     checkConnected();
+    emit aboutToChange();
     jet::executeScriptStatement(m_db, sql, privateTables);
 }

@@ -47,6 +47,14 @@ public:
     // (jet::executeScriptStatement); privateTables are the replay's own.
     void executeScriptStatement(const QString &sql, const QStringList &privateTables);
 
+    // Ends every reading still under way on the connection (aboutToChange), as a transaction,
+    // a statement through execute() or closing do by themselves: sqlite refuses to drop or
+    // change a table, or a function, while a statement is still stepping.
+    void endReadings() { emit aboutToChange(); }
+
+Q_SIGNALS:
+    void aboutToChange();
+
 private:
     void checkConnected() const;
     void checkFile() const;

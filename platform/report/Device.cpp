@@ -211,12 +211,10 @@ PdfDevice::~PdfDevice()
     abortJob();
 }
 
-namespace {
-
 // Qt's PDF writer takes and frees two 10 MB buffers to compress every page. glibc hands
 // such blocks back to the kernel at each free and faults them in again at the next page,
 // which cost more than the compression; kept in the heap, they are reused.
-void keepLargeBlocks()
+void KeepPdfWriterBlocks()
 {
     static const bool done = [] {
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
@@ -230,15 +228,18 @@ void keepLargeBlocks()
 // long report, and has no switch for it. While this device writes, the writer's streams are
 // deflated at a faster level instead (pages some 25% larger); the program's definition of
 // deflateInit_ stands before zlib's for every library, and gives zlib's own defaults outside.
-thread_local bool t_fastDeflate = false;
+static thread_local bool t_fastDeflate = false;
 constexpr int kPdfDeflateLevel = 3;
 
-struct FastDeflate {
-    FastDeflate() { t_fastDeflate = true; }
-    ~FastDeflate() { t_fastDeflate = false; }
-};
+PdfFastDeflate::PdfFastDeflate()
+{
+    t_fastDeflate = true;
+}
 
-} // namespace
+PdfFastDeflate::~PdfFastDeflate()
+{
+    t_fastDeflate = false;
+}
 
 extern "C" int deflateInit_(z_streamp strm, int level, const char *version, int stream_size)
 {
@@ -250,7 +251,7 @@ extern "C" int deflateInit_(z_streamp strm, int level, const char *version, int 
 
 void PdfDevice::beginJob(const JobInfo &job)
 {
-    keepLargeBlocks();
+    KeepPdfWriterBlocks();
     m_produced.clear();
     const QString target = targetFile();
     d->file = std::make_unique<QSaveFile>(target);
@@ -269,7 +270,7 @@ void PdfDevice::beginJob(const JobInfo &job)
 void PdfDevice::beginPage(int)
 {
     if (!d->first) {
-        const FastDeflate fast;  // the page before is written now
+        const PdfFastDeflate fast;  // the page before is written now
         d->writer->newPage();
     }
     d->first = false;
@@ -284,7 +285,7 @@ void PdfDevice::endPage()
 void PdfDevice::endJob()
 {
     {
-        const FastDeflate fast;  // the last page and the fonts
+        const PdfFastDeflate fast;  // the last page and the fonts
         d->painter.end();
     }
     d->writer.reset();

@@ -117,6 +117,17 @@ private:
     QPainter *m_target;
 };
 
+// The settings the PDF device writes under, for a PDF drawn otherwise to be written alike:
+// glibc keeps the writer's large buffers in the heap (from the first call on, for the whole
+// process), and while a PdfFastDeflate lives the writer's streams are deflated faster.
+void KeepPdfWriterBlocks();
+struct PdfFastDeflate {
+    PdfFastDeflate();
+    ~PdfFastDeflate();
+    PdfFastDeflate(const PdfFastDeflate &) = delete;
+    PdfFastDeflate &operator=(const PdfFastDeflate &) = delete;
+};
+
 class PdfDevice : public FileDevice {
 public:
     PdfDevice();

@@ -269,6 +269,53 @@ private Q_SLOTS:
         QCOMPARE(apps->EmphasizedColumnIndex(), 1);
     }
 
+    // A list longer than its first reading: rows on screen at once in the list's order, the rest
+    // while the window stands, and what needs the whole list (Last, a title click, Enter after
+    // Last) acts on all of it.
+    void longListArrivesWhileShown()
+    {
+        m_env.reset();
+        m_env = std::make_unique<MainEnv>(kAllRights);
+        m_env->fill([](QSqlDatabase &db) {
+            fillCatalogue(db);
+            runSql(db, "with recursive c(i) as (select 1 union all select i + 1 from c where i < 5000) "
+                       "insert into conv (oem, num_oem, num_kvo, preco) select 'LONG' || (4999 - i % 5000), 'N-' || i, "
+                       "'ZA-1', '1' from c");
+        });
+        m_env->startDataModule();
+        m_env->createMain();
+        m_env->showMain(QSize(1100, 800));
+        OpenConversionList();
+        TFormBase *list = search(ConversionListForm, "LONG");
+        ClientDataSet *ds = list->ClientDataSet1;
+        auto *grid = byName<QTableView>(list, "DBGrid1");
+        QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(grid->isVisible());
+        QVERIFY(ds->fetching());
+        QVERIFY(list->ListRowCount > 0 && list->ListRowCount < 5000);
+        QCOMPARE(ds->data(ds->index(0, 0)).toString(), QStringLiteral("LONG0"));
+        QTRY_VERIFY(!ds->fetching());
+        QCOMPARE(list->ListRowCount, 5000);
+        QCOMPARE(grid->model()->rowCount(), 5000);
+
+        QTest::mouseClick(byName<QToolButton>(list, "dxBarButton4"), Qt::LeftButton);
+        QCOMPARE(ds->recNo(), 5000);
+        QCOMPARE(ds->fieldText(QStringLiteral("OEM")), QStringLiteral("LONG999"));
+        clickTitle(list, 0);  // "OEM", as the title spells it
+        QCOMPARE(ds->data(ds->index(0, 0)).toString(), QStringLiteral("LONG0"));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        clickTitle(list, 0);  // then descending
+        QCOMPARE(ds->data(ds->index(0, 0)).toString(), QStringLiteral("LONG999"));
+        QCOMPARE(ds->data(ds->index(4999, 0)).toString(), QStringLiteral("LONG0"));
+
+        // The next search comes in the order the click chose, from the statement.
+        search(ConversionListForm, "LONG1");
+        QVERIFY(ds->fetching());
+        QCOMPARE(ds->data(ds->index(0, 0)).toString(), QStringLiteral("LONG1999"));
+        QTRY_VERIFY(!ds->fetching());
+        QCOMPARE(list->ListRowCount, 1111);
+    }
+
     // After an editor's save the list reads its rows again and stays on the same row, also
     // where another row shares its first column (a make, a maker), and a row added before it
     // moves it down.

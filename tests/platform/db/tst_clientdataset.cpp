@@ -8,6 +8,9 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
+
+#include <sqlite3.h>
 
 #include "tests/platform/db/DbFixture.h"
 
@@ -585,6 +588,179 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, ds->locate(QStringLiteral("modelo"), QStringLiteral("Ka")));
         ds->open();
         QVERIFY_THROWS_EXCEPTION(Exception, ds->locate(QStringLiteral("nada"), QStringLiteral("Ka")));
+    }
+
+    // Rows enough that open() reads only the first of them.
+    void makeBig(int rows)
+    {
+        m_con->execute(QStringLiteral("create table big (i integer primary key, t varchar(9) COLLATE NOCASE)"));
+        m_con->execute(QStringLiteral("with recursive c(i) as (select 1 union all select i + 1 from c where i < %1) "
+                                      "insert into big select i, printf('t%05d', (i * 7919) % %1) from c")
+                           .arg(rows));
+    }
+
+    // The rest of the rows come from the event loop while the model stays sound; the order the
+    // statement was asked for needs no sort afterwards.
+    void rowsArriveWhileTheModelIsShown()
+    {
+        makeBig(20000);
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select i, t from big"), &owner);
+        QAbstractItemModelTester tester(ds, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy finished(ds, &ClientDataSet::fetchFinished);
+        QSignalSpy inserted(ds, &QAbstractItemModel::rowsInserted);
+        ds->setOpenOrder(QStringLiteral("t"), true);
+        ds->open();
+        QVERIFY(ds->rowCount() > 0);
+        QVERIFY(ds->rowCount() < 20000);
+        QVERIFY(ds->canFetchMore());
+        QCOMPARE(ds->fieldText(QStringLiteral("t")), QStringLiteral("t19999"));
+        QVERIFY(finished.wait(5000));
+        QVERIFY(!inserted.isEmpty());
+        QCOMPARE(ds->rowCount(), 20000);
+        QVERIFY(!ds->canFetchMore());
+        for (int r = 1; r < 20000; ++r)
+            if (ds->value(r - 1, 1).toString() <= ds->value(r, 1).toString())
+                QFAIL(qPrintable(QStringLiteral("row %1 out of order").arg(r)));
+        QSignalSpy layout(ds, &QAbstractItemModel::layoutChanged);
+        ds->addIndex(QStringLiteral("d"), QStringLiteral("t"), true);
+        ds->setIndexName(QStringLiteral("d"));
+        QCOMPARE(layout.count(), 0);
+        ds->setIndexFieldNames(QStringLiteral("i"));
+        QCOMPARE(layout.count(), 1);
+        QCOMPARE(ds->value(0, 0).toInt(), 1);
+    }
+
+    // What needs the whole result reads the rest at once, with no event loop.
+    void wholeResultWithoutWaiting_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("count") << "count" << "20000";
+        QTest::newRow("last") << "last" << "20000";
+        QTest::newRow("value of the last row") << "value" << "20000";
+        QTest::newRow("record number") << "recno" << "20000";
+        QTest::newRow("locate") << "locate" << "19990";
+        QTest::newRow("walk to the end") << "walk" << "20000";
+        QTest::newRow("sort") << "sort" << "20000";
+    }
+
+    void wholeResultWithoutWaiting()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, expected);
+        makeBig(20000);
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select i, t from big"), &owner);
+        ds->setOpenOrder(QStringLiteral("i"), false);
+        ds->open();
+        QVERIFY(ds->fetching());
+        QString got;
+        if (what == QLatin1String("count")) {
+            got = QString::number(ds->recordCount());
+        } else if (what == QLatin1String("last")) {
+            ds->last();
+            QVERIFY(ds->eof());
+            got = ds->fieldText(QStringLiteral("i"));
+        } else if (what == QLatin1String("value")) {
+            got = ds->value(19999, 0).toString();
+        } else if (what == QLatin1String("recno")) {
+            ds->setRecNo(20000);
+            got = QString::number(ds->recNo());
+        } else if (what == QLatin1String("locate")) {
+            QVERIFY(ds->locate(QStringLiteral("i"), 19990));
+            got = QString::number(ds->recNo());
+        } else if (what == QLatin1String("walk")) {
+            int n = 0;
+            for (ds->first(); !ds->eof(); ds->next())
+                ++n;
+            got = QString::number(n);
+        } else {
+            ds->setIndexFieldNames(QStringLiteral("i"));  // the order it has: nothing to read
+            QVERIFY(ds->fetching());
+            ds->addIndex(QStringLiteral("d"), QStringLiteral("i"), true);
+            ds->setIndexName(QStringLiteral("d"));
+            got = ds->value(0, 0).toString();
+        }
+        QCOMPARE(got, expected);
+        if (what != QLatin1String("recno") && what != QLatin1String("value"))
+            QVERIFY(!ds->fetching());
+    }
+
+    // The statement's order is the one a sort here gives; a field the query lacks asks nothing.
+    void statementOrderIsTheSortOrder_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<bool>("descending");
+        QTest::newRow("text, accents and case") << "marca;modelo" << false;
+        QTest::newRow("text descending") << "modelo" << true;
+        QTest::newRow("integer with NULL") << "id" << false;
+        QTest::newRow("real with NULL descending") << "preco" << true;
+        QTest::newRow("field not in the query") << "nada" << false;
+    }
+
+    void statementOrderIsTheSortOrder()
+    {
+        QFETCH(QString, fields);
+        QFETCH(bool, descending);
+        QObject owner;
+        ClientDataSet *sorted = makeDataSet(QStringLiteral("select id, marca, modelo, preco from v"), &owner);
+        sorted->open();
+        if (fields != QLatin1String("nada")) {
+            sorted->addIndex(QStringLiteral("x"), fields, descending);
+            sorted->setIndexName(QStringLiteral("x"));
+        }
+        ClientDataSet *asked = makeDataSet(QStringLiteral("select id, marca, modelo, preco from v -- ;"), &owner);
+        asked->setOpenOrder(fields, descending);
+        asked->open();
+        QCOMPARE(modelos(*asked), modelos(*sorted));
+    }
+
+    // A reading that fails half way leaves no part of the result passing for the whole.
+    void failureWhileReadingCloses()
+    {
+        makeBig(20000);
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select i, t from big"), &owner);
+        ds->open();
+        QVERIFY(ds->fetching());
+        QSignalSpy reset(ds, &QAbstractItemModel::modelReset);
+        sqlite3_interrupt(jet::handleOf(m_con->database()));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->last());
+        QVERIFY(!ds->active());
+        QVERIFY(!ds->fetching());
+        QCOMPARE(ds->rowCount(), 0);
+        QCOMPARE(reset.count(), 1);
+        ds->open();
+        QCOMPARE(ds->recordCount(), 20000);
+    }
+
+    // A write or a closing connection ends a reading under way: sqlite would refuse to drop a
+    // table while a statement steps, and rows would be lost with the handle.
+    void writesEndTheReading()
+    {
+        makeBig(20000);
+        m_con->execute(QStringLiteral("create table scratch (x)"));
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select i, t from big"), &owner);
+        ds->open();
+        QVERIFY(ds->fetching());
+        m_con->execute(QStringLiteral("drop table scratch"));
+        QVERIFY(!ds->fetching());
+        QCOMPARE(ds->rowCount(), 20000);
+
+        ds->close();
+        ds->open();
+        QVERIFY(ds->fetching());
+        m_con->beginTrans();
+        QVERIFY(!ds->fetching());
+        m_con->rollbackTrans();
+
+        ds->close();
+        ds->open();
+        m_con->close();
+        QCOMPARE(ds->rowCount(), 20000);
+        QCOMPARE(ds->value(19999, 0).toInt(), 20000);
     }
 
     void model()

@@ -96,7 +96,7 @@ QString windowName(xcb_connection_t *x, xcb_window_t window)
     xcb_intern_atom_reply_t *atom =
         xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(netName.size()), netName.constData()), nullptr);
     QString name;
-    for (xcb_atom_t property : {xcb_atom_t(atom ? atom->atom : XCB_ATOM_NONE), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+    for (xcb_atom_t property : {atom ? xcb_atom_t(atom->atom) : xcb_atom_t(XCB_ATOM_NONE), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
         if (property == XCB_ATOM_NONE || !name.isEmpty())
             continue;
         xcb_get_property_reply_t *reply = xcb_get_property_reply(

@@ -266,7 +266,8 @@ void BM_ListWindowFirstRows(benchmark::State &state)
     auto main = std::make_unique<TFormMainCatalogo>();
     main->resize(1100, 800);
     main->show();
-    QTest::qWaitForWindowExposed(main.get());
+    if (!QTest::qWaitForWindowExposed(main.get()))
+        qWarning("the main window was not exposed");
     TFormBase *form = nullptr;
     if (list.kind == MaintenanceList::Applications) {
         OpenApplicationList();

@@ -4,14 +4,12 @@
 
 // QSaveFile::commit() writes out what is still buffered without telling when that fails (a
 // small file on a full disk lies wholly in the buffer, and commit installs it empty). The
-// buffer is flushed and checked first; on failure the old file stays and nothing is left.
+// buffer is flushed and checked first; on failure the old file stays, and the uncommitted
+// temporary file goes with the QSaveFile. It is not cancelled here: that would replace the
+// disk's reason in errorString(), which callers report.
 inline bool commitWhole(QSaveFile &file)
 {
-    if (!file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        file.setErrorString(reason);
+    if (!file.flush())
         return false;
-    }
     return file.commit();
 }

@@ -135,9 +135,9 @@ void TestMargins::leavingAFieldApplies_data()
     QTest::newRow("margin by Enter") << "edtMarginTop" << PrintSettings::floatToText(0.75) << int(Qt::Key_Return) << "top" << 0.75;
     // Back from the first field the focus comes round to Cancel: the value holds all the same.
     QTest::newRow("first margin by Shift+Enter") << "edtMarginTop" << PrintSettings::floatToText(0.75)
-                                                 << int(Qt::Key_Return | Qt::ShiftModifier) << "top" << 0.75;
+                                                 << (Qt::Key_Return | Qt::ShiftModifier).toCombined() << "top" << 0.75;
     QTest::newRow("margin by the keypad's Enter") << "edtMarginRight" << PrintSettings::floatToText(1.5)
-                                                  << int(Qt::Key_Enter | Qt::KeypadModifier) << "right" << 1.5;
+                                                  << (Qt::Key_Enter | Qt::KeypadModifier).toCombined() << "right" << 1.5;
     QTest::newRow("margin not a number") << "edtMarginTop" << "abc" << int(Qt::Key_Tab) << "top" << 0.25;
     QTest::newRow("columns") << "edtColumns" << "4" << int(Qt::Key_Tab) << "columns" << 4.0;
     QTest::newRow("columns not a number") << "edtColumns" << "x" << int(Qt::Key_Return) << "columns" << 1.0;

@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
 
 #include "core/Audit.h"
+#include "core/ConversionSearch.h"
 #include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
 
@@ -476,6 +479,49 @@ private Q_SLOTS:
         // The schema upgrade runs on a catalogue that holds the record.
         m_dm->UpgradeSchema();
         QCOMPARE(scalar(*m_dm, QStringLiteral("select pendente from quilvesta_scripts_aplicados")), QStringLiteral("0"));
+    }
+
+    // A conversion search after a script that changed the catalogue's indexes plans by what the
+    // catalogue now has: a plan through the dropped index table would fail, one through a
+    // half-kept index would miss the rows changed after.
+    void searchFollowsAScriptsSchema_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("entryLine");
+        QTest::newRow("index table dropped") << QStringLiteral("drop table conv_fts") << QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00");
+        QTest::newRow("trigger dropped, script not recorded") << QStringLiteral("  DROP TRIGGER conv_fts_au") << QString();
+    }
+
+    void searchFollowsAScriptsSchema()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, entryLine);
+        startCatalogue(false);
+        const auto search = [this](QString *statement) {
+            std::unique_ptr<ClientDataSet> ds(m_dm->NewDataSet());
+            ConversionSearch::prepare(ds.get(), QStringLiteral("KS "), 0);
+            *statement = ds->commandText();
+            try {
+                ds->open();
+            } catch (const Exception &e) {
+                return QStringList{QStringLiteral("<failed> ") + e.message()};
+            }
+            QStringList numbers;
+            for (ds->first(); !ds->eof(); ds->next())
+                numbers << ds->fieldText(QStringLiteral("num_oem"));
+            numbers.sort();
+            return numbers;
+        };
+        QString statement;
+        const QStringList before = search(&statement);
+        QVERIFY(!before.isEmpty());
+        QVERIFY(statement.contains(QLatin1String("conv_fts")));
+
+        TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
+        QVERIFY(update.ReplayScript(QStringLiteral("s.txt"), {line}, entryLine));
+        QVERIFY2(update.outcome().errors.isEmpty(), qPrintable(update.outcome().errors.join(QLatin1Char('\n'))));
+        QCOMPARE(search(&statement), before);
+        QVERIFY2(!statement.contains(QLatin1String("conv_fts")), qPrintable(statement));
     }
 
     // A maintenance day's audit file, published as an update script and applied on an

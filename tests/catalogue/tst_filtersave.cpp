@@ -19,6 +19,7 @@
 #include "core/FilterStore.h"
 
 #include "catalogue/AppContext.h"
+#include "catalogue/FilterTypes.h"
 #include "catalogue/MainVariables.h"
 #include "catalogue/UnitAplicacoes1.h"
 #include "catalogue/UnitConversoes1.h"
@@ -457,10 +458,11 @@ private Q_SLOTS:
         QCOMPARE(byName<QLineEdit>(editor, "edtCodigo")->text(), QString());
         QCOMPARE(byName<QComboBox>(editor, "edtAplic1")->currentIndex(), 0);
         QCOMPARE(byName<QLineEdit>(editor, "edtEstilo")->text(), QStringLiteral("01"));
-        // Both valve groups start the next filter on "Sim".
+        // Both valve groups start the next filter on "Sim" (without an accelerator: the two
+        // groups share their answers).
         for (const char *yes : {"edtValvAntiRetorno0", "edtValvAlivio0"}) {
             QVERIFY(byName<QRadioButton>(editor, yes)->isChecked());
-            QCOMPARE(byName<QRadioButton>(editor, yes)->text(), CONST_SIM);
+            QCOMPARE(byName<QRadioButton>(editor, yes)->text(), RemoveAmpersands(CONST_SIM));
         }
         QTest::keyClicks(byName<QLineEdit>(editor, "edtCodigo"), "NW-2");
         byName<QLineEdit>(editor, "edtPreco")->setText("11");

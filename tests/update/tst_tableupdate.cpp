@@ -505,10 +505,11 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         startCatalogue(false);
         const QString entryLine = QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00");
-        const QString big = QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco) with recursive n(i) as (select 1 union all "
-                                           "select i + 1 from n where i < 3000) select 'Grande', 'G' || i, 'K1', printf('%0400d', i) from n");
-        QStringList lines{QStringLiteral("update conv set preco = 'novo' where rowid = 1"),
-                          QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')")};
+        const QString big = QStringLiteral(
+            "insert into conv (oem, num_oem, num_kvo, preco) with recursive n(i) as (select 1 union all "
+            "select i + 1 from n where i < 3000) select 'Grande', 'G' || i, 'K1', printf('%0400d', i) from n");
+        QStringList lines {QStringLiteral("update conv set preco = 'novo' where rowid = 1"),
+                           QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')")};
         if (fault == QLatin1String("trigger"))
             lines << QStringLiteral("create trigger desfaz before insert on conv when new.oem = 'Desfaz' begin "
                                     "select raise(rollback, 'desfeito'); end")
@@ -517,7 +518,8 @@ private Q_SLOTS:
             lines << big;
         lines << QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D2', 'K1')");
         const QStringList before = dump(*m_dm);
-        const QString record = QStringLiteral("select count(*) from sqlite_master where name = 'quilvesta_scripts_aplicados'");
+        const QString record =
+            QStringLiteral("select count(*) from sqlite_master where name = 'quilvesta_scripts_aplicados'");
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (fault != QLatin1String("trigger")) {
@@ -527,14 +529,16 @@ private Q_SLOTS:
                     QSqlQuery(m_dm->GetConnection()->database()).exec(QStringLiteral("pragma cache_size = 2"));
                 // Room for the record's table and the small statements, not for the big one.
                 const qint64 room = 16 * scalar(*m_dm, QStringLiteral("pragma page_size")).toLongLong();
-                limit = std::make_unique<FileSizeLimit>(QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size() + room);
+                limit = std::make_unique<FileSizeLimit>(
+                    QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size() + room);
             }
             TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
             QVERIFY(!update.ReplayScript(QStringLiteral("s.txt"), lines, entryLine));
             const QString errors = update.outcome().errors.join(QLatin1Char('\n'));
             QVERIFY2(errors.startsWith(QLatin1String("s.txt: ")), qPrintable(errors));
             if (fault != QLatin1String("full commit"))
-                QVERIFY2(errors.contains(QStringLiteral("a transação foi desfeita pelo banco de dados")), qPrintable(errors));
+                QVERIFY2(errors.contains(QStringLiteral("a transação foi desfeita pelo banco de dados")),
+                         qPrintable(errors));
             QVERIFY(!m_dm->GetConnection()->inTransaction());
         }
         QCOMPARE(dump(*m_dm), before);
@@ -546,11 +550,15 @@ private Q_SLOTS:
         if (fault == QLatin1String("trigger"))
             return;
         TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
-        QVERIFY2(update.ReplayScript(QStringLiteral("s.txt"), lines, entryLine), qPrintable(update.outcome().errors.join(QLatin1Char('\n'))));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(oem) from (select distinct oem from conv where oem in ('Antes', 'Grande', 'Depois') order by oem)")),
+        QVERIFY2(update.ReplayScript(QStringLiteral("s.txt"), lines, entryLine),
+                 qPrintable(update.outcome().errors.join(QLatin1Char('\n'))));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(oem) from (select distinct oem from conv where oem "
+                                              "in ('Antes', 'Grande', 'Depois') order by oem)")),
                  QStringLiteral("Antes,Depois,Grande"));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Grande'")), QStringLiteral("3000"));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha) from quilvesta_scripts_aplicados")), entryLine);
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Grande'")),
+                 QStringLiteral("3000"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha) from quilvesta_scripts_aplicados")),
+                 entryLine);
     }
 
     // A conversion search after a script that changed the catalogue's indexes plans by what the
@@ -560,8 +568,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("entryLine");
-        QTest::newRow("index table dropped") << QStringLiteral("drop table conv_fts") << QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00");
-        QTest::newRow("trigger dropped, script not recorded") << QStringLiteral("  DROP TRIGGER conv_fts_au") << QString();
+        QTest::newRow("index table dropped")
+            << QStringLiteral("drop table conv_fts") << QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00");
+        QTest::newRow("trigger dropped, script not recorded")
+            << QStringLiteral("  DROP TRIGGER conv_fts_au") << QString();
     }
 
     void searchFollowsAScriptsSchema()
@@ -576,7 +586,7 @@ private Q_SLOTS:
             try {
                 ds->open();
             } catch (const Exception &e) {
-                return QStringList{QStringLiteral("<failed> ") + e.message()};
+                return QStringList {QStringLiteral("<failed> ") + e.message()};
             }
             QStringList numbers;
             for (ds->first(); !ds->eof(); ds->next())

@@ -261,15 +261,31 @@ ClientDataSet *TDMM::NewDataSet(QObject *owner)
 
 int TDMM::ExecSQL(const QString &statement)
 {
+    return runStatement(statement, nullptr);
+}
+
+void TDMM::ExecScriptStatement(const QString &statement, const QStringList &privateTables)
+{
+    runStatement(statement, &privateTables);
+}
+
+int TDMM::runStatement(const QString &statement, const QStringList *scriptTables)
+{
     // Alone, a statement runs in a transaction of its own, so that its audit line is
     // written with it.
     TransactionGuard transaction(this);
     Connection *con = GetConnection();
-    // Checked before it runs, so a statement the file cannot hold changes nothing.
-    m_audit.checkStatement(statement);
-    const int rows = con->execute(statement);
-    // Held until commit: a rolled-back statement never reaches the audit file.
-    m_audit.record(statement);
+    int rows = 0;
+    if (scriptTables) {
+        // A script's lines come from a maintenance station's audit file: not audited again.
+        con->executeScriptStatement(statement, *scriptTables);
+    } else {
+        // Checked before it runs, so a statement the file cannot hold changes nothing.
+        m_audit.checkStatement(statement);
+        rows = con->execute(statement);
+        // Held until commit: a rolled-back statement never reaches the audit file.
+        m_audit.record(statement);
+    }
     if (changesSchema(statement))
         ConversionSearch::forget(con);
     transaction.commit();

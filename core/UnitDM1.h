@@ -69,6 +69,9 @@ public:
     // Statements and transactions; in maintenance mode each executed statement is audited.
     // Returns the rows the statement inserted, changed or deleted.
     int ExecSQL(const QString &statement);
+    // One line of an update script, the way ExecSQL runs a statement but without the audit:
+    // only statements on the catalogue's own tables run, and none on privateTables.
+    void ExecScriptStatement(const QString &statement, const QStringList &privateTables);
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -144,6 +147,8 @@ public:
     static QString ProgramBaseName();
 
 private:
+    // The path of ExecSQL and ExecScriptStatement; scriptTables is null for an audited statement.
+    int runStatement(const QString &statement, const QStringList *scriptTables);
     void readConfiguration(const QString &file);
     void showStartError(const QString &message);
 

@@ -7,6 +7,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <optional>
+
 #include <unistd.h>
 
 #include "platform/common/Exception.h"
@@ -29,7 +32,7 @@ UpdateTarget UpdateTarget::fromDMM(TDMM &dm)
     t.appPath = dm.AppPath();
     t.cdrom = dm.CDROM();
     t.localListPath = LocalUpdateListPath(dm.AppPath(), dm.PathMDB(), dm.CDROM());
-    t.connection = dm.GetConnection();
+    t.dataModule = &dm;
     return t;
 }
 
@@ -61,6 +64,19 @@ QString listWriteError(const QString &path, const QString &why)
     return QStringLiteral("Não foi possível gravar a lista local de atualizações \"%1\": %2").arg(path, why);
 }
 
+// A script's lines: blank ones are skipped, "DEL:" and "UPD:" ones name pictures, and every
+// other one is a statement.
+bool isPictureLine(const QString &line)
+{
+    const QString prefix = line.left(4);
+    return prefix == QLatin1String("DEL:") || prefix == QLatin1String("UPD:");
+}
+
+bool isStatementLine(const QString &line)
+{
+    return !TrimControl(line).isEmpty() && !isPictureLine(line);
+}
+
 // Flushed to the disk, so a failure shows here and a kill afterwards keeps the bytes.
 bool flushToDisk(QFileDevice &f)
 {
@@ -79,15 +95,15 @@ void TableAndPictureUpdate::pictureFailed(const QString &file, const QString &wh
 
 bool TableAndPictureUpdate::canRecord() const
 {
-    return m_target.connection && !m_target.readOnly;
+    return m_target.dataModule && !m_target.readOnly;
 }
 
 void TableAndPictureUpdate::loadRecord()
 {
     m_record.clear();
-    Connection *con = m_target.connection;
-    if (!con)
+    if (!m_target.dataModule)
         return;
+    Connection *con = m_target.dataModule->GetConnection();
     if (!con->connected())
         con->setConnected(true);
     QSqlQuery q(con->database());
@@ -229,7 +245,7 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
     }
 }
 
-// One "DEL:" or "UPD:" line; false when its picture was not fetched or deleted.
+// One "DEL:" or "UPD:" line (isPictureLine); false when its picture was not fetched or deleted.
 bool TableAndPictureUpdate::pictureLine(const QString &line)
 {
     if (m_target.cdrom)
@@ -255,55 +271,54 @@ bool TableAndPictureUpdate::pictureLine(const QString &line)
 
 bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList &lines, const QString &entryLine)
 {
-    Connection *con = m_target.connection;
+    TDMM *dm = m_target.dataModule;
     auto abandon = [&](const QString &why) {
-        if (con && con->inTransaction())
-            con->rollbackTrans();
         addError(QStringLiteral("%1: %2").arg(name, why));
         return false;
     };
     const bool record = !entryLine.isEmpty() && canRecord();
     // Statements applied and recorded already: only the pictures are tried again.
     const bool picturesOnly = record && m_record.value(entryLine, false);
+    const bool statements = dm && !m_target.readOnly && !picturesOnly;
     bool picturesFailed = false;
     try {
-        if (record) {
-            // Made first, so the script finds the table there and its statements on it refused.
+        // The script's one transaction, begun before its first line when it has statements to
+        // run or is recorded; rolled back when the script is abandoned.
+        std::optional<TransactionGuard> transaction;
+        if (record || (statements && std::any_of(lines.cbegin(), lines.cend(), isStatementLine))) {
+            Connection *con = dm->GetConnection();
             if (!con->connected())
                 con->setConnected(true);
-            con->beginTrans();
-            con->execute(QStringLiteral("create table if not exists %1 (linha text collate binary primary key not null, "
-                                        "pendente integer not null default 0)")
-                             .arg(AppliedScriptsTable));
+            transaction.emplace(dm);
+        }
+        if (record) {
+            // Made first, so the script finds the table there and its statements on it refused.
+            dm->GetConnection()->execute(QStringLiteral("create table if not exists %1 (linha text collate binary "
+                                                        "primary key not null, pendente integer not null default 0)")
+                                             .arg(AppliedScriptsTable));
         }
         for (const QString &line : lines) {
-            if (TrimControl(line).isEmpty())
-                continue;
-            const QString prefix = line.left(4);
-            if (prefix == QLatin1String("DEL:") || prefix == QLatin1String("UPD:")) {
-                if (!pictureLine(line))
+            if (!isStatementLine(line)) {
+                if (isPictureLine(line) && !pictureLine(line))
                     picturesFailed = true;
                 continue;
             }
-            if (m_target.readOnly || !con || picturesOnly)
+            if (!statements)
                 continue;
-            if (!con->connected())
-                con->setConnected(true);
-            con->beginTrans();
             try {
                 // The day file's outbox is the maintenance station's own, as the applied record is ours.
-                con->executeScriptStatement(line, {AppliedScriptsTable, QString::fromLatin1(AuditTrail::OutboxTable)});
+                dm->ExecScriptStatement(line, {AppliedScriptsTable, QString::fromLatin1(AuditTrail::OutboxTable)});
             } catch (const Exception &e) {
                 // SQLite undoes the failed statement alone; the rest of the script stands.
                 m_outcome.failedStatements << line;
                 addError(QStringLiteral("%1: %2").arg(name, e.message().section(QLatin1Char('\n'), 0, 0)) + QStringLiteral(": ") + line);
-                if (!con->inTransaction())
+                if (!dm->GetConnection()->inTransaction())
                     return abandon(QStringLiteral("a transação foi desfeita pelo banco de dados; o script não foi aplicado."));
             }
         }
         if (record) {
             // In the script's own transaction: committed together or not at all.
-            QSqlQuery q(con->database());
+            QSqlQuery q(dm->GetConnection()->database());
             if (!q.prepare(QStringLiteral("insert or replace into %1 (linha, pendente) values (?, ?)").arg(AppliedScriptsTable)))
                 throw Exception(q.lastError().text());
             q.addBindValue(entryLine);
@@ -311,8 +326,8 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
             if (!q.exec())
                 throw Exception(QStringLiteral("Não foi possível registrar o script aplicado: %1").arg(q.lastError().text()));
         }
-        if (con && con->inTransaction())
-            con->commitTrans();
+        if (transaction)
+            transaction->commit();
         if (record)
             m_record.insert(entryLine, picturesFailed);
         if (picturesFailed)

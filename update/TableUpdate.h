@@ -13,7 +13,6 @@
 
 #include "update/UpdateList.h"
 
-class Connection;
 class TDMM;
 
 struct UpdateTarget {
@@ -21,7 +20,7 @@ struct UpdateTarget {
     QString localListPath;  // LocalUpdateListPath
     bool cdrom = false;
     bool readOnly = false;  // SQL lines are skipped
-    Connection *connection = nullptr;
+    TDMM *dataModule = nullptr;  // the catalogue's; without one, SQL lines are skipped
 
     QString pictureFolder() const;
     static UpdateTarget fromDMM(TDMM &dm);

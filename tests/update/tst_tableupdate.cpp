@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
 
 #include "core/Audit.h"
+#include "core/ConversionSearch.h"
 #include "core/StatementBuilder.h"
 #include "core/UnitDM1.h"
 
@@ -368,6 +371,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("killed after the commit, list not written") << QStringLiteral("kill");
+        QTest::newRow("killed just before the commit") << QStringLiteral("kill before commit");
         QTest::newRow("local list on a full disk") << QStringLiteral("full list disk");
         QTest::newRow("every write fails") << QStringLiteral("file size limit");
     }
@@ -386,10 +390,15 @@ private Q_SLOTS:
         UpdateTarget target = UpdateTarget::fromDMM(*m_dm);
         const QString listPath = target.localListPath;
 
-        if (fault == QLatin1String("kill")) {
+        if (fault.startsWith(QLatin1String("kill"))) {
             // A child applies the script and is killed before its list could be written.
             const pid_t child = fork();
             if (child == 0) {
+                if (fault == QLatin1String("kill before commit"))
+                    AuditTrail::StepHook = [](const char *step) {
+                        if (qstrcmp(step, "staged") == 0)
+                            raise(SIGKILL);
+                    };
                 TDMM dm(m_folder->path());
                 UpdateTarget t = UpdateTarget::fromDMM(dm);
                 t.localListPath = m_folder->file(QStringLiteral("missing/update.txt"));
@@ -406,6 +415,8 @@ private Q_SLOTS:
             QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
             QVERIFY(!QFileInfo::exists(listPath));
             m_dm->Reconnect();
+            if (fault == QLatin1String("kill before commit"))
+                QCOMPARE(scalar(*m_dm, once), QStringLiteral("0 ") + before);
         } else if (fault == QLatin1String("full list disk")) {
             Tmpfs disk(m_temp.filePath(QStringLiteral("full")));
             if (!disk.mounted)
@@ -476,6 +487,123 @@ private Q_SLOTS:
         // The schema upgrade runs on a catalogue that holds the record.
         m_dm->UpgradeSchema();
         QCOMPARE(scalar(*m_dm, QStringLiteral("select pendente from quilvesta_scripts_aplicados")), QStringLiteral("0"));
+    }
+
+    // A script whose transaction the catalogue ends, or whose commit it refuses, is undone whole
+    // and not recorded; the data module has no transaction left open, and a later run applies
+    // the script once.
+    void scriptTheCatalogueUndoes_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("rolled back by a trigger") << QStringLiteral("trigger");
+        QTest::newRow("catalogue full during a statement") << QStringLiteral("full statement");
+        QTest::newRow("catalogue full at the commit") << QStringLiteral("full commit");
+    }
+
+    void scriptTheCatalogueUndoes()
+    {
+        QFETCH(QString, fault);
+        startCatalogue(false);
+        const QString entryLine = QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00");
+        const QString big = QStringLiteral(
+            "insert into conv (oem, num_oem, num_kvo, preco) with recursive n(i) as (select 1 union all "
+            "select i + 1 from n where i < 3000) select 'Grande', 'G' || i, 'K1', printf('%0400d', i) from n");
+        QStringList lines {QStringLiteral("update conv set preco = 'novo' where rowid = 1"),
+                           QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')")};
+        if (fault == QLatin1String("trigger"))
+            lines << QStringLiteral("create trigger desfaz before insert on conv when new.oem = 'Desfaz' begin "
+                                    "select raise(rollback, 'desfeito'); end")
+                  << QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Desfaz', 'D1', 'K1')");
+        else
+            lines << big;
+        lines << QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D2', 'K1')");
+        const QStringList before = dump(*m_dm);
+        const QString record =
+            QStringLiteral("select count(*) from sqlite_master where name = 'quilvesta_scripts_aplicados'");
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (fault != QLatin1String("trigger")) {
+                // A small page cache writes the new rows out during the statement; sqlite's
+                // own keeps them for the commit.
+                if (fault == QLatin1String("full statement"))
+                    QSqlQuery(m_dm->GetConnection()->database()).exec(QStringLiteral("pragma cache_size = 2"));
+                // Room for the record's table and the small statements, not for the big one.
+                const qint64 room = 16 * scalar(*m_dm, QStringLiteral("pragma page_size")).toLongLong();
+                limit = std::make_unique<FileSizeLimit>(
+                    QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size() + room);
+            }
+            TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
+            QVERIFY(!update.ReplayScript(QStringLiteral("s.txt"), lines, entryLine));
+            const QString errors = update.outcome().errors.join(QLatin1Char('\n'));
+            QVERIFY2(errors.startsWith(QLatin1String("s.txt: ")), qPrintable(errors));
+            if (fault != QLatin1String("full commit"))
+                QVERIFY2(errors.contains(QStringLiteral("a transação foi desfeita pelo banco de dados")),
+                         qPrintable(errors));
+            QVERIFY(!m_dm->GetConnection()->inTransaction());
+        }
+        QCOMPARE(dump(*m_dm), before);
+        QCOMPARE(scalar(*m_dm, record), QStringLiteral("0"));
+        // The data module goes on as before.
+        QCOMPARE(m_dm->ExecSQL(QStringLiteral("update conv set preco = 'depois' where rowid = 2")), 1);
+        QVERIFY(!m_dm->GetConnection()->inTransaction());
+
+        if (fault == QLatin1String("trigger"))
+            return;
+        TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
+        QVERIFY2(update.ReplayScript(QStringLiteral("s.txt"), lines, entryLine),
+                 qPrintable(update.outcome().errors.join(QLatin1Char('\n'))));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(oem) from (select distinct oem from conv where oem "
+                                              "in ('Antes', 'Grande', 'Depois') order by oem)")),
+                 QStringLiteral("Antes,Depois,Grande"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Grande'")),
+                 QStringLiteral("3000"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha) from quilvesta_scripts_aplicados")),
+                 entryLine);
+    }
+
+    // A conversion search after a script that changed the catalogue's indexes plans by what the
+    // catalogue now has: a plan through the dropped index table would fail, one through a
+    // half-kept index would miss the rows changed after.
+    void searchFollowsAScriptsSchema_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("entryLine");
+        QTest::newRow("index table dropped")
+            << QStringLiteral("drop table conv_fts") << QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00");
+        QTest::newRow("trigger dropped, script not recorded")
+            << QStringLiteral("  DROP TRIGGER conv_fts_au") << QString();
+    }
+
+    void searchFollowsAScriptsSchema()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, entryLine);
+        startCatalogue(false);
+        const auto search = [this](QString *statement) {
+            std::unique_ptr<ClientDataSet> ds(m_dm->NewDataSet());
+            ConversionSearch::prepare(ds.get(), QStringLiteral("KS "), 0);
+            *statement = ds->commandText();
+            try {
+                ds->open();
+            } catch (const Exception &e) {
+                return QStringList {QStringLiteral("<failed> ") + e.message()};
+            }
+            QStringList numbers;
+            for (ds->first(); !ds->eof(); ds->next())
+                numbers << ds->fieldText(QStringLiteral("num_oem"));
+            numbers.sort();
+            return numbers;
+        };
+        QString statement;
+        const QStringList before = search(&statement);
+        QVERIFY(!before.isEmpty());
+        QVERIFY(statement.contains(QLatin1String("conv_fts")));
+
+        TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
+        QVERIFY(update.ReplayScript(QStringLiteral("s.txt"), {line}, entryLine));
+        QVERIFY2(update.outcome().errors.isEmpty(), qPrintable(update.outcome().errors.join(QLatin1Char('\n'))));
+        QCOMPARE(search(&statement), before);
+        QVERIFY2(!statement.contains(QLatin1String("conv_fts")), qPrintable(statement));
     }
 
     // A maintenance day's audit file, published as an update script and applied on an

@@ -313,7 +313,10 @@ private Q_SLOTS:
     void languageSwitch()
     {
         MainEnv env("<Relatorios>TRUE</Relatorios><FTPURL>ftp.x</FTPURL>");
-        env.start();
+        // An argument keeps the first start's preferences and update check away: the window
+        // may become active at any point of the switch.
+        const QStringList args{QStringLiteral("--sem-verificacao")};
+        env.start(args);
         TFormMainCatalogo *w = env.main.get();
         QCOMPARE(byName<QMenu>(w, "Relatrios1")->title(), QStringLiteral("&Relatórios"));
         QCOMPARE(FilterTypes[0].Caption, QStringLiteral("Separador de água"));
@@ -353,7 +356,7 @@ private Q_SLOTS:
 
         // Stored for the next start.
         env.stop();
-        env.start();
+        env.start(args);
         QCOMPARE(DMM->LanguageID(), 1);
         QVERIFY(byName<QAction>(env.main, "LinguagemEN")->isChecked());
     }

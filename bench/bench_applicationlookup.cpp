@@ -16,7 +16,7 @@
 #include "platform/db/Connection.h"
 
 #include "core/CatalogueQueries.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "tools/CatalogueSample.h"
 

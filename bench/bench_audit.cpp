@@ -16,7 +16,7 @@
 #include "platform/db/JetSemantics.h"
 
 #include "core/StatementBuilder.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "tools/CatalogueSample.h"
 

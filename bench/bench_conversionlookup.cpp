@@ -29,7 +29,7 @@
 #include "platform/db/Connection.h"
 
 #include "core/ConversionSearch.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "bench/EngineLimit.h"
 

@@ -34,12 +34,12 @@
 #include "core/CatalogueQueries.h"
 #include "core/FilterStore.h"
 #include "core/StatementBuilder.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 #include "core/WindowTools.h"
 
-#include "catalogue/UnitAplicacoesManutencao.h"
-#include "catalogue/UnitConversoesManutencao.h"
-#include "catalogue/UnitMain.h"
+#include "catalogue/ApplicationList.h"
+#include "catalogue/ConversionList.h"
+#include "catalogue/MainWindow.h"
 
 #include "tools/CatalogueSample.h"
 

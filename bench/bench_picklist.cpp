@@ -22,10 +22,10 @@
 
 #include "core/ConversionStore.h"
 #include "core/Messages.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "catalogue/MainVariables.h"
-#include "catalogue/UnitSelectFiltro.h"
+#include "catalogue/PickList.h"
 
 #include "bench/EngineLimit.h"
 

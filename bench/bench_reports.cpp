@@ -23,14 +23,14 @@
 #include "platform/report/Device.h"
 #include "platform/report/Report.h"
 
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "catalogue/FilterTypes.h"
 
-#include "reports/ReportAplicacao1.h"
+#include "reports/ApplicationReport.h"
 #include "reports/ReportQueries.h"
-#include "reports/ReportReferencia.h"
-#include "reports/rbPrepare55.h"
+#include "reports/CrossReferenceReport.h"
+#include "reports/PrintEntry.h"
 
 #include "bench/EngineLimit.h"
 

@@ -18,7 +18,7 @@
 
 #include "platform/db/Connection.h"
 
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "tools/CatalogueSample.h"
 

@@ -7,11 +7,11 @@
 #include "platform/widgets/MediaPlayer.h"
 
 #include "core/Messages.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "catalogue/Application.h"
-#include "catalogue/UnitMain.h"
-#include "catalogue/UnitSplash.h"
+#include "catalogue/MainWindow.h"
+#include "catalogue/Splash.h"
 
 int main(int argc, char **argv)
 {

@@ -9,7 +9,7 @@
 #include "core/FilterPositions.h"
 #include "core/FilterStore.h"
 #include "core/StatementBuilder.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 #include "core/Utils.h"
 
 namespace ApplicationStore {

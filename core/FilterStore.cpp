@@ -11,7 +11,7 @@
 #include "core/FilterPositions.h"
 #include "core/MediaFiles.h"
 #include "core/StatementBuilder.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 #include "core/Utils.h"
 
 namespace FilterStore {

@@ -25,7 +25,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/FormPlacement.h"
 
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 #include "core/Audit.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"

@@ -11,7 +11,7 @@
 #include "platform/storage/SettingsFileLock.h"
 #include "platform/storage/XmlFileStorage.h"
 
-#include "core/Bcrypt.h"
+#include "core/CredentialCipher.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "core/Audit.h"
 #include "core/MediaFiles.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 #include "core/Utils.h"
 
 QString UpdateTarget::pictureFolder() const

@@ -10,7 +10,7 @@
 #include "platform/os/Os.h"
 
 #include "core/StatementBuilder.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 #include "core/Utils.h"
 
 QList<Tarquivo> UpdateList;

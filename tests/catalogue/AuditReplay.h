@@ -9,7 +9,7 @@
 
 #include "platform/db/Connection.h"
 
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "tests/catalogue/WindowTestEnv.h"
 #include "update/TableUpdate.h"

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/UnitRegistryOrXML.h"
+#include "core/LanguageSetting.h"
 
 #include "tests/catalogue/WindowTestEnv.h"
 

@@ -7,7 +7,7 @@
 #include "core/ApplicationStore.h"
 #include "core/ConversionStore.h"
 #include "core/FilterStore.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "tests/catalogue/FilterFixture.h"
 #include "tests/catalogue/TestSupport.h"

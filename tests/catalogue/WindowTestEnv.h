@@ -19,9 +19,9 @@
 #include "platform/os/Os.h"
 #include "platform/skins/SkinManager.h"
 
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
-#include "catalogue/UnitMain.h"
+#include "catalogue/MainWindow.h"
 
 #include "tests/catalogue/TestSupport.h"
 #include "tests/data/Fixture.h"

@@ -16,9 +16,9 @@
 #include "core/FilterStore.h"
 
 #include "catalogue/MainVariables.h"
-#include "catalogue/UnitAplicacoes1.h"
-#include "catalogue/UnitAplicacoesManutencao.h"
-#include "catalogue/UnitFiltros.h"
+#include "catalogue/ApplicationEditor.h"
+#include "catalogue/ApplicationList.h"
+#include "catalogue/FilterEditor.h"
 
 #include "tests/catalogue/AuditReplay.h"
 #include "tests/catalogue/MainFixture.h"

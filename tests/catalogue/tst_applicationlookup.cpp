@@ -12,9 +12,9 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/XmlFileStorage.h"
 
-#include "catalogue/UnitConsultaAplicacao.h"
-#include "catalogue/UnitConsultaAplicacao1.h"
-#include "catalogue/UnitConsultaConversao4.h"
+#include "catalogue/ApplicationLookup.h"
+#include "catalogue/ApplicationLookupResults.h"
+#include "catalogue/VehicleSheet.h"
 
 #include "tests/catalogue/LookupFixture.h"
 

@@ -15,7 +15,7 @@
 #include "platform/db/Connection.h"
 
 #include "core/Audit.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "tests/catalogue/AuditReplay.h"
 #include "tests/catalogue/SaveFixture.h"

@@ -19,10 +19,10 @@
 #include "core/Messages.h"
 
 #include "catalogue/MainVariables.h"
-#include "catalogue/UnitConsultaConversao2.h"
-#include "catalogue/UnitConversoes1.h"
-#include "catalogue/UnitConversoesManutencao.h"
-#include "catalogue/UnitSelectFiltro.h"
+#include "catalogue/FilterDataSheet.h"
+#include "catalogue/ConversionEditor.h"
+#include "catalogue/ConversionList.h"
+#include "catalogue/PickList.h"
 
 #include "tests/catalogue/MainFixture.h"
 

@@ -14,9 +14,9 @@
 
 #include "core/ConversionSearch.h"
 
-#include "catalogue/UnitConsultaConversao.h"
-#include "catalogue/UnitConsultaConversao2.h"
-#include "catalogue/UnitConsultaConversao4.h"
+#include "catalogue/ConversionLookup.h"
+#include "catalogue/FilterDataSheet.h"
+#include "catalogue/VehicleSheet.h"
 
 #include "tests/catalogue/ConversionFixture.h"
 

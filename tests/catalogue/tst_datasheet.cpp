@@ -15,9 +15,9 @@
 #include "platform/widgets/MediaPlayer.h"
 #include "platform/widgets/MultiImage.h"
 
-#include "catalogue/UnitConsultaConversao2.h"
-#include "catalogue/UnitConsultaConversao3.h"
-#include "catalogue/UnitConsultaConversao4.h"
+#include "catalogue/FilterDataSheet.h"
+#include "catalogue/FilterUsage.h"
+#include "catalogue/VehicleSheet.h"
 
 #include "tests/catalogue/ConversionFixture.h"
 

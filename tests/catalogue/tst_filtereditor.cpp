@@ -12,8 +12,8 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/widgets/MultiImage.h"
 
-#include "catalogue/UnitFiltros.h"
-#include "catalogue/UnitFiltrosImagens.h"
+#include "catalogue/FilterEditor.h"
+#include "catalogue/PictureViewer.h"
 
 #include "tests/catalogue/FilterFixture.h"
 

@@ -20,9 +20,9 @@
 
 #include "catalogue/AppContext.h"
 #include "catalogue/MainVariables.h"
-#include "catalogue/UnitAplicacoes1.h"
-#include "catalogue/UnitConversoes1.h"
-#include "catalogue/UnitFiltros.h"
+#include "catalogue/ApplicationEditor.h"
+#include "catalogue/ConversionEditor.h"
+#include "catalogue/FilterEditor.h"
 
 #include "tests/catalogue/AuditReplay.h"
 #include "tests/catalogue/FilterFixture.h"

@@ -18,10 +18,10 @@
 #include "catalogue/AppContext.h"
 #include "catalogue/MainVariables.h"
 
-#include "catalogue/UnitAplicacoesManutencao.h"
-#include "catalogue/UnitConversoesManutencao.h"
-#include "catalogue/UnitFiltros.h"
-#include "catalogue/UnitFiltrosManutencao.h"
+#include "catalogue/ApplicationList.h"
+#include "catalogue/ConversionList.h"
+#include "catalogue/FilterEditor.h"
+#include "catalogue/FilterList.h"
 
 #include "tests/catalogue/MainFixture.h"
 

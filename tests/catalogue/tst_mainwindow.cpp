@@ -27,12 +27,12 @@
 #include "core/Messages.h"
 
 #include "catalogue/FilterTypes.h"
-#include "catalogue/UnitConsultaConversao3.h"
-#include "catalogue/UnitExitApp.h"
-#include "catalogue/UnitFiltros.h"
-#include "catalogue/UnitFiltrosImagens.h"
-#include "catalogue/UnitImagens.h"
-#include "catalogue/UnitPreferencias.h"
+#include "catalogue/FilterUsage.h"
+#include "catalogue/QuestionBox.h"
+#include "catalogue/FilterEditor.h"
+#include "catalogue/PictureViewer.h"
+#include "catalogue/PictureListEditor.h"
+#include "catalogue/Preferences.h"
 
 #include "tests/catalogue/MainFixture.h"
 #include "tests/common/FullDisk.h"

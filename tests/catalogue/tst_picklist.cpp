@@ -16,10 +16,10 @@
 #include "core/ConversionStore.h"
 #include "core/Messages.h"
 
-#include "catalogue/CntrPanl.h"
+#include "catalogue/CenterPanel.h"
 #include "catalogue/FilterTypes.h"
 #include "catalogue/MainVariables.h"
-#include "catalogue/UnitSelectFiltro.h"
+#include "catalogue/PickList.h"
 
 #include "tests/catalogue/MainFixture.h"
 

@@ -10,8 +10,8 @@
 
 #include "platform/widgets/MultiImage.h"
 
-#include "catalogue/UnitFiltros.h"
-#include "catalogue/UnitImagens.h"
+#include "catalogue/FilterEditor.h"
+#include "catalogue/PictureListEditor.h"
 
 #include "tests/catalogue/FilterFixture.h"
 

@@ -13,8 +13,8 @@
 #include "platform/widgets/MultiImage.h"
 
 #include "catalogue/AppContext.h"
-#include "catalogue/UnitFiltrosImagens.h"
-#include "catalogue/UnitFullScreen.h"
+#include "catalogue/PictureViewer.h"
+#include "catalogue/FullScreenPicture.h"
 
 #include "tests/catalogue/FilterFixture.h"
 

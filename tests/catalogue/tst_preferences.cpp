@@ -6,8 +6,8 @@
 
 #include "platform/storage/XmlFileStorage.h"
 
-#include "catalogue/UnitExitApp.h"
-#include "catalogue/UnitPreferencias.h"
+#include "catalogue/QuestionBox.h"
+#include "catalogue/Preferences.h"
 
 #include "tests/catalogue/MainFixture.h"
 

@@ -11,10 +11,10 @@
 #include "platform/widgets/AlertWindow.h"
 #include "platform/widgets/NavBar.h"
 
-#include "core/Bcrypt.h"
+#include "core/CredentialCipher.h"
 #include "core/StatementBuilder.h"
 
-#include "update/UnitAtualizando.h"
+#include "update/DownloadProgress.h"
 #include "update/UpdateList.h"
 
 #include "tests/catalogue/MainFixture.h"

@@ -10,10 +10,10 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/XmlFileStorage.h"
 
-#include "catalogue/UnitConsultaConversao.h"
-#include "catalogue/UnitConsultaConversao3.h"
-#include "catalogue/UnitConsultaConversao4.h"
-#include "catalogue/UnitFiltros.h"
+#include "catalogue/ConversionLookup.h"
+#include "catalogue/FilterUsage.h"
+#include "catalogue/VehicleSheet.h"
+#include "catalogue/FilterEditor.h"
 
 #include "tests/catalogue/LookupFixture.h"
 

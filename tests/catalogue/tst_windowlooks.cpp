@@ -17,10 +17,10 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/widgets/NavBar.h"
 
-#include "catalogue/UnitConsultaConversao2.h"
-#include "catalogue/UnitConsultaConversao3.h"
-#include "catalogue/UnitConversoesManutencao.h"
-#include "catalogue/UnitSelectFiltro.h"
+#include "catalogue/FilterDataSheet.h"
+#include "catalogue/FilterUsage.h"
+#include "catalogue/ConversionList.h"
+#include "catalogue/PickList.h"
 
 #include "core/ConversionStore.h"
 #include "core/Messages.h"

@@ -6,7 +6,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
 
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "tests/data/Fixture.h"
 #include "FullDisk.h"

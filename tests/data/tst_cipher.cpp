@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/Bcrypt.h"
+#include "core/CredentialCipher.h"
 
 class TestCipher : public QObject {
     Q_OBJECT

@@ -5,8 +5,8 @@
 #include "platform/os/Os.h"
 #include "platform/storage/XmlFileStorage.h"
 
-#include "core/UnitDM1.h"
-#include "core/UnitRegistryOrXML.h"
+#include "core/DataModule.h"
+#include "core/LanguageSetting.h"
 
 #include "tests/data/Fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/db/Connection.h"
 
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -10,8 +10,8 @@
 
 #include "platform/db/Connection.h"
 
-#include "core/Bcrypt.h"
-#include "core/UnitDM1.h"
+#include "core/CredentialCipher.h"
+#include "core/DataModule.h"
 
 #include "tools/CatalogueSample.h"
 

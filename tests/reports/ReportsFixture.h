@@ -12,7 +12,7 @@
 
 #include "tests/catalogue/WindowTestEnv.h"
 
-#include "reports/rbPrepare55.h"
+#include "reports/PrintEntry.h"
 
 namespace reportsfixture {
 

@@ -13,7 +13,7 @@
 #include "tests/reports/PrintFixture.h"
 
 #include "reports/PrintSettings.h"
-#include "reports/RBPrepare5Margens.h"
+#include "reports/MarginsDialog.h"
 
 using namespace report;
 using printfixture::child;

@@ -23,12 +23,12 @@
 #include "tests/reports/PrintFixture.h"
 
 #include "reports/PrintSettings.h"
-#include "reports/RBPrepare5Margens.h"
-#include "reports/ppPrintDialog55.h"
-#include "reports/ppPrintStatus.h"
-#include "reports/rbPrepare55.h"
-#include "reports/rbPrepareVars.h"
-#include "reports/rbPreview7a.h"
+#include "reports/MarginsDialog.h"
+#include "reports/PrintDialog.h"
+#include "reports/PrintStatus.h"
+#include "reports/PrintEntry.h"
+#include "reports/PrintGlobals.h"
+#include "reports/PrintPreview.h"
 
 using namespace report;
 using printfixture::child;

@@ -14,8 +14,8 @@
 #include "tests/platform/report/ReportFixture.h"
 #include "tests/reports/PrintFixture.h"
 
-#include "reports/rbPrepareVars.h"
-#include "reports/rbPreview7a.h"
+#include "reports/PrintGlobals.h"
+#include "reports/PrintPreview.h"
 
 using namespace report;
 using printfixture::child;

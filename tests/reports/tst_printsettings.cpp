@@ -14,8 +14,8 @@
 #include "tests/reports/PrintFixture.h"
 
 #include "reports/PrintSettings.h"
-#include "reports/rbPrepare55.h"
-#include "reports/rbPrepareVars.h"
+#include "reports/PrintEntry.h"
+#include "reports/PrintGlobals.h"
 
 using namespace report;
 using printfixture::formResource;

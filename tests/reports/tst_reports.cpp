@@ -13,7 +13,7 @@
 #include "catalogue/AppContext.h"
 
 #include "reports/ReportQueries.h"
-#include "reports/ReportReferencia.h"
+#include "reports/CrossReferenceReport.h"
 
 #include "tests/platform/report/ReportFixture.h"
 #include "tests/reports/ReportsFixture.h"

@@ -16,7 +16,7 @@
 #include "core/Audit.h"
 #include "core/ConversionSearch.h"
 #include "core/StatementBuilder.h"
-#include "core/UnitDM1.h"
+#include "core/DataModule.h"
 
 #include "tests/common/FullDisk.h"
 #include "tests/data/Fixture.h"

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "update/AutoUpdate.h"
-#include "update/Unit4.h"
-#include "update/Unit5.h"
-#include "update/UnitAtualizando.h"
+#include "update/NewVersionDialog.h"
+#include "update/TableUpdateWindow.h"
+#include "update/DownloadProgress.h"
 
 namespace {
 

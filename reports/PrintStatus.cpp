@@ -1,0 +1,75 @@
+#include "reports/PrintStatus.h"
+
+#include "ui_PrintStatus.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include "platform/common/Exception.h"
+
+TppPrintStatus::TppPrintStatus(report::Language language, const QString &documentName, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TppPrintStatus), m_language(language)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (!documentName.isEmpty())
+        setWindowTitle(documentName);
+    ui->btnCancel->setText(report::packText(language, report::Text::Cancel));
+    connect(ui->btnCancel, &QPushButton::clicked, this, &TppPrintStatus::btnCancelClick);
+    setPage(1);
+}
+
+TppPrintStatus::~TppPrintStatus() = default;
+
+void TppPrintStatus::setPage(int page)
+{
+    ui->lblStatus->setText(report::packText(m_language, report::Text::Printing).arg(page));
+}
+
+void TppPrintStatus::btnCancelClick()
+{
+    m_cancelled = true;
+    ui->btnCancel->setEnabled(false);
+}
+
+void TppPrintStatus::reject()
+{
+    // Esc and the close button stop the run too; the window goes when the run has ended.
+    btnCancelClick();
+}
+
+bool PrintWithStatus(report::Report &report, const std::function<void()> &print)
+{
+    // The preview makes its pages as they are shown; it has no run to follow.
+    if (report.deviceType.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0) {
+        print();
+        return true;
+    }
+    TppPrintStatus status(report.language(), report.printerSetup().documentName, QApplication::activeWindow());
+    // Modal: while the run hands the event loop a turn after each page, only Cancel takes input.
+    status.setModal(true);
+    status.show();
+    QApplication::processEvents();
+
+    std::function<bool(int)> saved = report.onPageDone;
+    report.onPageDone = [&](int page) {
+        if (saved && !saved(page))
+            return false;
+        status.setPage(page + 1);
+        QApplication::processEvents();
+        return !status.cancelled();
+    };
+    struct Restore {
+        report::Report &report;
+        std::function<bool(int)> &saved;
+        ~Restore() { report.onPageDone = std::move(saved); }
+    } restore{report, saved};
+    try {
+        print();
+    } catch (const Exception &) {
+        if (status.cancelled())
+            return false;
+        throw;
+    }
+    return true;
+}

@@ -1,0 +1,157 @@
+#include "update/TableUpdateWindow.h"
+
+#include "ui_TableUpdateWindow.h"
+
+#include <QCloseEvent>
+#include <QStyle>
+
+#include "core/Messages.h"
+#include "core/DataModule.h"
+#include "core/WindowTools.h"
+
+#include "update/TableUpdate.h"
+
+TForm5::TForm5(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint), ui(new Ui::TForm5)
+{
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    ui->Image1->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(32, 32));
+    ui->ProgressBar1->setRange(0, 0);
+    ui->ProgressBar1->setTextVisible(false);
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
+    FormCreate();
+}
+
+TForm5::~TForm5() = default;
+
+void TForm5::FormCreate()
+{
+    const int lang = DMM ? DMM->LanguageID() : 0;
+    if (lang == 1)
+        ui->Button1->setText(QStringLiteral("Close"));
+    else if (lang == 2)
+        ui->Button1->setText(QStringLiteral("Cerrar"));
+    static const char *const titles[] = {"Baixando a atualização...", "Downloading the update...",
+                                         "Descarga de la actualización..."};
+    setWindowTitle(QString::fromUtf8(titles[lang == 1 || lang == 2 ? lang : 0]));
+    ui->Memo1->clear();
+    ui->Label2->clear();
+    ui->Label3->clear();
+}
+
+void TForm5::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    CenterOnScreen(this);
+}
+
+void TForm5::closeEvent(QCloseEvent *event)
+{
+    // The run works inside this window's events: it stays until the run is over.
+    if (m_running)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TForm5::reject()
+{
+    if (!m_running)
+        QDialog::reject();
+}
+
+void TForm5::Button1Click()
+{
+    close();
+}
+
+void TForm5::showEntry(int number, int count)
+{
+    ui->Label2->setText(QStringLiteral("%1/%2").arg(number).arg(count));
+    ui->ProgressBar2->setRange(0, qMax(1, count));
+    ui->ProgressBar2->setValue(number);
+    QCoreApplication::processEvents();
+}
+
+void TForm5::IdFTP1WorkBegin(const QString &file, qint64 expectedSize)
+{
+    ExpectedSize = expectedSize;
+    m_shift = ProgressShift(expectedSize);
+    ui->Label3->setText(file);
+    ui->Label3->repaint();
+    ui->ProgressBar1->setRange(0, int(expectedSize >> m_shift));
+}
+
+void TForm5::IdFTP1Work(qint64 count)
+{
+    ui->ProgressBar1->setValue(int(qMin<qint64>(count >> m_shift, ui->ProgressBar1->maximum())));
+    QCoreApplication::processEvents();
+}
+
+void TForm5::IdFTP1WorkEnd()
+{
+    ui->Label3->setText(ui->Label3->text() + QStringLiteral(" ... terminado"));
+    ui->Label3->repaint();
+    ui->ProgressBar1->setRange(0, 0);
+}
+
+void TForm5::addError(const QString &line)
+{
+    ui->Memo1->appendPlainText(line);
+}
+
+void TForm5::finish()
+{
+    m_running = false;
+    ui->ProgressBar1->setRange(0, 1);
+    ui->Button1->setEnabled(true);
+}
+
+void UpdateTablesAndPictures(QWidget *owner)
+{
+    // The window of an earlier run would still show its counter and errors over this one.
+    if (owner)
+        for (TForm5 *earlier : owner->findChildren<TForm5 *>(Qt::FindDirectChildrenOnly))
+            if (!earlier->running())
+                delete earlier;
+    auto *form = new TForm5(owner);
+    form->setObjectName(QStringLiteral("Form5"));
+    form->show();
+    QPointer<TForm5> f(form);
+    UpdateCallbacks callbacks;
+    callbacks.entry = [f](int number, int count) {
+        if (f)
+            f->showEntry(number, count);
+    };
+    callbacks.transferStarted = [f](const QString &file, qint64 expected) {
+        if (f)
+            f->IdFTP1WorkBegin(file, expected);
+    };
+    callbacks.transfer = [f](qint64 received, qint64) {
+        if (f)
+            f->IdFTP1Work(received);
+        return true;
+    };
+    callbacks.transferEnded = [f](const QString &) {
+        if (f)
+            f->IdFTP1WorkEnd();
+    };
+    callbacks.error = [f](const QString &line) {
+        if (f)
+            f->addError(line);
+    };
+
+    UpdateTarget target = UpdateTarget::fromDMM(*DMM);
+    TableAndPictureUpdate run(UpdateServer::fromDMM(*DMM), target, callbacks);
+    const UpdateOutcome outcome = run.UpdateTablesAndPictures(UpdateList);
+    if (f)
+        f->finish();
+    const UpdateClosing closing = UpdateClosingMessage(outcome, DMM->LanguageID());
+    if (closing.kind == UpdateClosing::Success) {
+        TDMM::PlaySound(QStringLiteral("Quilvesta_1"));
+        ShowWarning(closing.text);
+    } else {
+        ShowError(closing.text);
+    }
+}

@@ -1,27 +1,27 @@
 #include "bench/EngineLimit.h"
 
-#include "platform/common/Exception.h"
-#include "platform/db/ClientDataSet.h"
-#include "platform/db/Connection.h"
-#include "platform/db/JetSemantics.h"
-
-#include "core/StatementBuilder.h"
-#include "core/DataModule.h"
-
-#include "tools/CatalogueSample.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
-#include <vector>
+#include <sqlite3.h>
 #include <unistd.h>
+#include <vector>
+
+#include "platform/common/Exception.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/JetSemantics.h"
+
+#include "core/DataModule.h"
+#include "core/StatementBuilder.h"
+
+#include "tools/CatalogueSample.h"
 
 namespace bench {
 
@@ -263,7 +263,9 @@ void compare(benchmark::State &state, const std::function<int()> &programStep, c
     const int shellRows = c.shell->count(c.shellSql);
     if (programRows != engineRows || programRows != shellRows) {
         state.SkipWithError(qPrintable(QStringLiteral("rows differ: program %1, engine %2, shell %3")
-                                           .arg(programRows).arg(engineRows).arg(shellRows)));
+                                           .arg(programRows)
+                                           .arg(engineRows)
+                                           .arg(shellRows)));
         return;
     }
     const double n = double(state.iterations());

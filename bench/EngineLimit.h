@@ -6,8 +6,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantMap>
-#include <benchmark/benchmark.h>
 
+#include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
 
@@ -19,7 +19,7 @@ namespace bench {
 
 struct Stepped {
     int rows = 0;
-    qint64 bytes = 0;  // of the texts and blobs, plus 8 for every number
+    qint64 bytes = 0; // of the texts and blobs, plus 8 for every number
     double seconds = 0;
 };
 
@@ -64,9 +64,9 @@ void useOffscreenPlatform();
 struct Comparison {
     sqlite3 *handle = nullptr;
     WarmShell *shell = nullptr;
-    QString sql;         // for the engine, with :name parameters
+    QString sql; // for the engine, with :name parameters
     QVariantMap params;
-    QString shellSql;    // the same with the values written in
+    QString shellSql; // the same with the values written in
 };
 void compare(benchmark::State &state, const std::function<int()> &programStep, const Comparison &c);
 // The statement ds holds now, on the data module's connection and in shell; order, when

@@ -31,8 +31,8 @@ struct Installation {
     QString catalogue;
     std::unique_ptr<TDMM> dm;
     std::unique_ptr<ClientDataSet> result; // the application search
-    QString make;  // the make with the most applications
-    QString model; // its most common model
+    QString make;                          // the make with the most applications
+    QString model;                         // its most common model
     std::unique_ptr<bench::WarmShell> shell;
 
     Installation()
@@ -73,16 +73,17 @@ void BM_MakeList(benchmark::State &state)
 {
     inst();
     CatalogueQueries::Makes(DMM->cds());
-    bench::compare(state, [&] { return int(CatalogueQueries::Makes(DMM->cds()).size()); },
-                   inst().against(DMM->cds()));
+    bench::compare(
+        state, [&] { return int(CatalogueQueries::Makes(DMM->cds()).size()); }, inst().against(DMM->cds()));
 }
 
 void BM_ModelListOfMake(benchmark::State &state)
 {
     Installation &i = inst();
     CatalogueQueries::Models(DMM->cds(), i.make, false, 0);
-    bench::compare(state, [&] { return int(CatalogueQueries::Models(DMM->cds(), i.make, false, 0).size()); },
-                   i.against(DMM->cds()));
+    bench::compare(
+        state, [&] { return int(CatalogueQueries::Models(DMM->cds(), i.make, false, 0).size()); },
+        i.against(DMM->cds()));
 }
 
 void search(benchmark::State &state, bool withModel)
@@ -103,13 +104,23 @@ void search(benchmark::State &state, bool withModel)
     bench::countMemory(state, i.result.get(), c);
 }
 
-void BM_SearchMake(benchmark::State &state) { search(state, false); }
-void BM_SearchMakeAndModel(benchmark::State &state) { search(state, true); }
+void BM_SearchMake(benchmark::State &state)
+{
+    search(state, false);
+}
+void BM_SearchMakeAndModel(benchmark::State &state)
+{
+    search(state, true);
+}
 
 } // namespace
 
-#define LOOKUP_BENCH(fn)                                                                                             \
-    BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)                    \
+#define LOOKUP_BENCH(fn)                                                                                               \
+    BENCHMARK(fn)                                                                                                      \
+        ->UseManualTime()                                                                                              \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(5)                                                                                                \
+        ->Repetitions(5)                                                                                               \
         ->ReportAggregatesOnly(true)
 
 LOOKUP_BENCH(BM_MakeList);

@@ -15,8 +15,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/JetSemantics.h"
 
-#include "core/StatementBuilder.h"
 #include "core/DataModule.h"
+#include "core/StatementBuilder.h"
 
 #include "tools/CatalogueSample.h"
 
@@ -28,7 +28,7 @@ constexpr int kEachAlone = 1000;
 struct Installation {
     QTemporaryDir dir;
     std::unique_ptr<TDMM> dm;
-    QStringList keys;  // the where clause of each conversion
+    QStringList keys; // the where clause of each conversion
 
     explicit Installation(bool maintenance)
     {
@@ -91,10 +91,22 @@ void runStatements(benchmark::State &state, bool maintenance, bool inOneTransact
         state.SkipWithError("the statements did not change a row each");
 }
 
-void BM_EndUser_Transaction(benchmark::State &s) { runStatements(s, false, true); }
-void BM_Maintenance_Transaction(benchmark::State &s) { runStatements(s, true, true); }
-void BM_EndUser_EachAlone(benchmark::State &s) { runStatements(s, false, false); }
-void BM_Maintenance_EachAlone(benchmark::State &s) { runStatements(s, true, false); }
+void BM_EndUser_Transaction(benchmark::State &s)
+{
+    runStatements(s, false, true);
+}
+void BM_Maintenance_Transaction(benchmark::State &s)
+{
+    runStatements(s, true, true);
+}
+void BM_EndUser_EachAlone(benchmark::State &s)
+{
+    runStatements(s, false, false);
+}
+void BM_Maintenance_EachAlone(benchmark::State &s)
+{
+    runStatements(s, true, false);
+}
 
 } // namespace
 

@@ -7,21 +7,21 @@
 // user without settings) against a later one. QUILVESTA_BENCH_CATALOGUE names an existing
 // catalogue file to use instead of building one.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <memory>
-#include <vector>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 #include "platform/common/Exception.h"
@@ -39,7 +39,7 @@ const char *const kTexts[] = {"12", "123", "KS 123", "123456"};
 
 bench::ConversionInstallation &catalogue()
 {
-    static bench::ConversionInstallation c{QByteArray()};
+    static bench::ConversionInstallation c {QByteArray()};
     return c;
 }
 
@@ -70,7 +70,8 @@ void BM_Lookup(benchmark::State &state)
     std::unique_ptr<ClientDataSet> ds(DMM->NewDataSet());
     search(ds.get(), text);
     const bench::Comparison against = bench::comparisonOf(ds.get(), c.shell.get());
-    bench::compare(state, [&] { return search(ds.get(), text); }, against);
+    bench::compare(
+        state, [&] { return search(ds.get(), text); }, against);
     if (state.error_occurred())
         return;
     bench::countMemory(state, ds.get(), against);
@@ -96,7 +97,8 @@ QString windowName(xcb_connection_t *x, xcb_window_t window)
     xcb_intern_atom_reply_t *atom =
         xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(netName.size()), netName.constData()), nullptr);
     QString name;
-    for (xcb_atom_t property : {atom ? xcb_atom_t(atom->atom) : xcb_atom_t(XCB_ATOM_NONE), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+    for (xcb_atom_t property :
+         {atom ? xcb_atom_t(atom->atom) : xcb_atom_t(XCB_ATOM_NONE), xcb_atom_t(XCB_ATOM_WM_NAME)}) {
         if (property == XCB_ATOM_NONE || !name.isEmpty())
             continue;
         xcb_get_property_reply_t *reply = xcb_get_property_reply(
@@ -141,7 +143,7 @@ double launchToWindow(const QString &program, const QString &folder, const QStri
     p.start(program, {});
     double seconds = -1;
     while (seconds < 0 && timer.elapsed() < 60000) {
-        pollfd fd{xcb_get_file_descriptor(x), POLLIN, 0};
+        pollfd fd {xcb_get_file_descriptor(x), POLLIN, 0};
         poll(&fd, 1, 100);
         while (xcb_generic_event_t *event = xcb_poll_for_event(x)) {
             if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && seconds < 0) {
@@ -247,8 +249,13 @@ void BM_FirstStart(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Lookup)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)
-    ->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Lookup)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char **argv)

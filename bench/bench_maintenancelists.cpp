@@ -8,33 +8,32 @@
 // and the save of a filter used by about 1,000 vehicles that moves it to another position.
 // QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built there when missing).
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QTableView>
-#include <QTest>
-#include <QHash>
-#include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
-#include <cstdio>
 #include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <memory>
+#include <sqlite3.h>
+#include <vector>
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/JetSemantics.h"
 
 #include "core/CatalogueQueries.h"
+#include "core/DataModule.h"
 #include "core/FilterStore.h"
 #include "core/StatementBuilder.h"
-#include "core/DataModule.h"
 #include "core/WindowTools.h"
 
 #include "catalogue/ApplicationList.h"
@@ -55,7 +54,7 @@ using CatalogueQueries::MaintenanceList;
 struct List {
     MaintenanceList kind;
     const char *name;
-    const char *firstSort;  // the list's sort before any title click
+    const char *firstSort; // the list's sort before any title click
 };
 const List kLists[] = {{MaintenanceList::Filters, "filters", "Codigo"},
                        {MaintenanceList::Conversions, "conversions", "OEM"},
@@ -67,7 +66,7 @@ struct Installation {
     QString catalogue;
     std::unique_ptr<TDMM> dm;
     std::unique_ptr<bench::WarmShell> shell;
-    QString make;  // the make with the most applications
+    QString make; // the make with the most applications
 
     Installation()
     {
@@ -157,7 +156,7 @@ void BM_ListSearch(benchmark::State &state)
         state.SkipWithError(qPrintable(error));
         return;
     }
-    const QString typed = state.range(1) == 0 ? QString()
+    const QString typed = state.range(1) == 0                          ? QString()
                           : list.kind == MaintenanceList::Applications ? inst().make.left(4)
                                                                        : QStringLiteral("10");
     state.SetLabel(std::string(list.name) + (typed.isEmpty() ? "" : " \"" + typed.toStdString() + "\""));
@@ -220,7 +219,7 @@ class FirstPaint : public QObject {
 public:
     explicit FirstPaint(QTableView *grid) : m_grid(grid) {}
     double elapsed = -1;
-    int rows = 0;  // the grid's rows when it first painted some
+    int rows = 0; // the grid's rows when it first painted some
     QElapsedTimer timer;
 
 protected:
@@ -333,7 +332,7 @@ void BM_TitleClickSort(benchmark::State &state)
 
 struct MovedFilter {
     FilterStore::FilterData data;
-    QString from, to;  // the position it moves between
+    QString from, to; // the position it moves between
     int vehicles = 0;
 };
 
@@ -342,11 +341,12 @@ struct MovedFilter {
 MovedFilter filterToMove()
 {
     ClientDataSet *cds = DMM->cds();
-    QHash<QString, int> used;  // "COLUMN|code" -> vehicles
+    QHash<QString, int> used; // "COLUMN|code" -> vehicles
     for (const QString &column : FilterStore::PositionColumns()) {
         cds->close();
         cds->setCommandText(QStringLiteral("select %1 as code, count(*) as n from aplic where id_lang = 0 and %1 <> '' "
-                                           "group by %1").arg(column));
+                                           "group by %1")
+                                .arg(column));
         cds->open();
         for (cds->first(); !cds->eof(); cds->next())
             used.insert(column.toUpper() + QLatin1Char('|') + cds->fieldText(QStringLiteral("code")),
@@ -445,15 +445,37 @@ void BM_SaveFilterPositionMove(benchmark::State &state)
 
 BENCHMARK(BM_ListSearch)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListFirstRows)
-    ->DenseRange(1, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11)->Repetitions(5)->ReportAggregatesOnly(true);
+    ->DenseRange(1, 3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ListWindowFirstRows)
-    ->DenseRange(2, 3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(11)->Repetitions(5)->ReportAggregatesOnly(true);
+    ->DenseRange(2, 3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_TitleClickSort)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_SaveFilterPositionMove)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {

@@ -10,9 +10,8 @@
 #include <QTableView>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
@@ -21,8 +20,8 @@
 #include "platform/db/Connection.h"
 
 #include "core/ConversionStore.h"
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 
 #include "catalogue/MainVariables.h"
 #include "catalogue/PickList.h"
@@ -160,8 +159,13 @@ void BM_FirstRowsOnScreen(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PickListSearch)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseManualTime()
-    ->Iterations(5)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PickListSearch)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstRowsOnScreen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 
 int main(int argc, char **argv)

@@ -14,22 +14,22 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMap>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
-#include <vector>
 #include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
@@ -44,7 +44,7 @@
 namespace {
 
 constexpr int kRowsPerPage = 41;
-constexpr double kRowHeight = 0.17;   // inches
+constexpr double kRowHeight = 0.17; // inches
 constexpr double kMargin = 0.25;
 constexpr double kHeader = 0.45;
 constexpr double kFooter = 0.25;
@@ -56,10 +56,10 @@ struct Column {
     double width;
 };
 const Column kColumns[] = {
-    {"codigo", "Código", 0.0, 0.8},    {"original", "Original", 0.8, 1.0}, {"caixa", "Caixa", 1.8, 0.6},
-    {"aplic1", "Aplic. 1", 2.5, 0.8},  {"aplic2", "Aplic. 2", 3.3, 0.8},   {"funcao", "Função", 4.1, 0.9},
-    {"elemento", "Meio", 5.0, 0.9},    {"altura", "Altura", 5.9, 0.6},     {"dia_ext", "Externo", 6.5, 0.6},
-    {"dia_int", "Interno", 7.1, 0.6},  {"rosca", "Rosca", 7.7, 1.0},       {"val_ret", "Anti-Ret", 8.7, 0.7},
+    {"codigo", "Código", 0.0, 0.8},   {"original", "Original", 0.8, 1.0}, {"caixa", "Caixa", 1.8, 0.6},
+    {"aplic1", "Aplic. 1", 2.5, 0.8}, {"aplic2", "Aplic. 2", 3.3, 0.8},   {"funcao", "Função", 4.1, 0.9},
+    {"elemento", "Meio", 5.0, 0.9},   {"altura", "Altura", 5.9, 0.6},     {"dia_ext", "Externo", 6.5, 0.6},
+    {"dia_int", "Interno", 7.1, 0.6}, {"rosca", "Rosca", 7.7, 1.0},       {"val_ret", "Anti-Ret", 8.7, 0.7},
     {"val_ali", "Alívio", 9.4, 0.7},
 };
 
@@ -110,7 +110,8 @@ std::unique_ptr<ClientDataSet> rows(int pages)
     QStringList fields;
     for (const Column &c : kColumns)
         fields << QString::fromLatin1(c.field);
-    ds->setCommandText(QStringLiteral("select %1 from filtro where id_lang = 0 order by codigo limit :n").arg(fields.join(QStringLiteral(", "))));
+    ds->setCommandText(QStringLiteral("select %1 from filtro where id_lang = 0 order by codigo limit :n")
+                           .arg(fields.join(QStringLiteral(", "))));
     ds->setParam(QStringLiteral("n"), pages * kRowsPerPage);
     ds->open();
     return ds;
@@ -126,17 +127,20 @@ void buildReport(report::Report &r, ClientDataSet *ds)
     ps.marginTop = ps.marginBottom = ps.marginLeft = ps.marginRight = kMargin;
     Band *h = r.headerBand();
     h->height = kHeader;
-    Item *title = h->addLabel(QStringLiteral("ppLabel4"), QStringLiteral("Catálogo Geral de Aplicações e Conversões"), 0, 0, 5, 0.2);
+    Item *title = h->addLabel(QStringLiteral("ppLabel4"), QStringLiteral("Catálogo Geral de Aplicações e Conversões"),
+                              0, 0, 5, 0.2);
     title->font = font(10, true);
     Item *doc = h->addSystemVariable(QStringLiteral("doc"), SystemVariable::DocumentName, 6, 0, 5.19, 0.2);
     doc->font = font(10, true);
     doc->alignment = Qt::AlignRight;
     for (const Column &c : kColumns)
-        h->addLabel(QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.left, 0.25, c.width, 0.17)->font = font(8, true);
+        h->addLabel(QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.left, 0.25, c.width, 0.17)->font =
+            font(8, true);
     Band *d = r.detailBand();
     d->height = kRowHeight;
     for (const Column &c : kColumns)
-        d->addField(QString::fromLatin1(c.field), QString::fromLatin1(c.field), c.left, 0, c.width, kRowHeight)->font = font(8);
+        d->addField(QString::fromLatin1(c.field), QString::fromLatin1(c.field), c.left, 0, c.width, kRowHeight)->font =
+            font(8);
     Band *f = r.footerBand();
     f->height = kFooter;
     f->addLabel(QStringLiteral("printed"), QStringLiteral("Impresso em:"), 0, 0.05, 1, 0.17);
@@ -156,7 +160,7 @@ void drawDirect(QPdfWriter &writer, ClientDataSet *ds)
 {
     report::KeepPdfWriterBlocks();
     QPainter p(&writer);
-    const double s = writer.resolution();  // pixels per inch
+    const double s = writer.resolution(); // pixels per inch
     auto box = [s](double left, double top, double width, double height) {
         return QRectF(left * s, top * s, width * s, height * s);
     };
@@ -165,7 +169,8 @@ void drawDirect(QPdfWriter &writer, ClientDataSet *ds)
         footMetrics(foot, &writer);
     const QLocale locale = QLocale::system();
     const QDateTime now = QDateTime::currentDateTime();
-    const QString when = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(now.time(), QLocale::ShortFormat);
+    const QString when = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                         + locale.toString(now.time(), QLocale::ShortFormat);
     const int count = ds->recordCount();
     const int pages = (count + kRowsPerPage - 1) / kRowsPerPage;
     const double pageHeight = 210 / 25.4;
@@ -176,24 +181,28 @@ void drawDirect(QPdfWriter &writer, ClientDataSet *ds)
             writer.newPage();
         }
         p.setFont(title);
-        drawAt(p, titleMetrics, box(kMargin, kMargin, 5, 0.2), false, QStringLiteral("Catálogo Geral de Aplicações e Conversões"));
+        drawAt(p, titleMetrics, box(kMargin, kMargin, 5, 0.2), false,
+               QStringLiteral("Catálogo Geral de Aplicações e Conversões"));
         drawAt(p, titleMetrics, box(kMargin + 6, kMargin, 5.19, 0.2), true, QStringLiteral("Relatório de Filtros"));
         p.setFont(head);
         for (const Column &c : kColumns)
-            drawAt(p, headMetrics, box(kMargin + c.left, kMargin + 0.25, c.width, 0.17), false, QString::fromUtf8(c.title));
+            drawAt(p, headMetrics, box(kMargin + c.left, kMargin + 0.25, c.width, 0.17), false,
+                   QString::fromUtf8(c.title));
         p.setFont(body);
         double y = kMargin + kHeader;
         for (int r = 0; r < kRowsPerPage && !ds->eof(); ++r, ds->next(), y += kRowHeight)
             for (int f = 0; f < int(std::size(kColumns)); ++f) {
                 const QString text = ds->fieldValue(f).toString();
                 if (!text.isEmpty())
-                    drawAt(p, bodyMetrics, box(kMargin + kColumns[f].left, y, kColumns[f].width, kRowHeight), false, text);
+                    drawAt(p, bodyMetrics, box(kMargin + kColumns[f].left, y, kColumns[f].width, kRowHeight), false,
+                           text);
             }
         p.setFont(foot);
         const double footerTop = pageHeight - kMargin - kFooter + 0.05;
         drawAt(p, footMetrics, box(kMargin, footerTop, 1, 0.17), false, QStringLiteral("Impresso em:"));
         drawAt(p, footMetrics, box(kMargin + 1, footerTop, 2, 0.17), false, when);
-        drawAt(p, footMetrics, box(kMargin + 9, footerTop, 2, 0.17), false, QStringLiteral("Página %1 de %2").arg(page).arg(pages));
+        drawAt(p, footMetrics, box(kMargin + 9, footerTop, 2, 0.17), false,
+               QStringLiteral("Página %1 de %2").arg(page).arg(pages));
     }
     const report::PdfFastDeflate fast;
     p.end();
@@ -209,10 +218,11 @@ QMap<int, double> &chromiumSeconds()
 // The rows as one HTML table, a header row repeated on every printed page.
 QString htmlTable(ClientDataSet *ds)
 {
-    QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
-                                  "@page{size:A4 landscape;margin:0.25in}body{font:8pt Arial}"
-                                  "table{border-collapse:collapse}td,th{padding:0 4pt;text-align:left;white-space:nowrap}"
-                                  "</style></head><body><h4>Catálogo Geral de Aplicações e Conversões</h4><table><thead><tr>");
+    QString html =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>"
+                       "@page{size:A4 landscape;margin:0.25in}body{font:8pt Arial}"
+                       "table{border-collapse:collapse}td,th{padding:0 4pt;text-align:left;white-space:nowrap}"
+                       "</style></head><body><h4>Catálogo Geral de Aplicações e Conversões</h4><table><thead><tr>");
     for (const Column &c : kColumns)
         html += QStringLiteral("<th>%1</th>").arg(QString::fromUtf8(c.title));
     html += QStringLiteral("</tr></thead><tbody>\n");
@@ -246,8 +256,9 @@ void BM_ChromiumPdf(benchmark::State &state)
     timer.start();
     for (auto _ : state) {
         QProcess p;
-        p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                           QStringLiteral("--no-pdf-header-footer"), QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
+        p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                           QStringLiteral("--disable-gpu"), QStringLiteral("--no-pdf-header-footer"),
+                           QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
                            QStringLiteral("--print-to-pdf=") + out, QStringLiteral("file://") + html.fileName()});
         if (!p.waitForFinished(-1) || !QFile::exists(out)) {
             state.SkipWithError("chromium wrote no PDF");
@@ -355,7 +366,8 @@ BENCHMARK(BM_EnginePdf)->Arg(200)->Arg(300)->Arg(2000)->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 #include "platform/db/ClientDataSet.h"
@@ -27,12 +26,11 @@
 
 #include "catalogue/FilterTypes.h"
 
+#include "bench/EngineLimit.h"
 #include "reports/ApplicationReport.h"
-#include "reports/ReportQueries.h"
 #include "reports/CrossReferenceReport.h"
 #include "reports/PrintEntry.h"
-
-#include "bench/EngineLimit.h"
+#include "reports/ReportQueries.h"
 
 namespace {
 
@@ -67,7 +65,8 @@ Installation &inst()
 ReportShared shared()
 {
     ReportShared s;
-    s.lines = {QStringLiteral("LV - Linha leve"), QStringLiteral("PE - Linha pesada"), QStringLiteral("AG - Linha agrícola")};
+    s.lines = {QStringLiteral("LV - Linha leve"), QStringLiteral("PE - Linha pesada"),
+               QStringLiteral("AG - Linha agrícola")};
     for (const TFilterType &t : FilterTypes)
         s.positions.append({QLatin1String(t.Column), QLatin1String(t.Column)});
     return s;
@@ -130,10 +129,13 @@ void BM_ApplicationReportPdf(benchmark::State &state)
     ReportQueries::PrepareApplications(&statement, choices, DMM->LanguageCurr());
     state.SetLabel(std::string(state.range(0) == 0 ? "line AG" : "every line") + kBaselineNote);
     const bench::Comparison c = comparison(&statement);
-    bench::compare(state, [&] {
-        form.cxButton1Click();
-        return prints.rows;
-    }, c);
+    bench::compare(
+        state,
+        [&] {
+            form.cxButton1Click();
+            return prints.rows;
+        },
+        c);
     prints.count(state);
     bench::countMemory(state, &statement, c);
 }
@@ -158,12 +160,15 @@ void BM_CrossReferencePdf(benchmark::State &state)
     ReportQueries::CrossReferenceTable::PrepareStatement(&statement, choices, DMM->LanguageCurr());
     state.SetLabel(choices.base.toStdString() + " against six makers" + kBaselineNote);
     const bench::Comparison c = comparison(&statement);
-    bench::compare(state, [&] {
-        // A changed choice builds the table anew at every Ok.
-        form.OEM2Change();
-        form.Button1Click();
-        return prints.rows;
-    }, c);
+    bench::compare(
+        state,
+        [&] {
+            // A changed choice builds the table anew at every Ok.
+            form.OEM2Change();
+            form.Button1Click();
+            return prints.rows;
+        },
+        c);
     prints.count(state);
     bench::countMemory(state, &statement, c);
 }

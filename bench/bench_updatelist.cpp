@@ -21,7 +21,10 @@ constexpr int kNew = 1000;
 // Entries of a kind the table update reads and leaves alone, so no server is needed.
 QString line(int i)
 {
-    return QStringLiteral("_dat|arquivo%1.dat|%2|05/03/2024 14:%3").arg(i).arg(1000 + i).arg(i % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("_dat|arquivo%1.dat|%2|05/03/2024 14:%3")
+        .arg(i)
+        .arg(1000 + i)
+        .arg(i % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -63,7 +66,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "failed: %d applied; %s\n", o.applied, qPrintable(o.errors.join(QLatin1Char('\n'))));
         return 1;
     }
-    std::printf("read %d entries: %.0f ms; apply against a local list of %d: %.0f ms; ratio %.2f (goal <= 3)\n", kEntries,
-                readMs, kEntries - kNew, applyMs, applyMs / readMs);
+    std::printf("read %d entries: %.0f ms; apply against a local list of %d: %.0f ms; ratio %.2f (goal <= 3)\n",
+                kEntries, readMs, kEntries - kNew, applyMs, applyMs / readMs);
     return 0;
 }

@@ -14,9 +14,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/os/Os.h"
-
 #include "platform/db/Connection.h"
+#include "platform/os/Os.h"
 
 #include "core/DataModule.h"
 
@@ -41,9 +40,13 @@ QString statement(int i)
 {
     switch (i % 3) {
     case 0:
-        return QStringLiteral("update conv set preco = '%1' where oem = 'Kestor' and num_oem = 'N%2'").arg(i).arg(i % 97);
+        return QStringLiteral("update conv set preco = '%1' where oem = 'Kestor' and num_oem = 'N%2'")
+            .arg(i)
+            .arg(i % 97);
     case 1:
-        return QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values ('Bench', 'B%1', 'K%1', '%1', 'A')").arg(i);
+        return QStringLiteral(
+                   "insert into conv (oem, num_oem, num_kvo, preco, tipo) values ('Bench', 'B%1', 'K%1', '%1', 'A')")
+            .arg(i);
     default:
         return QStringLiteral("delete from conv where oem = 'Bench' and num_oem = 'B%1'").arg(i - 1);
     }

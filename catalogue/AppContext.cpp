@@ -14,7 +14,10 @@ AppContext *g_current = nullptr;
 }
 
 AppContext::AppContext(Translator *translator, XmlFileStorage *userSettings, SkinManager *skins, QObject *parent)
-    : QObject(parent), m_translator(translator), m_userSettings(userSettings), m_skins(skins)
+    : QObject(parent),
+      m_translator(translator),
+      m_userSettings(userSettings),
+      m_skins(skins)
 {
     setObjectName(QStringLiteral("AppContext"));
     g_current = this;

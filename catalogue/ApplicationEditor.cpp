@@ -19,16 +19,16 @@
 #include "platform/storage/FormPlacement.h"
 
 #include "core/ApplicationStore.h"
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/Utils.h"
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
+#include "catalogue/FilterEditor.h"
 #include "catalogue/FilterTypes.h"
 #include "catalogue/MainVariables.h"
 #include "catalogue/MaintenanceListBase.h"
-#include "catalogue/FilterEditor.h"
 #include "catalogue/PickList.h"
 
 namespace {
@@ -70,7 +70,8 @@ TFormAplicacoes1::TFormAplicacoes1(QWidget *parent) : TEMFForm(parent), ui(new U
         m_buttons << button;
     }
 
-    PopupMenu1 = LanguageTabMenu(this, ui->TabControl1, QStringLiteral("Copiadadosemportugues1"), QStringLiteral("Copia dados em portugues"));
+    PopupMenu1 = LanguageTabMenu(this, ui->TabControl1, QStringLiteral("Copiadadosemportugues1"),
+                                 QStringLiteral("Copia dados em portugues"));
     Copiadadosemportugues1 = PopupMenu1->actions().constFirst();
     connect(Copiadadosemportugues1, &QAction::triggered, this, &TFormAplicacoes1::Copiadadosemportugues1Click);
     connect(ui->TabControl1, &QTabBar::currentChanged, this, &TFormAplicacoes1::onTabChanged);

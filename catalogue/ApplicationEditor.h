@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "core/FormEnter.h"
 #include "core/DataModule.h"
+#include "core/FormEnter.h"
 
 namespace Ui {
 class TFormAplicacoes1;
@@ -88,7 +88,7 @@ private:
     bool SaveApplication();
     bool DeleteApplication();
 
-    int m_tabIndex = 0;    // the tab whose record the controls show
+    int m_tabIndex = 0; // the tab whose record the controls show
     QList<QLineEdit *> m_boxes;
     QList<QToolButton *> m_buttons;
 

@@ -1,8 +1,9 @@
 #pragma once
 // TFormAplicacoesManutencao: the application list of maintenance mode; its column widths are
 // the user's.
-#include "catalogue/MaintenanceListBase.h"
 #include "core/DataModule.h"
+
+#include "catalogue/MaintenanceListBase.h"
 
 class TFormAplicacoesManutencao : public TFormBase {
     Q_OBJECT

@@ -13,8 +13,8 @@
 #include "platform/translator/TranslatorStrings.h"
 
 #include "core/CatalogueQueries.h"
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "core/WindowTools.h"
 
@@ -75,10 +75,9 @@ TFormConsultaAplicacao::TFormConsultaAplicacao(QWidget *parent) : TEMFForm(paren
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("ConsultaAplicacao01x\\"));
     FormPlacement1->setMinTrackSize(QSize(657, 258));
     FormPlacement1->setMaxTrackSize(QSize(657, 258));
-    ChildWindows::PrepareSubWindow(this,
-                                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                                       | Qt::WindowCloseButtonHint,
-                                   QPoint(0, 0));
+    ChildWindows::PrepareSubWindow(
+        this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
+        QPoint(0, 0));
     ChildWindows::OnActivate(this, [this] { FormActivate(); });
 
     // OnChange of a list is the user's choice (activated), never a change made by code.
@@ -168,7 +167,7 @@ void TFormConsultaAplicacao::MODELO3DropDown()
     if (ui->MODELO1->count() != 1)
         return;
     SqlWaitCursor cursor;
-    Finally atEnd{[this] {
+    Finally atEnd {[this] {
         ui->MODELO1->setCurrentIndex(0);
         ui->MODELO2->setCurrentIndex(0);
         ui->MODELO3->setCurrentIndex(0);
@@ -188,7 +187,7 @@ void TFormConsultaAplicacao::MOTORClick()
     if (ui->MOTOR->count() != 1)
         return;
     SqlWaitCursor cursor;
-    Finally atEnd{[this] { ui->MOTOR->setCurrentIndex(0); }};
+    Finally atEnd {[this] { ui->MOTOR->setCurrentIndex(0); }};
     ui->MOTOR->clear();
     ui->MOTOR->addItem(CONST_MOTOR1);
     const QStringList engines = CatalogueQueries::Engines(DMM->cds(), chosenText(ui->MARCA), DMM->LanguageCurr());

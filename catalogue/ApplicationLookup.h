@@ -10,7 +10,9 @@
 #include "core/CatalogueQueries.h"
 #include "core/FormEnter.h"
 
-namespace Ui { class TFormConsultaAplicacao; }
+namespace Ui {
+class TFormConsultaAplicacao;
+}
 
 class ClientDataSet;
 class FormPlacement;

@@ -25,13 +25,14 @@ TFormConsultaAplicacao1 *FormConsultaAplicacao1 = nullptr;
 
 const QStringList &ApplicationResultColumns::Fields()
 {
-    static const QStringList fields{QStringLiteral("Marca"), QStringLiteral("Modelo"), QStringLiteral("Motor"),
-                                    QStringLiteral("Ano")};
+    static const QStringList fields {QStringLiteral("Marca"), QStringLiteral("Modelo"), QStringLiteral("Motor"),
+                                     QStringLiteral("Ano")};
     return fields;
 }
 
 ApplicationResultColumns::ApplicationResultColumns(QObject *parent)
-    : QAbstractTableModel(parent), m_fields(Fields().size(), -1)
+    : QAbstractTableModel(parent),
+      m_fields(Fields().size(), -1)
 {
     setObjectName(QStringLiteral("DataSource1"));
 }
@@ -129,8 +130,7 @@ QVariant ApplicationResultColumns::headerData(int section, Qt::Orientation orien
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-TFormConsultaAplicacao1::TFormConsultaAplicacao1(QWidget *parent)
-    : QWidget(parent), ui(new Ui::TFormConsultaAplicacao1)
+TFormConsultaAplicacao1::TFormConsultaAplicacao1(QWidget *parent) : QWidget(parent), ui(new Ui::TFormConsultaAplicacao1)
 {
     ui->setupUi(this);
     FitGridRows(ui->DBGrid1);
@@ -152,13 +152,14 @@ TFormConsultaAplicacao1::TFormConsultaAplicacao1(QWidget *parent)
 
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("FormConsultaAplicacao1c\\"));
     FormPlacement1->setMinTrackSize(QSize(617, 368));
-    ChildWindows::PrepareSubWindow(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                             | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    ChildWindows::PrepareSubWindow(this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                                             | Qt::WindowCloseButtonHint);
     ChildWindows::OnActivate(this, [this] { FormActivate(); });
 
     connect(FormPlacement1, &FormPlacement::restoredPlacement, this,
             &TFormConsultaAplicacao1::FormPlacement1RestorePlacement);
-    connect(FormPlacement1, &FormPlacement::savedPlacement, this, &TFormConsultaAplicacao1::FormPlacement1SavePlacement);
+    connect(FormPlacement1, &FormPlacement::savedPlacement, this,
+            &TFormConsultaAplicacao1::FormPlacement1SavePlacement);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormConsultaAplicacao1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFormConsultaAplicacao1::Button2Click);
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TFormConsultaAplicacao1::DBGrid1DblClick);
@@ -204,8 +205,8 @@ void TFormConsultaAplicacao1::FormPlacement1RestorePlacement()
         return;
     QHeaderView *header = ui->DBGrid1->horizontalHeader();
     for (int i = 0; i < header->count() && i < 4; ++i) {
-        const int width = storage->readInteger(FormPlacement1->keyPath(QStringLiteral("col%1").arg(i + 1)),
-                                               header->sectionSize(i));
+        const int width =
+            storage->readInteger(FormPlacement1->keyPath(QStringLiteral("col%1").arg(i + 1)), header->sectionSize(i));
         if (width > 0)
             header->resizeSection(i, width);
     }

@@ -11,7 +11,9 @@
 
 #include "platform/db/ClientDataSet.h"
 
-namespace Ui { class TFormConsultaAplicacao1; }
+namespace Ui {
+class TFormConsultaAplicacao1;
+}
 
 class FormPlacement;
 class QCloseEvent;
@@ -42,7 +44,7 @@ private:
     void sync();
 
     QPointer<ClientDataSet> m_source;
-    QVector<int> m_fields;  // field index in the dataset per column, -1 when absent
+    QVector<int> m_fields; // field index in the dataset per column, -1 when absent
     int m_rows = 0;
     QStringList m_titles;
 };

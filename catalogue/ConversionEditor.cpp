@@ -11,16 +11,16 @@
 #include "platform/common/Exception.h"
 #include "platform/storage/FormPlacement.h"
 
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/Utils.h"
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
 #include "catalogue/MainVariables.h"
 #include "catalogue/MaintenanceListBase.h"
-#include "catalogue/QuestionBox.h"
 #include "catalogue/PickList.h"
+#include "catalogue/QuestionBox.h"
 
 using ConversionStore::Conversion;
 
@@ -127,7 +127,7 @@ void TFormConversoes1::LblEdit1Change()
 {
     // A stored row with an empty field can still be deleted.
     const bool filled = !ui->LblEdit1->text().trimmed().isEmpty() && !ui->LblEdit2->text().trimmed().isEmpty()
-                     && !ui->LblEdit3->text().trimmed().isEmpty();
+                        && !ui->LblEdit3->text().trimmed().isEmpty();
     ui->Button1->setEnabled(EditMode == opDelete || filled);
 }
 
@@ -153,8 +153,7 @@ void TFormConversoes1::LblEdit1ButtonClick()
 void TFormConversoes1::LblEdit2ButtonClick()
 {
     const QString oem = ui->LblEdit1->text().trimmed();
-    pickInto(ui->LblEdit2, CONST_7,
-             [oem](ClientDataSet *ds) { ConversionStore::PrepareOemNumberPickList(ds, oem); });
+    pickInto(ui->LblEdit2, CONST_7, [oem](ClientDataSet *ds) { ConversionStore::PrepareOemNumberPickList(ds, oem); });
 }
 
 void TFormConversoes1::LblEdit3ButtonClick()
@@ -212,9 +211,7 @@ void TFormConversoes1::LblEdit1Exit()
     CheckOem();
 }
 
-void TFormConversoes1::LblEdit3Exit()
-{
-}
+void TFormConversoes1::LblEdit3Exit() {}
 
 bool TFormConversoes1::CheckInput(const Conversion &c)
 {

@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "core/ConversionStore.h"
-#include "core/FormEnter.h"
 #include "core/DataModule.h"
+#include "core/FormEnter.h"
 
-namespace Ui { class TFormConversoes1; }
+namespace Ui {
+class TFormConversoes1;
+}
 
 class ClientDataSet;
 class FormPlacement;
@@ -69,9 +71,9 @@ private:
     void saveChange(const ConversionStore::Conversion &c);
     void deleteRow();
 
-    bool m_oemChecked = true;  // the maker's field passed the maker rules since it last changed
+    bool m_oemChecked = true; // the maker's field passed the maker rules since it last changed
     bool m_loading = false;
-    bool m_checkingOem = false;  // a maker check is under way (its message may be open)
+    bool m_checkingOem = false; // a maker check is under way (its message may be open)
 
 private:
     std::unique_ptr<Ui::TFormConversoes1> ui;

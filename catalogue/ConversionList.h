@@ -2,8 +2,9 @@
 // TFormConversoesManutencao: the conversion list of maintenance mode.
 #include <QString>
 
-#include "catalogue/MaintenanceListBase.h"
 #include "core/DataModule.h"
+
+#include "catalogue/MaintenanceListBase.h"
 
 class TFormConversoesManutencao : public TFormBase {
     Q_OBJECT

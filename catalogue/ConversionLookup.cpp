@@ -19,8 +19,8 @@
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
-#include "catalogue/MainVariables.h"
 #include "catalogue/FilterDataSheet.h"
+#include "catalogue/MainVariables.h"
 
 TFormConsultaConversao *FormConsultaConversao = nullptr;
 
@@ -44,12 +44,13 @@ TFormConsultaConversao::TFormConsultaConversao(QWidget *parent) : TEMFForm(paren
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("ConsultaConversao01\\"));
     FormPlacement1->setMinTrackSize(QSize(488, 484));
     FormPlacement1->setMaxTrackSize(QSize(488, 0));
-    connect(FormPlacement1, &FormPlacement::restoredPlacement, this, &TFormConsultaConversao::FormPlacement1RestorePlacement);
+    connect(FormPlacement1, &FormPlacement::restoredPlacement, this,
+            &TFormConsultaConversao::FormPlacement1RestorePlacement);
     connect(FormPlacement1, &FormPlacement::savedPlacement, this, &TFormConsultaConversao::FormPlacement1SavePlacement);
     // The top left corner of the client area, unless the stored placement puts it elsewhere.
-    ChildWindows::PrepareSubWindow(this, Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
-                                             | Qt::WindowCloseButtonHint,
-                                   QPoint(0, 0));
+    ChildWindows::PrepareSubWindow(
+        this, Qt::WindowSystemMenuHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint,
+        QPoint(0, 0));
     ChildWindows::OnActivate(this, [this] { FormActivate(); });
 
     connect(ui->LblEdit1, &QLineEdit::textChanged, this, &TFormConsultaConversao::LblEdit1Change);
@@ -105,7 +106,8 @@ void TFormConsultaConversao::FormPlacement1RestorePlacement()
 {
     if (XmlFileStorage *storage = FormPlacement1->appStorage()) {
         ui->LblEdit1->setText(storage->readString(FormPlacement1->keyPath(QStringLiteral("pesquisa"))));
-        ColumnSort = storage->readString(FormPlacement1->keyPath(QStringLiteral("ColumnSort")), QStringLiteral("num_oem"));
+        ColumnSort =
+            storage->readString(FormPlacement1->keyPath(QStringLiteral("ColumnSort")), QStringLiteral("num_oem"));
         ColumnIndex = storage->readInteger(FormPlacement1->keyPath(QStringLiteral("ColumnIndex")), 0);
     }
     DMM->FitGridColumns(ui->DBGrid1);

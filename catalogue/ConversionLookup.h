@@ -7,7 +7,9 @@
 
 #include "core/FormEnter.h"
 
-namespace Ui { class TFormConsultaConversao; }
+namespace Ui {
+class TFormConsultaConversao;
+}
 
 class ClientDataSet;
 class FormPlacement;

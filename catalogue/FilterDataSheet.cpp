@@ -23,19 +23,19 @@
 #include "platform/widgets/MultiImage.h"
 
 #include "core/CatalogueQueries.h"
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/Utils.h"
 #include "core/WindowHelpers.h"
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
-#include "catalogue/FilterTypes.h"
-#include "catalogue/MainVariables.h"
 #include "catalogue/ConversionLookup.h"
+#include "catalogue/FilterTypes.h"
 #include "catalogue/FilterUsage.h"
-#include "catalogue/PictureViewer.h"
 #include "catalogue/FullScreenPicture.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/PictureViewer.h"
 
 namespace {
 
@@ -44,7 +44,6 @@ int toSliderValue(qint64 ms)
 {
     return int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max()));
 }
-
 
 QPixmap mediaIcon(bool video)
 {
@@ -150,9 +149,8 @@ TFormConsultaConversao2::TFormConsultaConversao2(QWidget *parent) : QWidget(pare
     connect(MediaPlayer1, &MediaPlayer::notified, this, &TFormConsultaConversao2::MediaPlayer1Notify);
     connect(MediaPlayer1, &MediaPlayer::error, this, &TFormConsultaConversao2::MediaPlayer1Error);
     // The length of a medium is known only once it has been read.
-    connect(MediaPlayer1, &MediaPlayer::lengthChanged, this, [this](qint64 ms) {
-        ui->TrackBar1->setMaximum(toSliderValue(ms));
-    });
+    connect(MediaPlayer1, &MediaPlayer::lengthChanged, this,
+            [this](qint64 ms) { ui->TrackBar1->setMaximum(toSliderValue(ms)); });
     connect(Timer1, &QTimer::timeout, this, &TFormConsultaConversao2::Timer1Timer);
     connect(ui->TrackBar1, &QSlider::valueChanged, this, &TFormConsultaConversao2::TrackBar1Change);
     ui->DBGrid1->installEventFilter(this);
@@ -489,8 +487,8 @@ void TFormConsultaConversao2::DataSourceFOTOSDataChange()
         MediaPlayer1->setEnabledButtons(MediaPlayer::btPlay);
         const int border = ui->Panel5->lineWidth();
         const QRect client = ui->Panel5->contentsRect();
-        MediaPlayer1->setDisplayRect(QRect(border + 2, border + 2, client.width() - border - 8,
-                                           client.height() - border - 8));
+        MediaPlayer1->setDisplayRect(
+            QRect(border + 2, border + 2, client.width() - border - 8, client.height() - border - 8));
         ui->TrackBar1->setMaximum(toSliderValue(MediaPlayer1->length()));
         ui->TrackBar1->show();
         m_mediaShown = true;

@@ -9,7 +9,9 @@
 
 #include "platform/widgets/MediaPlayer.h"
 
-namespace Ui { class TFormConsultaConversao2; }
+namespace Ui {
+class TFormConsultaConversao2;
+}
 
 class ClientDataSet;
 class FormPlacement;

@@ -29,9 +29,9 @@
 #include "catalogue/FilterTypes.h"
 #include "catalogue/MainVariables.h"
 #include "catalogue/MaintenanceListBase.h"
-#include "catalogue/QuestionBox.h"
-#include "catalogue/PictureViewer.h"
 #include "catalogue/PictureListEditor.h"
+#include "catalogue/PictureViewer.h"
+#include "catalogue/QuestionBox.h"
 
 TFormFiltros *FilterEditorForm = nullptr;
 
@@ -124,7 +124,8 @@ TFormFiltros::TFormFiltros(QWidget *parent) : TEMFForm(parent), ui(new Ui::TForm
     ui->TabControl1->setItems({QStringLiteral("Portugues"), QStringLiteral("Ingles"), QStringLiteral("Espanhol")});
     ui->edtCodigo->setValidator(new UpperCaseValidator(ui->edtCodigo));
 
-    PopupMenu1 = LanguageTabMenu(this, ui->TabControl1, QStringLiteral("Copiadadosdoportugues1"), QStringLiteral("Copia dados do portugues"));
+    PopupMenu1 = LanguageTabMenu(this, ui->TabControl1, QStringLiteral("Copiadadosdoportugues1"),
+                                 QStringLiteral("Copia dados do portugues"));
     Copiadadosdoportugues1 = PopupMenu1->actions().constFirst();
     connect(Copiadadosdoportugues1, &QAction::triggered, this, &TFormFiltros::Copiadadosdoportugues1Click);
     connect(ui->TabControl1, &QTabBar::currentChanged, this, &TFormFiltros::onTabChanged);
@@ -218,7 +219,7 @@ void TFormFiltros::FormShow()
     ui->edtValvAlivio0->setText(RemoveAmpersands(CONST_SIM));
     ui->edtValvAlivio1->setText(RemoveAmpersands(CONST_NAO));
     ui->edtEstilo->setText(QStringLiteral("01"));
-    QStringList positions{QString()};
+    QStringList positions {QString()};
     for (const TFilterType &t : FilterTypes)
         positions << t.Caption;
     for (QComboBox *combo : {ui->edtAplic1, ui->edtAplic2}) {
@@ -237,7 +238,8 @@ void TFormFiltros::FormShow()
         const int language = DMM->LanguageCurr();
         ClientDataSet *cds = DMM->cds();
         cds->close();
-        const std::unique_ptr<ClientDataSet, void (*)(ClientDataSet *)> closer(cds, [](ClientDataSet *d) { d->close(); });
+        const std::unique_ptr<ClientDataSet, void (*)(ClientDataSet *)> closer(cds,
+                                                                               [](ClientDataSet *d) { d->close(); });
         CatalogueQueries::PrepareFilterRecords(cds, CodigoFiltro, single, language);
         cds->open();
         for (cds->first(); !cds->eof(); cds->next()) {
@@ -470,7 +472,8 @@ bool TFormFiltros::SaveFilter(const QString &code)
     data.code = code;
     const auto position = [](const QComboBox *combo) {
         const int i = combo->currentIndex();
-        return i > 0 && i <= int(FilterTypes.size()) ? QString::fromLatin1(FilterTypes[size_t(i - 1)].Column) : QString();
+        return i > 0 && i <= int(FilterTypes.size()) ? QString::fromLatin1(FilterTypes[size_t(i - 1)].Column)
+                                                     : QString();
     };
     data.aplic1 = position(ui->edtAplic1);
     data.aplic2 = position(ui->edtAplic2);

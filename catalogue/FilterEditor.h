@@ -8,10 +8,12 @@
 
 #include <memory>
 
-#include "core/FormEnter.h"
 #include "core/DataModule.h"
+#include "core/FormEnter.h"
 
-namespace Ui { class TFormFiltros; }
+namespace Ui {
+class TFormFiltros;
+}
 
 class FormPlacement;
 class QAction;
@@ -37,7 +39,7 @@ public:
     bool IsNew = true;
     bool Shown = false;
 };
-}
+} // namespace UnitFiltros
 
 class TFormFiltros : public TEMFForm {
     Q_OBJECT
@@ -101,7 +103,7 @@ private:
     bool SaveFilter(const QString &code);
     bool DeleteFilter(const QString &code);
 
-    int m_tabIndex = 0;     // the tab whose record the controls show
+    int m_tabIndex = 0; // the tab whose record the controls show
 
 private:
     std::unique_ptr<Ui::TFormFiltros> ui;

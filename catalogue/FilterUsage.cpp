@@ -21,8 +21,8 @@
 #include "platform/translator/TranslatorStrings.h"
 
 #include "core/CatalogueQueries.h"
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "core/WindowTools.h"
 
@@ -44,17 +44,15 @@ QString widthKey(const QString &field)
 
 } // namespace
 
-TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
-    : QWidget(parent), ui(new Ui::TFormConsultaConversao3)
+TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent) : QWidget(parent), ui(new Ui::TFormConsultaConversao3)
 {
     ui->setupUi(this);
     FitGridRows(ui->DBGrid1);
     FormPlacement1 = AppContext::NewUserPlacement(this, QStringLiteral("TFormConsultaConversao3\\"));
     FormPlacement1->setMinTrackSize(QSize(594, 430));
-    ChildWindows::PrepareSubWindow(this,
-                                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
-                                       | Qt::WindowCloseButtonHint,
-                                   QPoint(0, 10));
+    ChildWindows::PrepareSubWindow(
+        this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint,
+        QPoint(0, 10));
     sSkinManager1 = new SkinManager(this);
     sSkinManager1->setObjectName(QStringLiteral("sSkinManager1"));
     Variables1 = new TranslatorStrings(this);
@@ -64,7 +62,8 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
     ui->DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     ui->DBGrid1->installEventFilter(this);
 
-    connect(FormPlacement1, &FormPlacement::savedPlacement, this, &TFormConsultaConversao3::FormPlacement1SavePlacement);
+    connect(FormPlacement1, &FormPlacement::savedPlacement, this,
+            &TFormConsultaConversao3::FormPlacement1SavePlacement);
     connect(ui->Button1, &QPushButton::clicked, this, &TFormConsultaConversao3::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFormConsultaConversao3::Button2Click);
     connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TFormConsultaConversao3::DBGrid1DblClick);
@@ -72,9 +71,7 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent)
     FormCreate();
 }
 
-TFormConsultaConversao3::~TFormConsultaConversao3()
-{
-}
+TFormConsultaConversao3::~TFormConsultaConversao3() {}
 
 void TFormConsultaConversao3::FormCreate()
 {
@@ -156,8 +153,8 @@ void TFormConsultaConversao3::widenToColumns()
     if (layout())
         layout()->activate();
     const int around = width() - grid->width() + 2 * grid->frameWidth()
-        + (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0)
-        + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+                       + (grid->verticalHeader()->isVisible() ? grid->verticalHeader()->width() : 0)
+                       + grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
     QWidget *outer = ChildWindows::SubWindowOf(this);
     if (!outer)
         outer = this;

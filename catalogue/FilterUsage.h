@@ -6,7 +6,9 @@
 
 #include <memory>
 
-namespace Ui { class TFormConsultaConversao3; }
+namespace Ui {
+class TFormConsultaConversao3;
+}
 
 class ClientDataSet;
 class FormPlacement;
@@ -18,7 +20,7 @@ class TranslatorStrings;
 namespace UnitConsultaConversao3 {
 // The message of a position column that does not exist; "%1" is the name.
 extern QString CONST_1;
-}
+} // namespace UnitConsultaConversao3
 
 class TFormConsultaConversao3 : public QWidget {
     Q_OBJECT

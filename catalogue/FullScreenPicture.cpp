@@ -28,9 +28,7 @@ TFullSlide::TFullSlide(QWidget *parent) : QDialog(parent), ui(new Ui::TFullSlide
     connect(MultiImage1, &MultiImage::clicked, this, &TFullSlide::ImageClick);
 }
 
-TFullSlide::~TFullSlide()
-{
-}
+TFullSlide::~TFullSlide() {}
 
 void TFullSlide::showEvent(QShowEvent *event)
 {

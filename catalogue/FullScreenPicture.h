@@ -4,7 +4,9 @@
 
 #include <memory>
 
-namespace Ui { class TFullSlide; }
+namespace Ui {
+class TFullSlide;
+}
 
 class MultiImage;
 

@@ -90,4 +90,3 @@ QString *MainVariable(const char *name);
 
 // Registers the 85 variables with the registry, in their order.
 void RegisterMainVariables(TranslatorStrings *registry);
-

@@ -3,7 +3,6 @@
 #include "ui_MainWindow.h"
 
 #include <QActionGroup>
-#include <QTimer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
@@ -17,9 +16,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSplitter>
-#include <QToolButton>
 #include <QScopeGuard>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QWidgetAction>
 
@@ -36,45 +36,42 @@
 #include "platform/widgets/AlertWindow.h"
 #include "platform/widgets/NavBar.h"
 
+#include "core/DataModule.h"
+#include "core/LanguageSetting.h"
 #include "core/MediaFiles.h"
 #include "core/MenuKeys.h"
 #include "core/Messages.h"
-#include "core/DataModule.h"
-#include "core/LanguageSetting.h"
 #include "core/Utils.h"
 #include "core/WindowHelpers.h"
 #include "core/WindowTools.h"
 
-#include "reports/PrintDialog.h"
-#include "reports/PrintGlobals.h"
-#include "reports/PrintPreview.h"
-
-#include "update/AutoUpdate.h"
-#include "update/News.h"
-#include "update/NewVersionDialog.h"
-#include "update/TableUpdateWindow.h"
-#include "update/DownloadProgress.h"
-#include "update/UpdateList.h"
-#include "update/UpdateWorkers.h"
-
 #include "catalogue/AppContext.h"
-#include "catalogue/FilterTypes.h"
-#include "catalogue/MainVariables.h"
 #include "catalogue/ApplicationList.h"
 #include "catalogue/ApplicationLookup.h"
-#include "catalogue/ConversionLookup.h"
 #include "catalogue/ConversionList.h"
-#include "catalogue/QuestionBox.h"
-#include "catalogue/PictureViewer.h"
+#include "catalogue/ConversionLookup.h"
 #include "catalogue/FilterList.h"
+#include "catalogue/FilterTypes.h"
+#include "catalogue/MainVariables.h"
+#include "catalogue/PictureViewer.h"
 #include "catalogue/Preferences.h"
+#include "catalogue/QuestionBox.h"
 
 #include "reports/ApplicationReport.h"
 #include "reports/ConversionReport.h"
-#include "reports/FilterReport.h"
 #include "reports/CrossReferenceReport.h"
-#include "reports/ReportShared.h"
+#include "reports/FilterReport.h"
+#include "reports/PrintDialog.h"
 #include "reports/PrintGlobals.h"
+#include "reports/PrintPreview.h"
+#include "reports/ReportShared.h"
+#include "update/AutoUpdate.h"
+#include "update/DownloadProgress.h"
+#include "update/NewVersionDialog.h"
+#include "update/News.h"
+#include "update/TableUpdateWindow.h"
+#include "update/UpdateList.h"
+#include "update/UpdateWorkers.h"
 
 TFormMainCatalogo *FormMainCatalogo = nullptr;
 
@@ -104,10 +101,13 @@ QIcon makeIcon(int size, const QColor &color, const QString &glyph)
 
 QList<QIcon> builtInImages(int size)
 {
-    struct G { const char *color; const char *glyph; };
-    static const G large[] = {{"#1f77b4", "Ap"}, {"#2ca02c", "Cv"}, {"#8c564b", "F"},
-                              {"#9467bd", "C"},  {"#d62728", "A"},  {"#7f7f7f", "P"},
-                              {"#17becf", "\u21bb"}, {"#ff7f0e", "N"}, {"#3366cc", "W"}};
+    struct G {
+        const char *color;
+        const char *glyph;
+    };
+    static const G large[] = {{"#1f77b4", "Ap"},     {"#2ca02c", "Cv"}, {"#8c564b", "F"},
+                              {"#9467bd", "C"},      {"#d62728", "A"},  {"#7f7f7f", "P"},
+                              {"#17becf", "\u21bb"}, {"#ff7f0e", "N"},  {"#3366cc", "W"}};
     static const G small[] = {{"#7f7f7f", "P"}, {"#17becf", "\u21bb"}, {"#3366cc", "W"}, {"#ff7f0e", "N"}};
     QList<QIcon> out;
     if (size == 32)
@@ -158,8 +158,8 @@ void WallpaperArea::refresh()
         setBackground(palette().brush(QPalette::Dark));
         return;
     }
-    setBackground(QPixmap::fromImage(
-        m_image.scaled(viewport()->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    setBackground(
+        QPixmap::fromImage(m_image.scaled(viewport()->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
 
 BarManager::BarManager(QWidget *bar, QObject *parent) : QObject(parent), m_bar(bar)
@@ -240,11 +240,16 @@ void TFormMainCatalogo::buildComponents()
     ImageList3 = builtInImages(24);
 
     dxNavBar1Group1 = dxNavBar1->addGroup(QStringLiteral("dxNavBar1Group1"), QStringLiteral("Opções"));
-    dxNavBar1Item1 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item1"), ui->ActionConsultaAplicacao->text(), 0);
-    dxNavBar1Item2 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item2"), ui->ActionConsultaConversao->text(), 1);
-    dxNavBar1Item3 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item3"), ui->ActionFiltros->text(), 2);
-    dxNavBar1Item4 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item4"), ui->ActionAplicacao->text(), 4);
-    dxNavBar1Item5 = dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item5"), ui->ActionConversao->text(), 3);
+    dxNavBar1Item1 =
+        dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item1"), ui->ActionConsultaAplicacao->text(), 0);
+    dxNavBar1Item2 =
+        dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item2"), ui->ActionConsultaConversao->text(), 1);
+    dxNavBar1Item3 =
+        dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item3"), ui->ActionFiltros->text(), 2);
+    dxNavBar1Item4 =
+        dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item4"), ui->ActionAplicacao->text(), 4);
+    dxNavBar1Item5 =
+        dxNavBar1->addItem(dxNavBar1Group1, QStringLiteral("dxNavBar1Item5"), ui->ActionConversao->text(), 3);
     dxNavBar1Item1->bindAction(ui->ActionConsultaAplicacao);
     dxNavBar1Item2->bindAction(ui->ActionConsultaConversao);
     dxNavBar1Item3->bindAction(ui->ActionFiltros);
@@ -252,11 +257,14 @@ void TFormMainCatalogo::buildComponents()
     dxNavBar1Item5->bindAction(ui->ActionConversao);
 
     dxNavBar1Group2 = dxNavBar1->addGroup(QStringLiteral("dxNavBar1Group2"), QStringLiteral("Opções 2"));
-    dxNavBar1Item6 = dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("dxNavBar1Item6"), QStringLiteral("Preferências"), 5, 0);
-    nbAtualizacao = dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("nbAtualizacao"), QStringLiteral("Verifica atualização"), 6, 1);
+    dxNavBar1Item6 =
+        dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("dxNavBar1Item6"), QStringLiteral("Preferências"), 5, 0);
+    nbAtualizacao = dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("nbAtualizacao"),
+                                       QStringLiteral("Verifica atualização"), 6, 1);
     nbItemRSS = dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("nbItemRSS"), QStringLiteral("RSS"), 7, 3);
     dxNavBar1->addSeparator(dxNavBar1Group2, QStringLiteral("dxNavBar1Separator1"));
-    nbCatalogoWEB = dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("nbCatalogoWEB"), QStringLiteral("Catálogo na WEB"), 8, 2);
+    nbCatalogoWEB =
+        dxNavBar1->addItem(dxNavBar1Group2, QStringLiteral("nbCatalogoWEB"), QStringLiteral("Catálogo na WEB"), 8, 2);
     dxNavBar1->setLargeImages(ImageList1);
     dxNavBar1->setSmallImages(ImageList2);
     connect(dxNavBar1Item6, &QToolButton::clicked, this, &TFormMainCatalogo::dxNavBar1Item6Click);
@@ -270,8 +278,8 @@ void TFormMainCatalogo::buildComponents()
     syncEntry(ui->Filtros1, ui->ActionFiltros);
     syncEntry(ui->Aplicaes2, ui->ActionAplicacao);
     syncEntry(ui->Converses2, ui->ActionConversao);
-    for (QAction *a : {ui->ActionConsultaAplicacao, ui->ActionConsultaConversao, ui->ActionFiltros,
-                       ui->ActionAplicacao, ui->ActionConversao})
+    for (QAction *a : {ui->ActionConsultaAplicacao, ui->ActionConsultaConversao, ui->ActionFiltros, ui->ActionAplicacao,
+                       ui->ActionConversao})
         addAction(a);
     connect(ui->ActionConsultaAplicacao, &QAction::triggered, this, &TFormMainCatalogo::Aplicaes1Click);
     connect(ui->ActionConsultaConversao, &QAction::triggered, this, &TFormMainCatalogo::Converses1Click);
@@ -339,8 +347,8 @@ void TFormMainCatalogo::buildComponents()
     FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
     FormStorage1->setAppStorage(JvXmlFormPlacemnt1);
     FormStorage1->setAppStoragePath(QStringLiteral("TFormMain\\"));
-    FormStorage1->setStoredProps({QStringLiteral("dxNavBar1.Width"), QStringLiteral("dxBarManager1.Style"),
-                                  QStringLiteral("dxNavBar1.View")});
+    FormStorage1->setStoredProps(
+        {QStringLiteral("dxNavBar1.Width"), QStringLiteral("dxBarManager1.Style"), QStringLiteral("dxNavBar1.View")});
     FormStorage1->setMinTrackSize(QSize(800, 600));
     connect(FormStorage1, &FormPlacement::restoredPlacement, this, &TFormMainCatalogo::FormStorage1RestorePlacement);
     connect(FormStorage1, &FormPlacement::savedPlacement, this, &TFormMainCatalogo::FormStorage1SavePlacement);
@@ -406,12 +414,12 @@ void TFormMainCatalogo::openUserSettings(const QString &file)
         }
         if (!kept)
             JvXmlFormPlacemnt1->setReadOnly(true);
-        ShowWarning(QStringLiteral("As preferências do usuário não puderam ser lidas (%1). O programa usa os valores "
-                                   "padrão.%2")
-                        .arg(e.message(),
-                             kept ? QStringLiteral(" Uma cópia do arquivo danificado foi guardada em \"%1\".")
-                                        .arg(QDir::toNativeSeparators(copy))
-                                  : QStringLiteral(" O arquivo não será alterado.")));
+        ShowWarning(
+            QStringLiteral("As preferências do usuário não puderam ser lidas (%1). O programa usa os valores "
+                           "padrão.%2")
+                .arg(e.message(), kept ? QStringLiteral(" Uma cópia do arquivo danificado foi guardada em \"%1\".")
+                                             .arg(QDir::toNativeSeparators(copy))
+                                       : QStringLiteral(" O arquivo não será alterado.")));
     }
 }
 
@@ -811,7 +819,9 @@ void TFormMainCatalogo::ShowRSS(QThread *sender)
         NewsAlert = nullptr;
         try {
             QList<NewsItem> items;
-            const auto dismissed = [this](const QString &key) { return JvXmlFormPlacemnt1->readInteger(key, -1) != -1; };
+            const auto dismissed = [this](const QString &key) {
+                return JvXmlFormPlacemnt1->readInteger(key, -1) != -1;
+            };
             if (ParseNews(DMM->RSS(), dismissed, &items) && !items.isEmpty()) {
                 auto *alert = new AlertWindow(this);
                 alert->setObjectName(QStringLiteral("NewsAlert"));
@@ -1115,4 +1125,3 @@ void TFormMainCatalogo::BringToFront()
     raise();
     activateWindow();
 }
-

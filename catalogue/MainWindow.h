@@ -9,7 +9,9 @@
 
 #include <memory>
 
-namespace Ui { class TFormMainCatalogo; }
+namespace Ui {
+class TFormMainCatalogo;
+}
 
 class AlertWindow;
 class AppContext;

@@ -18,8 +18,8 @@
 #include "platform/storage/FormPlacement.h"
 #include "platform/storage/XmlFileStorage.h"
 
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/WindowHelpers.h"
 #include "core/WindowTools.h"
 

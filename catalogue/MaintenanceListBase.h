@@ -10,7 +10,9 @@
 
 #include "core/FormEnter.h"
 
-namespace Ui { class TFormBase; }
+namespace Ui {
+class TFormBase;
+}
 
 class ClientDataSet;
 class FormStorage;
@@ -96,7 +98,7 @@ private:
     bool titleRowEvent(QEvent *event);
 
     TitleHeader *m_header = nullptr;
-    QList<int> m_columnWidths;   // stored or resized widths, kept across searches
+    QList<int> m_columnWidths; // stored or resized widths, kept across searches
 
 private:
     std::unique_ptr<Ui::TFormBase> ui;

@@ -12,8 +12,8 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/translator/TranslatorStrings.h"
 
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
@@ -41,7 +41,7 @@ bool isPositionColumn(const QString &fieldName)
 {
     const QString name = fieldName.toLower();
     return name == QStringLiteral("aplicação") || name == QStringLiteral("aplicação 1")
-        || name == QStringLiteral("aplicação 2");
+           || name == QStringLiteral("aplicação 2");
 }
 
 } // namespace
@@ -147,7 +147,8 @@ void TFormSelectFiltro::openQuery()
         m_openError = e.message();
         // Ended from the event loop: a dialog ended while it is still being shown would
         // leave exec() waiting.
-        QMetaObject::invokeMethod(this, [this] { done(mrCancel); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { done(mrCancel); }, Qt::QueuedConnection);
         return;
     }
     ui->DBGrid1->setUpdatesEnabled(true);
@@ -220,8 +221,8 @@ void TFormSelectFiltro::alignRight()
     const int frameWidth = frame.width() - width();
     const int frameHeight = frame.height() - height();
     const int w = width();
-    setGeometry(area.right() + 1 - w - frameWidth + (geometry().x() - frame.x()), area.top() + (geometry().y() - frame.y()),
-                w, area.height() - frameHeight);
+    setGeometry(area.right() + 1 - w - frameWidth + (geometry().x() - frame.x()),
+                area.top() + (geometry().y() - frame.y()), w, area.height() - frameHeight);
 }
 
 void TFormSelectFiltro::pick()
@@ -268,7 +269,7 @@ bool RunPickList(const QString &caption, const std::function<void(ClientDataSet 
     struct Closer {
         ClientDataSet *ds;
         ~Closer() { ds->close(); }
-    } closer{list->ClientDataSet1};
+    } closer {list->ClientDataSet1};
     if (prepare)
         prepare(list->ClientDataSet1);
     if (list->exec() != mrOk)

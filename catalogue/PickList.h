@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
-namespace Ui { class TFormSelectFiltro; }
+namespace Ui {
+class TFormSelectFiltro;
+}
 
 class ClientDataSet;
 class QStyledItemDelegate;

@@ -14,9 +14,9 @@
 #include "platform/storage/XmlFileStorage.h"
 #include "platform/widgets/MultiImage.h"
 
+#include "core/DataModule.h"
 #include "core/FilterStore.h"
 #include "core/Messages.h"
-#include "core/DataModule.h"
 #include "core/WindowHelpers.h"
 #include "core/WindowTools.h"
 
@@ -63,7 +63,8 @@ TFormFiltrosImagens::TFormFiltrosImagens(QWidget *parent) : TEMFForm(parent), ui
         FormPlacement1->setAppStorage(context->userSettings());
     FormPlacement1->setAppStoragePath(QStringLiteral("FormFiltrosImagens\\"));
     FormPlacement1->setMinTrackSize(QSize(613, 366));
-    connect(FormPlacement1, &FormPlacement::restoredPlacement, this, &TFormFiltrosImagens::FormPlacement1RestorePlacement);
+    connect(FormPlacement1, &FormPlacement::restoredPlacement, this,
+            &TFormFiltrosImagens::FormPlacement1RestorePlacement);
     connect(FormPlacement1, &FormPlacement::savedPlacement, this, &TFormFiltrosImagens::FormPlacement1SavePlacement);
 
     connect(ui->btnAdicionar, &QPushButton::clicked, this, &TFormFiltrosImagens::btnAdicionarClick);
@@ -311,7 +312,8 @@ void TFormFiltrosImagens::imgPreviaClick()
 void TFormFiltrosImagens::FormPlacement1RestorePlacement()
 {
     if (XmlFileStorage *storage = FormPlacement1->appStorage())
-        m_sourceFolder = storage->readString(FormPlacement1->keyPath(QStringLiteral("Pasta de Origem")), m_sourceFolder);
+        m_sourceFolder =
+            storage->readString(FormPlacement1->keyPath(QStringLiteral("Pasta de Origem")), m_sourceFolder);
 }
 
 void TFormFiltrosImagens::FormPlacement1SavePlacement()

@@ -8,7 +8,9 @@
 
 #include "core/FormEnter.h"
 
-namespace Ui { class TFormFiltrosImagens; }
+namespace Ui {
+class TFormFiltrosImagens;
+}
 
 class FormStorage;
 class QCloseEvent;
@@ -63,7 +65,7 @@ private:
     QString previewPath() const;
 
     QString m_sourceFolder;
-    QStringList m_loaded;   // the editor's list and mark when the window was shown
+    QStringList m_loaded; // the editor's list and mark when the window was shown
     bool m_loadedMark = false;
     bool m_closeAnswered = false;
 

@@ -22,8 +22,8 @@
 #include "platform/widgets/MultiImage.h"
 
 #include "core/CatalogueQueries.h"
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
@@ -32,7 +32,7 @@
 namespace UnitFiltrosImagens {
 QString CONST_X = QStringLiteral("Lendo a imagem: ");
 QString CONST_FORA = QStringLiteral("A imagem \"%1\" não está na pasta de imagens e não pode ser aberta.");
-}
+} // namespace UnitFiltrosImagens
 using UnitFiltrosImagens::CONST_FORA;
 using UnitFiltrosImagens::CONST_X;
 
@@ -46,8 +46,8 @@ QString picturePath(const QString &name)
 // The name without its folder part (up to the last "\", "/" or ":").
 QString fileNamePart(const QString &name)
 {
-    const int at = std::max({name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')),
-                             name.lastIndexOf(QLatin1Char(':'))});
+    const int at = std::max(
+        {name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char(':'))});
     return name.mid(at + 1);
 }
 

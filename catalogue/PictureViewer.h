@@ -6,7 +6,9 @@
 
 #include <memory>
 
-namespace Ui { class TFormImagens; }
+namespace Ui {
+class TFormImagens;
+}
 
 class FormStorage;
 class MultiImage;
@@ -19,7 +21,7 @@ namespace UnitFiltrosImagens {
 extern QString CONST_X;
 // A picture name that would leave the pictures folder; "%1" is the name.
 extern QString CONST_FORA;
-}
+} // namespace UnitFiltrosImagens
 
 class TFormImagens : public QDialog {
     Q_OBJECT

@@ -43,15 +43,15 @@ TEMFForm1::TEMFForm1(QWidget *parent) : TEMFForm(parent), ui(new Ui::TEMFForm1)
     FormCreate();
 }
 
-TEMFForm1::~TEMFForm1()
-{
-}
+TEMFForm1::~TEMFForm1() {}
 
 void TEMFForm1::FormCreate()
 {
     TEMFForm::FormCreate();
     AppContext::Translate(this);
-    struct Texts { const char *caption, *label1, *label2, *check1, *check2; };
+    struct Texts {
+        const char *caption, *label1, *label2, *check1, *check2;
+    };
     static const Texts texts[] = {
         {"Preferências", "Verifica a cada", "dias", "Verificar atualizações ao iniciar",
          "Deseja receber boletins informativos?"},

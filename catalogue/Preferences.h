@@ -4,7 +4,9 @@
 
 #include "core/FormEnter.h"
 
-namespace Ui { class TEMFForm1; }
+namespace Ui {
+class TEMFForm1;
+}
 
 class TEMFForm1 : public TEMFForm {
     Q_OBJECT

@@ -20,9 +20,7 @@ TFormExitApp::TFormExitApp(QWidget *parent) : QDialog(parent), ui(new Ui::TFormE
     FormCreate();
 }
 
-TFormExitApp::~TFormExitApp()
-{
-}
+TFormExitApp::~TFormExitApp() {}
 
 bool AskYesNo(bool, const QString &caption, const QString &groupCaption)
 {

@@ -4,7 +4,9 @@
 
 #include <memory>
 
-namespace Ui { class TFormExitApp; }
+namespace Ui {
+class TFormExitApp;
+}
 
 class TFormExitApp : public QDialog {
     Q_OBJECT

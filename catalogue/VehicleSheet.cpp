@@ -22,9 +22,9 @@
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
+#include "catalogue/FilterEditor.h"
 #include "catalogue/FilterTypes.h"
 #include "catalogue/MainVariables.h"
-#include "catalogue/FilterEditor.h"
 
 VehicleSheetLines::VehicleSheetLines(QObject *parent) : QAbstractTableModel(parent)
 {
@@ -87,8 +87,7 @@ QVariant VehicleSheetLines::headerData(int section, Qt::Orientation orientation,
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-TFormConsultaConversao4::TFormConsultaConversao4(QWidget *parent)
-    : QWidget(parent), ui(new Ui::TFormConsultaConversao4)
+TFormConsultaConversao4::TFormConsultaConversao4(QWidget *parent) : QWidget(parent), ui(new Ui::TFormConsultaConversao4)
 {
     ui->setupUi(this);
     // A dialog border: the sheet keeps the size its contents need, eight lines of the grid
@@ -111,14 +110,11 @@ TFormConsultaConversao4::TFormConsultaConversao4(QWidget *parent)
 
     connect(ui->Button1, &QPushButton::clicked, this, &TFormConsultaConversao4::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TFormConsultaConversao4::cxGrid1TableView1DblClick);
-    connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this,
-            &TFormConsultaConversao4::cxGrid1TableView1DblClick);
+    connect(ui->DBGrid1, &QAbstractItemView::doubleClicked, this, &TFormConsultaConversao4::cxGrid1TableView1DblClick);
     FormCreate();
 }
 
-TFormConsultaConversao4::~TFormConsultaConversao4()
-{
-}
+TFormConsultaConversao4::~TFormConsultaConversao4() {}
 
 void TFormConsultaConversao4::FormCreate()
 {

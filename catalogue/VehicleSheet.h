@@ -16,7 +16,9 @@
 
 #include "platform/db/ClientDataSet.h"
 
-namespace Ui { class TFormConsultaConversao4; }
+namespace Ui {
+class TFormConsultaConversao4;
+}
 
 class FormPlacement;
 class QCloseEvent;
@@ -57,6 +59,7 @@ public:
     // Opens a new sheet of the grid's current row, owned by owner and captioned like it;
     // nothing when the dataset is closed or empty.
     static void OpenFromGrid(QWidget *owner, QTableView *grid, ClientDataSet *rows);
+
 public:
     explicit TFormConsultaConversao4(QWidget *parent = nullptr);
     ~TFormConsultaConversao4() override;

@@ -6,8 +6,8 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/widgets/MediaPlayer.h"
 
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 
 #include "catalogue/Application.h"
 #include "catalogue/MainWindow.h"

@@ -6,10 +6,10 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
+#include "core/DataModule.h"
 #include "core/FilterPositions.h"
 #include "core/FilterStore.h"
 #include "core/StatementBuilder.h"
-#include "core/DataModule.h"
 #include "core/Utils.h"
 
 namespace ApplicationStore {

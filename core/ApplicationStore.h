@@ -44,8 +44,8 @@ void PreparePickList(ClientDataSet *ds, int language, const QString &code, const
 bool CodeFitsPosition(TDMM *dm, const QString &code, const QString &position, int language);
 
 // Writes the application: all its language rows, or only the row of onlyLanguage (0 to 2).
-// id 0 makes a new application; an id whose rows are no longer there throws. Texts and codes are taken without their edge blanks. Returns
-// the application's id. Throws Exception (after the rollback) with a message for the user.
+// id 0 makes a new application; an id whose rows are no longer there throws. Texts and codes are taken without their
+// edge blanks. Returns the application's id. Throws Exception (after the rollback) with a message for the user.
 int SaveApplication(TDMM *dm, const ApplicationData &data, int id, int onlyLanguage = -1);
 
 // Deletes every language row of the application; throws Exception when there is none.

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <unistd.h>
 
 #include "platform/common/Exception.h"
@@ -57,9 +56,9 @@ QString fileError(const QString &name, const QFile &f, int error)
 {
     // A write cut short by a full disk leaves no error in the QFile: errno names it.
     const QString reason = f.error() != QFileDevice::NoError && !f.errorString().isEmpty()
-                               && f.errorString() != QLatin1String("Unknown error")
-                           ? f.errorString()
-                           : QString::fromLocal8Bit(std::strerror(error ? error : EIO));
+                                   && f.errorString() != QLatin1String("Unknown error")
+                               ? f.errorString()
+                               : QString::fromLocal8Bit(std::strerror(error ? error : EIO));
     return QStringLiteral("Não foi possível gravar o arquivo de auditoria \"%1\": %2")
         .arg(QDir::toNativeSeparators(name), reason);
 }
@@ -228,10 +227,12 @@ QString AuditTrail::level(const QSqlDatabase &db)
     };
     QList<Waiting> rows;
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("select seq, day, position, lines from %1 order by seq").arg(QLatin1String(OutboxTable))))
+    if (!q.exec(
+            QStringLiteral("select seq, day, position, lines from %1 order by seq").arg(QLatin1String(OutboxTable))))
         return sqlError(q);
     while (q.next())
-        rows.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toByteArray()});
+        rows.append(
+            {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toByteArray()});
     q.finish();
     if (rows.isEmpty()) {
         m_unlevelled = false;

@@ -30,7 +30,7 @@ QStringList readList(ClientDataSet *ds)
     struct Closer {
         ClientDataSet *ds;
         ~Closer() { ds->close(); }
-    } closer{ds};
+    } closer {ds};
     ds->open();
     return firstFieldTexts(ds);
 }
@@ -80,7 +80,8 @@ QStringList Models(ClientDataSet *ds, const QString &make, bool allLanguages, in
     QString select = QStringLiteral("select distinct modelo from aplic where (1=1)");
     if (!allLanguages)
         select += QStringLiteral(" and id_lang = :id_lang");
-    return valuesOfMake(ds, select, QStringLiteral("modelo"), make, allLanguages ? std::nullopt : std::optional(language));
+    return valuesOfMake(ds, select, QStringLiteral("modelo"), make,
+                        allLanguages ? std::nullopt : std::optional(language));
 }
 
 QStringList Engines(ClientDataSet *ds, const QString &make, int language)
@@ -148,9 +149,9 @@ void PrepareFilterData(ClientDataSet *ds)
 void PrepareEquivalents(ClientDataSet *ds, const QString &numKvo, const QString &numOem, const QString &oem)
 {
     // Maker names compare as the catalogue compares text, whatever the columns declare.
-    ds->setCommandText(QStringLiteral(
-        "select * from conv where ((num_kvo=:num_kvo) and not ((num_oem=:num_oem collate nocase) and "
-        "(oem=:oem collate nocase)) and (oem<>'Kestor' collate nocase)) order by oem"));
+    ds->setCommandText(
+        QStringLiteral("select * from conv where ((num_kvo=:num_kvo) and not ((num_oem=:num_oem collate nocase) and "
+                       "(oem=:oem collate nocase)) and (oem<>'Kestor' collate nocase)) order by oem"));
     ds->fetchParams();
     const QStringList names = ds->paramNames();
     const QString values[] = {numKvo, numOem, oem};
@@ -160,8 +161,9 @@ void PrepareEquivalents(ClientDataSet *ds, const QString &numKvo, const QString 
 
 void PrepareFilterMedia(ClientDataSet *ds, const QString &code, bool sorted)
 {
-    ds->setCommandText(sorted ? QStringLiteral("select ImagemFoto from FiltroImagem where codigo = :codigo order by ImagemFoto")
-                              : QStringLiteral("select ImagemFoto from FiltroImagem where codigo = :codigo"));
+    ds->setCommandText(
+        sorted ? QStringLiteral("select ImagemFoto from FiltroImagem where codigo = :codigo order by ImagemFoto")
+               : QStringLiteral("select ImagemFoto from FiltroImagem where codigo = :codigo"));
     ds->setParam(QStringLiteral("codigo"), code);
 }
 
@@ -183,16 +185,19 @@ void PrepareMaintenanceList(ClientDataSet *ds, MaintenanceList list)
     // table's spelling): the title click compares them with the sort letter for letter.
     switch (list) {
     case MaintenanceList::Filters:
-        ds->setCommandText(QStringLiteral("select Codigo as Codigo, Original as Original, Preco as Preco from filtro where id_lang=:IDLang and (codigo "
+        ds->setCommandText(QStringLiteral("select Codigo as Codigo, Original as Original, Preco as Preco from filtro "
+                                          "where id_lang=:IDLang and (codigo "
                                           "like :FCodigo or Original like :FCodigo)"));
         break;
     case MaintenanceList::Conversions:
-        ds->setCommandText(QStringLiteral("select OEM as OEM, Num_OEM as [Número|OEM],  Num_Kvo as [Número|Ombrix],  Preco as "
-                                          "Preço FROM conv where oem like :FCodigo or num_oem like :FCodigo or num_kvo "
-                                          "like :FCodigo"));
+        ds->setCommandText(
+            QStringLiteral("select OEM as OEM, Num_OEM as [Número|OEM],  Num_Kvo as [Número|Ombrix],  Preco as "
+                           "Preço FROM conv where oem like :FCodigo or num_oem like :FCodigo or num_kvo "
+                           "like :FCodigo"));
         break;
     case MaintenanceList::Applications:
-        ds->setCommandText(QStringLiteral("select Marca as Marca, Modelo as Modelo, Motor as Motor, Ano as Ano, ID as ID from aplic where id_lang=:IDLang and "
+        ds->setCommandText(QStringLiteral("select Marca as Marca, Modelo as Modelo, Motor as Motor, Ano as Ano, ID as "
+                                          "ID from aplic where id_lang=:IDLang and "
                                           "(marca like :FCodigo or modelo like :FCodigo)"));
         break;
     }

@@ -230,9 +230,10 @@ QString statementFor(Plan plan)
     const QString exists = QLatin1String(kFilterExists);
     const QString nonAscii = QLatin1String(kNonAscii);
     // Numbers beyond ASCII: compared by the catalogue's own LIKE; glob has answered for the rest.
-    const QString others = select(nonAscii + QStringLiteral(" and not (conv.num_oem glob :glob) and "
-                                                            "length(conv.num_oem) >= :minlen and "
-                                                            "conv.num_oem like :pesquisa and ")
+    const QString others = select(nonAscii
+                                  + QStringLiteral(" and not (conv.num_oem glob :glob) and "
+                                                   "length(conv.num_oem) >= :minlen and "
+                                                   "conv.num_oem like :pesquisa and ")
                                   + exists);
     switch (plan) {
     case Plan::Plain:
@@ -241,13 +242,13 @@ QString statementFor(Plan plan)
         return select(QStringLiteral("conv.rowid in (select rowid from conv_fts where conv_fts match :fts) and "
                                      "conv.num_oem glob :glob and ")
                       + exists)
-            + QStringLiteral(" union all ") + others;
+               + QStringLiteral(" union all ") + others;
     case Plan::Scan:
-        return select(QStringLiteral("conv.num_oem glob :glob and ") + exists) + QStringLiteral(" union all ")
-            + others;
+        return select(QStringLiteral("conv.num_oem glob :glob and ") + exists) + QStringLiteral(" union all ") + others;
     case Plan::NonAscii:
-        return select(nonAscii + QStringLiteral(" and length(conv.num_oem) >= :minlen and "
-                                                "conv.num_oem like :pesquisa and ")
+        return select(nonAscii
+                      + QStringLiteral(" and length(conv.num_oem) >= :minlen and "
+                                       "conv.num_oem like :pesquisa and ")
                       + exists);
     }
     return plainQuery();
@@ -286,4 +287,3 @@ void prepare(ClientDataSet *dataSet, const QString &text, int language, bool use
 }
 
 } // namespace ConversionSearch
-

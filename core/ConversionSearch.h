@@ -28,8 +28,7 @@ Plan planFor(const QString &text, bool haveIndex);
 QString statementFor(Plan plan);
 QVariantMap parametersFor(Plan plan, const QString &text, int language);
 // Sets the command text and the parameters of dataSet for the search, through the index when
-// the catalogue has it and useIndex holds. The catalogue is looked at once per opened connection. Raises the connection's page cache to 64 MB when it is
-// smaller: a search reads rows scattered over the whole table.
+// the catalogue has it and useIndex holds. The catalogue is looked at once per opened connection. Raises the
+// connection's page cache to 64 MB when it is smaller: a search reads rows scattered over the whole table.
 void prepare(ClientDataSet *dataSet, const QString &text, int language, bool useIndex = true);
-}
-
+} // namespace ConversionSearch

@@ -5,9 +5,9 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
+#include "core/DataModule.h"
 #include "core/FilterStore.h"
 #include "core/StatementBuilder.h"
-#include "core/DataModule.h"
 #include "core/Utils.h"
 
 namespace ConversionStore {
@@ -99,7 +99,8 @@ bool NumberOfAnotherOem(TDMM *dm, const QString &oem, const QString &numOem, con
 // when it exists, leaving out the row being changed; empty when there is none.
 QString ExistingConversion(TDMM *dm, const Conversion &c, const Conversion *changed)
 {
-    auto ds = Query(dm, QStringLiteral("SELECT * from conv where oem=:a0 and num_oem=:a1 and num_kvo=:a2") + kNotChanged);
+    auto ds =
+        Query(dm, QStringLiteral("SELECT * from conv where oem=:a0 and num_oem=:a1 and num_kvo=:a2") + kNotChanged);
     ds->setParam(QStringLiteral("a0"), c.oem);
     ds->setParam(QStringLiteral("a1"), c.numOem);
     ds->setParam(QStringLiteral("a2"), c.numKvo);
@@ -117,8 +118,9 @@ void PrepareOemPickList(ClientDataSet *ds)
 
 void PrepareOemNumberPickList(ClientDataSet *ds, const QString &oem)
 {
-    ds->setCommandText(QStringLiteral("select Num_OEM, OEM, Num_Kvo from conv where oem = :oem and num_oem like :FCodigo "
-                                      "order by num_oem, num_kvo"));
+    ds->setCommandText(
+        QStringLiteral("select Num_OEM, OEM, Num_Kvo from conv where oem = :oem and num_oem like :FCodigo "
+                       "order by num_oem, num_kvo"));
     ds->setParam(QStringLiteral("oem"), oem);
 }
 
@@ -171,7 +173,7 @@ void ChangeConversion(TDMM *dm, const Conversion &stored, const Conversion &edit
 {
     TransactionGuard transaction(dm);
     const bool sameKey = edited.oem == stored.oem.trimmed() && edited.numOem == stored.numOem.trimmed()
-                      && edited.numKvo == stored.numKvo.trimmed();
+                         && edited.numKvo == stored.numKvo.trimmed();
     if (sameKey) {
         beginStatement(dm);
         SQLAddField(QStringLiteral("preco"), edited.preco, ftString);

@@ -10,12 +10,11 @@ namespace {
 
 // Bytes a transformed character may become. The blank-to-underscore range and the
 // lower-case letters are in, so every printable ASCII character round-trips.
-constexpr std::array<std::uint8_t, 32> kCharSet = {
-    0x00, 0x00, 0x00, 0x00,             // 0x00-0x1F
-    0xFF, 0xFF, 0xFF, 0xFF,             // 0x20-0x3F
-    0xFF, 0xFF, 0xFF, 0xFF,             // 0x40-0x5F
-    0xFE, 0xFF, 0xFF, 0x07,             // 0x61-0x7A
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<std::uint8_t, 32> kCharSet = {0x00, 0x00, 0x00, 0x00, // 0x00-0x1F
+                                                   0xFF, 0xFF, 0xFF, 0xFF, // 0x20-0x3F
+                                                   0xFF, 0xFF, 0xFF, 0xFF, // 0x40-0x5F
+                                                   0xFE, 0xFF, 0xFF, 0x07, // 0x61-0x7A
+                                                   0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 constexpr std::uint32_t kMultiplier = 134775813u;
 constexpr std::uint16_t kStreamMul = 52845u;
@@ -29,9 +28,11 @@ ushort upperAscii(ushort c)
 } // namespace
 
 TBCRYPT::TBCRYPT(QObject *owner)
-    : QObject(owner), m_key(defaultKey()), m_in(QStringLiteral("Sample text")), m_charSet(kCharSet)
-{
-}
+    : QObject(owner),
+      m_key(defaultKey()),
+      m_in(QStringLiteral("Sample text")),
+      m_charSet(kCharSet)
+{}
 
 quint16 TBCRYPT::defaultKey()
 {

@@ -20,8 +20,8 @@
 #include "platform/storage/XmlFileStorage.h"
 
 #include "core/Audit.h"
-#include "core/CredentialCipher.h"
 #include "core/ConversionSearch.h"
+#include "core/CredentialCipher.h"
 #include "core/Messages.h"
 
 TDMM *DMM = nullptr;
@@ -183,7 +183,8 @@ void TDMM::ZConnection1BeforeConnect()
         const QString mediaFolder = joinPath(m_pathMDB, QStringLiteral("Kestor/Catalogo"));
         config = joinPath(mediaFolder, QStringLiteral("Quilvesta.xml"));
         if (!QDir().mkpath(mediaFolder))
-            throw Exception(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(mediaFolder)));
+            throw Exception(
+                QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(mediaFolder)));
         if (!QFileInfo::exists(config) && QFileInfo::exists(localConfig))
             QFile::copy(localConfig, config);
     } else {
@@ -340,7 +341,8 @@ void TDMM::LevelAuditFile()
     if (problem.isEmpty())
         return;
     // The change itself is saved; the file catches up at the next save or start.
-    const QString message = problem
+    const QString message =
+        problem
         + QStringLiteral("\nA alteração está gravada no catálogo; o arquivo será completado na próxima gravação "
                          "ou quando o programa for iniciado.");
     if (AuditProblem)

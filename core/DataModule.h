@@ -15,7 +15,9 @@
 class Connection;
 class ClientDataSet;
 class QTableView;
-namespace os { class SingleInstance; }
+namespace os {
+class SingleInstance;
+}
 
 enum TOpcoes { opNew, opEdit, opDelete, opConsulta };
 

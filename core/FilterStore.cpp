@@ -8,10 +8,10 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
+#include "core/DataModule.h"
 #include "core/FilterPositions.h"
 #include "core/MediaFiles.h"
 #include "core/StatementBuilder.h"
-#include "core/DataModule.h"
 #include "core/Utils.h"
 
 namespace FilterStore {
@@ -69,14 +69,16 @@ QList<PictureCopy> planCopies(const QStringList &pictures, const QString &folder
         const QString name = MediaFileName(entry);
         const QString destination = ResolveMediaFile(folder, name);
         if (name.isEmpty() || destination.isEmpty())
-            throw Exception(QStringLiteral("O nome do arquivo \"%1\" não pode ser usado na pasta de imagens.").arg(entry));
+            throw Exception(
+                QStringLiteral("O nome do arquivo \"%1\" não pode ser usado na pasta de imagens.").arg(entry));
         if (!QFileInfo(entry).isFile())
             throw Exception(QStringLiteral("O arquivo \"%1\" não foi encontrado.").arg(entry));
         if (QFileInfo::exists(destination)) {
             if (!sameContent(entry, destination))
-                throw Exception(QStringLiteral("Já existe na pasta de imagens outro arquivo com o nome \"%1\". Renomeie "
-                                               "o arquivo \"%2\" e inclua-o de novo.")
-                                    .arg(name, entry));
+                throw Exception(
+                    QStringLiteral("Já existe na pasta de imagens outro arquivo com o nome \"%1\". Renomeie "
+                                   "o arquivo \"%2\" e inclua-o de novo.")
+                        .arg(name, entry));
             continue;
         }
         copies.append({entry, destination});
@@ -204,7 +206,7 @@ QStringList writeMediaRows(TDMM *dm, const FilterData &data, const QString &fold
 
 const std::array<const char *, 12> &TextColumns()
 {
-    static const std::array<const char *, 12> columns = {"original", "Preco",  "Caixa", "funcao", "elemento", "altura",
+    static const std::array<const char *, 12> columns = {"original", "Preco",   "Caixa", "funcao", "elemento", "altura",
                                                          "dia_ext",  "dia_int", "rosca", "estilo", "obs1",     "obs2"};
     return columns;
 }
@@ -241,7 +243,7 @@ std::unique_ptr<ClientDataSet> Query(TDMM *dm, const QString &sql)
 bool IsBareMediaName(const QString &name)
 {
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char(':'))
-        && IsSafeMediaName(name);
+           && IsSafeMediaName(name);
 }
 
 QString MediaFileName(const QString &entry)
@@ -314,12 +316,12 @@ QStringList PositionMoveStatements(const QString &code, const QList<PositionMove
     }
     QStringList assignments, conditions;
     for (const QString &column : targets) {
-        QStringList tests{column + QLatin1Char('=') + q};
+        QStringList tests {column + QLatin1Char('=') + q};
         for (const PositionMove &m : boxes)
             if (m.to == column && dropped.contains(m.from) && !tests.contains(m.from + QLatin1Char('=') + q))
                 tests << m.from + QLatin1Char('=') + q;
-        assignments << QStringLiteral("%1=case when %2 then %3 else %1 end")
-                           .arg(column, tests.join(QStringLiteral(" or ")), q);
+        assignments
+            << QStringLiteral("%1=case when %2 then %3 else %1 end").arg(column, tests.join(QStringLiteral(" or ")), q);
     }
     for (const QString &column : dropped) {
         assignments << QStringLiteral("%1=case when %1=%2 then '' else %1 end").arg(column, q);
@@ -340,7 +342,8 @@ void SaveFilter(TDMM *dm, const FilterData &data, const QString &pictureFolder,
     for (const QString &column : {data.aplic1, data.aplic2})
         if (!column.isEmpty() && FilterPositions::CanonicalColumn(column).isEmpty())
             throw Exception(QStringLiteral("A posição de filtro \"%1\" não existe.").arg(column));
-    const QList<PictureCopy> copies = data.picturesChanged ? planCopies(data.pictures, pictureFolder) : QList<PictureCopy>();
+    const QList<PictureCopy> copies =
+        data.picturesChanged ? planCopies(data.pictures, pictureFolder) : QList<PictureCopy>();
 
     TransactionGuard transaction(dm);
     writeLanguageRows(dm, data);
@@ -363,7 +366,8 @@ void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const 
     QStringList lines;
     TransactionGuard transaction(dm);
     if (deletePictureFiles) {
-        auto rows = Query(dm, QStringLiteral("select ImagemFoto, ID from FiltroImagem where codigo = :codigo order by ID"));
+        auto rows =
+            Query(dm, QStringLiteral("select ImagemFoto, ID from FiltroImagem where codigo = :codigo order by ID"));
         rows->setParam(QStringLiteral("codigo"), code);
         rows->open();
         for (rows->first(); !rows->eof(); rows->next()) {

@@ -32,15 +32,15 @@ bool IsBareMediaName(const QString &name);
 QString MediaFileName(const QString &entry);
 
 struct FilterData {
-    QString code;             // already trimmed, used as it is everywhere
-    QString aplic1, aplic2;   // position column names, or empty
+    QString code;           // already trimmed, used as it is everywhere
+    QString aplic1, aplic2; // position column names, or empty
     bool valRet = false;
     bool valAli = false;
-    std::array<FilterTexts, 3> languages;  // index = id_lang
+    std::array<FilterTexts, 3> languages; // index = id_lang
     // The save changes a stored filter, which must still be there.
     bool editing = false;
     bool picturesChanged = false;
-    QStringList pictures;     // stored names, or full paths of files to copy in
+    QStringList pictures; // stored names, or full paths of files to copy in
 };
 
 // A file that a save copies into the picture folder.

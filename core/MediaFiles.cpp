@@ -34,7 +34,8 @@ bool staysInside(const QString &root, const QString &path)
 bool IsSafeMediaName(const QString &name)
 {
     const QString t = name.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('\\')) || t.contains(QLatin1Char(':')))
+    if (t.isEmpty() || t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1Char('\\'))
+        || t.contains(QLatin1Char(':')))
         return false;
     for (const QString &s : segments(t))
         if (s == QLatin1String("..") || s == QLatin1String("."))

@@ -88,7 +88,10 @@ void KeyboardMenuBar::initStyleOption(QStyleOptionMenuItem *option, const QActio
 }
 
 MenuKeyRouter::MenuKeyRouter(QWidget *window, KeyboardMenuBar *menuBar, QMdiArea *area)
-    : QObject(window), m_window(window), m_menuBar(menuBar), m_area(area)
+    : QObject(window),
+      m_window(window),
+      m_menuBar(menuBar),
+      m_area(area)
 {
     qApp->installEventFilter(this);
 }

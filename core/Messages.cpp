@@ -23,7 +23,7 @@ QString CONST_ERROBD = QStringLiteral("O banco de dados não pôde atender ao pe
                                       "registro do programa.");
 QString CONST_BDOCUPADO = QStringLiteral("O banco de dados está ocupado por outro programa. Tente de novo em "
                                          "instantes.");
-}
+} // namespace DialogTexts
 
 namespace {
 
@@ -97,17 +97,28 @@ const ButtonKind kButtons[] = {
 QString buttonCaption(int result)
 {
     switch (result) {
-    case mrOk: return QStringLiteral("Ok");
-    case mrCancel: return g_cancelCaption;
-    case mrAbort: return DialogTexts::CONST_ABORTA;
-    case mrRetry: return DialogTexts::CONST_RETRY;
-    case mrIgnore: return DialogTexts::CONST_IGNORE;
-    case mrYes: return g_yesCaption;
-    case mrNo: return g_noCaption;
-    case mrAll: return QStringLiteral("Todos");
-    case mrNoToAll: return QStringLiteral("Não para tudo");
-    case mrYesToAll: return QStringLiteral("Sim para tudo");
-    default: return QString();
+    case mrOk:
+        return QStringLiteral("Ok");
+    case mrCancel:
+        return g_cancelCaption;
+    case mrAbort:
+        return DialogTexts::CONST_ABORTA;
+    case mrRetry:
+        return DialogTexts::CONST_RETRY;
+    case mrIgnore:
+        return DialogTexts::CONST_IGNORE;
+    case mrYes:
+        return g_yesCaption;
+    case mrNo:
+        return g_noCaption;
+    case mrAll:
+        return QStringLiteral("Todos");
+    case mrNoToAll:
+        return QStringLiteral("Não para tudo");
+    case mrYesToAll:
+        return QStringLiteral("Sim para tudo");
+    default:
+        return QString();
     }
 }
 
@@ -192,8 +203,7 @@ int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
     return runDialog(message, type, buttons, TMsgDlgBtn(0));
 }
 
-void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption,
-                             const QString &noCaption)
+void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption, const QString &noCaption)
 {
     // An empty text comes from a missing translation; a button without a caption is no use.
     if (!cancelCaption.isEmpty())

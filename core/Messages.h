@@ -40,16 +40,16 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
 
 // Texts of the dialogs that the main window's translator replaces (by these variable names).
 namespace DialogTexts {
-extern QString CONST_AVISO;   // "Aviso...": caption of warnings
-extern QString CONST_ERRO;    // "Erro...": caption of errors
-extern QString CONST_INFORM;  // "Informação...": caption of information
-extern QString CONST_CONFIRM; // "Confirmação...": caption of questions
-extern QString CONST_RETRY;   // "Reentra": the Retry button
-extern QString CONST_IGNORE;  // "Ignora": the Ignore button
-extern QString CONST_ABORTA;  // "Aborta": the Abort button
+extern QString CONST_AVISO;     // "Aviso...": caption of warnings
+extern QString CONST_ERRO;      // "Erro...": caption of errors
+extern QString CONST_INFORM;    // "Informação...": caption of information
+extern QString CONST_CONFIRM;   // "Confirmação...": caption of questions
+extern QString CONST_RETRY;     // "Reentra": the Retry button
+extern QString CONST_IGNORE;    // "Ignora": the Ignore button
+extern QString CONST_ABORTA;    // "Aborta": the Abort button
 extern QString CONST_ERROBD;    // a statement the database refused
 extern QString CONST_BDOCUPADO; // the database locked by another program
-}
+} // namespace DialogTexts
 
 // Shows a modal message box and returns the TModalResult of the button pressed. Escape and
 // the close box answer with Cancel, else No, else OK, whichever the dialog has. helpContext
@@ -58,8 +58,7 @@ int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
 
 // Replaces the Cancel, Yes and No captions ("&Cancelar", "&Sim", "&Nao") for later dialogs;
 // an empty caption keeps the one in force.
-void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption,
-                             const QString &noCaption);
+void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption, const QString &noCaption);
 
 // A yes/no question; true only for Yes. With defaultNo the No button has the focus.
 bool Confirm(const QString &question, bool defaultNo = false);

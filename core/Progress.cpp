@@ -12,8 +12,7 @@ QString ProgressCancelCaption = QStringLiteral("Cancelar");
 
 TLoadProgress::TLoadProgress(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-{
-}
+{}
 
 void TLoadProgress::btnCancelClick()
 {

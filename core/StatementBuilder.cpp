@@ -84,13 +84,12 @@ QDateTime dateTimeOf(const QVariant &v, const RegionalSettings &rs)
     if (v.typeId() == QMetaType::QString) {
         const QString t = TrimControl(v.toString());
         const QString sep = rs.timeSeparator.contains(QLatin1Char('\''))
-            ? rs.timeSeparator
-            : QLatin1Char('\'') + rs.timeSeparator + QLatin1Char('\'');
+                                ? rs.timeSeparator
+                                : QLatin1Char('\'') + rs.timeSeparator + QLatin1Char('\'');
         const QLocale loc = QLocale::system();
-        for (const QString &format : {rs.shortDateFormat + QStringLiteral(" HH") + sep + QStringLiteral("mm") + sep
-                                          + QStringLiteral("ss"),
-                                      rs.shortDateFormat + QStringLiteral(" HH") + sep + QStringLiteral("mm"),
-                                      rs.shortDateFormat}) {
+        for (const QString &format :
+             {rs.shortDateFormat + QStringLiteral(" HH") + sep + QStringLiteral("mm") + sep + QStringLiteral("ss"),
+              rs.shortDateFormat + QStringLiteral(" HH") + sep + QStringLiteral("mm"), rs.shortDateFormat}) {
             const QDateTime dt = loc.toDateTime(t, format);
             if (dt.isValid())
                 return dt;
@@ -118,9 +117,11 @@ RegionalSettings &RegionalSettings::current()
 }
 
 TvrdsItemList::TvrdsItemList(bool stripAccents, const QString &dialect, bool emptyAsNull, bool appendChangeTest)
-    : AppendChangeTest(appendChangeTest), Dialect(dialect), EmptyAsNull(emptyAsNull), StripAccents(stripAccents)
-{
-}
+    : AppendChangeTest(appendChangeTest),
+      Dialect(dialect),
+      EmptyAsNull(emptyAsNull),
+      StripAccents(stripAccents)
+{}
 
 TvrdsItemList::~TvrdsItemList()
 {
@@ -256,7 +257,7 @@ QString TvrdsItemList::DateLiteral(const TvrdsItem &item) const
 
     QDateTime dt;
     const bool invalidDate = (v.typeId() == QMetaType::QDate && !v.toDate().isValid())
-        || (v.typeId() == QMetaType::QDateTime && !v.toDateTime().isValid());
+                             || (v.typeId() == QMetaType::QDateTime && !v.toDateTime().isValid());
     if (!v.isValid() || invalidDate) {
         return QStringLiteral("NULL");
     } else if (v.isNull()) {
@@ -274,8 +275,8 @@ QString TvrdsItemList::DateLiteral(const TvrdsItem &item) const
 
     const QDate d = dt.date();
     if (d.year() < 1 || d.year() > 9999)
-        throw Exception(QStringLiteral("A data do campo \"%1\" está fora do intervalo de 1 a 9999.")
-                            .arg(item.FieldName));
+        throw Exception(
+            QStringLiteral("A data do campo \"%1\" está fora do intervalo de 1 a 9999.").arg(item.FieldName));
     const QString ds = rs.dateSeparator;
     const QString dd = two(d.day());
     const QString mm = two(d.month());
@@ -316,7 +317,8 @@ QString TvrdsItemList::ChangeTest(const TvrdsItem &item) const
         return QStringLiteral(" ISNULL(") + name + QStringLiteral(",0)<>convert(datetime,") + lit + QLatin1Char(')');
     }
     if (t == ftMemo)
-        return QStringLiteral(" ISNULL(convert(varchar(4000),") + name + QStringLiteral("),'')<>") + Literal(item, false);
+        return QStringLiteral(" ISNULL(convert(varchar(4000),") + name + QStringLiteral("),'')<>")
+               + Literal(item, false);
     return QString();
 }
 

@@ -70,16 +70,34 @@ bool isIntegerTarget(QMetaType::Type t)
 void integerRange(QMetaType::Type t, qint64 &lo, qint64 &hi)
 {
     switch (t) {
-    case QMetaType::Short: lo = -32768; hi = 32767; break;
-    case QMetaType::SChar: lo = -128; hi = 127; break;
-    case QMetaType::UChar: lo = 0; hi = 255; break;
-    case QMetaType::UShort: lo = 0; hi = 65535; break;
-    case QMetaType::UInt: lo = 0; hi = 4294967295LL; break;
+    case QMetaType::Short:
+        lo = -32768;
+        hi = 32767;
+        break;
+    case QMetaType::SChar:
+        lo = -128;
+        hi = 127;
+        break;
+    case QMetaType::UChar:
+        lo = 0;
+        hi = 255;
+        break;
+    case QMetaType::UShort:
+        lo = 0;
+        hi = 65535;
+        break;
+    case QMetaType::UInt:
+        lo = 0;
+        hi = 4294967295LL;
+        break;
     case QMetaType::LongLong:
         lo = std::numeric_limits<qint64>::min();
         hi = std::numeric_limits<qint64>::max();
         break;
-    default: lo = std::numeric_limits<qint32>::min(); hi = std::numeric_limits<qint32>::max(); break;
+    default:
+        lo = std::numeric_limits<qint32>::min();
+        hi = std::numeric_limits<qint32>::max();
+        break;
     }
 }
 
@@ -89,13 +107,18 @@ QString typeText(QMetaType::Type t)
         return QStringLiteral("número inteiro");
     switch (t) {
     case QMetaType::Double:
-    case QMetaType::Float: return QStringLiteral("número");
+    case QMetaType::Float:
+        return QStringLiteral("número");
     case QMetaType::QDate:
-    case QMetaType::QDateTime: return QStringLiteral("data");
-    case QMetaType::Bool: return QStringLiteral("valor lógico");
+    case QMetaType::QDateTime:
+        return QStringLiteral("data");
+    case QMetaType::Bool:
+        return QStringLiteral("valor lógico");
     case QMetaType::QString:
-    case QMetaType::QByteArray: return QStringLiteral("texto");
-    default: return QString::fromLatin1(QMetaType(t).name());
+    case QMetaType::QByteArray:
+        return QStringLiteral("texto");
+    default:
+        return QString::fromLatin1(QMetaType(t).name());
     }
 }
 

@@ -30,7 +30,7 @@ namespace WindowHelpersDetail {
 QWidget *FindForm(const QMetaObject &cls, const QString &caption);
 void ShowCreated(QWidget *form);
 void ShowExisting(QWidget *form);
-}
+} // namespace WindowHelpersDetail
 
 // The single window of class T (with that caption, when one is given): an open one is
 // restored when minimised and brought to the front, else a new one is made, as an MDI child

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -13,9 +14,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRadioButton>
-#include <QButtonGroup>
-#include <QTabBar>
 #include <QScreen>
+#include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
@@ -25,13 +25,14 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/storage/FormPlacement.h"
 
-#include "core/DataModule.h"
 #include "core/Audit.h"
+#include "core/DataModule.h"
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
 
 FirstShowPlacer::FirstShowPlacer(QWidget *form, std::function<void(QWidget *)> place)
-    : QObject(form), m_place(std::move(place))
+    : QObject(form),
+      m_place(std::move(place))
 {
     form->installEventFilter(this);
 }
@@ -56,7 +57,9 @@ OwnerLink::~OwnerLink()
 }
 
 ActivationWatcher::ActivationWatcher(QWidget *form, std::function<void()> handler)
-    : QObject(form), m_form(form), m_handler(std::move(handler))
+    : QObject(form),
+      m_form(form),
+      m_handler(std::move(handler))
 {
     form->installEventFilter(this);
     attach();
@@ -211,8 +214,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_grid && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange
-                                  || event->type() == QEvent::Polish))
+        if (watched == m_grid
+            && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange
+                || event->type() == QEvent::Polish))
             apply();
         return false;
     }
@@ -226,7 +230,8 @@ private:
         rows->setDefaultSectionSize(height);
         rows->setSectionResizeMode(QHeaderView::Fixed);
         if (m_rows > 0) {
-            const int title = m_grid->horizontalHeader()->isVisible() ? m_grid->horizontalHeader()->sizeHint().height() : 0;
+            const int title =
+                m_grid->horizontalHeader()->isVisible() ? m_grid->horizontalHeader()->sizeHint().height() : 0;
             m_grid->setMinimumHeight(title + m_rows * height + 2 * m_grid->frameWidth() + 2);
         }
     }
@@ -248,7 +253,9 @@ void FitGridRows(QTableView *grid, int visibleRows)
 }
 
 FixedColumns::FixedColumns(ClientDataSet *dataSet, const QStringList &fields, QObject *parent)
-    : QAbstractTableModel(parent), m_dataSet(dataSet), m_fields(fields)
+    : QAbstractTableModel(parent),
+      m_dataSet(dataSet),
+      m_fields(fields)
 {
     // The dataset resets on open, close and reorder; the fixed columns follow as a whole.
     connect(dataSet, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
@@ -511,14 +518,15 @@ void KeepRadioGroupsTogether(QWidget *root)
     QList<QObject *> keys;
     QList<QList<QRadioButton *>> groups;
     for (QRadioButton *b : root->findChildren<QRadioButton *>()) {
-        QObject *key = b->group() ? static_cast<QObject *>(b->group())
-                                  : b->autoExclusive() ? static_cast<QObject *>(b->parentWidget()) : nullptr;
+        QObject *key = b->group()           ? static_cast<QObject *>(b->group())
+                       : b->autoExclusive() ? static_cast<QObject *>(b->parentWidget())
+                                            : nullptr;
         if (!key)
             continue;
         const int at = int(keys.indexOf(key));
         if (at < 0) {
             keys << key;
-            groups << QList<QRadioButton *>{b};
+            groups << QList<QRadioButton *> {b};
         } else {
             groups[at] << b;
         }

@@ -47,7 +47,7 @@ void OnActivate(QWidget *form, std::function<void()> handler);
 void ShowOwnedChild(QWidget *owner, QWidget *child);
 // Close action "free": the form's window frees itself once closed.
 void FreeOnClose(QWidget *form);
-}
+} // namespace ChildWindows
 
 // Places the window before the form's placement component sees the first show: filters
 // installed later run first.
@@ -165,9 +165,9 @@ public:
 class CodePageValidator : public QValidator {
 public:
     explicit CodePageValidator(QObject *parent = nullptr, bool upperCase = false)
-        : QValidator(parent), m_upperCase(upperCase)
-    {
-    }
+        : QValidator(parent),
+          m_upperCase(upperCase)
+    {}
     State validate(QString &input, int &) const override;
 
 private:

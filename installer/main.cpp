@@ -39,7 +39,7 @@ bool isElementName(const QString &key)
 bool isCredential(const QString &key)
 {
     return key.compare(QLatin1String("FTPUSER"), Qt::CaseInsensitive) == 0
-        || key.compare(QLatin1String("FTPPASS"), Qt::CaseInsensitive) == 0;
+           || key.compare(QLatin1String("FTPPASS"), Qt::CaseInsensitive) == 0;
 }
 
 bool isPassword(const QString &key)
@@ -66,7 +66,8 @@ int main(int argc, char **argv)
         s.key = eq < 0 ? QString() : arg.left(eq);
         s.value = (eq < 0 ? arg : arg.mid(eq + 1)).left(kMaxValue);
         if (!isElementName(s.key)) {
-            err << "Quilinst: \"" << s.key << "\" is not a valid key: a key is a name that starts with a letter "
+            err << "Quilinst: \"" << s.key
+                << "\" is not a valid key: a key is a name that starts with a letter "
                    "and holds no blanks (argument form: key=value). Nothing was written."
                 << Qt::endl;
             return 2;

@@ -5,16 +5,18 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/translator/TranslatorStrings.h"
 
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 
-#include "reports/ReportQueries.h"
 #include "reports/PrintEntry.h"
+#include "reports/ReportQueries.h"
 
 using namespace report;
 
 TFormReportAplicacao1::TFormReportAplicacao1(const ReportShared &shared, QWidget *parent)
-    : TEMFForm(parent), ui(new Ui::TFormReportAplicacao1), m_shared(shared)
+    : TEMFForm(parent),
+      ui(new Ui::TFormReportAplicacao1),
+      m_shared(shared)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -65,7 +67,8 @@ void TFormReportAplicacao1::FormDestroy()
     ADOQuery2 = nullptr;
 }
 
-QString TFormReportAplicacao1::CatalogueText(const QString &catalogo, const QString &catalogo2, const QString &catalogo3)
+QString TFormReportAplicacao1::CatalogueText(const QString &catalogo, const QString &catalogo2,
+                                             const QString &catalogo3)
 {
     QString text;
     if (catalogo == QLatin1String("S"))
@@ -105,7 +108,8 @@ void TFormReportAplicacao1::buildReport()
 
     Group *makeGroup = r.addGroup(QStringLiteral("ppGroup1"), QStringLiteral("MARCA"));
     makeGroup->header()->height = 0.27;
-    Item *makeText = makeGroup->header()->addField(QStringLiteral("ppDBText2"), QStringLiteral("MARCA"), 0.05, 0.04, 5.0, 0.22);
+    Item *makeText =
+        makeGroup->header()->addField(QStringLiteral("ppDBText2"), QStringLiteral("MARCA"), 0.05, 0.04, 5.0, 0.22);
     makeText->font = QFont(QStringLiteral("Arial"), 11);
     makeText->font.setBold(true);
     makeText->color = Qt::blue;
@@ -167,7 +171,7 @@ void TFormReportAplicacao1::cxButton1Click()
     struct Close {
         ClientDataSet *ds;
         ~Close() { ds->close(); }
-    } close{ADOQuery2};
+    } close {ADOQuery2};
     ADOQuery2->open();
     if (ADOQuery2->recordCount() > 0)
         PrintReport(*ppReport1);
@@ -206,7 +210,8 @@ QString TFormReportAplicacao1::oemNumber(const QString &code, const QString &mak
 
 void TFormReportAplicacao1::ppDBText1GetText(QString &text) const
 {
-    text = CatalogueText(ADOQuery2->fieldText(QStringLiteral("Catalogo")), ADOQuery2->fieldText(QStringLiteral("Catalogo2")),
+    text = CatalogueText(ADOQuery2->fieldText(QStringLiteral("Catalogo")),
+                         ADOQuery2->fieldText(QStringLiteral("Catalogo2")),
                          ADOQuery2->fieldText(QStringLiteral("Catalogo3")));
 }
 

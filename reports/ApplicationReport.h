@@ -10,7 +10,9 @@
 
 #include "reports/ReportShared.h"
 
-namespace Ui { class TFormReportAplicacao1; }
+namespace Ui {
+class TFormReportAplicacao1;
+}
 
 class ClientDataSet;
 class TranslatorStrings;

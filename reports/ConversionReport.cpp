@@ -14,13 +14,15 @@
 #include "core/DataModule.h"
 #include "core/WindowTools.h"
 
-#include "reports/ReportQueries.h"
 #include "reports/PrintEntry.h"
+#include "reports/ReportQueries.h"
 
 using namespace report;
 
 TFormReportConversao::TFormReportConversao(const ReportShared &shared, QWidget *parent)
-    : TEMFForm(parent), ui(new Ui::TFormReportConversao), m_shared(shared)
+    : TEMFForm(parent),
+      ui(new Ui::TFormReportConversao),
+      m_shared(shared)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -132,9 +134,9 @@ void TFormReportConversao::buildReport()
         double left, width;
         bool right;
     } columns[] = {
-        {"Fabricante/OEM", "OEM", 0.05, 1.6, false},      {"Núm.Fabricante", "NUM_OEM", 1.7, 1.55, false},
-        {"Preço", "PRECO", 3.3, 0.8, true},               {"Número Ombrix", "NUM_KVO", 4.3, 1.35, false},
-        {"Preço", "Fpreco", 5.7, 0.8, true},              {"Original", "original", 6.6, width - 6.65, false},
+        {"Fabricante/OEM", "OEM", 0.05, 1.6, false}, {"Núm.Fabricante", "NUM_OEM", 1.7, 1.55, false},
+        {"Preço", "PRECO", 3.3, 0.8, true},          {"Número Ombrix", "NUM_KVO", 4.3, 1.35, false},
+        {"Preço", "Fpreco", 5.7, 0.8, true},         {"Original", "original", 6.6, width - 6.65, false},
     };
     int n = 0;
     for (const auto &c : columns) {
@@ -146,7 +148,8 @@ void TFormReportConversao::buildReport()
         t->alignment = align;
         // A value wider than its column is set smaller rather than run into the next one.
         t->shrinkToFit = true;
-        Item *f = detail->addField(QStringLiteral("ppDBText%1").arg(n), QLatin1String(c.field), c.left, 0.01, c.width, 0.17);
+        Item *f =
+            detail->addField(QStringLiteral("ppDBText%1").arg(n), QLatin1String(c.field), c.left, 0.01, c.width, 0.17);
         f->alignment = align;
         f->shrinkToFit = true;
         if (n == 1)
@@ -162,7 +165,8 @@ void TFormReportConversao::Button1Click()
     ui->LMDComboBox1->setFocus();
     ADOQuery1->close();
     const QString maker = ui->LMDComboBox1->currentIndex() > 0 ? ui->LMDComboBox1->currentText() : QString();
-    const QString breakField = ReportQueries::PrepareConversions(ADOQuery1, maker, RadioGroup1ItemIndex(), DMM->LanguageCurr());
+    const QString breakField =
+        ReportQueries::PrepareConversions(ADOQuery1, maker, RadioGroup1ItemIndex(), DMM->LanguageCurr());
     if (!breakField.isEmpty())
         ppGroup1->breakField = breakField;
     try {

@@ -9,7 +9,9 @@
 
 #include "reports/ReportShared.h"
 
-namespace Ui { class TFormReportConversao; }
+namespace Ui {
+class TFormReportConversao;
+}
 
 class ClientDataSet;
 class FormPlacement;

@@ -12,18 +12,18 @@
 #include "platform/storage/FormPlacement.h"
 #include "platform/translator/TranslatorStrings.h"
 
+#include "core/DataModule.h"
 #include "core/Messages.h"
 #include "core/Progress.h"
-#include "core/DataModule.h"
 
-#include "reports/ReportQueries.h"
 #include "reports/PrintEntry.h"
+#include "reports/ReportQueries.h"
 
 using namespace report;
 
 namespace {
 
-constexpr double kColumn = 1.3;  // every number column
+constexpr double kColumn = 1.3; // every number column
 constexpr double kLine = 0.15675;
 constexpr double kPriceTop = 0.1458;
 
@@ -41,7 +41,9 @@ void sortCaseless(QStringList *items)
 } // namespace
 
 TFormReferencia::TFormReferencia(const ReportShared &shared, QWidget *parent)
-    : TEMFForm(parent), ui(new Ui::TFormReferencia), m_shared(shared)
+    : TEMFForm(parent),
+      ui(new Ui::TFormReferencia),
+      m_shared(shared)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -166,8 +168,9 @@ void TFormReferencia::buildReport()
                               QStringLiteral("FABR5"),   QStringLiteral("FABR6")};
     for (int c = 0; c < 8; ++c) {
         const double left = 0.05 + c * kColumn;
-        Item *t = header->addLabel(QStringLiteral("ppLabel%1").arg(c + 4), c == 1 ? QStringLiteral("Núm.Original") : QString(),
-                                   left, 0.3, kColumn - 0.05, 0.19);
+        Item *t =
+            header->addLabel(QStringLiteral("ppLabel%1").arg(c + 4),
+                             c == 1 ? QStringLiteral("Núm.Original") : QString(), left, 0.3, kColumn - 0.05, 0.19);
         t->font.setBold(true);
         // Makers' names and numbers run to 20 characters and more; each is set smaller
         // until it holds in its column rather than running into the next.
@@ -235,8 +238,8 @@ void TFormReferencia::Button1Click()
         r.findItem(QStringLiteral("ppLabel%1").arg(i + 5))->visible = !maker(i)->currentText().isEmpty();
     r.findItem(QStringLiteral("ppLabel14"))->text = ui->CheckBox1->isChecked() ? CONST_2 : QString();
     r.printerSetup().orientation = !ui->OEM5->currentText().isEmpty() || !ui->OEM6->currentText().isEmpty()
-                                     ? Orientation::Landscape
-                                     : Orientation::Portrait;
+                                       ? Orientation::Landscape
+                                       : Orientation::Portrait;
     layOutColumns();
     if (RxMemoryData1->Count() == 0 && !buildRows())
         return;
@@ -274,7 +277,7 @@ bool TFormReferencia::buildRows()
             form->ui->GroupBox1->setEnabled(true);
             form->ui->Button1->setEnabled(okEnabled);
         }
-    } done{this, progress, okEnabled};
+    } done {this, progress, okEnabled};
     DataSource1->close();
     const bool built = RxMemoryData1->Build(
         c, DMM->LanguageCurr(),

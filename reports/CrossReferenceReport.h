@@ -10,8 +10,12 @@
 
 #include "reports/ReportShared.h"
 
-namespace Ui { class TFormReferencia; }
-namespace ReportQueries { class CrossReferenceTable; }
+namespace Ui {
+class TFormReferencia;
+}
+namespace ReportQueries {
+class CrossReferenceTable;
+}
 
 class ClientDataSet;
 class FormPlacement;
@@ -25,7 +29,7 @@ public:
     explicit TFormReferencia(const ReportShared &shared, QWidget *parent = nullptr);
     ~TFormReferencia() override;
 
-    ClientDataSet *DataSource1 = nullptr;  // the built rows as the report reads them
+    ClientDataSet *DataSource1 = nullptr; // the built rows as the report reads them
     FormPlacement *FormStorage1 = nullptr;
     report::Report *ppReport1 = nullptr;
     QString CONST_1, CONST_2, CONST_3, CONST_4;
@@ -47,7 +51,7 @@ public Q_SLOTS:
     void ppVariable1Calc(QVariant &value);
 
 private:
-    QComboBox *maker(int i) const;  // 0: the base maker; 1 ... 6
+    QComboBox *maker(int i) const; // 0: the base maker; 1 ... 6
     void buildReport();
     bool buildRows();
     void layOutColumns();
@@ -57,7 +61,7 @@ private:
     TranslatorStrings *JvTranslatorStrings1 = nullptr;
     std::unique_ptr<ReportQueries::CrossReferenceTable> RxMemoryData1;
     TLoadProgress *m_progress = nullptr;
-    report::Item *m_prices[7] = {};  // PRECO, PRECO1 ... PRECO6 on the detail band
+    report::Item *m_prices[7] = {}; // PRECO, PRECO1 ... PRECO6 on the detail band
     bool m_building = false;
 };
 

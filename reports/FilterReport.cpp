@@ -6,8 +6,8 @@
 
 #include "core/DataModule.h"
 
-#include "reports/ReportQueries.h"
 #include "reports/PrintEntry.h"
+#include "reports/ReportQueries.h"
 
 using namespace report;
 
@@ -26,19 +26,27 @@ struct Column {
 
 // Left to right; the position, diameter and valve pairs carry a title over both.
 const Column kColumns[] = {
-    {"Código", "CODIGO", 0.85, false},     {"Original", "ORIGINAL", 1.15, false},
-    {"Caixa", "CAIXA", 0.45, true},        {"", "APLIC1", 1.3, false},
-    {"", "APLIC2", 1.3, false},            {"Função", "FUNCAO", 0.95, false},
-    {"Meio filtrante", "ELEMENTO", 0.95, false}, {"Altura", "ALTURA", 0.55, false},
-    {"Externo", "DIA_EXT", 0.55, false},   {"Interno", "DIA_INT", 0.55, false},
-    {"Rosca", "ROSCA", 0.8, false},        {"Anti-Ret", "VAL_RET", 0.6, false},
+    {"Código", "CODIGO", 0.85, false},
+    {"Original", "ORIGINAL", 1.15, false},
+    {"Caixa", "CAIXA", 0.45, true},
+    {"", "APLIC1", 1.3, false},
+    {"", "APLIC2", 1.3, false},
+    {"Função", "FUNCAO", 0.95, false},
+    {"Meio filtrante", "ELEMENTO", 0.95, false},
+    {"Altura", "ALTURA", 0.55, false},
+    {"Externo", "DIA_EXT", 0.55, false},
+    {"Interno", "DIA_INT", 0.55, false},
+    {"Rosca", "ROSCA", 0.8, false},
+    {"Anti-Ret", "VAL_RET", 0.6, false},
     {"Alívio", "VAL_ALI", 0.55, false},
 };
 
 } // namespace
 
 TFormReportFiltro::TFormReportFiltro(const ReportShared &shared, QWidget *parent)
-    : QWidget(parent), ui(new Ui::TFormReportFiltro), m_shared(shared)
+    : QWidget(parent),
+      ui(new Ui::TFormReportFiltro),
+      m_shared(shared)
 {
     ui->setupUi(this);
     ppReport1 = new Report(this);
@@ -99,7 +107,8 @@ void TFormReportFiltro::buildReport()
             t->shrinkToFit = true;
         }
         // A value wider than its column is set smaller rather than run into the next one.
-        Item *f = detail->addField(QStringLiteral("ppDBText%1").arg(i + 1), QLatin1String(c.field), left, 0, c.width, 0.16);
+        Item *f =
+            detail->addField(QStringLiteral("ppDBText%1").arg(i + 1), QLatin1String(c.field), left, 0, c.width, 0.16);
         f->font = QFont(QStringLiteral("Arial"), 8);
         f->alignment = align;
         f->shrinkToFit = true;
@@ -116,7 +125,8 @@ void TFormReportFiltro::buildReport()
             ++first;
         const double l = lefts[first];
         const double w = lefts[first + 1] + kColumns[first + 1].width - l;
-        Item *t = header->addLabel(QStringLiteral("ppGroupTitle%1").arg(first), QString::fromUtf8(s.title), l, 0.28, w, 0.16);
+        Item *t =
+            header->addLabel(QStringLiteral("ppGroupTitle%1").arg(first), QString::fromUtf8(s.title), l, 0.28, w, 0.16);
         t->font = titleFont;
         t->alignment = Qt::AlignHCenter | Qt::AlignTop;
         header->addLine(QStringLiteral("ppLine%1").arg(first), l, 0.45, w);
@@ -146,7 +156,9 @@ void TFormReportFiltro::ClientDataSet1BeforeOpen()
 
 void TFormReportFiltro::ppDetailBand1BeforeGenerate()
 {
-    const bool obs = !(ClientDataSet1->fieldText(QStringLiteral("obs1")) + ClientDataSet1->fieldText(QStringLiteral("obs2"))).isEmpty();
+    const bool obs =
+        !(ClientDataSet1->fieldText(QStringLiteral("obs1")) + ClientDataSet1->fieldText(QStringLiteral("obs2")))
+             .isEmpty();
     Band *detail = ppReport1->detailBand();
     detail->height = obs ? 0.3437 : kLine;
     for (const char *name : {"ppDBText14", "ppDBText15"}) {

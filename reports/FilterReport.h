@@ -7,7 +7,9 @@
 
 #include "reports/ReportShared.h"
 
-namespace Ui { class TFormReportFiltro; }
+namespace Ui {
+class TFormReportFiltro;
+}
 
 class ClientDataSet;
 

@@ -72,8 +72,8 @@ void TppPageImage::paintEvent(QPaintEvent *)
     auto clampMM = [](double v, double limit) { return std::clamp(v, 0.0, limit); };
     const double left = clampMM(m_left, m_paper.width()), right = clampMM(m_right, m_paper.width() - left);
     const double top = clampMM(m_top, m_paper.height()), bottom = clampMM(m_bottom, m_paper.height() - top);
-    const QRectF area(paper.left() + left * scale, paper.top() + top * scale,
-                      (m_paper.width() - left - right) * scale, (m_paper.height() - top - bottom) * scale);
+    const QRectF area(paper.left() + left * scale, paper.top() + top * scale, (m_paper.width() - left - right) * scale,
+                      (m_paper.height() - top - bottom) * scale);
     p.setPen(QPen(Qt::blue, 1, Qt::DashLine));
     p.drawRect(area);
     // The columns share the printable width, the label spacing between each two.
@@ -104,18 +104,23 @@ TFormRBPrepareMargens::~TFormRBPrepareMargens() = default;
 
 QLineEdit *TFormRBPrepareMargens::edit(int field) const
 {
-    QLineEdit *const edits[FieldCount] = {ui->edtMarginTop, ui->edtMarginBottom, ui->edtMarginLeft, ui->edtMarginRight,
-                                          ui->edtColumns, ui->edtColumnWidth, ui->edtAltura, ui->edtBottomOffset};
+    QLineEdit *const edits[FieldCount] = {ui->edtMarginTop,   ui->edtMarginBottom, ui->edtMarginLeft,
+                                          ui->edtMarginRight, ui->edtColumns,      ui->edtColumnWidth,
+                                          ui->edtAltura,      ui->edtBottomOffset};
     return edits[field];
 }
 
 double *TFormRBPrepareMargens::marginOf(int field)
 {
     switch (field) {
-    case TopField: return &PrinterSetup->marginTop;
-    case BottomField: return &PrinterSetup->marginBottom;
-    case LeftField: return &PrinterSetup->marginLeft;
-    case RightField: return &PrinterSetup->marginRight;
+    case TopField:
+        return &PrinterSetup->marginTop;
+    case BottomField:
+        return &PrinterSetup->marginBottom;
+    case LeftField:
+        return &PrinterSetup->marginLeft;
+    case RightField:
+        return &PrinterSetup->marginRight;
     }
     return nullptr;
 }
@@ -163,11 +168,26 @@ void TFormRBPrepareMargens::FormShow()
         UpDowns[f]->setEnabled(columns);
     }
     switch (Report->units()) {
-    case Units::ScreenPixels: Step = 50; ui->Label1->setText(QStringLiteral("Pixels de Vídeo")); break;
-    case Units::Inches: Step = 0.5; ui->Label1->setText(QStringLiteral("Polegadas")); break;
-    case Units::Millimeters: Step = 5; ui->Label1->setText(QStringLiteral("Milimetros")); break;
-    case Units::PrinterPixels: Step = 300; ui->Label1->setText(QStringLiteral("Pixels de Impressora")); break;
-    case Units::MMThousandths: Step = 5000; ui->Label1->setText(QStringLiteral("Milhares de milímetros")); break;
+    case Units::ScreenPixels:
+        Step = 50;
+        ui->Label1->setText(QStringLiteral("Pixels de Vídeo"));
+        break;
+    case Units::Inches:
+        Step = 0.5;
+        ui->Label1->setText(QStringLiteral("Polegadas"));
+        break;
+    case Units::Millimeters:
+        Step = 5;
+        ui->Label1->setText(QStringLiteral("Milimetros"));
+        break;
+    case Units::PrinterPixels:
+        Step = 300;
+        ui->Label1->setText(QStringLiteral("Pixels de Impressora"));
+        break;
+    case Units::MMThousandths:
+        Step = 5000;
+        ui->Label1->setText(QStringLiteral("Milhares de milímetros"));
+        break;
     }
     SavedTop = PrinterSetup->marginTop;
     SavedBottom = PrinterSetup->marginBottom;
@@ -205,11 +225,21 @@ void TFormRBPrepareMargens::stepField(int field, int direction)
     // one it refuses.
     auto stepped = [direction](double value, double by) { return std::max(0.0, value + direction * by); };
     switch (field) {
-    case ColumnsField: Report->setColumns(std::max(1, Report->columns() + direction)); break;
-    case ColumnWidthField: Report->setColumnWidth(stepped(Report->columnWidth(), Step)); break;
-    case HeightField: Band->height = stepped(Band->height, Step); break;
-    case OffsetField: Band->bottomOffset = stepped(Band->bottomOffset, 0.01); break;
-    default: *marginOf(field) = stepped(*marginOf(field), Step); break;
+    case ColumnsField:
+        Report->setColumns(std::max(1, Report->columns() + direction));
+        break;
+    case ColumnWidthField:
+        Report->setColumnWidth(stepped(Report->columnWidth(), Step));
+        break;
+    case HeightField:
+        Band->height = stepped(Band->height, Step);
+        break;
+    case OffsetField:
+        Band->bottomOffset = stepped(Band->bottomOffset, 0.01);
+        break;
+    default:
+        *marginOf(field) = stepped(*marginOf(field), Step);
+        break;
     }
     ShowValues();
 }

@@ -10,7 +10,9 @@
 #include "platform/report/Report.h"
 
 class QLineEdit;
-namespace Ui { class TFormRBPrepareMargens; }
+namespace Ui {
+class TFormRBPrepareMargens;
+}
 
 // Up and down arrows beside a field.
 class TppUpDown : public QWidget {
@@ -18,7 +20,7 @@ class TppUpDown : public QWidget {
 public:
     explicit TppUpDown(QWidget *parent = nullptr);
 Q_SIGNALS:
-    void stepped(int direction);  // +1 up, -1 down
+    void stepped(int direction); // +1 up, -1 down
 };
 
 // The page in miniature: paper, the margins and the columns with the label spacing between.
@@ -31,10 +33,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QSizeF m_paper;                   // mm, orientation applied
-    double m_top = 0, m_bottom = 0, m_left = 0, m_right = 0;  // mm
+    QSizeF m_paper;                                          // mm, orientation applied
+    double m_top = 0, m_bottom = 0, m_left = 0, m_right = 0; // mm
     int m_columns = 1;
-    double m_spacing = 0;             // mm between two columns
+    double m_spacing = 0; // mm between two columns
 };
 
 class TFormRBPrepareMargens : public QDialog {
@@ -67,7 +69,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum Field { TopField, BottomField, LeftField, RightField, ColumnsField, ColumnWidthField, HeightField, OffsetField, FieldCount };
+    enum Field {
+        TopField,
+        BottomField,
+        LeftField,
+        RightField,
+        ColumnsField,
+        ColumnWidthField,
+        HeightField,
+        OffsetField,
+        FieldCount
+    };
     // False when the value is refused (the field shows the report's value again).
     bool applyField(int field);
     void stepField(int field, int direction);

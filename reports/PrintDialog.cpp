@@ -15,12 +15,12 @@
 #include "core/WindowTools.h"
 
 #include "reports/DialogKeys.h"
-#include "reports/PrintSettings.h"
 #include "reports/MarginsDialog.h"
-#include "reports/PrintStatus.h"
 #include "reports/PrintEntry.h"
 #include "reports/PrintGlobals.h"
 #include "reports/PrintPreview.h"
+#include "reports/PrintSettings.h"
+#include "reports/PrintStatus.h"
 
 using namespace report;
 
@@ -98,7 +98,8 @@ void TppPrintDialog55::translate()
     ui->lblNoPrinter->setText(packText(l, Text::NoPrinterFilesOnly));
     ui->lblPrintWhat->setText(packText(l, Text::PrintWhat));
     ui->cbxPrintWhat->clear();
-    ui->cbxPrintWhat->addItems({packText(l, Text::PrintAllPages), packText(l, Text::PrintOddPages), packText(l, Text::PrintEvenPages)});
+    ui->cbxPrintWhat->addItems(
+        {packText(l, Text::PrintAllPages), packText(l, Text::PrintOddPages), packText(l, Text::PrintEvenPages)});
     ui->gbxPageRange->setTitle(packText(l, Text::PageRange));
     ui->rdbAll->setText(packText(l, Text::AllPages));
     ui->rdbCurrentPage->setText(packText(l, Text::CurrentPage));
@@ -253,7 +254,8 @@ void TppPrintDialog55::FormPlacement11RestorePlacement()
             ui->edtCopies->setValue(copies);
     }
     if (ui->cbxPrinters->count() > 0 && rbRestorePrinter) {
-        const int at = ui->cbxPrinters->findText(s.printerName.value_or(m_report->printerSetup().printerName), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        const int at = ui->cbxPrinters->findText(s.printerName.value_or(m_report->printerSetup().printerName),
+                                                 Qt::MatchFixedString | Qt::MatchCaseSensitive);
         if (at >= 0)
             ui->cbxPrinters->setCurrentIndex(at);
     }
@@ -405,8 +407,8 @@ void TppPrintDialog55::btnOKClick()
         cbxPrintToFileTypesChange();
     // The printer-file output writes "default.prn" in its folder when no name is given; the
     // placeholder only gets the name past the checks.
-    const bool placeholder = ui->cbxPrintToFile->isChecked() && isPrinterFile(selectedType())
-                             && ui->edtPrintToFileName->text().isEmpty();
+    const bool placeholder =
+        ui->cbxPrintToFile->isChecked() && isPrinterFile(selectedType()) && ui->edtPrintToFileName->text().isEmpty();
     if (placeholder)
         ui->edtPrintToFileName->setText(QStringLiteral("default.prn"));
     setResult(Rejected);
@@ -590,7 +592,7 @@ void runPackDialog(Report &report)
             report.showPrintDialog = show;
             report.beforePrint = std::move(before);
         }
-    } restore{report, show, before, deviceBefore};
+    } restore {report, show, before, deviceBefore};
     PrintWithStatus(report, [&] { report.print(); });
 }
 

@@ -13,7 +13,9 @@
 #include "platform/report/Report.h"
 
 class XmlFileStorage;
-namespace Ui { class TppPrintDialog55; }
+namespace Ui {
+class TppPrintDialog55;
+}
 
 class TppPrintDialog55 : public QDialog {
     Q_OBJECT
@@ -81,7 +83,7 @@ private:
     std::unique_ptr<Ui::TppPrintDialog55> ui;
     QString DocumentName;
     XmlFileStorage *Storage = nullptr;
-    report::PrinterSetup m_printer;  // the working printer's setup
+    report::PrinterSetup m_printer; // the working printer's setup
     std::function<void()> m_savedPrintDialogCreate, m_savedBeforePrint, m_savedPrintingComplete;
     QString m_workingFolder;
     std::unique_ptr<report::PrinterDevice> m_ownDevice;

@@ -7,9 +7,9 @@
 
 #include "core/Messages.h"
 
+#include "reports/PrintGlobals.h"
 #include "reports/PrintSettings.h"
 #include "reports/PrintStatus.h"
-#include "reports/PrintGlobals.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ std::function<void(report::Report &)> &dialogRunner()
 } // namespace
 
 TrbRestore::TrbRestore(report::Report &report)
-    : m_storage(rbStorage), m_printerSetup(report.printerSetup()), m_report(report)
+    : m_storage(rbStorage),
+      m_printerSetup(report.printerSetup()),
+      m_report(report)
 {
     if (m_storage)
         Restore();

@@ -31,7 +31,9 @@ QHash<const Report *, TppPrintPreview1 *> &openPreviews()
 } // namespace
 
 TppPrintPreview1::TppPrintPreview1(Report &report, QWidget *parent)
-    : QDialog(parent), ui(new Ui::TppPrintPreview1), m_report(report)
+    : QDialog(parent),
+      ui(new Ui::TppPrintPreview1),
+      m_report(report)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -99,7 +101,8 @@ void TppPrintPreview1::prepare()
     m_renderer = std::make_unique<PageRenderer>(m_report);
     const QString doc = m_report.printerSetup().documentName;
     setWindowTitle(doc);
-    m_placement->setAppStoragePath(doc.isEmpty() ? QStringLiteral("Previas\\Previa") : doc + QStringLiteral("\\Previa"));
+    m_placement->setAppStoragePath(doc.isEmpty() ? QStringLiteral("Previas\\Previa")
+                                                 : doc + QStringLiteral("\\Previa"));
     if (!rbStorage)
         setWindowState(windowState() | Qt::WindowMaximized);
     showPage(1);
@@ -114,8 +117,8 @@ void TppPrintPreview1::showPage(int page)
 {
     page = std::clamp(page, 1, std::max(1, pageCount()));
     m_page = page;
-    const QImage image = pageCount() > 0 ? m_renderer->pageImage(page, logicalDpiY())
-                                         : blankPage(m_renderer->pageSize(), logicalDpiY());
+    const QImage image =
+        pageCount() > 0 ? m_renderer->pageImage(page, logicalDpiY()) : blankPage(m_renderer->pageSize(), logicalDpiY());
     m_pageView->setPixmap(QPixmap::fromImage(image));
     m_pageView->resize(image.size());
     ui->ppViewer1->verticalScrollBar()->setValue(0);
@@ -210,8 +213,11 @@ void TppPrintPreview1::FormKeyDown(QKeyEvent *key, bool *handled)
     const QSize visible = ui->ppViewer1->viewport()->size();
     *handled = true;
     switch (key->key()) {
-    case Qt::Key_Escape: close(); return;
-    case Qt::Key_F9: return;
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_F9:
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_PageDown:
@@ -222,8 +228,12 @@ void TppPrintPreview1::FormKeyDown(QKeyEvent *key, bool *handled)
         if (m_page > 1)
             showPage(m_page - 1);
         return;
-    case Qt::Key_Down: vertical->setValue(vertical->value() + visible.height()); return;
-    case Qt::Key_Up: vertical->setValue(vertical->value() - visible.height()); return;
+    case Qt::Key_Down:
+        vertical->setValue(vertical->value() + visible.height());
+        return;
+    case Qt::Key_Up:
+        vertical->setValue(vertical->value() - visible.height());
+        return;
     case Qt::Key_End:
         if (ctrl)
             showPage(pageCount());

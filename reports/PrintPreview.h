@@ -12,7 +12,9 @@
 
 class FormPlacement;
 class QLabel;
-namespace Ui { class TppPrintPreview1; }
+namespace Ui {
+class TppPrintPreview1;
+}
 
 class TppPrintPreview1 : public QDialog {
     Q_OBJECT

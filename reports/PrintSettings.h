@@ -14,15 +14,15 @@ class XmlFileStorage;
 
 struct PrintSettings {
     std::optional<double> marginTop, marginBottom, marginLeft, marginRight;
-    std::optional<double> columnWidth;      // ColunasWidth
-    std::optional<int> columns;             // Colunas1
-    std::optional<bool> collation;          // rdbCollation\Checked
-    std::optional<bool> displayAfterGenerated;  // rdbDisplayAfterGenerated\Checked
-    std::optional<QString> copies;          // edtCopies\Value, the copies field's text
-    std::optional<QString> fileName;        // FileName
-    std::optional<QString> paperName;       // PaperName
-    std::optional<QString> orientation;     // ComboOrientacao, "Retrato" or "Paisagem"
-    std::optional<QString> printerName;     // PrinterNome
+    std::optional<double> columnWidth;         // ColunasWidth
+    std::optional<int> columns;                // Colunas1
+    std::optional<bool> collation;             // rdbCollation\Checked
+    std::optional<bool> displayAfterGenerated; // rdbDisplayAfterGenerated\Checked
+    std::optional<QString> copies;             // edtCopies\Value, the copies field's text
+    std::optional<QString> fileName;           // FileName
+    std::optional<QString> paperName;          // PaperName
+    std::optional<QString> orientation;        // ComboOrientacao, "Retrato" or "Paisagem"
+    std::optional<QString> printerName;        // PrinterNome
 
     // Reads every key there is for the document; nothing when the name is empty.
     static PrintSettings load(const XmlFileStorage &store, const QString &documentName);

@@ -8,7 +8,9 @@
 #include "platform/common/Exception.h"
 
 TppPrintStatus::TppPrintStatus(report::Language language, const QString &documentName, QWidget *parent)
-    : QDialog(parent), ui(new Ui::TppPrintStatus), m_language(language)
+    : QDialog(parent),
+      ui(new Ui::TppPrintStatus),
+      m_language(language)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -63,7 +65,7 @@ bool PrintWithStatus(report::Report &report, const std::function<void()> &print)
         report::Report &report;
         std::function<bool(int)> &saved;
         ~Restore() { report.onPageDone = std::move(saved); }
-    } restore{report, saved};
+    } restore {report, saved};
     try {
         print();
     } catch (const Exception &) {

@@ -9,7 +9,9 @@
 
 #include "platform/report/Report.h"
 
-namespace Ui { class TppPrintStatus; }
+namespace Ui {
+class TppPrintStatus;
+}
 
 class TppPrintStatus : public QDialog {
     Q_OBJECT

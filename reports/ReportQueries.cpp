@@ -57,8 +57,8 @@ void PrepareApplications(ClientDataSet *ds, const ApplicationChoices &c, int lan
     QString sql = QStringLiteral("select *, (case when catalogo = 'S' collate binary then 'E' else '' end"
                                  " || case when catalogo2 = 'S' collate binary then 'S' else '' end"
                                  " || case when catalogo3 = 'S' collate binary then 'O' else '' end) as ")
-                + CatalogueKeyField() + QStringLiteral(" from aplic where (1=1)  and id_lang=")
-                + QString::number(language);
+                  + CatalogueKeyField() + QStringLiteral(" from aplic where (1=1)  and id_lang=")
+                  + QString::number(language);
     if (!c.make.isEmpty())
         sql += QStringLiteral(" and marca=:marca");
     if (!c.line.isEmpty())
@@ -86,7 +86,7 @@ void PrepareApplications(ClientDataSet *ds, const ApplicationChoices &c, int lan
     for (const char *flag : {"catalogo", "catalogo2", "catalogo3"})
         flags << QStringLiteral("case when %1 = 'S' collate binary then 'S' else 'N' end").arg(QLatin1String(flag));
     sql += QStringLiteral(" order by marca, modelo, motor, ano, ") + flags.join(QStringLiteral(" || "))
-         + QStringLiteral(", categoria");
+           + QStringLiteral(", categoria");
     ds->close();
     ds->setCommandText(sql);
     if (!c.make.isEmpty())
@@ -99,7 +99,7 @@ QString PrepareConversions(ClientDataSet *ds, const QString &maker, int order, i
 {
     QString sql = QStringLiteral("select conv.*, filtro.original, filtro.preco as fpreco from conv, filtro "
                                  "where filtro.codigo=conv.NUM_KVO and filtro.id_lang=")
-                + QString::number(language);
+                  + QString::number(language);
     if (!maker.isEmpty())
         sql += QStringLiteral(" and conv.oem=:oem");
     QString breakField;
@@ -144,21 +144,22 @@ QSqlQuery run(Connection *c, const QString &sql, const QVariantList &values = {}
     return q;
 }
 
-const char *const kColumns[] = {"OEM",   "NUM_OEM", "NUM_KVO", "PRECO",  "FABR1",  "FABR2",
-                                "FABR3", "FABR4",   "FABR5",   "FABR6",  "PRECO1", "PRECO2",
-                                "PRECO3", "PRECO4", "PRECO5",  "PRECO6", "original"};
+const char *const kColumns[] = {"OEM",    "NUM_OEM", "NUM_KVO", "PRECO",  "FABR1",   "FABR2",
+                                "FABR3",  "FABR4",   "FABR5",   "FABR6",  "PRECO1",  "PRECO2",
+                                "PRECO3", "PRECO4",  "PRECO5",  "PRECO6", "original"};
 
 } // namespace
 
 CrossReferenceTable::CrossReferenceTable(Connection *connection)
-    : m_connection(connection), m_name(QStringLiteral("RxMemoryData1"))
+    : m_connection(connection),
+      m_name(QStringLiteral("RxMemoryData1"))
 {
     QStringList columns;
     for (const char *c : kColumns)
         columns << QLatin1String(c) + QStringLiteral(" text collate nocase");
     run(m_connection, QStringLiteral("drop table if exists temp.") + m_name);
-    run(m_connection, QStringLiteral("create temp table ") + m_name + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                          + QStringLiteral(")"));
+    run(m_connection, QStringLiteral("create temp table ") + m_name + QStringLiteral(" (")
+                          + columns.join(QStringLiteral(", ")) + QStringLiteral(")"));
 }
 
 CrossReferenceTable::~CrossReferenceTable()
@@ -201,12 +202,14 @@ struct Statement {
 // chosen maker have it. The makers are looked up once per filter, not once per row: a base
 // maker has far more numbers than there are filters. perNumber, when given, is a function of
 // one argument called once for each base part number, kept or not.
-Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int language, const QString &perNumber = QString())
+Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int language,
+                                  const QString &perNumber = QString())
 {
     Statement st;
     // Every base part number passes through k, whether the keep rule takes it or not.
-    QString select = QStringLiteral("select b.oem, b.num_oem, b.num_kvo, b.preco, ")
-                   + (perNumber.isEmpty() ? QStringLiteral("b.original") : perNumber + QStringLiteral("(b.original) as original"));
+    QString select =
+        QStringLiteral("select b.oem, b.num_oem, b.num_kvo, b.preco, ")
+        + (perNumber.isEmpty() ? QStringLiteral("b.original") : perNumber + QStringLiteral("(b.original) as original"));
     QString lookups = QStringLiteral("select f.num_kvo");
     QString joins;
     QStringList found;
@@ -232,14 +235,15 @@ Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int lan
         keep = c.makers[0].isEmpty() ? QStringLiteral("0") : found.join(QStringLiteral(" and "));
     else
         keep = found.join(QStringLiteral(" or "));
-    st.sql = QStringLiteral("with b as materialized (select conv.oem, conv.num_oem, conv.num_kvo, conv.preco, filtro.original,"
-                            " row_number() over (partition by conv.num_oem collate binary order by conv.num_kvo) as n"
-                            " from conv join filtro on filtro.codigo = conv.num_kvo and filtro.id_lang = :id_lang"
-                            " where conv.oem = :base), l as materialized (")
-           + lookups + QStringLiteral(" from (select distinct num_kvo from b where n = 1) f") + joins
-           + QStringLiteral("), k as materialized (") + select
-           + QStringLiteral(" from b join l on l.num_kvo = b.num_kvo where b.n = 1) select * from k where (") + keep
-           + QStringLiteral(") order by num_oem, num_kvo");
+    st.sql = QStringLiteral(
+                 "with b as materialized (select conv.oem, conv.num_oem, conv.num_kvo, conv.preco, filtro.original,"
+                 " row_number() over (partition by conv.num_oem collate binary order by conv.num_kvo) as n"
+                 " from conv join filtro on filtro.codigo = conv.num_kvo and filtro.id_lang = :id_lang"
+                 " where conv.oem = :base), l as materialized (")
+             + lookups + QStringLiteral(" from (select distinct num_kvo from b where n = 1) f") + joins
+             + QStringLiteral("), k as materialized (") + select
+             + QStringLiteral(" from b join l on l.num_kvo = b.num_kvo where b.n = 1) select * from k where (") + keep
+             + QStringLiteral(") order by num_oem, num_kvo");
     st.values.insert(QStringLiteral("id_lang"), language);
     st.values.insert(QStringLiteral("base"), c.base);
     return st;
@@ -260,10 +264,11 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
                                 const std::function<bool()> &step)
 {
     {
-        QSqlQuery count = run(m_connection,
-                              QStringLiteral("select count(distinct conv.num_oem collate binary) from conv join filtro on "
-                                             "filtro.codigo = conv.num_kvo and filtro.id_lang = ? where conv.oem = ?"),
-                              {language, c.base});
+        QSqlQuery count =
+            run(m_connection,
+                QStringLiteral("select count(distinct conv.num_oem collate binary) from conv join filtro on "
+                               "filtro.codigo = conv.num_kvo and filtro.id_lang = ? where conv.oem = ?"),
+                {language, c.base});
         total(count.next() ? count.value(0).toInt() : 0);
     }
     const Statement st = crossReferenceStatement(c, language, QStringLiteral("referencia_row"));

@@ -46,7 +46,7 @@ public:
 
     struct Choices {
         QString base;
-        QString makers[6];  // empty: not chosen
+        QString makers[6]; // empty: not chosen
         bool commonOnly = false;
     };
     // The statement the table is built from, with its :name parameters, on ds (left closed):

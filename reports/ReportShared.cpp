@@ -50,10 +50,17 @@ void Prepare(Report &report, const QString &documentName, const QString &paper, 
 void SetLanguage(Report &report, int languageId)
 {
     switch (languageId) {
-    case 0: report.setLanguage(Language::PortugueseBrazil); break;
-    case 1: report.setLanguage(Language::English); break;
-    case 2: report.setLanguage(Language::Spanish); break;
-    default: break;
+    case 0:
+        report.setLanguage(Language::PortugueseBrazil);
+        break;
+    case 1:
+        report.setLanguage(Language::English);
+        break;
+    case 2:
+        report.setLanguage(Language::Spanish);
+        break;
+    default:
+        break;
     }
 }
 
@@ -72,8 +79,8 @@ void AddTitles(Report &report, const QString &titleName, const QString &document
 {
     Band *header = report.headerBand();
     const double width = PrintableWidth(report);
-    Item *title = header->addLabel(titleName, QStringLiteral("Catálogo Geral de Aplicações e Conversões"), 0, 0,
-                                   width / 2, 0.2);
+    Item *title =
+        header->addLabel(titleName, QStringLiteral("Catálogo Geral de Aplicações e Conversões"), 0, 0, width / 2, 0.2);
     title->font.setBold(true);
     title->onGetText = [](QString &text) { text = ApplicationTitle(); };
     Item *doc = header->addSystemVariable(documentName, SystemVariable::DocumentName, width / 2, 0, width / 2, 0.2);
@@ -85,8 +92,8 @@ void AddPrintedOn(Band *footer, SystemVariable dateTime, double width)
 {
     footer->addLabel(QStringLiteral("ppLabelImpresso"), QStringLiteral("Impresso em:"), 0, 0.05, 0.9, 0.2);
     footer->addSystemVariable(QStringLiteral("ppSystemVariable1"), dateTime, 0.9, 0.05, 2.0, 0.2);
-    Item *page = footer->addSystemVariable(QStringLiteral("ppSystemVariable2"), SystemVariable::PageNoDesc,
-                                           width - 2.0, 0.05, 2.0, 0.2);
+    Item *page = footer->addSystemVariable(QStringLiteral("ppSystemVariable2"), SystemVariable::PageNoDesc, width - 2.0,
+                                           0.05, 2.0, 0.2);
     page->alignment = Qt::AlignRight | Qt::AlignTop;
 }
 

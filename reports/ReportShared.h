@@ -17,10 +17,10 @@ class QWidget;
 struct ReportShared {
     Translator *translator = nullptr;
     XmlFileStorage *userSettings = nullptr;
-    QString yes, no;    // CONST_SIM, CONST_NAO
-    QStringList lines;  // CONST_100 ... CONST_105: the line texts, code first
-    QString cancel;     // CONST_CANCELAR
-    QList<QPair<QString, QString>> positions;  // the sixteen filter positions: column, caption
+    QString yes, no;                          // CONST_SIM, CONST_NAO
+    QStringList lines;                        // CONST_100 ... CONST_105: the line texts, code first
+    QString cancel;                           // CONST_CANCELAR
+    QList<QPair<QString, QString>> positions; // the sixteen filter positions: column, caption
 
     // Caption of a position column, compared exactly; empty for a name that is no position.
     QString positionCaption(const QString &column) const;
@@ -44,4 +44,4 @@ QString ApplicationTitle();
 void AddTitles(report::Report &report, const QString &titleName, const QString &documentName, bool boldDocument);
 // "Impresso em:", the date and time and "page n of m" along a footer band.
 void AddPrintedOn(report::Band *footer, report::SystemVariable dateTime, double width);
-}
+} // namespace ReportSetup

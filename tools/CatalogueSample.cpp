@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kLanguages = 3; // id_lang 0 pt-BR, 1 en, 2 es
+constexpr int kLanguages = 3;              // id_lang 0 pt-BR, 1 en, 2 es
 constexpr quint64 kNumberSpace = 10000000; // seven digits of an OEM number
 
 // splitmix64: small and the same everywhere, so a seed always gives the same catalogue.
@@ -73,30 +73,30 @@ Text toText(const Words &w)
 struct PositionDef {
     const char *prefix; // of the filter codes made for the position
     Words function;
-    int weight; // how common filters of this position are
+    int weight;          // how common filters of this position are
     const char *partner; // second position a filter of this one may serve
-    bool threaded; // spin-on filters have a thread; panels and cartridges do not
+    bool threaded;       // spin-on filters have a thread; panels and cartridges do not
     QRgb colour;
 };
 
 // The sixteen positions, in the order of FilterPositions::Columns.
 const PositionDef kPositions[FilterPositions::Count] = {
-    {"SA", {"Sep. de água", "Water separator", "Sep. de agua"}, 4, "SEDIMENT", true, 0x2f7fc1}, // AGUA
-    {"AR", {"Ar primário", "Primary air", "Aire primario"}, 14, "TOMADA", false, 0xd9a400}, // AR_1
-    {"AS", {"Ar secundário", "Secondary air", "Aire secundario"}, 9, nullptr, false, 0xc08a00}, // AR_2
-    {"AC", {"Ar da cabine", "Cabin air", "Aire de cabina"}, 6, "PRECARGA", false, 0x6fa84a}, // BOMBA
-    {"BP", {"Óleo bypass", "Bypass oil", "Aceite bypass"}, 3, "LUBRIF", true, 0x8b4513}, // BYPASS
-    {"KC", {"Combustível", "Fuel", "Combustible"}, 12, "COMB_2", true, 0xc03a2b}, // COMB_1
-    {"KP", {"Combustível 2", "Fuel, stage 2", "Combustible 2"}, 7, nullptr, true, 0xa02a1f}, // COMB_2
-    {"DH", {"Direção", "Steering", "Dirección"}, 3, nullptr, true, 0x7b4fa0}, // DIRECAO
+    {"SA", {"Sep. de água", "Water separator", "Sep. de agua"}, 4, "SEDIMENT", true, 0x2f7fc1},       // AGUA
+    {"AR", {"Ar primário", "Primary air", "Aire primario"}, 14, "TOMADA", false, 0xd9a400},           // AR_1
+    {"AS", {"Ar secundário", "Secondary air", "Aire secundario"}, 9, nullptr, false, 0xc08a00},       // AR_2
+    {"AC", {"Ar da cabine", "Cabin air", "Aire de cabina"}, 6, "PRECARGA", false, 0x6fa84a},          // BOMBA
+    {"BP", {"Óleo bypass", "Bypass oil", "Aceite bypass"}, 3, "LUBRIF", true, 0x8b4513},              // BYPASS
+    {"KC", {"Combustível", "Fuel", "Combustible"}, 12, "COMB_2", true, 0xc03a2b},                     // COMB_1
+    {"KP", {"Combustível 2", "Fuel, stage 2", "Combustible 2"}, 7, nullptr, true, 0xa02a1f},          // COMB_2
+    {"DH", {"Direção", "Steering", "Dirección"}, 3, nullptr, true, 0x7b4fa0},                         // DIRECAO
     {"HI", {"Hidráulico int.", "Hydraulic, int.", "Hidráulico int."}, 6, "HIDR_EXT", true, 0x1f8a8a}, // HIDR_INT
-    {"HE", {"Hidráulico ext.", "Hydraulic, ext.", "Hidráulico ext."}, 4, nullptr, true, 0x176a6a}, // HIDR_EXT
-    {"OX", {"Lubrificante", "Lube oil", "Lubricante"}, 18, "BYPASS", true, 0x2b4fa0}, // LUBRIF
-    {"CA", {"Ar-condicionado", "Air con", "Aire acond."}, 4, nullptr, false, 0x4aa86f}, // PRECARGA
-    {"SD", {"Sedimentador", "Sediment bowl", "Sedimentador"}, 3, nullptr, true, 0x5a6f80}, // SEDIMENT
-    {"SU", {"Sucção", "Suction", "Succión"}, 2, nullptr, true, 0x3d3d3d}, // SUCCAO
-    {"TA", {"Tomada de ar", "Air intake", "Toma de aire"}, 2, nullptr, false, 0x9a9a2a}, // TOMADA
-    {"TR", {"Transmissão", "Transmission", "Transmisión"}, 3, nullptr, true, 0xa05a2b}, // TRANS
+    {"HE", {"Hidráulico ext.", "Hydraulic, ext.", "Hidráulico ext."}, 4, nullptr, true, 0x176a6a},    // HIDR_EXT
+    {"OX", {"Lubrificante", "Lube oil", "Lubricante"}, 18, "BYPASS", true, 0x2b4fa0},                 // LUBRIF
+    {"CA", {"Ar-condicionado", "Air con", "Aire acond."}, 4, nullptr, false, 0x4aa86f},               // PRECARGA
+    {"SD", {"Sedimentador", "Sediment bowl", "Sedimentador"}, 3, nullptr, true, 0x5a6f80},            // SEDIMENT
+    {"SU", {"Sucção", "Suction", "Succión"}, 2, nullptr, true, 0x3d3d3d},                             // SUCCAO
+    {"TA", {"Tomada de ar", "Air intake", "Toma de aire"}, 2, nullptr, false, 0x9a9a2a},              // TOMADA
+    {"TR", {"Transmissão", "Transmission", "Transmisión"}, 3, nullptr, true, 0xa05a2b},               // TRANS
 };
 constexpr int kPositionCount = FilterPositions::Count;
 
@@ -133,13 +133,31 @@ struct ModelDef {
 };
 
 const ModelDef kModels[] = {
-    {"VOLKSWAGEN", {"Gol 1.6"}, "LV", Car, 1995, {"EA111 1.6 Flex"}, {"AP 1.6 Gasolina", "AP 1.6 Gasoline", "AP 1.6 Nafta"}},
-    {"VOLKSWAGEN", {"Saveiro 1.8"}, "LV", Car, 1992, {"AP 1.8 Álcool", "AP 1.8 Ethanol", "AP 1.8 Alcohol"}, {"AP 1.8 Gasolina", "AP 1.8 Gasoline", "AP 1.8 Nafta"}},
+    {"VOLKSWAGEN",
+     {"Gol 1.6"},
+     "LV",
+     Car,
+     1995,
+     {"EA111 1.6 Flex"},
+     {"AP 1.6 Gasolina", "AP 1.6 Gasoline", "AP 1.6 Nafta"}},
+    {"VOLKSWAGEN",
+     {"Saveiro 1.8"},
+     "LV",
+     Car,
+     1992,
+     {"AP 1.8 Álcool", "AP 1.8 Ethanol", "AP 1.8 Alcohol"},
+     {"AP 1.8 Gasolina", "AP 1.8 Gasoline", "AP 1.8 Nafta"}},
     {"VOLKSWAGEN", {"Amarok 2.0 TDI"}, "LV", Car, 2010, {"2.0 TDI Diesel"}},
     {"VOLKSWAGEN", {"Constellation 24.280"}, "PE", Truck, 2006, {"MAN D08 Diesel"}, {"Cummins ISL 8.9"}},
     {"VOLKSWAGEN", {"Delivery 9.170"}, "PE", Truck, 2008, {"Cummins ISF 3.8"}},
     {"VOLKSWAGEN", {"Ônibus 17.230 OD", "Bus 17.230 OD", "Autobús 17.230 OD"}, "PE", Truck, 2009, {"MAN D08 Diesel"}},
-    {"FIAT", {"Uno Mille"}, "LV", Car, 1990, {"Fire 1.0 Gasolina", "Fire 1.0 Gasoline", "Fire 1.0 Nafta"}, {"Fire 1.0 Flex"}},
+    {"FIAT",
+     {"Uno Mille"},
+     "LV",
+     Car,
+     1990,
+     {"Fire 1.0 Gasolina", "Fire 1.0 Gasoline", "Fire 1.0 Nafta"},
+     {"Fire 1.0 Flex"}},
     {"FIAT", {"Palio Weekend 1.4"}, "LV", Car, 2000, {"Fire 1.4 Flex"}},
     {"FIAT", {"Strada Adventure 1.8"}, "LV", Car, 2004, {"E.torQ 1.8 Flex"}},
     {"FIAT", {"Ducato Cargo 2.3"}, "LV", Car, 2005, {"Multijet 2.3 Diesel"}},
@@ -150,7 +168,12 @@ const ModelDef kModels[] = {
     {"CHEVROLET", {"Corsa Sedan 1.4"}, "LV", Car, 2002, {"Econo.Flex 1.4"}},
     {"CHEVROLET", {"Montana 1.4"}, "LV", Car, 2004, {"Econo.Flex 1.4"}, {"1.4 Álcool", "1.4 Ethanol", "1.4 Alcohol"}},
     {"FORD", {"Ka 1.0"}, "LV", Car, 1997, {"Sigma 1.0 Flex"}},
-    {"FORD", {"Fiesta 1.6"}, "LV", Car, 1996, {"Zetec Rocam 1.6 Gasolina", "Zetec Rocam 1.6 Gasoline", "Zetec Rocam 1.6 Nafta"}},
+    {"FORD",
+     {"Fiesta 1.6"},
+     "LV",
+     Car,
+     1996,
+     {"Zetec Rocam 1.6 Gasolina", "Zetec Rocam 1.6 Gasoline", "Zetec Rocam 1.6 Nafta"}},
     {"FORD", {"Ranger 3.2"}, "LV", Car, 2012, {"Duratorq 3.2 Diesel"}},
     {"FORD", {"Cargo 1722"}, "PE", Truck, 2001, {"Cummins ISB 6.7"}},
     {"FORD", {"Caminhão F-4000", "Truck F-4000", "Camión F-4000"}, "PE", Truck, 1985, {"MWM 4.10 Diesel"}},
@@ -158,7 +181,12 @@ const ModelDef kModels[] = {
     {"MERCEDES-BENZ", {"Atego 1719"}, "PE", Truck, 2004, {"OM 924 LA Diesel"}},
     {"MERCEDES-BENZ", {"Accelo 815"}, "PE", Truck, 2003, {"OM 904 LA Diesel"}},
     {"MERCEDES-BENZ", {"Sprinter 415 CDI"}, "LV", Car, 2012, {"OM 651 Diesel"}},
-    {"MERCEDES-BENZ", {"Ônibus O-500 RS", "Bus O-500 RS", "Autobús O-500 RS"}, "PE", Truck, 2001, {"OM 457 HLA Diesel"}},
+    {"MERCEDES-BENZ",
+     {"Ônibus O-500 RS", "Bus O-500 RS", "Autobús O-500 RS"},
+     "PE",
+     Truck,
+     2001,
+     {"OM 457 HLA Diesel"}},
     {"MERCEDES-BENZ", {"L 1113"}, "PE", Truck, 1985, {"OM 352 Diesel"}},
     {"SCANIA", {"R 440 6x2"}, "PE", Truck, 2008, {"DC13 Diesel"}},
     {"SCANIA", {"P 310"}, "PE", Truck, 2007, {"DC09 Diesel"}},
@@ -173,17 +201,58 @@ const ModelDef kModels[] = {
     {"JOHN DEERE", {"Colheitadeira S550", "Combine S550", "Cosechadora S550"}, "AG", Farm, 2012, {"PowerTech 6.8L"}},
     {"JOHN DEERE", {"Pulverizador 4630", "Sprayer 4630", "Pulverizadora 4630"}, "AG", Farm, 2011, {"PowerTech 6.8L"}},
     {"CATERPILLAR", {"Escavadeira 320D", "Excavator 320D", "Excavadora 320D"}, "CO", Building, 2006, {"C6.4 ACERT"}},
-    {"CATERPILLAR", {"Pá carregadeira 924K", "Wheel loader 924K", "Cargadora 924K"}, "CO", Building, 2011, {"C7.1 ACERT"}},
-    {"CATERPILLAR", {"Motoniveladora 120K", "Motor grader 120K", "Motoniveladora 120K"}, "CO", Building, 2009, {"C7 ACERT"}},
+    {"CATERPILLAR",
+     {"Pá carregadeira 924K", "Wheel loader 924K", "Cargadora 924K"},
+     "CO",
+     Building,
+     2011,
+     {"C7.1 ACERT"}},
+    {"CATERPILLAR",
+     {"Motoniveladora 120K", "Motor grader 120K", "Motoniveladora 120K"},
+     "CO",
+     Building,
+     2009,
+     {"C7 ACERT"}},
     {"CATERPILLAR", {"Trator de esteira D6T", "Crawler dozer D6T", "Topadora D6T"}, "CO", Building, 2007, {"C9 ACERT"}},
-    {"CATERPILLAR", {"Grupo gerador 150 kVA", "Generator set 150 kVA", "Grupo electrógeno 150 kVA"}, "ES", Stationary, 2005, {"C4.4 Diesel"}},
-    {"MASSEY FERGUSON", {"Trator MF 4275", "Tractor MF 4275", "Tractor MF 4275"}, "AG", Farm, 1998, {"Perkins 1104C Diesel"}},
+    {"CATERPILLAR",
+     {"Grupo gerador 150 kVA", "Generator set 150 kVA", "Grupo electrógeno 150 kVA"},
+     "ES",
+     Stationary,
+     2005,
+     {"C4.4 Diesel"}},
+    {"MASSEY FERGUSON",
+     {"Trator MF 4275", "Tractor MF 4275", "Tractor MF 4275"},
+     "AG",
+     Farm,
+     1998,
+     {"Perkins 1104C Diesel"}},
     {"MASSEY FERGUSON", {"Trator MF 7180", "Tractor MF 7180", "Tractor MF 7180"}, "AG", Farm, 2012, {"AGCO Sisu 6.6"}},
     {"MASSEY FERGUSON", {"Trator MF 5690", "Tractor MF 5690", "Tractor MF 5690"}, "AG", Farm, 2009, {"Perkins 1104D"}},
-    {"MASSEY FERGUSON", {"Colheitadeira MF 32", "Combine MF 32", "Cosechadora MF 32"}, "AG", Farm, 2008, {"AGCO Sisu 7.4"}},
-    {"D'ÁVILA", {"Grupo gerador GD-80", "Generator set GD-80", "Grupo electrógeno GD-80"}, "ES", Stationary, 1999, {"MWM 4.10 Diesel"}, {"Motor estacionário a gás", "Stationary gas engine", "Motor estacionario a gas"}},
-    {"D'ÁVILA", {"Bomba d'água de irrigação", "Irrigation water pump", "Bomba de riego"}, "ES", Stationary, 1996, {"MWM 3.10 Diesel"}},
-    {"D'ÁVILA", {"Motor marítimo M-6", "Marine engine M-6", "Motor marino M-6"}, "MA", Stationary, 2002, {"M-6 Diesel"}},
+    {"MASSEY FERGUSON",
+     {"Colheitadeira MF 32", "Combine MF 32", "Cosechadora MF 32"},
+     "AG",
+     Farm,
+     2008,
+     {"AGCO Sisu 7.4"}},
+    {"D'ÁVILA",
+     {"Grupo gerador GD-80", "Generator set GD-80", "Grupo electrógeno GD-80"},
+     "ES",
+     Stationary,
+     1999,
+     {"MWM 4.10 Diesel"},
+     {"Motor estacionário a gás", "Stationary gas engine", "Motor estacionario a gas"}},
+    {"D'ÁVILA",
+     {"Bomba d'água de irrigação", "Irrigation water pump", "Bomba de riego"},
+     "ES",
+     Stationary,
+     1996,
+     {"MWM 3.10 Diesel"}},
+    {"D'ÁVILA",
+     {"Motor marítimo M-6", "Marine engine M-6", "Motor marino M-6"},
+     "MA",
+     Stationary,
+     2002,
+     {"M-6 Diesel"}},
 };
 
 const Words kElements[] = {
@@ -208,8 +277,8 @@ const Words kRemarks2[] = {
     {"Linha \"Premium\"", "\"Premium\" line", "Línea \"Premium\""},
 };
 
-const char *const kThreads[] = {"M20x1,5", "M22x1,5", "M18x1,5", "M16x1,5", "3/4\"-16 UNF", "13/16\"-16 UN",
-                                "1\"-12 UNF", "1.1/8\"-16 UN"};
+const char *const kThreads[] = {"M20x1,5",      "M22x1,5",       "M18x1,5",    "M16x1,5",
+                                "3/4\"-16 UNF", "13/16\"-16 UN", "1\"-12 UNF", "1.1/8\"-16 UN"};
 const char *const kBoxes[] = {"1", "2", "4", "6", "10", "12", "20", "24", "50"};
 
 // Filter makers of the conversions; each writes its numbers its own way, '#' being a digit.
@@ -223,10 +292,12 @@ const MakerDef kBrands[] = {
 };
 // Numbers under which the vehicle makers sell filters as their own parts, by make.
 const MakerDef kMakeNumbers[] = {
-    {"VOLKSWAGEN", "0##.115.#####"}, {"FIAT", "46#######"},       {"CHEVROLET", "9#######"},
-    {"FORD", "F#-####-##"},          {"MERCEDES-BENZ", "A ### 18# ###"}, {"SCANIA", "1#######"},
-    {"VOLVO", "VOE #######"},        {"JOHN DEERE", "RE#######"},  {"CATERPILLAR", "#R-######"},
-    {"MASSEY FERGUSON", "#######M91"}, {"D'ÁVILA", "DA-#######"},
+    {"VOLKSWAGEN", "0##.115.#####"},    {"FIAT", "46#######"},
+    {"CHEVROLET", "9#######"},          {"FORD", "F#-####-##"},
+    {"MERCEDES-BENZ", "A ### 18# ###"}, {"SCANIA", "1#######"},
+    {"VOLVO", "VOE #######"},           {"JOHN DEERE", "RE#######"},
+    {"CATERPILLAR", "#R-######"},       {"MASSEY FERGUSON", "#######M91"},
+    {"D'ÁVILA", "DA-#######"},
 };
 const MakerDef kOwner = {"Kestor", "KS #######"};
 const char *const kSound = "Quilvesta_Som.wav";
@@ -337,7 +408,7 @@ QStringList schemaStatements()
 bool isIndex(const QString &statement)
 {
     return statement.startsWith(QStringLiteral("create index"), Qt::CaseInsensitive)
-        || statement.startsWith(QStringLiteral("create unique index"), Qt::CaseInsensitive);
+           || statement.startsWith(QStringLiteral("create unique index"), Qt::CaseInsensitive);
 }
 
 struct Filter {
@@ -502,7 +573,8 @@ private:
             const int outer = rng.between(60, 330);
             const QByteArray diaExt = number(outer);
             const QByteArray diaInt = number(rng.between(outer / 5, outer * 2 / 3));
-            const QByteArray rosca = def.threaded ? QByteArray(kThreads[rng.below(int(std::size(kThreads)))]) : QByteArray();
+            const QByteArray rosca =
+                def.threaded ? QByteArray(kThreads[rng.below(int(std::size(kThreads)))]) : QByteArray();
             const bool lube = pos == lubrif || pos == bypass || pos == fuel;
             const QByteArray &valRet = def.threaded && lube && rng.percent(70) ? yes : no;
             const QByteArray &valAli = def.threaded && rng.percent(50) ? yes : no;
@@ -546,8 +618,8 @@ private:
     void writeApplications()
     {
         Rng rng(stream(2));
-        std::vector<const char *> columns = {"id",        "id_lang",  "marca",    "modelo",   "motor",
-                                             "ano",       "categoria", "catalogo", "catalogo2", "catalogo3"};
+        std::vector<const char *> columns = {"id",  "id_lang",   "marca",    "modelo",    "motor",
+                                             "ano", "categoria", "catalogo", "catalogo2", "catalogo3"};
         columns.insert(columns.end(), FilterPositions::Columns.begin(), FilterPositions::Columns.end());
         Insert ins(m_db, "aplic", columns);
         const QByteArray yes("S"), no("N");
@@ -785,7 +857,7 @@ void buildSampleCatalogue(const QString &file, const SampleOptions &options)
     if (info.exists() || info.isSymLink())
         throw Exception(QStringLiteral("The catalogue file %1 exists already; remove it first.").arg(file));
 
-    static std::atomic<int> connections{0};
+    static std::atomic<int> connections {0};
     const QString name = QStringLiteral("catalogue-sample-%1").arg(++connections);
     QString error;
     bool created = false;
@@ -803,7 +875,8 @@ void buildSampleCatalogue(const QString &file, const SampleOptions &options)
             } catch (const Exception &e) {
                 error = e.message();
             } catch (const std::exception &e) {
-                error = QStringLiteral("Could not build the sample catalogue: %1").arg(QString::fromLocal8Bit(e.what()));
+                error =
+                    QStringLiteral("Could not build the sample catalogue: %1").arg(QString::fromLocal8Bit(e.what()));
             }
             db.close();
         }

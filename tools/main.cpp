@@ -17,8 +17,8 @@ int fail(const QString &message, int code)
     return code;
 }
 
-bool readNumber(const QCommandLineParser &parser, const QCommandLineOption &option, qint64 lo, qint64 hi,
-                qint64 &value, QString &error)
+bool readNumber(const QCommandLineParser &parser, const QCommandLineOption &option, qint64 lo, qint64 hi, qint64 &value,
+                QString &error)
 {
     if (!parser.isSet(option))
         return true;

@@ -10,8 +10,8 @@
 
 #include <stdlib.h>
 
-#include "platform/common/SaveFile.h"
 #include "platform/common/Exception.h"
+#include "platform/common/SaveFile.h"
 #include "platform/os/Os.h"
 #include "platform/zip/Unzip.h"
 
@@ -40,39 +40,40 @@ const char *const UpdateFailedArgument = "/updatefailed";
 QString ReplacementScript()
 {
     return QStringLiteral(
-        "#!/bin/sh\n"
-        "# Puts a new program file in place once the old program has ended.\n"
-        "pid=$1 new=$2 prog=$3 tries=$4 work=$5\n"
-        "while kill -0 \"$pid\" 2>/dev/null; do\n"
-        "  tries=$((tries - 1))\n"
-        "  if [ \"$tries\" -le 0 ]; then\n"
-        "    # The old program still runs: it stays as it is.\n"
-        "    rm -rf \"$work\"\n"
-        "    exit 1\n"
-        "  fi\n"
-        "  sleep 0.2 2>/dev/null || sleep 1\n"
-        "done\n"
-        "# Copied beside the program and renamed over it, so the folder always holds a program.\n"
-        "if cp \"$new\" \"$prog.new\" && chmod 755 \"$prog.new\" && mv -f \"$prog.new\" \"$prog\"; then\n"
-        "  \"$prog\" /updated </dev/null >/dev/null 2>&1 &\n"
-        "  status=0\n"
-        "else\n"
-        "  # The old program stays and says so when it starts again.\n"
-        "  rm -f \"$prog.new\"\n"
-        "  \"$prog\" @FAILED@ </dev/null >/dev/null 2>&1 &\n"
-        "  status=1\n"
-        "fi\n"
-        "rm -rf \"$work\"\n"
-        "exit $status\n")
+               "#!/bin/sh\n"
+               "# Puts a new program file in place once the old program has ended.\n"
+               "pid=$1 new=$2 prog=$3 tries=$4 work=$5\n"
+               "while kill -0 \"$pid\" 2>/dev/null; do\n"
+               "  tries=$((tries - 1))\n"
+               "  if [ \"$tries\" -le 0 ]; then\n"
+               "    # The old program still runs: it stays as it is.\n"
+               "    rm -rf \"$work\"\n"
+               "    exit 1\n"
+               "  fi\n"
+               "  sleep 0.2 2>/dev/null || sleep 1\n"
+               "done\n"
+               "# Copied beside the program and renamed over it, so the folder always holds a program.\n"
+               "if cp \"$new\" \"$prog.new\" && chmod 755 \"$prog.new\" && mv -f \"$prog.new\" \"$prog\"; then\n"
+               "  \"$prog\" /updated </dev/null >/dev/null 2>&1 &\n"
+               "  status=0\n"
+               "else\n"
+               "  # The old program stays and says so when it starts again.\n"
+               "  rm -f \"$prog.new\"\n"
+               "  \"$prog\" @FAILED@ </dev/null >/dev/null 2>&1 &\n"
+               "  status=1\n"
+               "fi\n"
+               "rm -rf \"$work\"\n"
+               "exit $status\n")
         .replace(QLatin1String("@FAILED@"), QLatin1String(UpdateFailedArgument));
 }
 
 TAutoUpdate::TAutoUpdate(QObject *owner)
     : QObject(owner),
-      UpdateMessage(QStringLiteral("Há uma nova versão do aplicativo disponível.\rA atualização automática será iniciada.")),
-      ProgramPath(os::programFilePath()), ProcessId(QCoreApplication::applicationPid())
-{
-}
+      UpdateMessage(
+          QStringLiteral("Há uma nova versão do aplicativo disponível.\rA atualização automática será iniciada.")),
+      ProgramPath(os::programFilePath()),
+      ProcessId(QCoreApplication::applicationPid())
+{}
 
 TAutoUpdate::~TAutoUpdate() = default;
 
@@ -88,7 +89,8 @@ void TAutoUpdate::Execute()
         if (UpdateMessage.isEmpty()) {
             DownloadAndInstall();
         } else {
-            const int answer = ShowDialog(UpdateMessage, mtInformation, OptionalUpdate ? TMsgDlgButtons(mbOK | mbCancel) : TMsgDlgButtons(mbOK));
+            const int answer = ShowDialog(UpdateMessage, mtInformation,
+                                          OptionalUpdate ? TMsgDlgButtons(mbOK | mbCancel) : TMsgDlgButtons(mbOK));
             if (answer == mrOk)
                 DownloadAndInstall();
         }
@@ -188,7 +190,7 @@ void TAutoUpdate::install()
     if (Compact) {
         const QString suffix = program.suffix();
         serverName = (suffix.isEmpty() ? programName : programName.left(programName.size() - suffix.size() - 1))
-            + QStringLiteral(".zip");
+                     + QStringLiteral(".zip");
     }
 
     QString listed;
@@ -198,11 +200,12 @@ void TAutoUpdate::install()
             break;
         }
     if (listed.isEmpty())
-        throw Exception(text(LanguageID, "Arquivo não disponível no servidor FTP.", "File not available on the FTP server.",
-                             "Archivo no disponible en el servidor FTP"));
+        throw Exception(text(LanguageID, "Arquivo não disponível no servidor FTP.",
+                             "File not available on the FTP server.", "Archivo no disponible en el servidor FTP"));
     RemoteSize = m_ftp->size(remotePath(listed));
     if (OnStatus)
-        OnStatus(text(LanguageID, "Baixando a atualização...", "Downloading the update...", "Descarga de la actualización..."));
+        OnStatus(text(LanguageID, "Baixando a atualização...", "Downloading the update...",
+                      "Descarga de la actualización..."));
     if (OnProgressMax)
         OnProgressMax(RemoteSize);
     if (OnProgress)
@@ -210,9 +213,9 @@ void TAutoUpdate::install()
 
     const QString work = newWorkFolder();
     const QString local = QDir(work).filePath(QFileInfo(serverName).completeBaseName() + QStringLiteral(".tmp"));
-    const QString notDownloaded = text(LanguageID, "Atualização não baixada do servidor FTP",
-                                       "Upgrade not downloaded from the FTP server",
-                                       "Actualización no se descarga desde el servidor FTP");
+    const QString notDownloaded =
+        text(LanguageID, "Atualização não baixada do servidor FTP", "Upgrade not downloaded from the FTP server",
+             "Actualización no se descarga desde el servidor FTP");
     // A transfer cut short, or of another size than the server gave, installs nothing.
     try {
         m_ftp->retrieveToFile(remotePath(listed), local, RemoteSize);
@@ -235,9 +238,12 @@ void TAutoUpdate::install()
         for (const unzip::Entry &entry : unzip::entries(local))
             if (!entry.regularFile)
                 throw Exception(text(LanguageID,
-                                     "O arquivo baixado traz \"%1\" como algo que não é um arquivo comum; a atualização não foi instalada.",
-                                     "The downloaded archive holds \"%1\" as something other than a regular file; the update was not installed.",
-                                     "El archivo descargado trae \"%1\" como algo que no es un archivo normal; la actualización no se instaló.")
+                                     "O arquivo baixado traz \"%1\" como algo que não é um arquivo comum; a "
+                                     "atualização não foi instalada.",
+                                     "The downloaded archive holds \"%1\" as something other than a regular file; the "
+                                     "update was not installed.",
+                                     "El archivo descargado trae \"%1\" como algo que no es un archivo normal; la "
+                                     "actualización no se instaló.")
                                     .arg(entry.name));
         for (const QString &written : unzip::unpackAll(local, unpacked))
             if (QFileInfo(written).fileName().compare(programName, Qt::CaseInsensitive) == 0)
@@ -253,12 +259,15 @@ void TAutoUpdate::install()
     if (unpackedInfo.isSymLink() || !unpackedInfo.isFile() || unpackedInfo.size() <= 0)
         throw Exception(notDownloaded);
     if (ExpectedSize >= 0 && unpackedInfo.size() != ExpectedSize)
-        throw Exception(text(LanguageID,
-                             "O programa baixado tem %1 bytes, mas a lista de atualizações indica %2; a atualização não foi instalada.",
-                             "The downloaded program has %1 bytes, but the update list gives %2; the update was not installed.",
-                             "El programa descargado tiene %1 bytes, pero la lista de actualizaciones indica %2; la actualización no se instaló.")
-                            .arg(unpackedInfo.size())
-                            .arg(ExpectedSize));
+        throw Exception(
+            text(LanguageID,
+                 "O programa baixado tem %1 bytes, mas a lista de atualizações indica %2; a atualização não foi "
+                 "instalada.",
+                 "The downloaded program has %1 bytes, but the update list gives %2; the update was not installed.",
+                 "El programa descargado tiene %1 bytes, pero la lista de actualizaciones indica %2; la actualización "
+                 "no se instaló.")
+                .arg(unpackedInfo.size())
+                .arg(ExpectedSize));
 
     const QString script = QDir(work).filePath(QStringLiteral("replace.sh"));
     QSaveFile f(script);
@@ -269,7 +278,8 @@ void TAutoUpdate::install()
     if (!written || !commitWhole(f, error))
         throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(script, error));
     const int tries = qMax(1, WaitTimeoutMs / 200);
-    const QStringList args{script, QString::number(ProcessId), newFile, program.absoluteFilePath(), QString::number(tries), work};
+    const QStringList args {
+        script, QString::number(ProcessId), newFile, program.absoluteFilePath(), QString::number(tries), work};
     if (!QProcess::startDetached(QStringLiteral("/bin/sh"), args, work))
         throw Exception(QStringLiteral("Não foi possível iniciar a substituição do programa."));
     m_newFile = newFile;

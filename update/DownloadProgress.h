@@ -5,7 +5,9 @@
 
 #include <memory>
 
-namespace Ui { class TfrmAtualizando; }
+namespace Ui {
+class TfrmAtualizando;
+}
 
 class TAutoUpdate;
 

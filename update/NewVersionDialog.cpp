@@ -7,11 +7,11 @@
 #include "core/DataModule.h"
 #include "core/WindowTools.h"
 
-TForm4::TForm4(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ui(new Ui::TForm4)
+TForm4::TForm4(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), ui(new Ui::TForm4)
 {
     ui->setupUi(this);
-    setStyleSheet(QStringLiteral("#Form4 { background-color: rgb(166, 202, 240); border: 5px solid rgb(166, 202, 240); }"));
+    setStyleSheet(
+        QStringLiteral("#Form4 { background-color: rgb(166, 202, 240); border: 5px solid rgb(166, 202, 240); }"));
     ui->Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
     ui->Image2->setFixedSize(ui->Image2->pixmap().size());
     connect(ui->btnVerificar, &QPushButton::clicked, this, &TForm4::btnVerificarClick);

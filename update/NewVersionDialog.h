@@ -4,7 +4,9 @@
 
 #include <memory>
 
-namespace Ui { class TForm4; }
+namespace Ui {
+class TForm4;
+}
 
 class TForm4 : public QDialog {
     Q_OBJECT

@@ -144,7 +144,8 @@ QString NewsMessageHtml(const QString &caption, const NewsItem &item)
     QString message = item.message.toHtmlEscaped();
     message.replace(QLatin1Char('\n'), QLatin1String("<br>"));
     return caption.toHtmlEscaped() + QStringLiteral("<hr><br><b>")
-        + (item.day + QLatin1Char('/') + item.month + QLatin1Char('/') + item.year + QStringLiteral(" - ") + item.title)
-              .toHtmlEscaped()
-        + QStringLiteral("</b><br><br>") + message;
+           + (item.day + QLatin1Char('/') + item.month + QLatin1Char('/') + item.year + QStringLiteral(" - ")
+              + item.title)
+                 .toHtmlEscaped()
+           + QStringLiteral("</b><br><br>") + message;
 }

@@ -18,8 +18,8 @@ QString RssFileName(int languageId);
 QStringList FetchRSS(const UpdateServer &server, int languageId);
 
 struct NewsItem {
-    QString id;           // the ID text, "-" as "_" and without "{" and "}"
-    QString settingsKey;  // "rss\" + id, or empty when the id cannot make a key
+    QString id;          // the ID text, "-" as "_" and without "{" and "}"
+    QString settingsKey; // "rss\" + id, or empty when the id cannot make a key
     QString day, month, year;
     QString title;
     QString message;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <optional>
-
 #include <unistd.h>
 
 #include "platform/common/Exception.h"
@@ -17,8 +16,8 @@
 #include "platform/os/Os.h"
 
 #include "core/Audit.h"
-#include "core/MediaFiles.h"
 #include "core/DataModule.h"
+#include "core/MediaFiles.h"
 #include "core/Utils.h"
 
 QString UpdateTarget::pictureFolder() const
@@ -37,9 +36,10 @@ UpdateTarget UpdateTarget::fromDMM(TDMM &dm)
 }
 
 TableAndPictureUpdate::TableAndPictureUpdate(UpdateServer server, UpdateTarget target, UpdateCallbacks callbacks)
-    : m_server(std::move(server)), m_target(std::move(target)), m_callbacks(std::move(callbacks))
-{
-}
+    : m_server(std::move(server)),
+      m_target(std::move(target)),
+      m_callbacks(std::move(callbacks))
+{}
 
 TableAndPictureUpdate::~TableAndPictureUpdate() = default;
 
@@ -109,13 +109,16 @@ void TableAndPictureUpdate::loadRecord()
     QSqlQuery q(con->database());
     q.setForwardOnly(true);
     // A catalogue without the table has no record yet.
-    if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'").arg(AppliedScriptsTable))
+    if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'")
+                    .arg(AppliedScriptsTable))
         || !q.next())
-        throw Exception(QStringLiteral("Não foi possível ler o registro de atualizações aplicadas: %1").arg(q.lastError().text()));
+        throw Exception(
+            QStringLiteral("Não foi possível ler o registro de atualizações aplicadas: %1").arg(q.lastError().text()));
     if (q.value(0).toInt() == 0)
         return;
     if (!q.exec(QStringLiteral("select linha, pendente from %1").arg(AppliedScriptsTable)))
-        throw Exception(QStringLiteral("Não foi possível ler o registro de atualizações aplicadas: %1").arg(q.lastError().text()));
+        throw Exception(
+            QStringLiteral("Não foi possível ler o registro de atualizações aplicadas: %1").arg(q.lastError().text()));
     while (q.next())
         m_record.insert(q.value(0).toString(), q.value(1).toInt() != 0);
 }
@@ -195,14 +198,15 @@ bool TableAndPictureUpdate::pictureIsCurrent(const Tarquivo &entry, const QStrin
 {
     const QFileInfo info(localFile);
     return info.isFile() && info.size() == entry.Size
-        && TruncToMinute(entry.Date) <= TruncToMinute(info.lastModified().toLocalTime());
+           && TruncToMinute(entry.Date) <= TruncToMinute(info.lastModified().toLocalTime());
 }
 
 bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &fileName, QString *text)
 {
     if (text)
         text->clear();
-    const QString remote = m_server.path((picture ? QStringLiteral("/updt/imagens/") : QStringLiteral("/updt/")) + fileName);
+    const QString remote =
+        m_server.path((picture ? QStringLiteral("/updt/imagens/") : QStringLiteral("/updt/")) + fileName);
     QString localFile;
     if (picture) {
         // Names are resolved against the folder as it is on disk, so it must exist first.
@@ -231,7 +235,9 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
         } else {
             const QByteArray bytes = m_ftp->retrieve(remote);
             if (bytes.size() != expected)
-                throw Exception(QStringLiteral("transferência incompleta: %1 de %2 bytes recebidos.").arg(bytes.size()).arg(expected));
+                throw Exception(QStringLiteral("transferência incompleta: %1 de %2 bytes recebidos.")
+                                    .arg(bytes.size())
+                                    .arg(expected));
             *text = os::fromWindows1252(bytes);
         }
         m_outcome.downloaded = true;
@@ -311,27 +317,33 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
             } catch (const Exception &e) {
                 // SQLite undoes the failed statement alone; the rest of the script stands.
                 m_outcome.failedStatements << line;
-                addError(QStringLiteral("%1: %2").arg(name, e.message().section(QLatin1Char('\n'), 0, 0)) + QStringLiteral(": ") + line);
+                addError(QStringLiteral("%1: %2").arg(name, e.message().section(QLatin1Char('\n'), 0, 0))
+                         + QStringLiteral(": ") + line);
                 if (!dm->GetConnection()->inTransaction())
-                    return abandon(QStringLiteral("a transação foi desfeita pelo banco de dados; o script não foi aplicado."));
+                    return abandon(
+                        QStringLiteral("a transação foi desfeita pelo banco de dados; o script não foi aplicado."));
             }
         }
         if (record) {
             // In the script's own transaction: committed together or not at all.
             QSqlQuery q(dm->GetConnection()->database());
-            if (!q.prepare(QStringLiteral("insert or replace into %1 (linha, pendente) values (?, ?)").arg(AppliedScriptsTable)))
+            if (!q.prepare(QStringLiteral("insert or replace into %1 (linha, pendente) values (?, ?)")
+                               .arg(AppliedScriptsTable)))
                 throw Exception(q.lastError().text());
             q.addBindValue(entryLine);
             q.addBindValue(picturesFailed ? 1 : 0);
             if (!q.exec())
-                throw Exception(QStringLiteral("Não foi possível registrar o script aplicado: %1").arg(q.lastError().text()));
+                throw Exception(
+                    QStringLiteral("Não foi possível registrar o script aplicado: %1").arg(q.lastError().text()));
         }
         if (transaction)
             transaction->commit();
         if (record)
             m_record.insert(entryLine, picturesFailed);
         if (picturesFailed)
-            addError(QStringLiteral("%1: imagens não atualizadas; o script será tentado de novo na próxima atualização.").arg(name));
+            addError(
+                QStringLiteral("%1: imagens não atualizadas; o script será tentado de novo na próxima atualização.")
+                    .arg(name));
         return !picturesFailed;
     } catch (const Exception &e) {
         return abandon(e.message());
@@ -394,7 +406,8 @@ UpdateClosing UpdateClosingMessage(const UpdateOutcome &outcome, int languageId)
         if (!outcome.failedPictures.isEmpty()) {
             static const char *const pictures[] = {"Imagens não atualizadas: %1.", "Pictures not updated: %1.",
                                                    "Imágenes no actualizadas: %1."};
-            text += QLatin1Char(' ') + QString::fromUtf8(pictures[lang]).arg(outcome.failedPictures.join(QStringLiteral(", ")));
+            text += QLatin1Char(' ')
+                    + QString::fromUtf8(pictures[lang]).arg(outcome.failedPictures.join(QStringLiteral(", ")));
         }
         return {UpdateClosing::Failed, text};
     }

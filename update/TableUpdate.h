@@ -16,32 +16,32 @@
 class TDMM;
 
 struct UpdateTarget {
-    QString appPath;        // the picture folder is its "Imagens"
-    QString localListPath;  // LocalUpdateListPath
+    QString appPath;       // the picture folder is its "Imagens"
+    QString localListPath; // LocalUpdateListPath
     bool cdrom = false;
-    bool readOnly = false;  // SQL lines are skipped
-    TDMM *dataModule = nullptr;  // the catalogue's; without one, SQL lines are skipped
+    bool readOnly = false;      // SQL lines are skipped
+    TDMM *dataModule = nullptr; // the catalogue's; without one, SQL lines are skipped
 
     QString pictureFolder() const;
     static UpdateTarget fromDMM(TDMM &dm);
 };
 
 struct UpdateCallbacks {
-    std::function<void(int number, int count)> entry;                       // 1-based entry number
+    std::function<void(int number, int count)> entry; // 1-based entry number
     std::function<void(const QString &file, qint64 expectedSize)> transferStarted;
-    net::FtpProgress transfer;                                             // false cancels the transfer
+    net::FtpProgress transfer; // false cancels the transfer
     std::function<void(const QString &file)> transferEnded;
-    std::function<void(const QString &line)> error;                        // one line per error
+    std::function<void(const QString &line)> error; // one line per error
 };
 
 struct UpdateOutcome {
-    bool downloaded = false;       // a file came from the server (UpdateDownloaded)
-    bool stopped = false;          // an error ended the run before the entries
+    bool downloaded = false; // a file came from the server (UpdateDownloaded)
+    bool stopped = false;    // an error ended the run before the entries
     bool listReplaced = false;
-    int applied = 0;               // entries applied in this run
+    int applied = 0; // entries applied in this run
     QStringList errors;
-    QStringList failedStatements;  // statements of scripts that failed, as written
-    QStringList failedPictures;    // pictures that were not fetched or deleted, in order
+    QStringList failedStatements; // statements of scripts that failed, as written
+    QStringList failedPictures;   // pictures that were not fetched or deleted, in order
 };
 
 // The catalogue's record of applied update scripts: each script's list line, written in the

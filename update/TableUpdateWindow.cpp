@@ -5,14 +5,15 @@
 #include <QCloseEvent>
 #include <QStyle>
 
-#include "core/Messages.h"
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/WindowTools.h"
 
 #include "update/TableUpdate.h"
 
 TForm5::TForm5(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint), ui(new Ui::TForm5)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+      ui(new Ui::TForm5)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);

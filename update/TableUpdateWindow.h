@@ -5,7 +5,9 @@
 
 #include <memory>
 
-namespace Ui { class TForm5; }
+namespace Ui {
+class TForm5;
+}
 
 class TForm5 : public QDialog {
     Q_OBJECT

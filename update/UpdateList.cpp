@@ -5,12 +5,12 @@
 #include <QLocale>
 #include <QSaveFile>
 
-#include "platform/common/SaveFile.h"
 #include "platform/common/Exception.h"
+#include "platform/common/SaveFile.h"
 #include "platform/os/Os.h"
 
-#include "core/StatementBuilder.h"
 #include "core/DataModule.h"
+#include "core/StatementBuilder.h"
 #include "core/Utils.h"
 
 QList<Tarquivo> UpdateList;
@@ -124,8 +124,8 @@ QTime parseTime(QString text, const RegionalSettings &rs)
     text = text.trimmed();
     if (text.isEmpty())
         return QTime(0, 0);
-    int shift = -1;  // -1: 24-hour clock; 0 AM, 12 PM
-    for (const auto &[suffix, value] : {std::pair<const char *, int>{"AM", 0}, {"PM", 12}, {"A", 0}, {"P", 12}})
+    int shift = -1; // -1: 24-hour clock; 0 AM, 12 PM
+    for (const auto &[suffix, value] : {std::pair<const char *, int> {"AM", 0}, {"PM", 12}, {"A", 0}, {"P", 12}})
         if (text.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) {
             shift = value;
             text = text.left(text.size() - int(qstrlen(suffix))).trimmed();
@@ -277,7 +277,8 @@ void LoadLocalUpdateList(const QString &path, QList<Tarquivo> &list)
     if (!f.exists())
         return;
     if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Não foi possível ler a lista local de atualizações \"%1\": %2").arg(path, f.errorString()));
+        throw Exception(
+            QStringLiteral("Não foi possível ler a lista local de atualizações \"%1\": %2").arg(path, f.errorString()));
     const RegionalSettings &regional = RegionalSettings::current();
     for (const QString &line : UpdateListLines(f.readAll())) {
         // A blank line is no entry; the server list may hold one.

@@ -53,11 +53,11 @@ QStringList SplitLines(QString text);
 QStringList UpdateListLines(const QByteArray &bytes);
 
 struct UpdateListFetch {
-    QString text;             // the list as downloaded; empty when nothing came
-    QList<Tarquivo> entries;  // entries before the first malformed line
-    QString fileName;         // the temporary copy (UpdateListFileName)
-    QString transferError;    // why nothing came (the callers show their own message)
-    QString parseError;       // a malformed line stopped the parsing
+    QString text;            // the list as downloaded; empty when nothing came
+    QList<Tarquivo> entries; // entries before the first malformed line
+    QString fileName;        // the temporary copy (UpdateListFileName)
+    QString transferError;   // why nothing came (the callers show their own message)
+    QString parseError;      // a malformed line stopped the parsing
     // A list came: the caller stores today as Configuracao\AutoUpdateUltima.
     bool listFetched = false;
 };

@@ -5,7 +5,9 @@
 #include "update/News.h"
 
 ThreadAutoUpdate::ThreadAutoUpdate(UpdateServer server, QString tempFolder, QObject *parent)
-    : QThread(parent), m_server(std::move(server)), m_tempFolder(std::move(tempFolder))
+    : QThread(parent),
+      m_server(std::move(server)),
+      m_tempFolder(std::move(tempFolder))
 {
     setObjectName(QStringLiteral("ThreadAutoUpdate"));
 }
@@ -20,7 +22,9 @@ void ThreadAutoUpdate::run()
 }
 
 ThreadRSS::ThreadRSS(UpdateServer server, int languageId, QObject *parent)
-    : QThread(parent), m_server(std::move(server)), m_languageId(languageId)
+    : QThread(parent),
+      m_server(std::move(server)),
+      m_languageId(languageId)
 {
     setObjectName(QStringLiteral("ThreadRSS"));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one exception class of the system: a message shown to the user as it is.
 #include <QString>
+
 #include <exception>
 
 class Exception : public std::exception {
@@ -19,10 +20,12 @@ private:
 class DatabaseError : public Exception {
 public:
     DatabaseError(QString message, int code, bool busy, QString driverText, QString statement)
-        : Exception(std::move(message)), m_code(code), m_busy(busy), m_driverText(std::move(driverText)),
+        : Exception(std::move(message)),
+          m_code(code),
+          m_busy(busy),
+          m_driverText(std::move(driverText)),
           m_statement(std::move(statement))
-    {
-    }
+    {}
     int code() const noexcept { return m_code; }
     bool busy() const noexcept { return m_busy; }
     const QString &driverText() const noexcept { return m_driverText; }

@@ -1,5 +1,7 @@
 #include "platform/db/ClientDataSet.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -14,8 +16,6 @@
 #include "platform/common/VariantTypes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/JetSemantics.h"
-
-#include <QElapsedTimer>
 
 namespace {
 
@@ -55,7 +55,14 @@ int findName(const QStringList &names, const QString &name)
 // integer its significant bytes, a real 8, a short text its UTF-8 bytes with the length in the
 // tag, a long text or a blob a 4-byte length and the bytes. No QVariant and no QString per cell:
 // a copy of many rows costs little more than the bytes sqlite hands over.
-enum Tag : uchar { TagNull = 0, TagInteger = 1 /* to 8: its bytes */, TagReal = 9, TagBlob = 10, TagLongText = 11, TagShortText = 12 };
+enum Tag : uchar {
+    TagNull = 0,
+    TagInteger = 1 /* to 8: its bytes */,
+    TagReal = 9,
+    TagBlob = 10,
+    TagLongText = 11,
+    TagShortText = 12
+};
 constexpr int kMaxShortText = 255 - TagShortText;
 
 // A cell's bytes into the row store through the library's memcpy: where the compiler knows a
@@ -186,8 +193,8 @@ struct ClientDataSet::Rows {
     static constexpr size_t BlockSize = 64 * 1024;
     std::vector<const char *> records;
     std::vector<std::unique_ptr<char[]>> blocks;
-    std::vector<size_t> sizes;  // of each of blocks
-    char *record = nullptr;  // start of the record being written
+    std::vector<size_t> sizes; // of each of blocks
+    char *record = nullptr;    // start of the record being written
     char *free = nullptr;
     size_t left = 0;
 
@@ -210,8 +217,8 @@ struct ClientDataSet::Rows {
     {
         const size_t written = size_t(free - record);
         const size_t size = std::max(BlockSize, written + n);
-        std::unique_ptr<char[]> block = size == BlockSize ? BlockPool::instance().take(size)
-                                                          : std::unique_ptr<char[]>(new char[size]);
+        std::unique_ptr<char[]> block =
+            size == BlockSize ? BlockPool::instance().take(size) : std::unique_ptr<char[]>(new char[size]);
         if (written > 0)
             std::memcpy(block.get(), record, written);
         record = block.get();
@@ -380,7 +387,7 @@ void ClientDataSet::fetchParams()
                 if (m_params.at(k).name.compare(name, Qt::CaseInsensitive) == 0)
                     index = k;
             if (index < 0) {
-                Param p{name, QVariant()};
+                Param p {name, QVariant()};
                 for (const Param &old : previous)
                     if (old.name.compare(name, Qt::CaseInsensitive) == 0)
                         p.value = old.value;
@@ -519,7 +526,7 @@ QString withOrderBy(const QString &sql, const QList<std::pair<int, bool>> &colum
 } // namespace
 
 struct ClientDataSet::Fetch {
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt{nullptr, sqlite3_finalize};
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt {nullptr, sqlite3_finalize};
     sqlite3 *handle = nullptr;
     int fields = 0;
 };
@@ -613,8 +620,8 @@ void ClientDataSet::open()
     if (m_fetch) {
         // The rest while the user reads; a write on the connection or its closing wants the
         // statement ended first.
-        m_connectionChanges =
-            connect(m_connection, &Connection::aboutToChange, this, [this] { fetchAll(); }, Qt::DirectConnection);
+        m_connectionChanges = connect(
+            m_connection, &Connection::aboutToChange, this, [this] { fetchAll(); }, Qt::DirectConnection);
         m_fetchTimer.start();
     }
     emit currentChanged();
@@ -785,7 +792,7 @@ bool ClientDataSet::readRows(int atLeast, qint64 forNs)
     struct Done {
         bool &flag;
         ~Done() { flag = false; }
-    } done_{m_reading};
+    } done_ {m_reading};
     sqlite3_stmt *stmt = m_fetch->stmt.get();
     const int nf = m_fetch->fields;
     Rows &rows = *m_rows;

@@ -10,9 +10,10 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
+
 #include <functional>
 #include <memory>
 
@@ -61,7 +62,7 @@ public:
     bool fetching() const { return m_fetch != nullptr; }
     // Bytes the rows read so far hold here: their blocks, where each starts, and the order.
     qint64 rowStoreBytes() const;
-    int recNo() const;  // 1-based position in the current order; 0 when closed or empty
+    int recNo() const; // 1-based position in the current order; 0 when closed or empty
     void setRecNo(int recNo);
     bool bof() const { return m_bof; }
     bool eof() const { return m_eof; }
@@ -72,11 +73,11 @@ public:
 
     int fieldCount() const { return int(m_fieldNames.size()); }
     QString fieldName(int i) const;
-    int fieldIndex(const QString &name) const;  // ignoring case; -1 when there is none
+    int fieldIndex(const QString &name) const; // ignoring case; -1 when there is none
     // The current row's value; unknown field, closed or empty dataset throw Exception.
     QVariant fieldValue(const QString &name) const;
     QVariant fieldValue(int i) const;
-    QString fieldText(const QString &name) const;  // empty for NULL
+    QString fieldText(const QString &name) const; // empty for NULL
     // Row (0-based, current order) and field index; out of range throws Exception.
     QVariant value(int row, int field) const;
     // Moves to the first row (current order) whose field equals value; false leaves the
@@ -85,10 +86,10 @@ public:
 
     // Orders kept in memory; changing them never re-runs the query and keeps the current
     // record current. Text compares ignoring case, numbers numerically, NULL first.
-    void setIndexFieldNames(const QString &fields);  // "marca;modelo", ascending
+    void setIndexFieldNames(const QString &fields); // "marca;modelo", ascending
     QString indexFieldNames() const { return m_indexFieldNames; }
     void addIndex(const QString &name, const QString &fields, bool descending);
-    void deleteIndex(const QString &name);  // throws Exception when there is no such index
+    void deleteIndex(const QString &name); // throws Exception when there is no such index
     void setIndexName(const QString &name);
     QString indexName() const { return m_indexName; }
 
@@ -151,25 +152,25 @@ private:
 
     QPointer<Connection> m_connection;
     QString m_commandText;
-    QString m_preparedText;     // the command text with a ? for every parameter use
-    QList<int> m_paramUses;     // parameter index for each ? in order
+    QString m_preparedText; // the command text with a ? for every parameter use
+    QList<int> m_paramUses; // parameter index for each ? in order
     QList<Param> m_params;
 
     bool m_active = false;
     QStringList m_fieldNames;
-    std::unique_ptr<Rows> m_rows;  // records in query order, packed
-    int m_recordCount = 0;      // records read so far
-    std::unique_ptr<Fetch> m_fetch;  // the statement while rows are still to come
+    std::unique_ptr<Rows> m_rows;   // records in query order, packed
+    int m_recordCount = 0;          // records read so far
+    std::unique_ptr<Fetch> m_fetch; // the statement while rows are still to come
     QTimer m_fetchTimer;
     QMetaObject::Connection m_connectionChanges;
     QString m_openOrder;
     bool m_openDescending = false;
-    QList<SortKey> m_naturalKeys;  // the order the statement gave
-    bool m_opening = false;     // open() is reading its first rows
-    bool m_reading = false;     // readRows() is under way
-    bool m_natural = true;      // the current order is the statement's: m_order is unused
-    QList<int> m_order;         // records in the current order
-    int m_pos = -1;             // position of the current record in m_order
+    QList<SortKey> m_naturalKeys; // the order the statement gave
+    bool m_opening = false;       // open() is reading its first rows
+    bool m_reading = false;       // readRows() is under way
+    bool m_natural = true;        // the current order is the statement's: m_order is unused
+    QList<int> m_order;           // records in the current order
+    int m_pos = -1;               // position of the current record in m_order
     bool m_bof = true;
     bool m_eof = true;
 
@@ -177,7 +178,7 @@ private:
     QString m_indexName;
     QList<IndexDef> m_indexes;
 
-    QHash<QString, QString> m_labels;  // by lower-case field name
+    QHash<QString, QString> m_labels; // by lower-case field name
     QSet<QString> m_hidden;
-    QList<int> m_columns;              // visible fields in model column order
+    QList<int> m_columns; // visible fields in model column order
 };

@@ -27,8 +27,8 @@ QString nativeName(const QString &file)
 } // namespace
 
 Connection::Connection(QObject *parent)
-    : QObject(parent)
-    , m_connectionName(QStringLiteral("quilvesta_catalogue_%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+    : QObject(parent),
+      m_connectionName(QStringLiteral("quilvesta_catalogue_%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
 }
@@ -71,7 +71,8 @@ void Connection::checkFile() const
 
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Não foi possível ler o banco de dados \"%1\": %2").arg(shown, file.errorString()));
+        throw Exception(
+            QStringLiteral("Não foi possível ler o banco de dados \"%1\": %2").arg(shown, file.errorString()));
     const QByteArray header = file.read(100);
     static const QByteArray magic("SQLite format 3\0", 16);
     if (!header.startsWith(magic))
@@ -104,8 +105,7 @@ void Connection::verifySchema()
     sqlite3_stmt *stmt = nullptr;
     int rc = sqlite3_prepare_v2(handle, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &stmt, nullptr);
     if (rc == SQLITE_OK) {
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {}
         if (rc == SQLITE_DONE)
             rc = SQLITE_OK;
     }
@@ -137,13 +137,14 @@ void Connection::open()
 
     // mode=rw: sqlite must never make an empty catalogue where the file went missing.
     const QString uri = QUrl::fromLocalFile(QFileInfo(m_fileName).absoluteFilePath()).toString(QUrl::FullyEncoded)
-        + QStringLiteral("?mode=rw");
+                        + QStringLiteral("?mode=rw");
     m_db.setDatabaseName(uri);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, m_busyTimeout)));
     if (!m_db.open()) {
         const QString detail = jet::errorText(m_db.lastError());
         m_db.close();
-        throw Exception(QStringLiteral("O banco de dados \"%1\" não pôde ser aberto: %2").arg(nativeName(m_fileName), detail));
+        throw Exception(
+            QStringLiteral("O banco de dados \"%1\" não pôde ser aberto: %2").arg(nativeName(m_fileName), detail));
     }
     try {
         verifySchema();
@@ -188,7 +189,8 @@ void Connection::beginTrans()
         return;
     emit aboutToChange();
     if (!m_db.transaction())
-        throw Exception(QStringLiteral("Não foi possível iniciar a transação: %1").arg(jet::errorText(m_db.lastError())));
+        throw Exception(
+            QStringLiteral("Não foi possível iniciar a transação: %1").arg(jet::errorText(m_db.lastError())));
 }
 
 void Connection::commitTrans()
@@ -196,7 +198,8 @@ void Connection::commitTrans()
     if (!inTransaction())
         return;
     if (!m_db.commit())
-        throw Exception(QStringLiteral("Não foi possível confirmar a transação: %1").arg(jet::errorText(m_db.lastError())));
+        throw Exception(
+            QStringLiteral("Não foi possível confirmar a transação: %1").arg(jet::errorText(m_db.lastError())));
 }
 
 void Connection::rollbackTrans()
@@ -204,7 +207,8 @@ void Connection::rollbackTrans()
     if (!inTransaction())
         return;
     if (!m_db.rollback())
-        throw Exception(QStringLiteral("Não foi possível desfazer a transação: %1").arg(jet::errorText(m_db.lastError())));
+        throw Exception(
+            QStringLiteral("Não foi possível desfazer a transação: %1").arg(jet::errorText(m_db.lastError())));
 }
 
 int Connection::execute(const QString &sql)

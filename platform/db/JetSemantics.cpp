@@ -223,8 +223,10 @@ int compareText(const char *s1, int len1, const char *s2, int len2)
         unsigned char ca = a[i], cb = b[i];
         if ((ca | cb) & 0x80)
             return QString::compare(fromUtf8(a + i, len1 - i), fromUtf8(b + i, len2 - i), Qt::CaseInsensitive);
-        if (ca >= 'A' && ca <= 'Z') ca += 32;
-        if (cb >= 'A' && cb <= 'Z') cb += 32;
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 32;
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 32;
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }

@@ -129,8 +129,8 @@ bool isKeyword(const QString &s, const Token &t, const char *const *words)
     return false;
 }
 
-const char *const columnConstraintWords[] = {"CONSTRAINT", "PRIMARY", "NOT", "NULL", "UNIQUE", "CHECK", "DEFAULT",
-                                             "COLLATE", "REFERENCES", "GENERATED", "AS", nullptr};
+const char *const columnConstraintWords[] = {"CONSTRAINT", "PRIMARY", "NOT",        "NULL",      "UNIQUE", "CHECK",
+                                             "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS",     nullptr};
 const char *const tableConstraintWords[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN", nullptr};
 
 QString unquote(const QString &id)
@@ -163,7 +163,7 @@ int closingParen(const QString &s, const QList<Token> &toks, int open)
 
 // A column's definition inside a CREATE TABLE text, as character positions.
 struct ColumnSpan {
-    int typeBegin = -1;  // where the declared type starts (or would be inserted)
+    int typeBegin = -1; // where the declared type starts (or would be inserted)
     int typeEnd = -1;
     bool hasCollate = false;
 };
@@ -466,8 +466,8 @@ bool parseAlterColumn(const QString &sql, AlterColumn *out)
 void alterColumn(const QSqlDatabase &db, const QString &table, const QString &column, const QString &type)
 {
     // Only a plain type name goes into the rebuilt schema: words and an optional (n[,m]).
-    static const QRegularExpression typeRe(QStringLiteral(
-        "^[A-Za-z_][A-Za-z0-9_]*(?:\\s+[A-Za-z_][A-Za-z0-9_]*)*\\s*(?:\\(\\s*[+-]?\\d+\\s*(?:,\\s*[+-]?\\d+\\s*)?\\))?$"));
+    static const QRegularExpression typeRe(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(?:\\s+[A-Za-z_][A-Za-z0-9_]*)*\\s*(?"
+                                                          ":\\(\\s*[+-]?\\d+\\s*(?:,\\s*[+-]?\\d+\\s*)?\\))?$"));
     bool typeOk = typeRe.match(type).hasMatch();
     if (typeOk) {
         for (const QString &w : type.split(QRegularExpression(QStringLiteral("[\\s(]+")), Qt::SkipEmptyParts))
@@ -490,7 +490,8 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
             throw Exception(errorText(q.lastError()));
         while (q.next()) {
             const QString name = q.value(0).toString();
-            if (name.compare(table, Qt::CaseInsensitive) == 0 && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+            if (name.compare(table, Qt::CaseInsensitive) == 0
+                && !name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
                 realName = name;
                 createSql = q.value(1).toString();
                 break;
@@ -510,7 +511,8 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
         return;
 
     if (scalar(db, QStringLiteral("PRAGMA foreign_keys")).toInt() != 0)
-        throw Exception(QStringLiteral("A coluna \"%1\" não pode ser alterada com chaves estrangeiras ativas.").arg(column));
+        throw Exception(
+            QStringLiteral("A coluna \"%1\" não pode ser alterada com chaves estrangeiras ativas.").arg(column));
 
     // Every text column compares by the catalogue's text rules.
     QString newType = type;
@@ -525,7 +527,8 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
     // can make it the rowid or stop it being one: those need the table copied.
     bool inKey = false;
     declaredType(db, realName, column, &inKey);
-    const bool integerKey = inKey
+    const bool integerKey =
+        inKey
         && (normalisedType(oldType) == QLatin1String("integer") || normalisedType(type) == QLatin1String("integer"));
     if (affinityOf(oldType) == affinityOf(type) && newType == type && !integerKey
         && changeDeclaredType(db, realName, newSql, bodyBegin, column, type))
@@ -550,19 +553,24 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
         if (!q.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoteIdentifier(realName))))
             throw Exception(errorText(q.lastError()));
         while (q.next())
-            if (q.value(6).toInt() == 0)  // generated columns cannot be copied
+            if (q.value(6).toInt() == 0) // generated columns cannot be copied
                 columns.append(quoteIdentifier(q.value(1).toString()));
     }
 
     QString tempName = QStringLiteral("jet_alter_") + realName;
-    while (scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE lower(name) = lower(?)"), {tempName}).toInt() > 0)
+    while (scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE lower(name) = lower(?)"), {tempName})
+               .toInt()
+           > 0)
         tempName += QLatin1Char('_');
 
     const bool hasSequence =
-        scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'")).toInt() > 0;
-    const QVariant sequence = hasSequence
-        ? scalar(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {realName})
-        : QVariant();
+        scalar(db,
+               QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'"))
+            .toInt()
+        > 0;
+    const QVariant sequence =
+        hasSequence ? scalar(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {realName})
+                    : QVariant();
     const int legacyAlter = scalar(db, QStringLiteral("PRAGMA legacy_alter_table")).toInt();
     const bool ownTransaction = sqlite3_get_autocommit(handle) != 0;
 
@@ -636,8 +644,8 @@ namespace {
 // What a script statement may do, asked by SQLite while it prepares the statement.
 struct ScriptGuard {
     QStringList privateTables;
-    bool trusted = false;  // the shim's own statements of an alter column
-    QString refused;       // why the last statement was refused
+    bool trusted = false; // the shim's own statements of an alter column
+    QString refused;      // why the last statement was refused
 };
 
 int authorizeScript(void *data, int action, const char *a1, const char *a2, const char *, const char *)
@@ -684,7 +692,7 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
     case SQLITE_DROP_TEMP_TRIGGER: {
         // a1 is the table (for indexes and triggers, a2 is); the replay's own record is not the script's.
         const bool onTable = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE
-            || action == SQLITE_DROP_TABLE || action == SQLITE_ALTER_TABLE;
+                             || action == SQLITE_DROP_TABLE || action == SQLITE_ALTER_TABLE;
         const char *table = action == SQLITE_ALTER_TABLE ? a2 : onTable ? a1 : a2;
         if (table)
             for (const QString &name : guard->privateTables)
@@ -723,7 +731,10 @@ QString firstWord(const QString &sql)
 
 struct AuthorizerScope {
     sqlite3 *handle;
-    AuthorizerScope(sqlite3 *h, ScriptGuard *guard) : handle(h) { sqlite3_set_authorizer(handle, authorizeScript, guard); }
+    AuthorizerScope(sqlite3 *h, ScriptGuard *guard) : handle(h)
+    {
+        sqlite3_set_authorizer(handle, authorizeScript, guard);
+    }
     ~AuthorizerScope() { sqlite3_set_authorizer(handle, nullptr, nullptr); }
 };
 

@@ -43,4 +43,4 @@ QString errorText(const QSqlError &error);
 // A double-quoted SQL identifier.
 QString quoteIdentifier(const QString &name);
 
-}
+} // namespace jet

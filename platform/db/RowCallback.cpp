@@ -8,12 +8,14 @@
 namespace jet {
 
 RowCallback::RowCallback(const QSqlDatabase &db, const char *name, std::function<bool()> callback)
-    : m_handle(handleOf(db)), m_name(name), m_callback(std::move(callback))
+    : m_handle(handleOf(db)),
+      m_name(name),
+      m_callback(std::move(callback))
 {
     if (!m_handle)
         throw Exception(QStringLiteral("The catalogue connection is not open."));
-    if (sqlite3_create_function(m_handle, m_name.constData(), 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, this, &RowCallback::call,
-                                nullptr, nullptr)
+    if (sqlite3_create_function(m_handle, m_name.constData(), 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, this,
+                                &RowCallback::call, nullptr, nullptr)
         != SQLITE_OK)
         throw Exception(QString::fromUtf8(sqlite3_errmsg(m_handle)));
 }

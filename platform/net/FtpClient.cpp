@@ -141,13 +141,15 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
         m_connected = true;
         return;
     }
-    const QString detail = m_curl->error[0] ? QString::fromUtf8(m_curl->error) : QString::fromUtf8(curl_easy_strerror(rc));
+    const QString detail =
+        m_curl->error[0] ? QString::fromUtf8(m_curl->error) : QString::fromUtf8(curl_easy_strerror(rc));
     const QString what = remotePath.isEmpty() ? where : remotePath;
     switch (rc) {
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_FTP_COULDNT_RETR_FILE:
     case CURLE_REMOTE_ACCESS_DENIED:
-        throw FtpError(FtpError::NotFound, QStringLiteral("Arquivo não disponível no servidor FTP: %1 (%2)").arg(what, detail));
+        throw FtpError(FtpError::NotFound,
+                       QStringLiteral("Arquivo não disponível no servidor FTP: %1 (%2)").arg(what, detail));
     case CURLE_ABORTED_BY_CALLBACK:
         throw FtpError(FtpError::Cancelled, QStringLiteral("Transferência cancelada: %1").arg(what));
     case CURLE_WRITE_ERROR:
@@ -161,13 +163,16 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
     case CURLE_LOGIN_DENIED:
         throw FtpError(FtpError::Login, QStringLiteral("O servidor FTP %1 recusou o usuário ou a senha.").arg(where));
     case CURLE_OPERATION_TIMEDOUT:
-        throw FtpError(FtpError::Timeout, QStringLiteral("O servidor FTP %1 não respondeu a tempo: %2 (%3)").arg(where, what, detail));
+        throw FtpError(FtpError::Timeout,
+                       QStringLiteral("O servidor FTP %1 não respondeu a tempo: %2 (%3)").arg(where, what, detail));
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_FTP_WEIRD_SERVER_REPLY:
-        throw FtpError(FtpError::Connect, QStringLiteral("Erro na conexão com o servidor de FTP %1 (%2)").arg(where, detail));
+        throw FtpError(FtpError::Connect,
+                       QStringLiteral("Erro na conexão com o servidor de FTP %1 (%2)").arg(where, detail));
     default:
-        throw FtpError(FtpError::Transfer, QStringLiteral("Erro na transferência de %1 do servidor FTP %2 (%3)").arg(what, where, detail));
+        throw FtpError(FtpError::Transfer,
+                       QStringLiteral("Erro na transferência de %1 do servidor FTP %2 (%3)").arg(what, where, detail));
     }
 }
 
@@ -190,14 +195,19 @@ void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFi
 {
     QSaveFile file(localFile);
     if (!file.open(QIODevice::WriteOnly))
-        throw FtpError(FtpError::Local, QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(localFile, file.errorString()));
+        throw FtpError(
+            FtpError::Local,
+            QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(localFile, file.errorString()));
     perform(Op::Fetch, remotePath, [&file](const char *p, size_t n) { return file.write(p, qint64(n)) == qint64(n); });
     if (expectedSize >= 0 && file.size() != expectedSize)
         throw FtpError(FtpError::Transfer, QStringLiteral("Transferência incompleta de %1: %2 de %3 bytes recebidos.")
-                                               .arg(remotePath).arg(file.size()).arg(expectedSize));
+                                               .arg(remotePath)
+                                               .arg(file.size())
+                                               .arg(expectedSize));
     QString error;
     if (!commitWhole(file, error))
-        throw FtpError(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, error));
+        throw FtpError(FtpError::Local,
+                       QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, error));
 }
 
 qint64 FtpClient::size(const QString &remotePath)
@@ -206,7 +216,8 @@ qint64 FtpClient::size(const QString &remotePath)
     curl_off_t length = -1;
     curl_easy_getinfo(m_curl->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (length < 0)
-        throw FtpError(FtpError::Transfer, QStringLiteral("O servidor FTP não informou o tamanho de %1.").arg(remotePath));
+        throw FtpError(FtpError::Transfer,
+                       QStringLiteral("O servidor FTP não informou o tamanho de %1.").arg(remotePath));
     return qint64(length);
 }
 

@@ -194,7 +194,7 @@ QList<Mount> mounts()
 bool isReadOnlyMount(const Mount &mount)
 {
     return mount.readOnly || mount.fsType.compare(QLatin1String("iso9660"), Qt::CaseInsensitive) == 0
-        || mount.fsType.compare(QLatin1String("udf"), Qt::CaseInsensitive) == 0;
+           || mount.fsType.compare(QLatin1String("udf"), Qt::CaseInsensitive) == 0;
 }
 
 bool isReadOnlyMedium(const QString &path)
@@ -261,8 +261,9 @@ void shellOpen(const QString &target, std::function<void(bool opened)> opened)
         process->deleteLater();
         opened(ok);
     };
-    QObject::connect(process, &QProcess::finished, process,
-                     [tell](int code, QProcess::ExitStatus status) { tell(status == QProcess::NormalExit && code == 0); });
+    QObject::connect(process, &QProcess::finished, process, [tell](int code, QProcess::ExitStatus status) {
+        tell(status == QProcess::NormalExit && code == 0);
+    });
     QObject::connect(process, &QProcess::errorOccurred, process, [tell](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             tell(false);

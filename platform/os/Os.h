@@ -59,7 +59,7 @@ namespace detail {
 // The built-in code page table, used when the Qt build has no ICU.
 QByteArray toWindows1252Table(const QString &text);
 QString fromWindows1252Table(const QByteArray &bytes);
-}
+} // namespace detail
 
 // Hands a file or URL to the desktop (xdg-open); false when it could not be started.
 bool shellOpen(const QString &target);

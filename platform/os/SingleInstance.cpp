@@ -46,10 +46,7 @@ QByteArray frame(const QStringList &args)
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString &key, QObject *parent)
-    : QObject(parent), m_key(key)
-{
-}
+SingleInstance::SingleInstance(const QString &key, QObject *parent) : QObject(parent), m_key(key) {}
 
 SingleInstance::~SingleInstance()
 {
@@ -69,10 +66,12 @@ QString SingleInstance::basePath() const
     }
     const QString user = userName();
     // Socket paths are short (108 bytes), so the readable part is cut and a hash keeps keys apart.
-    const QByteArray hash = QCryptographicHash::hash((m_key + QLatin1Char('\n') + user).toUtf8(),
-                                                     QCryptographicHash::Sha1).toHex().left(10);
-    return QDir(folder).filePath(safePart(m_key, 24) + QLatin1Char('-') + safePart(user, 12)
-                                 + QLatin1Char('-') + QString::fromLatin1(hash));
+    const QByteArray hash =
+        QCryptographicHash::hash((m_key + QLatin1Char('\n') + user).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(10);
+    return QDir(folder).filePath(safePart(m_key, 24) + QLatin1Char('-') + safePart(user, 12) + QLatin1Char('-')
+                                 + QString::fromLatin1(hash));
 }
 
 QString SingleInstance::lockFilePath() const
@@ -119,7 +118,8 @@ bool SingleInstance::tryRunAsFirst()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     if (!m_server->listen(path))
-        qWarning("Single-instance guard cannot listen on %s: %s", qPrintable(path), qPrintable(m_server->errorString()));
+        qWarning("Single-instance guard cannot listen on %s: %s", qPrintable(path),
+                 qPrintable(m_server->errorString()));
     return true;
 }
 
@@ -129,7 +129,10 @@ void SingleInstance::onNewConnection()
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         // A client that never finishes its message is dropped.
-        QTimer::singleShot(kClientTimeoutMs, socket, [socket] { socket->abort(); socket->deleteLater(); });
+        QTimer::singleShot(kClientTimeoutMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         if (socket->bytesAvailable() > 0)
             readFrom(socket);
     }

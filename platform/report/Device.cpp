@@ -169,9 +169,15 @@ void PainterDevice::drawShape(ShapeKind shape, const QRectF &rect, const QPen &p
     m_painter->setBrush(fill.isValid() ? QBrush(fill) : QBrush(Qt::NoBrush));
     const QRectF r(rect.topLeft() * m_scale, rect.size() * m_scale);
     switch (shape) {
-    case ShapeKind::Rectangle: m_painter->drawRect(r); break;
-    case ShapeKind::RoundRect: m_painter->drawRoundedRect(r, 8 * m_scale, 8 * m_scale); break;
-    case ShapeKind::Ellipse: m_painter->drawEllipse(r); break;
+    case ShapeKind::Rectangle:
+        m_painter->drawRect(r);
+        break;
+    case ShapeKind::RoundRect:
+        m_painter->drawRoundedRect(r, 8 * m_scale, 8 * m_scale);
+        break;
+    case ShapeKind::Ellipse:
+        m_painter->drawEllipse(r);
+        break;
     }
     m_painter->setBrush(Qt::NoBrush);
 }
@@ -270,7 +276,7 @@ void PdfDevice::beginJob(const JobInfo &job)
 void PdfDevice::beginPage(int)
 {
     if (!d->first) {
-        const PdfFastDeflate fast;  // the page before is written now
+        const PdfFastDeflate fast; // the page before is written now
         d->writer->newPage();
     }
     d->first = false;
@@ -285,7 +291,7 @@ void PdfDevice::endPage()
 void PdfDevice::endJob()
 {
     {
-        const PdfFastDeflate fast;  // the last page and the fonts
+        const PdfFastDeflate fast; // the last page and the fonts
         d->painter.end();
     }
     d->writer.reset();
@@ -311,10 +317,14 @@ void PdfDevice::abortJob()
 QString GraphicDevice::deviceName() const
 {
     switch (m_format) {
-    case Format::Bmp: return QStringLiteral("BMP");
-    case Format::Jpeg: return QStringLiteral("JPEG");
-    case Format::Png: return QStringLiteral("PNG");
-    case Format::Gif: return QStringLiteral("GIF");
+    case Format::Bmp:
+        return QStringLiteral("BMP");
+    case Format::Jpeg:
+        return QStringLiteral("JPEG");
+    case Format::Png:
+        return QStringLiteral("PNG");
+    case Format::Gif:
+        return QStringLiteral("GIF");
     }
     return QString();
 }
@@ -322,10 +332,14 @@ QString GraphicDevice::deviceName() const
 QString GraphicDevice::defaultExtension() const
 {
     switch (m_format) {
-    case Format::Bmp: return QStringLiteral("bmp");
-    case Format::Jpeg: return QStringLiteral("jpg");
-    case Format::Png: return QStringLiteral("png");
-    case Format::Gif: return QStringLiteral("gif");
+    case Format::Bmp:
+        return QStringLiteral("bmp");
+    case Format::Jpeg:
+        return QStringLiteral("jpg");
+    case Format::Png:
+        return QStringLiteral("png");
+    case Format::Gif:
+        return QStringLiteral("gif");
     }
     return QString();
 }
@@ -394,10 +408,18 @@ void GraphicDevice::endPage()
     bool ok = false;
     QString reason;
     switch (m_format) {
-    case Format::Bmp: ok = m_image.save(part, "BMP"); break;
-    case Format::Jpeg: ok = m_image.save(part, "JPEG", 90); break;
-    case Format::Png: ok = m_image.save(part, "PNG"); break;
-    case Format::Gif: ok = writeGif(m_image, part, &reason); break;
+    case Format::Bmp:
+        ok = m_image.save(part, "BMP");
+        break;
+    case Format::Jpeg:
+        ok = m_image.save(part, "JPEG", 90);
+        break;
+    case Format::Png:
+        ok = m_image.save(part, "PNG");
+        break;
+    case Format::Gif:
+        ok = writeGif(m_image, part, &reason);
+        break;
     }
     m_image = QImage();
     pageWritten(final, ok, reason);
@@ -418,7 +440,8 @@ bool writeGif(const QImage &image, const QString &file, QString *error)
     table.resize(256, qRgb(255, 255, 255));
     GifColorType colors[256];
     for (int i = 0; i < 256; ++i)
-        colors[i] = GifColorType{GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
+        colors[i] =
+            GifColorType {GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
     ColorMapObject *map = GifMakeMapObject(256, colors);
     int err = 0;
     GifFileType *gif = EGifOpenFileName(QFile::encodeName(file).constData(), false, &err);
@@ -428,7 +451,8 @@ bool writeGif(const QImage &image, const QString &file, QString *error)
         return false;
     }
     const int w = indexed.width(), h = indexed.height();
-    bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
+    bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK
+              && EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < h; ++y)
         ok = EGifPutLine(gif, const_cast<GifPixelType *>(indexed.constScanLine(y)), w) == GIF_OK;
     if (!ok)
@@ -546,18 +570,30 @@ void PrinterFileDevice::beginJob(const JobInfo &job)
 const QList<DeviceType> &deviceTypes()
 {
     static const QList<DeviceType> types = {
-        {QStringLiteral("Printer"), Text::DevicePrinter, QString(), [] { return std::unique_ptr<Device>(new PrinterDevice); }},
-        {QStringLiteral("PrinterFile"), Text::DevicePrinterFile, QStringLiteral("prn"), [] { return std::unique_ptr<Device>(new PrinterFileDevice); }},
-        {QStringLiteral("PDF"), Text::DevicePdf, QStringLiteral("pdf"), [] { return std::unique_ptr<Device>(new PdfDevice); }},
-        {QStringLiteral("BMP"), Text::DeviceBmp, QStringLiteral("bmp"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Bmp)); }},
-        {QStringLiteral("JPEG"), Text::DeviceJpeg, QStringLiteral("jpg"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Jpeg)); }},
-        {QStringLiteral("PNG"), Text::DevicePng, QStringLiteral("png"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Png)); }},
-        {QStringLiteral("GIF"), Text::DeviceGif, QStringLiteral("gif"), [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Gif)); }},
-        {QStringLiteral("EMF"), Text::DeviceEmf, QStringLiteral("emf"), [] { return std::unique_ptr<Device>(new EmfDevice); }},
-        {QStringLiteral("HTML"), Text::DeviceHtml, QStringLiteral("html"), [] { return std::unique_ptr<Device>(new HtmlDevice(false)); }},
-        {QStringLiteral("XHTML"), Text::DeviceXhtml, QStringLiteral("xhtml"), [] { return std::unique_ptr<Device>(new HtmlDevice(true)); }},
-        {QStringLiteral("RTF"), Text::DeviceRtf, QStringLiteral("rtf"), [] { return std::unique_ptr<Device>(new RtfDevice); }},
-        {QStringLiteral("XLSX"), Text::DeviceXlsx, QStringLiteral("xlsx"), [] { return std::unique_ptr<Device>(new XlsxDevice); }},
+        {QStringLiteral("Printer"), Text::DevicePrinter, QString(),
+         [] { return std::unique_ptr<Device>(new PrinterDevice); }},
+        {QStringLiteral("PrinterFile"), Text::DevicePrinterFile, QStringLiteral("prn"),
+         [] { return std::unique_ptr<Device>(new PrinterFileDevice); }},
+        {QStringLiteral("PDF"), Text::DevicePdf, QStringLiteral("pdf"),
+         [] { return std::unique_ptr<Device>(new PdfDevice); }},
+        {QStringLiteral("BMP"), Text::DeviceBmp, QStringLiteral("bmp"),
+         [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Bmp)); }},
+        {QStringLiteral("JPEG"), Text::DeviceJpeg, QStringLiteral("jpg"),
+         [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Jpeg)); }},
+        {QStringLiteral("PNG"), Text::DevicePng, QStringLiteral("png"),
+         [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Png)); }},
+        {QStringLiteral("GIF"), Text::DeviceGif, QStringLiteral("gif"),
+         [] { return std::unique_ptr<Device>(new GraphicDevice(GraphicDevice::Format::Gif)); }},
+        {QStringLiteral("EMF"), Text::DeviceEmf, QStringLiteral("emf"),
+         [] { return std::unique_ptr<Device>(new EmfDevice); }},
+        {QStringLiteral("HTML"), Text::DeviceHtml, QStringLiteral("html"),
+         [] { return std::unique_ptr<Device>(new HtmlDevice(false)); }},
+        {QStringLiteral("XHTML"), Text::DeviceXhtml, QStringLiteral("xhtml"),
+         [] { return std::unique_ptr<Device>(new HtmlDevice(true)); }},
+        {QStringLiteral("RTF"), Text::DeviceRtf, QStringLiteral("rtf"),
+         [] { return std::unique_ptr<Device>(new RtfDevice); }},
+        {QStringLiteral("XLSX"), Text::DeviceXlsx, QStringLiteral("xlsx"),
+         [] { return std::unique_ptr<Device>(new XlsxDevice); }},
     };
     return types;
 }

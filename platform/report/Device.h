@@ -27,7 +27,7 @@ namespace report {
 struct PageRequest {
     enum class Parity { All, Odd, Even };
     QList<int> pages;
-    Parity parity = Parity::All;  // of the pages chosen, which print
+    Parity parity = Parity::All; // of the pages chosen, which print
     bool wants(int page) const
     {
         if ((parity == Parity::Odd && page % 2 == 0) || (parity == Parity::Even && page % 2 != 0))
@@ -48,7 +48,8 @@ public:
     virtual void beginJob(const JobInfo &job) = 0;
     virtual void beginPage(int page) = 0;
     // Text on one line inside rect; flags are Qt alignment flags.
-    virtual void drawText(const QRectF &rect, int flags, const QString &text, const QFont &font, const QColor &color) = 0;
+    virtual void drawText(const QRectF &rect, int flags, const QString &text, const QFont &font,
+                          const QColor &color) = 0;
     virtual void drawLine(const QPointF &from, const QPointF &to, const QPen &pen) = 0;
     virtual void drawShape(ShapeKind shape, const QRectF &rect, const QPen &pen, const QColor &fill) = 0;
     virtual void endPage() = 0;
@@ -82,7 +83,7 @@ private:
     QPainter *m_painter = nullptr;
     double m_scale = 1;
     QFont m_font;
-    std::optional<QFontMetricsF> m_metrics;  // of m_font on the painter's device
+    std::optional<QFontMetricsF> m_metrics; // of m_font on the painter's device
 };
 
 // Writes its output into files; fileName is the main one the user chose.
@@ -160,7 +161,7 @@ protected:
     QString nextPageFile(QString *temp) const;
     // The page is written; a failure removes it and throws.
     void pageWritten(const QString &final, bool ok, const QString &reason);
-    QSizeF m_pageSize;  // points
+    QSizeF m_pageSize; // points
 
 private:
     QStringList m_pending;
@@ -266,7 +267,7 @@ public:
         QFont font;
         QColor color;
     };
-    struct Rule {  // a line or a shape's outline
+    struct Rule { // a line or a shape's outline
         QRectF rect;
         bool ellipse;
         QPen pen;
@@ -344,14 +345,14 @@ private:
 
 // A file type the print-to-file choice offers.
 struct DeviceType {
-    QString name;              // deviceName() of its devices
+    QString name; // deviceName() of its devices
     Text description;
     QString extension;
     std::function<std::unique_ptr<Device>()> create;
 };
 // Every output device, the printer first; file types after it.
 const QList<DeviceType> &deviceTypes();
-const DeviceType *findDeviceType(const QString &name);  // ignoring case
+const DeviceType *findDeviceType(const QString &name); // ignoring case
 // The file name a file device writes to, and the files it produced (empty for others).
 QString deviceFileName(const Device &device);
 void setDeviceFileName(Device &device, const QString &file);

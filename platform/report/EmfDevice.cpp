@@ -20,7 +20,7 @@ struct EmfDevice::Private {
     FILE *file = nullptr;
     HDC dc = 0;
     QString final;
-    double scale = 1;  // logical units per point
+    double scale = 1; // logical units per point
 
     int x(double points) const { return int(std::lround(points * scale)); }
     static COLORREF rgb(const QColor &c) { return RGB(c.red(), c.green(), c.blue()); }
@@ -66,7 +66,8 @@ void EmfDevice::beginPage(int)
     if (!d->file)
         throw Exception(cannotWrite(m_language, d->final, QString::fromLocal8Bit(std::strerror(errno))));
     // The frame is given in hundredths of a millimetre.
-    const RECT frame = {0, 0, LONG(std::lround(m_pageSize.width() * 2540 / 72)), LONG(std::lround(m_pageSize.height() * 2540 / 72))};
+    const RECT frame = {0, 0, LONG(std::lround(m_pageSize.width() * 2540 / 72)),
+                        LONG(std::lround(m_pageSize.height() * 2540 / 72))};
     d->dc = CreateEnhMetaFileWithFILEA(0, d->file, &frame, "Quilvesta\0Report\0");
     if (!d->dc) {
         d->close();
@@ -85,9 +86,9 @@ void EmfDevice::drawText(const QRectF &rect, int flags, const QString &text, con
     if (!d->dc || text.isEmpty())
         return;
     const std::u16string face = font.family().toStdU16String();
-    HFONT f = CreateFontW(-d->x(font.pointSizeF()), 0, 0, 0, font.bold() ? FW_BOLD : FW_NORMAL, font.italic(), font.underline(),
-                          font.strikeOut(), DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                          DEFAULT_PITCH, reinterpret_cast<LPCWSTR>(face.c_str()));
+    HFONT f = CreateFontW(-d->x(font.pointSizeF()), 0, 0, 0, font.bold() ? FW_BOLD : FW_NORMAL, font.italic(),
+                          font.underline(), font.strikeOut(), DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          DEFAULT_QUALITY, DEFAULT_PITCH, reinterpret_cast<LPCWSTR>(face.c_str()));
     HGDIOBJ old = SelectObject(d->dc, f);
     SetTextColor(d->dc, Private::rgb(color));
     UINT align = TA_TOP;
@@ -130,8 +131,12 @@ void EmfDevice::drawShape(ShapeKind shape, const QRectF &rect, const QPen &pen, 
     switch (shape) {
     // libEMF has no rounded rectangle; a plain one keeps the box.
     case ShapeKind::Rectangle:
-    case ShapeKind::RoundRect: Rectangle(d->dc, l, t, r, btm); break;
-    case ShapeKind::Ellipse: Ellipse(d->dc, l, t, r, btm); break;
+    case ShapeKind::RoundRect:
+        Rectangle(d->dc, l, t, r, btm);
+        break;
+    case ShapeKind::Ellipse:
+        Ellipse(d->dc, l, t, r, btm);
+        break;
     }
     SelectObject(d->dc, oldBrush);
     SelectObject(d->dc, oldPen);

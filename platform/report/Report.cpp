@@ -55,7 +55,8 @@ Item *Band::addMemo(const QString &name, double left, double top, double width, 
     return i;
 }
 
-Item *Band::addSystemVariable(const QString &name, SystemVariable variable, double left, double top, double width, double height)
+Item *Band::addSystemVariable(const QString &name, SystemVariable variable, double left, double top, double width,
+                              double height)
 {
     Item *i = add(Item::Kind::SystemVariable, name, left, top, width, height);
     i->variable = variable;
@@ -125,9 +126,9 @@ class Report::Engine {
 public:
     struct Instance {
         Band *band = nullptr;
-        int row = -1;     // data row (0-based); -1 without data
-        int group = -1;   // the group of a group band
-        double offset = 0;  // points of the band printed on pages before (a memo flowing on)
+        int row = -1;      // data row (0-based); -1 without data
+        int group = -1;    // the group of a group band
+        double offset = 0; // points of the band printed on pages before (a memo flowing on)
     };
     enum class Phase { Title, Rows, EndFooters, Summary, Done };
     // Everything the flow of bands depends on; a copy taken at a page's start makes that
@@ -135,9 +136,9 @@ public:
     struct State {
         Phase phase = Phase::Title;
         int row = 0;
-        QList<Instance> queue;     // instances of the current row still to place
-        QStringList breakValues;   // break fields of the last row begun
-        QList<bool> open;          // group header placed, footer not yet
+        QList<Instance> queue;   // instances of the current row still to place
+        QStringList breakValues; // break fields of the last row begun
+        QList<bool> open;        // group header placed, footer not yet
         bool hasPending = false;
         Instance pending;
         QList<QVariant> variables;
@@ -197,7 +198,7 @@ private:
 
 void Report::Engine::start()
 {
-    const QSizeF page = r.pageSizePoints();  // checks the settings
+    const QSizeF page = r.pageSizePoints(); // checks the settings
     m_paperW = page.width();
     m_paperH = page.height();
     const PrinterSetup &ps = r.m_setup;
@@ -212,7 +213,7 @@ void Report::Engine::start()
     // Header and footer must leave room for at least one detail line; else no page could
     // ever take a band and the run would never end.
     const double fixed = (r.band(BandKind::Header) ? pt(r.band(BandKind::Header)->height) : 0)
-                       + (r.band(BandKind::Footer) ? pt(r.band(BandKind::Footer)->height) : 0);
+                         + (r.band(BandKind::Footer) ? pt(r.band(BandKind::Footer)->height) : 0);
     if (fixed >= m_paperH - m_top - m_bottom)
         throw Exception(packText(r.m_language, Text::BandTooHigh).arg(QStringLiteral("Header/Footer")));
 
@@ -288,11 +289,11 @@ void Report::Engine::fillQueue()
     }
     if (!s.breakValues.isEmpty() || !m_hasData)
         for (int g = groups - 1; g >= level && s.row > 0; --g)
-            s.queue << Instance{r.m_groups[size_t(g)]->footer(), s.row - 1, g};
+            s.queue << Instance {r.m_groups[size_t(g)]->footer(), s.row - 1, g};
     for (int g = level; g < groups; ++g)
-        s.queue << Instance{r.m_groups[size_t(g)]->header(), s.row, g};
+        s.queue << Instance {r.m_groups[size_t(g)]->header(), s.row, g};
     if (Band *d = r.band(BandKind::Detail))
-        s.queue << Instance{d, s.row, -1};
+        s.queue << Instance {d, s.row, -1};
     s.breakValues = values;
 }
 
@@ -313,7 +314,7 @@ bool Report::Engine::next(Instance *out)
             s.phase = Phase::Rows;
             s.row = 0;
             if (Band *t = r.band(BandKind::Title)) {
-                *out = Instance{t, m_rows > 0 ? 0 : -1, -1};
+                *out = Instance {t, m_rows > 0 ? 0 : -1, -1};
                 return true;
             }
             break;
@@ -329,12 +330,12 @@ bool Report::Engine::next(Instance *out)
             s.phase = Phase::Summary;
             if (m_rows > 0)
                 for (int g = int(r.m_groups.size()) - 1; g >= 0; --g)
-                    s.queue << Instance{r.m_groups[size_t(g)]->footer(), m_rows - 1, g};
+                    s.queue << Instance {r.m_groups[size_t(g)]->footer(), m_rows - 1, g};
             break;
         case Phase::Summary:
             s.phase = Phase::Done;
             if (Band *b = r.band(BandKind::Summary)) {
-                *out = Instance{b, m_rows - 1, -1};
+                *out = Instance {b, m_rows - 1, -1};
                 return true;
             }
             break;
@@ -459,7 +460,7 @@ QString Report::Engine::itemText(const Item &item) const
         if (!item.displayFormat.isEmpty())
             return locale.toString(dt, item.displayFormat);
         return locale.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-             + locale.toString(dt.time(), QLocale::ShortFormat);
+               + locale.toString(dt.time(), QLocale::ShortFormat);
     };
     switch (item.kind()) {
     case Item::Kind::Label:
@@ -486,13 +487,27 @@ QString Report::Engine::itemText(const Item &item) const
             text = item.displayFormat.isEmpty() ? locale.toString(QTime::currentTime(), QLocale::ShortFormat)
                                                 : locale.toString(QDateTime::currentDateTime(), item.displayFormat);
             break;
-        case SystemVariable::DateTime: text = dateTimeText(QDateTime::currentDateTime()); break;
-        case SystemVariable::PrintDateTime: text = dateTimeText(m_started); break;
-        case SystemVariable::DocumentName: text = r.m_setup.documentName; break;
-        case SystemVariable::PageNo: text = QString::number(pageNo); break;
-        case SystemVariable::PageCount: text = QString::number(count); break;
-        case SystemVariable::PageNoDesc: text = packText(r.m_language, Text::PageNoDesc).arg(pageNo).arg(count); break;
-        case SystemVariable::PageSetDesc: text = packText(r.m_language, Text::PageSetDesc).arg(pageNo); break;
+        case SystemVariable::DateTime:
+            text = dateTimeText(QDateTime::currentDateTime());
+            break;
+        case SystemVariable::PrintDateTime:
+            text = dateTimeText(m_started);
+            break;
+        case SystemVariable::DocumentName:
+            text = r.m_setup.documentName;
+            break;
+        case SystemVariable::PageNo:
+            text = QString::number(pageNo);
+            break;
+        case SystemVariable::PageCount:
+            text = QString::number(count);
+            break;
+        case SystemVariable::PageNoDesc:
+            text = packText(r.m_language, Text::PageNoDesc).arg(pageNo).arg(count);
+            break;
+        case SystemVariable::PageSetDesc:
+            text = packText(r.m_language, Text::PageSetDesc).arg(pageNo);
+            break;
         }
         break;
     }
@@ -605,7 +620,7 @@ bool Report::Engine::makePage(bool drawPage)
     double y = m_top;
     const double bottomLimit = m_paperH - m_bottom;
     if (Band *h = r.band(BandKind::Header)) {
-        const double hh = prepare(Instance{h, any ? first.row : s.lastRow, -1});
+        const double hh = prepare(Instance {h, any ? first.row : s.lastRow, -1});
         draw(h, m_left, y, hh);
         y += hh;
     }
@@ -620,7 +635,7 @@ bool Report::Engine::makePage(bool drawPage)
                 continue;
             if (first.band == grp->header() && first.group == int(g))
                 continue;
-            const double gh = prepare(Instance{grp->header(), first.row, int(g)});
+            const double gh = prepare(Instance {grp->header(), first.row, int(g)});
             if (y + gh > footerTop)
                 break;
             draw(grp->header(), m_left, y, gh);
@@ -628,7 +643,7 @@ bool Report::Engine::makePage(bool drawPage)
         }
 
     const double columnTop = y;
-    double pageBottom = y;  // lowest edge used in any column
+    double pageBottom = y; // lowest edge used in any column
     int column = 0;
     bool placedOnPage = false;
     Instance in;
@@ -638,7 +653,7 @@ bool Report::Engine::makePage(bool drawPage)
             consume(in);
             continue;
         }
-        const double h = full - in.offset;  // what is left of the band
+        const double h = full - in.offset; // what is left of the band
         const bool spans = in.band->kind() == BandKind::Title || in.band->kind() == BandKind::Summary || m_cols == 1;
         double top = spans ? std::max(y, pageBottom) : y;
         if (top + h > footerTop + 0.01) {
@@ -693,7 +708,7 @@ bool Report::Engine::makePage(bool drawPage)
     }
 
     if (footer) {
-        const double fh = prepare(Instance{footer, s.lastRow, -1});
+        const double fh = prepare(Instance {footer, s.lastRow, -1});
         draw(footer, m_left, footerTop, fh);
     }
     s.variables.clear();
@@ -761,11 +776,26 @@ Band *Report::ensureBand(BandKind kind, const QString &name)
     return m_bands.back().get();
 }
 
-Band *Report::titleBand() { return ensureBand(BandKind::Title, QStringLiteral("ppTitleBand1")); }
-Band *Report::headerBand() { return ensureBand(BandKind::Header, QStringLiteral("ppHeaderBand1")); }
-Band *Report::detailBand() { return ensureBand(BandKind::Detail, QStringLiteral("ppDetailBand1")); }
-Band *Report::footerBand() { return ensureBand(BandKind::Footer, QStringLiteral("ppFooterBand1")); }
-Band *Report::summaryBand() { return ensureBand(BandKind::Summary, QStringLiteral("ppSummaryBand1")); }
+Band *Report::titleBand()
+{
+    return ensureBand(BandKind::Title, QStringLiteral("ppTitleBand1"));
+}
+Band *Report::headerBand()
+{
+    return ensureBand(BandKind::Header, QStringLiteral("ppHeaderBand1"));
+}
+Band *Report::detailBand()
+{
+    return ensureBand(BandKind::Detail, QStringLiteral("ppDetailBand1"));
+}
+Band *Report::footerBand()
+{
+    return ensureBand(BandKind::Footer, QStringLiteral("ppFooterBand1"));
+}
+Band *Report::summaryBand()
+{
+    return ensureBand(BandKind::Summary, QStringLiteral("ppSummaryBand1"));
+}
 
 Band *Report::band(BandKind kind) const
 {
@@ -818,10 +848,12 @@ QSizeF Report::pageSizePoints() const
                    {m_setup.marginLeft, Text::MarginLeft},
                    {m_setup.marginRight, Text::MarginRight}};
     for (const auto &m : margins)
-        if (!(m.value >= 0))  // NaN too
+        if (!(m.value >= 0)) // NaN too
             throw Exception(packText(m_language, Text::NegativeMargin).arg(packText(m_language, m.name)));
-    const double printableW = page.width() - toPoints(m_setup.marginLeft, m_units) - toPoints(m_setup.marginRight, m_units);
-    const double printableH = page.height() - toPoints(m_setup.marginTop, m_units) - toPoints(m_setup.marginBottom, m_units);
+    const double printableW =
+        page.width() - toPoints(m_setup.marginLeft, m_units) - toPoints(m_setup.marginRight, m_units);
+    const double printableH =
+        page.height() - toPoints(m_setup.marginTop, m_units) - toPoints(m_setup.marginBottom, m_units);
     if (printableW < 1 || printableH < 1)
         throw Exception(packText(m_language, Text::NoPrintableArea));
     if (m_columns < 1)
@@ -853,11 +885,14 @@ JobInfo jobInfo(const Report &r, const QSizeF &page, int pageCount)
     job.collation = ps.collation;
     job.pageCount = pageCount;
     QList<double> lefts;
-    const double colW = r.columnWidth() > 0 ? toPoints(r.columnWidth(), r.units())
-                                            : (page.width() - toPoints(ps.marginLeft, r.units()) - toPoints(ps.marginRight, r.units())) / r.columns();
-    for (BandKind k : {BandKind::Title, BandKind::Header, BandKind::GroupHeader, BandKind::GroupFooter, BandKind::Detail,
-                       BandKind::Footer, BandKind::Summary}) {
-        const bool columnar = k != BandKind::Title && k != BandKind::Summary && k != BandKind::Header && k != BandKind::Footer;
+    const double colW =
+        r.columnWidth() > 0
+            ? toPoints(r.columnWidth(), r.units())
+            : (page.width() - toPoints(ps.marginLeft, r.units()) - toPoints(ps.marginRight, r.units())) / r.columns();
+    for (BandKind k : {BandKind::Title, BandKind::Header, BandKind::GroupHeader, BandKind::GroupFooter,
+                       BandKind::Detail, BandKind::Footer, BandKind::Summary}) {
+        const bool columnar =
+            k != BandKind::Title && k != BandKind::Summary && k != BandKind::Header && k != BandKind::Footer;
         std::vector<const Band *> bands;
         if (k == BandKind::GroupHeader || k == BandKind::GroupFooter) {
             for (const auto &g : r.groups())
@@ -925,8 +960,7 @@ int Report::countPass()
     Engine e(*this, nullptr);
     e.start();
     try {
-        while (e.makePage(false)) {
-        }
+        while (e.makePage(false)) {}
     } catch (...) {
         e.finish();
         throw;
@@ -980,7 +1014,7 @@ struct PageRenderer::Private {
     Report &report;
     Report::DataSetScope rows;
     QSizeF page;
-    QList<Report::Engine::State> starts;  // the flow's state at each page's start
+    QList<Report::Engine::State> starts; // the flow's state at each page's start
 };
 
 PageRenderer::PageRenderer(Report &report) : d(std::make_unique<Private>(report))
@@ -1046,7 +1080,8 @@ QImage blankPage(const QSizeF &points, double dpi)
 {
     dpi = std::max(dpi, 1.0);
     const double scale = dpi / 72.0;
-    QImage image(QSize(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale))), QImage::Format_RGB32);
+    QImage image(QSize(int(std::ceil(points.width() * scale)), int(std::ceil(points.height() * scale))),
+                 QImage::Format_RGB32);
     const int dpm = int(std::lround(dpi / 0.0254));
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);

@@ -30,13 +30,13 @@ class Report;
 enum class SystemVariable {
     Date,
     Time,
-    DateTime,       // when the page is made
-    PrintDateTime,  // when the run started
+    DateTime,      // when the page is made
+    PrintDateTime, // when the run started
     DocumentName,
     PageNo,
     PageCount,
-    PageNoDesc,     // "page n of m"
-    PageSetDesc,    // "page n"
+    PageNoDesc,  // "page n of m"
+    PageSetDesc, // "page n"
 };
 
 enum class ShapeKind { Rectangle, RoundRect, Ellipse };
@@ -56,21 +56,21 @@ public:
     QColor color = Qt::black;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
 
-    QString text;                      // Label's caption; Memo's lines joined with "\n"
-    QString dataField;                 // Field
+    QString text;      // Label's caption; Memo's lines joined with "\n"
+    QString dataField; // Field
     SystemVariable variable = SystemVariable::Date;
-    bool stretch = false;              // Memo: grows the band to hold its text
-    bool wordWrap = false;             // Memo wraps always
-    bool shrinkToFit = false;          // a one-line text too wide for its box is set smaller
-    QString displayFormat;             // date and time variables: a QDateTime format
+    bool stretch = false;     // Memo: grows the band to hold its text
+    bool wordWrap = false;    // Memo wraps always
+    bool shrinkToFit = false; // a one-line text too wide for its box is set smaller
+    QString displayFormat;    // date and time variables: a QDateTime format
 
     // Line: drawn along the top (horizontal) or the left (vertical) of the item's box.
     bool vertical = false;
     ShapeKind shape = ShapeKind::Rectangle;
-    QPen pen = QPen(Qt::black, 0.75);  // width in points
-    QColor fill;                       // invalid: not filled
+    QPen pen = QPen(Qt::black, 0.75); // width in points
+    QColor fill;                      // invalid: not filled
 
-    QVariant value;                    // Variable: raised by onCalc at each detail row
+    QVariant value; // Variable: raised by onCalc at each detail row
     std::function<void(QString &text)> onGetText;
     std::function<void(QVariant &value)> onCalc;
 
@@ -106,14 +106,15 @@ public:
     Item *addLabel(const QString &name, const QString &text, double left, double top, double width, double height);
     Item *addField(const QString &name, const QString &field, double left, double top, double width, double height);
     Item *addMemo(const QString &name, double left, double top, double width, double height, bool stretch = true);
-    Item *addSystemVariable(const QString &name, SystemVariable variable, double left, double top, double width, double height);
+    Item *addSystemVariable(const QString &name, SystemVariable variable, double left, double top, double width,
+                            double height);
     Item *addVariable(const QString &name, double left, double top, double width, double height);
     Item *addLine(const QString &name, double left, double top, double length, bool vertical = false);
     Item *addShape(const QString &name, ShapeKind shape, double left, double top, double width, double height);
     // An outlined box, the frame around column titles.
     Item *addFrame(const QString &name, double left, double top, double width, double height);
 
-    Item *item(const QString &name) const;  // by name ignoring case; nullptr when missing
+    Item *item(const QString &name) const; // by name ignoring case; nullptr when missing
     const std::vector<std::unique_ptr<Item>> &items() const { return m_items; }
 
 private:
@@ -130,7 +131,7 @@ public:
     Group(QString name, Band *header, Band *footer) : m_name(std::move(name)), m_header(header), m_footer(footer) {}
     QString name() const { return m_name; }
     QString breakField;
-    bool reprintOnSubsequentPage = true;  // header again at the top of a page the group goes on to
+    bool reprintOnSubsequentPage = true; // header again at the top of a page the group goes on to
     Band *header() const { return m_header; }
     Band *footer() const { return m_footer; }
 
@@ -156,14 +157,14 @@ struct JobInfo {
     QString documentName;
     QString printerName;
     QString paperName;
-    QSizeF paperSizeMM;        // portrait size of the paper
+    QSizeF paperSizeMM; // portrait size of the paper
     Orientation orientation = Orientation::Portrait;
-    QSizeF pageSize;           // as printed (orientation applied), points
+    QSizeF pageSize; // as printed (orientation applied), points
     int copies = 1;
     bool collation = false;
-    int pageCount = -1;        // -1 when the run does not count pages first
-    QList<double> itemLefts;   // distinct left edges of the text items, for table exports
-    QStringList fontFamilies;  // of the text items, first use first
+    int pageCount = -1;       // -1 when the run does not count pages first
+    QList<double> itemLefts;  // distinct left edges of the text items, for table exports
+    QStringList fontFamilies; // of the text items, first use first
 };
 
 class Report : public QObject {
@@ -198,7 +199,7 @@ public:
     Band *detailBand();
     Band *footerBand();
     Band *summaryBand();
-    Band *band(BandKind kind) const;  // nullptr when the report has none of that kind
+    Band *band(BandKind kind) const; // nullptr when the report has none of that kind
     Group *addGroup(const QString &name, const QString &breakField);
     const std::vector<std::unique_ptr<Group>> &groups() const { return m_groups; }
     Item *findItem(const QString &name) const;
@@ -279,7 +280,7 @@ public:
     explicit PageRenderer(Report &report);
     ~PageRenderer();
     int pageCount() const;
-    QSizeF pageSize() const;  // points, orientation applied
+    QSizeF pageSize() const; // points, orientation applied
     // Paints page (1-based) with the painter's device resolution; 1 point = dpi/72 pixels.
     void paintPage(QPainter *painter, int page);
     // The page as an image of the given resolution.

@@ -21,21 +21,21 @@ QStringList paperNames();
 
 // The pack's own texts: page descriptions, device names, errors.
 enum class Text {
-    PageNoDesc,        // "Página %1 de %2"
-    PageSetDesc,       // "Página %1"
-    NegativeMargin,    // %1: the margin's name
+    PageNoDesc,     // "Página %1 de %2"
+    PageSetDesc,    // "Página %1"
+    NegativeMargin, // %1: the margin's name
     NoPrintableArea,
-    BadColumns,        // %1: the count
-    BadColumnWidth,    // %1: the width
+    BadColumns,     // %1: the count
+    BadColumnWidth, // %1: the width
     ColumnsTooWide,
-    UnknownPaper,      // %1: the name
-    BandTooHigh,       // %1: the band's name
-    NegativeBandHeight,  // %1: the band's name
-    CannotWrite,       // %1: the file, %2: the reason
+    UnknownPaper,       // %1: the name
+    BandTooHigh,        // %1: the band's name
+    NegativeBandHeight, // %1: the band's name
+    CannotWrite,        // %1: the file, %2: the reason
     NoFileName,
     NoPrinter,
-    UnknownDevice,     // %1: the device-type name
-    PrinterFailed,     // %1: the printer
+    UnknownDevice, // %1: the device-type name
+    PrinterFailed, // %1: the printer
     Cancelled,
     MarginTop,
     MarginBottom,
@@ -54,7 +54,7 @@ enum class Text {
     DeviceXhtml,
     DeviceRtf,
     DeviceXlsx,
-    Printing,          // %1: the page number
+    Printing, // %1: the page number
     Cancel,
     // The print dialog, the preview and the status window of a run.
     Ok,
@@ -78,7 +78,7 @@ enum class Text {
     FileType,
     FileName,
     Browse,
-    Overwrite,         // %1: the file
+    Overwrite, // %1: the file
     Print,
     FirstPage,
     PriorPage,

@@ -63,19 +63,20 @@ void TextExportDevice::beginPage(int page)
     m_rules.clear();
 }
 
-void TextExportDevice::drawText(const QRectF &rect, int flags, const QString &text, const QFont &font, const QColor &color)
+void TextExportDevice::drawText(const QRectF &rect, int flags, const QString &text, const QFont &font,
+                                const QColor &color)
 {
-    m_texts << TextItem{rect, flags, text, font, color};
+    m_texts << TextItem {rect, flags, text, font, color};
 }
 
 void TextExportDevice::drawLine(const QPointF &from, const QPointF &to, const QPen &pen)
 {
-    m_rules << Rule{QRectF(from, to).normalized(), false, pen, QColor()};
+    m_rules << Rule {QRectF(from, to).normalized(), false, pen, QColor()};
 }
 
 void TextExportDevice::drawShape(ShapeKind shape, const QRectF &rect, const QPen &pen, const QColor &fill)
 {
-    m_rules << Rule{rect, shape == ShapeKind::Ellipse, pen, fill};
+    m_rules << Rule {rect, shape == ShapeKind::Ellipse, pen, fill};
 }
 
 void TextExportDevice::endPage()
@@ -103,7 +104,8 @@ void TextExportDevice::abortJob()
 
 QList<QList<TextExportDevice::TextItem>> TextExportDevice::readingOrder(QList<TextItem> items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const TextItem &a, const TextItem &b) { return a.rect.top() < b.rect.top(); });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TextItem &a, const TextItem &b) { return a.rect.top() < b.rect.top(); });
     QList<QList<TextItem>> lines;
     double lineTop = 0;
     for (const TextItem &t : items) {
@@ -115,7 +117,8 @@ QList<QList<TextExportDevice::TextItem>> TextExportDevice::readingOrder(QList<Te
         lines.last() << t;
     }
     for (auto &line : lines)
-        std::stable_sort(line.begin(), line.end(), [](const TextItem &a, const TextItem &b) { return a.rect.left() < b.rect.left(); });
+        std::stable_sort(line.begin(), line.end(),
+                         [](const TextItem &a, const TextItem &b) { return a.rect.left() < b.rect.left(); });
     return lines;
 }
 
@@ -124,19 +127,20 @@ QList<QList<TextExportDevice::TextItem>> TextExportDevice::readingOrder(QList<Te
 void HtmlDevice::writeHeader(QIODevice &out)
 {
     const QString title = m_job.documentName.toHtmlEscaped();
-    const QString style = QStringLiteral(
-        "<style type=\"text/css\">\n"
-        "body{background:#808080;margin:0;padding:8pt;}\n"
-        "div.page{position:relative;background:#ffffff;margin:0 auto 8pt auto;overflow:hidden;page-break-after:always;}\n"
-        "div.t{position:absolute;white-space:pre;overflow:visible;}\n"
-        "div.r{position:absolute;}\n"
-        "</style>\n");
+    const QString style = QStringLiteral("<style type=\"text/css\">\n"
+                                         "body{background:#808080;margin:0;padding:8pt;}\n"
+                                         "div.page{position:relative;background:#ffffff;margin:0 auto 8pt "
+                                         "auto;overflow:hidden;page-break-after:always;}\n"
+                                         "div.t{position:absolute;white-space:pre;overflow:visible;}\n"
+                                         "div.r{position:absolute;}\n"
+                                         "</style>\n");
     if (m_xhtml) {
-        put(out, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
-                                "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
-                                "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
-                                "<meta http-equiv=\"Content-Type\" content=\"application/xhtml+xml; charset=UTF-8\" />\n"));
+        put(out,
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+                           "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n"
+                           "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+                           "<meta http-equiv=\"Content-Type\" content=\"application/xhtml+xml; charset=UTF-8\" />\n"));
     } else {
         put(out, QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"));
     }
@@ -149,7 +153,8 @@ void HtmlDevice::writePage(QIODevice &out, int page, const QList<TextItem> &text
                        .arg(page)
                        .arg(pt(m_job.pageSize.width()), pt(m_job.pageSize.height()));
     for (const Rule &r : rules) {
-        const QString border = QStringLiteral("%1 solid %2").arg(pt(std::max(0.5, r.pen.widthF())), r.pen.color().name());
+        const QString border =
+            QStringLiteral("%1 solid %2").arg(pt(std::max(0.5, r.pen.widthF())), r.pen.color().name());
         QString css = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
                           .arg(pt(r.rect.left()), pt(r.rect.top()), pt(r.rect.width()), pt(r.rect.height()));
         if (r.rect.height() < 0.01)
@@ -168,7 +173,9 @@ void HtmlDevice::writePage(QIODevice &out, int page, const QList<TextItem> &text
     for (const auto &line : readingOrder(texts))
         for (const TextItem &t : line) {
             const Qt::Alignment a(t.flags);
-            const QString align = a & Qt::AlignRight ? QStringLiteral("right") : a & Qt::AlignHCenter ? QStringLiteral("center") : QStringLiteral("left");
+            const QString align = a & Qt::AlignRight     ? QStringLiteral("right")
+                                  : a & Qt::AlignHCenter ? QStringLiteral("center")
+                                                         : QStringLiteral("left");
             html += QStringLiteral("<div class=\"t\" style=\"left:%1;top:%2;width:%3;text-align:%4;%5\">%6</div>\n")
                         .arg(pt(t.rect.left()), pt(t.rect.top()), pt(t.rect.width()), align, cssFont(t.font, t.color),
                              t.text.toHtmlEscaped());
@@ -225,7 +232,7 @@ void RtfDevice::writeHeader(QIODevice &out)
     head += "}\n";
     head += "{\\info{\\title " + rtfText(m_job.documentName) + "}}\n";
     head += "\\paperw" + QByteArray::number(twips(m_job.pageSize.width())) + "\\paperh"
-          + QByteArray::number(twips(m_job.pageSize.height()));
+            + QByteArray::number(twips(m_job.pageSize.height()));
     if (m_job.orientation == Orientation::Landscape)
         head += "\\landscape";
     // The report places its items from the paper's edge, so the document has no margins.
@@ -258,7 +265,8 @@ void RtfDevice::writePage(QIODevice &out, int page, const QList<TextItem> &texts
         body += ' ';
         for (const TextItem &t : line) {
             const int f = std::max(0, int(m_fonts.indexOf(t.font.family())));
-            body += "\\tab{\\f" + QByteArray::number(f) + "\\fs" + QByteArray::number(int(std::lround(t.font.pointSizeF() * 2)));
+            body += "\\tab{\\f" + QByteArray::number(f) + "\\fs"
+                    + QByteArray::number(int(std::lround(t.font.pointSizeF() * 2)));
             if (t.font.bold())
                 body += "\\b";
             if (t.font.italic())

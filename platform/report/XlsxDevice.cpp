@@ -36,7 +36,7 @@ struct XlsxDevice::Private {
     lxw_format *format(const QFont &font, int flags)
     {
         const int key = (font.bold() ? 1 : 0) | (font.italic() ? 2 : 0) | (flags & Qt::AlignRight ? 4 : 0)
-                      | (flags & Qt::AlignHCenter ? 8 : 0);
+                        | (flags & Qt::AlignHCenter ? 8 : 0);
         if (lxw_format *f = formats.value(key))
             return f;
         lxw_format *f = workbook_add_format(book);
@@ -71,7 +71,8 @@ bool asNumber(const QString &text, double *value)
     if (!number.match(t).hasMatch())
         return false;
     QString c = t;
-    const QChar sep = QLocale::system().decimalPoint().isEmpty() ? QLatin1Char('.') : QLocale::system().decimalPoint().at(0);
+    const QChar sep =
+        QLocale::system().decimalPoint().isEmpty() ? QLatin1Char('.') : QLocale::system().decimalPoint().at(0);
     if (c.contains(QLatin1Char(',')) && sep != QLatin1Char(','))
         return false;
     c.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -117,7 +118,8 @@ void XlsxDevice::beginJob(const JobInfo &job)
     for (int c = 0; c < d->lefts.size(); ++c) {
         const double next = c + 1 < d->lefts.size() ? d->lefts.at(c + 1) : d->lefts.at(c) + 72;
         // Excel measures widths in characters of its default font, about 5.3 points each.
-        worksheet_set_column(d->sheet, lxw_col_t(c), lxw_col_t(c), std::max(2.0, (next - d->lefts.at(c)) / 5.3), nullptr);
+        worksheet_set_column(d->sheet, lxw_col_t(c), lxw_col_t(c), std::max(2.0, (next - d->lefts.at(c)) / 5.3),
+                             nullptr);
     }
 }
 
@@ -128,7 +130,7 @@ void XlsxDevice::beginPage(int)
 
 void XlsxDevice::drawText(const QRectF &rect, int flags, const QString &text, const QFont &font, const QColor &color)
 {
-    d->texts << TextExportDevice::TextItem{rect, flags, text, font, color};
+    d->texts << TextExportDevice::TextItem {rect, flags, text, font, color};
 }
 
 void XlsxDevice::endPage()
@@ -150,7 +152,8 @@ void XlsxDevice::endPage()
             if (asNumber(cell.second.text, &number))
                 err = worksheet_write_number(d->sheet, lxw_row_t(d->row), lxw_col_t(cell.first), number, f);
             else
-                err = worksheet_write_string(d->sheet, lxw_row_t(d->row), lxw_col_t(cell.first), cell.second.text.toUtf8().constData(), f);
+                err = worksheet_write_string(d->sheet, lxw_row_t(d->row), lxw_col_t(cell.first),
+                                             cell.second.text.toUtf8().constData(), f);
             if (err != LXW_NO_ERROR)
                 throw Exception(cannotWrite(m_language, d->target, QString::fromUtf8(lxw_strerror(err))));
         }

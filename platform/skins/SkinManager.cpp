@@ -69,8 +69,7 @@ QList<Candidate> candidatesIn(const QString &folder)
             const QString sheet = unpackedSheetPath(e.absoluteFilePath());
             if (!sheet.isEmpty())
                 out.append({fileName, sheet, true});
-        } else if (fileName.size() > PackedSuffix.size()
-                   && fileName.endsWith(PackedSuffix, Qt::CaseInsensitive)) {
+        } else if (fileName.size() > PackedSuffix.size() && fileName.endsWith(PackedSuffix, Qt::CaseInsensitive)) {
             out.append({fileName.chopped(PackedSuffix.size()), e.absoluteFilePath(), false});
         }
     }
@@ -86,9 +85,8 @@ bool hasScheme(const QString &path)
 // Qt resolves relative url()s against the current folder; a skin's images lie beside its sheet.
 QString resolveUrls(const QString &text, const QString &baseDir)
 {
-    static const QRegularExpression url(
-        QStringLiteral(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)"'\s]*))\s*\))re"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression url(QStringLiteral(R"re(url\(\s*(?:"([^"]*)"|'([^']*)'|([^)"'\s]*))\s*\))re"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const QDir base(baseDir);
     QString out;
     out.reserve(text.size());
@@ -101,8 +99,7 @@ QString resolveUrls(const QString &text, const QString &baseDir)
             path = m.captured(2);
         if (path.isNull())
             path = m.captured(3);
-        if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char(':'))
-            || hasScheme(path))
+        if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char(':')) || hasScheme(path))
             continue;
         const QString absolute = QDir::cleanPath(base.absoluteFilePath(path));
         // A quote inside the path cannot be written into a QSS url; leave such a url alone.
@@ -141,9 +138,7 @@ QStringList SkinManager::skinNames() const
         return ci != 0 ? ci < 0 : a < b;
     });
     names.erase(std::unique(names.begin(), names.end(),
-                            [](const QString &a, const QString &b) {
-                                return a.compare(b, Qt::CaseInsensitive) == 0;
-                            }),
+                            [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }),
                 names.end());
     return names;
 }

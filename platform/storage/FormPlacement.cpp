@@ -172,8 +172,8 @@ void FormPlacement::restorePlacement()
     XmlFileStorage *storage = m_storage;
     QWidget *w = m_window;
     if (storage && w) {
-        const QRect current = (w->windowState() & kNotNormal) && m_normalGeometry.isValid() ? m_normalGeometry
-                                                                                             : w->geometry();
+        const QRect current =
+            (w->windowState() & kNotNormal) && m_normalGeometry.isValid() ? m_normalGeometry : w->geometry();
         QRect r = current;
         // Nothing stored leaves the window where its own code put it.
         bool stored = false;
@@ -258,13 +258,9 @@ void FormPlacement::savePlacement()
     Q_EMIT savedPlacement();
 }
 
-void FormPlacement::restoreStoredValues(XmlFileStorage *)
-{
-}
+void FormPlacement::restoreStoredValues(XmlFileStorage *) {}
 
-void FormPlacement::saveStoredValues(XmlFileStorage *)
-{
-}
+void FormPlacement::saveStoredValues(XmlFileStorage *) {}
 
 void FormPlacement::guarded(void (FormPlacement::*step)())
 {
@@ -327,9 +323,7 @@ bool FormPlacement::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-FormStorage::FormStorage(QWidget *form, QObject *parent) : FormPlacement(form, parent)
-{
-}
+FormStorage::FormStorage(QWidget *form, QObject *parent) : FormPlacement(form, parent) {}
 
 void FormStorage::setStoredProps(const QStringList &props)
 {

@@ -13,7 +13,8 @@ SettingsFileLock::SettingsFileLock(const QString &fileName, int timeoutMs) : m_l
         throw Exception(QStringLiteral("O arquivo de configurações \"%1\" está sendo gravado por outro programa; "
                                        "tente de novo.")
                             .arg(file));
-    throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser bloqueado para gravação.").arg(file));
+    throw Exception(
+        QStringLiteral("O arquivo de configurações \"%1\" não pôde ser bloqueado para gravação.").arg(file));
 }
 
 SettingsFileLock::~SettingsFileLock()

@@ -44,7 +44,7 @@ bool isNameStart(uint c)
 {
     // Latin-1 only: the file is ISO-8859-1, and character references are not allowed in names.
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6)
-        || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFF);
+           || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0xFF);
 }
 
 bool isNameChar(uint c)
@@ -55,13 +55,13 @@ bool isNameChar(uint c)
 bool isXmlChar(uint c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
+           || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 bool isHex(QChar c)
 {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-        || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+           || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
 // The code point at i (a lone surrogate stands for itself); len receives its UTF-16 length.
@@ -136,16 +136,34 @@ void appendEscaped(QByteArray &out, const QString &s, bool attribute)
         const uint c = codePointAt(s, i, &len);
         i += len;
         switch (c) {
-        case '&': out += "&amp;"; continue;
-        case '<': out += "&lt;"; continue;
-        case '>': out += "&gt;"; continue;
-        case '\r': out += "&#13;"; continue; // a raw CR would be read back as LF
-        default: break;
+        case '&':
+            out += "&amp;";
+            continue;
+        case '<':
+            out += "&lt;";
+            continue;
+        case '>':
+            out += "&gt;";
+            continue;
+        case '\r':
+            out += "&#13;";
+            continue; // a raw CR would be read back as LF
+        default:
+            break;
         }
         if (attribute) {
-            if (c == '"') { out += "&quot;"; continue; }
-            if (c == '\n') { out += "&#10;"; continue; }
-            if (c == '\t') { out += "&#9;"; continue; }
+            if (c == '"') {
+                out += "&quot;";
+                continue;
+            }
+            if (c == '\n') {
+                out += "&#10;";
+                continue;
+            }
+            if (c == '\t') {
+                out += "&#9;";
+                continue;
+            }
         }
         if (c <= 0xFF)
             out += char(c);
@@ -254,10 +272,11 @@ bool XmlFileStorage::isPlainFileOrMissing(const QString &fileName)
 }
 
 XmlFileStorage::XmlFileStorage(QObject *parent)
-    : QObject(parent), m_root(std::make_unique<Node>()), m_rootName(QStringLiteral("MainRoot")),
+    : QObject(parent),
+      m_root(std::make_unique<Node>()),
+      m_rootName(QStringLiteral("MainRoot")),
       m_uncaughtAtCreation(std::uncaught_exceptions())
-{
-}
+{}
 
 XmlFileStorage::~XmlFileStorage()
 {
@@ -286,8 +305,8 @@ QString XmlFileStorage::encodeName(const QString &name)
         int len = 1;
         const uint c = codePointAt(name, i, &len);
         // "_" before "x" and a hex digit would read back as the start of an escape.
-        const bool escapesUnderscore = c == '_' && i + 2 < name.size() && name.at(i + 1) == QLatin1Char('x')
-                                    && isHex(name.at(i + 2));
+        const bool escapesUnderscore =
+            c == '_' && i + 2 < name.size() && name.at(i + 1) == QLatin1Char('x') && isHex(name.at(i + 2));
         const bool plain = !escapesUnderscore && (i == 0 ? isNameStart(c) : isNameChar(c));
         if (plain)
             out += QChar(char16_t(c));
@@ -373,7 +392,8 @@ void XmlFileStorage::loadLocked()
     const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
-            throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não existe.").arg(displayFile(m_fileName)));
+            throw Exception(
+                QStringLiteral("O arquivo de configurações \"%1\" não existe.").arg(displayFile(m_fileName)));
         if (errno == ELOOP)
             throw Exception(notPlainFileMessage(m_fileName, "lido", true));
         throw Exception(QStringLiteral("O arquivo de configurações \"%1\" não pôde ser lido: %2.")
@@ -665,7 +685,8 @@ void XmlFileStorage::writeText(const QString &path, const QString &text)
     Node *value = node->child(name);
     if (value && !value->isValue())
         throw Exception(
-            QStringLiteral("A configuração \"%1\" não pode ser gravada: o caminho contém outras configurações.").arg(path));
+            QStringLiteral("A configuração \"%1\" não pode ser gravada: o caminho contém outras configurações.")
+                .arg(path));
     if (value && value->text == text)
         return;
     if (!value) {
@@ -701,7 +722,8 @@ void XmlFileStorage::writeFloat(const QString &path, double value)
 
 void XmlFileStorage::writeDateTime(const QString &path, const QDateTime &value)
 {
-    writeText(path, value.isValid() ? value.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) : QString());
+    writeText(path,
+              value.isValid() ? value.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) : QString());
 }
 
 void XmlFileStorage::deleteValue(const QString &path)

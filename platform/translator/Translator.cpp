@@ -34,8 +34,8 @@ bool sameName(QStringView a, QStringView b)
 // The only properties a translation file may change: texts the user reads.
 bool isPresentationProperty(const char *name)
 {
-    static const char *const allowed[] = {"caption",   "text",      "title",     "windowTitle",
-                                          "toolTip",   "statusTip", "whatsThis", "placeholderText"};
+    static const char *const allowed[] = {"caption", "text",      "title",     "windowTitle",
+                                          "toolTip", "statusTip", "whatsThis", "placeholderText"};
     const QLatin1String n(name);
     for (const char *a : allowed) {
         if (n.compare(QLatin1String(a), Qt::CaseInsensitive) == 0)

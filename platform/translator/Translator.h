@@ -54,7 +54,7 @@ private:
     bool applyColumns(QObject *target, const Node &node);
     void applyVariables(QObject *registry, const Node &node);
 
-    std::vector<Node> m_nodes; // in document order; m_nodes[0] is the root element
+    std::vector<Node> m_nodes;         // in document order; m_nodes[0] is the root element
     QHash<QString, int> m_firstByName; // folded element name -> first node of that name
     QString m_fileName;
 };

@@ -217,8 +217,8 @@ void AlertWindow::deleteCurrent()
 
 void AlertWindow::place()
 {
-    QScreen *screen = parentWidget() && parentWidget()->screen() ? parentWidget()->screen()
-                                                                 : QGuiApplication::primaryScreen();
+    QScreen *screen =
+        parentWidget() && parentWidget()->screen() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
@@ -226,12 +226,22 @@ void AlertWindow::place()
     const QSize s = size().expandedTo(QSize(m_width, 60));
     QPoint at;
     switch (m_position) {
-    case wpLeftTop: at = area.topLeft() + QPoint(8, 8); break;
-    case wpRightTop: at = QPoint(area.right() - s.width() - 8, area.top() + 8); break;
-    case wpLeftBottom: at = QPoint(area.left() + 8, area.bottom() - s.height() - 8); break;
-    case wpCenter: at = area.center() - QPoint(s.width() / 2, s.height() / 2); break;
+    case wpLeftTop:
+        at = area.topLeft() + QPoint(8, 8);
+        break;
+    case wpRightTop:
+        at = QPoint(area.right() - s.width() - 8, area.top() + 8);
+        break;
+    case wpLeftBottom:
+        at = QPoint(area.left() + 8, area.bottom() - s.height() - 8);
+        break;
+    case wpCenter:
+        at = area.center() - QPoint(s.width() / 2, s.height() / 2);
+        break;
     case wpRightBottom:
-    default: at = QPoint(area.right() - s.width() - 8, area.bottom() - s.height() - 8); break;
+    default:
+        at = QPoint(area.right() - s.width() - 8, area.bottom() - s.height() - 8);
+        break;
     }
     move(at);
 }

@@ -18,7 +18,7 @@ public:
     enum TWindowPosition { wpLeftTop, wpRightTop, wpLeftBottom, wpRightBottom, wpCenter };
 
     struct Message {
-        QString text;        // HTML
+        QString text; // HTML
         QColor color;
         int imageIndex = -1;
         QString Identificador;

@@ -166,9 +166,10 @@ public:
     void setSource(const QString &file) override
     {
         if (!file.isEmpty())
-            QMetaObject::invokeMethod(this, [this] {
-                emit errorOccurred(QStringLiteral("Este programa foi gerado sem suporte a som e vídeo."));
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] { emit errorOccurred(QStringLiteral("Este programa foi gerado sem suporte a som e vídeo.")); },
+                Qt::QueuedConnection);
     }
     void play() override {}
     void pause() override {}
@@ -432,10 +433,13 @@ void MediaPlayer::engineError(const QString &message)
         return;
     // Reported once the call that caused it has returned, and only for the medium still open.
     const quint64 generation = m_generation;
-    QMetaObject::invokeMethod(this, [this, generation, message] {
-        if (generation == m_generation && m_open)
-            reportError(message);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, message] {
+            if (generation == m_generation && m_open)
+                reportError(message);
+        },
+        Qt::QueuedConnection);
 }
 
 void MediaPlayer::reportError(const QString &message)

@@ -75,8 +75,8 @@ private:
 
     QImage m_original;
     QImage m_picture;
-    QPixmap m_pixmap;       // m_picture for painting at natural size
-    QPixmap m_scaled;       // the visible part at the last painted size
+    QPixmap m_pixmap; // m_picture for painting at natural size
+    QPixmap m_scaled; // the visible part at the last painted size
     QSize m_scaledSize;
     int m_scaledMargin = 0;
     bool m_scaledValid = false;

@@ -26,9 +26,11 @@ public:
     QSize sizeHint() const override;
 Q_SIGNALS:
     void visibilityChanged();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
 private:
     bool m_broken = false; // the caption is shown on two lines
     bool m_visible = true;
@@ -46,6 +48,7 @@ public:
     QToolButton *header() const { return m_header; }
     void setGroupVisible(bool visible);
     bool isGroupVisible() const { return m_visible; }
+
 private:
     QToolButton *m_header;
     QWidget *m_body;

@@ -22,19 +22,58 @@ enum class Kind { Mask, Slide, Push, Zoom, Stretch, Fade, Strips, ZoomOut };
 
 // Reveal shapes: each pixel gets the progress at which the new picture appears there.
 enum Shape {
-    WipeLeft, WipeRight, WipeTop, WipeBottom,
-    CornerTL, CornerTR, CornerBL, CornerBR,
-    DiagTL, DiagTR, DiagBL, DiagBR,
-    SplitHOut, SplitHIn, SplitVOut, SplitVIn,
-    BoxOut, BoxIn, CircleOut, CircleIn, EllipseOut, EllipseIn,
-    DiamondOut, DiamondIn, CrossOut, CrossIn, XOut,
-    ClockCW, ClockCCW, ClockFan, ClockBlades,
-    BlindsDown, BlindsUp, BlindsRight, BlindsLeft,
-    CheckerAcross, CheckerDown,
-    RandomBlocks, RandomRows, RandomCols,
-    InterlaceH, InterlaceV,
-    SpiralIn, SpiralOut, SnakeRows, SnakeCols, Staircase,
-    GridBoxes, GridCircles, StripesDiag, StripesAnti, XIn,
+    WipeLeft,
+    WipeRight,
+    WipeTop,
+    WipeBottom,
+    CornerTL,
+    CornerTR,
+    CornerBL,
+    CornerBR,
+    DiagTL,
+    DiagTR,
+    DiagBL,
+    DiagBR,
+    SplitHOut,
+    SplitHIn,
+    SplitVOut,
+    SplitVIn,
+    BoxOut,
+    BoxIn,
+    CircleOut,
+    CircleIn,
+    EllipseOut,
+    EllipseIn,
+    DiamondOut,
+    DiamondIn,
+    CrossOut,
+    CrossIn,
+    XOut,
+    ClockCW,
+    ClockCCW,
+    ClockFan,
+    ClockBlades,
+    BlindsDown,
+    BlindsUp,
+    BlindsRight,
+    BlindsLeft,
+    CheckerAcross,
+    CheckerDown,
+    RandomBlocks,
+    RandomRows,
+    RandomCols,
+    InterlaceH,
+    InterlaceV,
+    SpiralIn,
+    SpiralOut,
+    SnakeRows,
+    SnakeCols,
+    Staircase,
+    GridBoxes,
+    GridCircles,
+    StripesDiag,
+    StripesAnti,
+    XIn,
 };
 
 struct Effect {
@@ -124,7 +163,7 @@ std::vector<double> shuffledOrder(int count, int seed)
     std::vector<int> order(count);
     for (int i = 0; i < count; ++i)
         order[i] = i;
-    std::mt19937 gen{quint32(seed)};
+    std::mt19937 gen {quint32(seed)};
     for (int i = count - 1; i > 0; --i)
         std::swap(order[i], order[gen() % quint32(i + 1)]);
     std::vector<double> values(count);
@@ -227,34 +266,88 @@ std::vector<quint16> buildMask(const Effect &e, int style, int w, int h, qreal s
             const int br = y / cell;
             double t = 0;
             switch (e.shape) {
-            case WipeLeft: t = u; break;
-            case WipeRight: t = 1 - u; break;
-            case WipeTop: t = v; break;
-            case WipeBottom: t = 1 - v; break;
-            case CornerTL: t = std::max(u, v); break;
-            case CornerTR: t = std::max(1 - u, v); break;
-            case CornerBL: t = std::max(u, 1 - v); break;
-            case CornerBR: t = std::max(1 - u, 1 - v); break;
-            case DiagTL: t = (u + v) / 2; break;
-            case DiagTR: t = (1 - u + v) / 2; break;
-            case DiagBL: t = (u + 1 - v) / 2; break;
-            case DiagBR: t = (2 - u - v) / 2; break;
-            case SplitHOut: t = 2 * std::abs(du); break;
-            case SplitHIn: t = 1 - 2 * std::abs(du); break;
-            case SplitVOut: t = 2 * std::abs(dv); break;
-            case SplitVIn: t = 1 - 2 * std::abs(dv); break;
-            case BoxOut: t = 2 * std::max(std::abs(du), std::abs(dv)); break;
-            case BoxIn: t = 1 - 2 * std::max(std::abs(du), std::abs(dv)); break;
-            case CircleOut: t = std::hypot(px, py) / rmax; break;
-            case CircleIn: t = 1 - std::hypot(px, py) / rmax; break;
+            case WipeLeft:
+                t = u;
+                break;
+            case WipeRight:
+                t = 1 - u;
+                break;
+            case WipeTop:
+                t = v;
+                break;
+            case WipeBottom:
+                t = 1 - v;
+                break;
+            case CornerTL:
+                t = std::max(u, v);
+                break;
+            case CornerTR:
+                t = std::max(1 - u, v);
+                break;
+            case CornerBL:
+                t = std::max(u, 1 - v);
+                break;
+            case CornerBR:
+                t = std::max(1 - u, 1 - v);
+                break;
+            case DiagTL:
+                t = (u + v) / 2;
+                break;
+            case DiagTR:
+                t = (1 - u + v) / 2;
+                break;
+            case DiagBL:
+                t = (u + 1 - v) / 2;
+                break;
+            case DiagBR:
+                t = (2 - u - v) / 2;
+                break;
+            case SplitHOut:
+                t = 2 * std::abs(du);
+                break;
+            case SplitHIn:
+                t = 1 - 2 * std::abs(du);
+                break;
+            case SplitVOut:
+                t = 2 * std::abs(dv);
+                break;
+            case SplitVIn:
+                t = 1 - 2 * std::abs(dv);
+                break;
+            case BoxOut:
+                t = 2 * std::max(std::abs(du), std::abs(dv));
+                break;
+            case BoxIn:
+                t = 1 - 2 * std::max(std::abs(du), std::abs(dv));
+                break;
+            case CircleOut:
+                t = std::hypot(px, py) / rmax;
+                break;
+            case CircleIn:
+                t = 1 - std::hypot(px, py) / rmax;
+                break;
             // Twice as wide as high, whatever the widget's shape.
-            case EllipseOut: t = std::hypot(du, 2 * dv) / std::hypot(0.5, 1.0); break;
-            case EllipseIn: t = 1 - std::hypot(du, 2 * dv) / std::hypot(0.5, 1.0); break;
-            case DiamondOut: t = std::abs(du) + std::abs(dv); break;
-            case DiamondIn: t = 1 - std::abs(du) - std::abs(dv); break;
-            case CrossOut: t = 2 * std::min(std::abs(du), std::abs(dv)); break;
-            case CrossIn: t = 1 - 2 * std::min(std::abs(du), std::abs(dv)); break;
-            case XOut: t = 2 * std::min(std::abs(du - dv), std::abs(du + dv)); break;
+            case EllipseOut:
+                t = std::hypot(du, 2 * dv) / std::hypot(0.5, 1.0);
+                break;
+            case EllipseIn:
+                t = 1 - std::hypot(du, 2 * dv) / std::hypot(0.5, 1.0);
+                break;
+            case DiamondOut:
+                t = std::abs(du) + std::abs(dv);
+                break;
+            case DiamondIn:
+                t = 1 - std::abs(du) - std::abs(dv);
+                break;
+            case CrossOut:
+                t = 2 * std::min(std::abs(du), std::abs(dv));
+                break;
+            case CrossIn:
+                t = 1 - 2 * std::min(std::abs(du), std::abs(dv));
+                break;
+            case XOut:
+                t = 2 * std::min(std::abs(du - dv), std::abs(du + dv));
+                break;
             case ClockCW:
             case ClockCCW:
             case ClockFan:
@@ -276,16 +369,36 @@ std::vector<quint16> buildMask(const Effect &e, int style, int w, int h, qreal s
                     t = frac(turn * e.param);
                 break;
             }
-            case BlindsDown: t = frac(v * e.param); break;
-            case BlindsUp: t = 1 - frac(v * e.param); break;
-            case BlindsRight: t = frac(u * e.param); break;
-            case BlindsLeft: t = 1 - frac(u * e.param); break;
-            case CheckerAcross: t = (((bc + br) & 1) + fx) / 2; break;
-            case CheckerDown: t = (((bc + br) & 1) + fy) / 2; break;
-            case RandomRows: t = blocks[size_t(br)]; break;
-            case RandomCols: t = blocks[size_t(bc)]; break;
-            case InterlaceH: t = (br % 2) ? 1 - v : v; break;
-            case InterlaceV: t = (bc % 2) ? 1 - u : u; break;
+            case BlindsDown:
+                t = frac(v * e.param);
+                break;
+            case BlindsUp:
+                t = 1 - frac(v * e.param);
+                break;
+            case BlindsRight:
+                t = frac(u * e.param);
+                break;
+            case BlindsLeft:
+                t = 1 - frac(u * e.param);
+                break;
+            case CheckerAcross:
+                t = (((bc + br) & 1) + fx) / 2;
+                break;
+            case CheckerDown:
+                t = (((bc + br) & 1) + fy) / 2;
+                break;
+            case RandomRows:
+                t = blocks[size_t(br)];
+                break;
+            case RandomCols:
+                t = blocks[size_t(bc)];
+                break;
+            case InterlaceH:
+                t = (br % 2) ? 1 - v : v;
+                break;
+            case InterlaceV:
+                t = (bc % 2) ? 1 - u : u;
+                break;
             case RandomBlocks:
             case SpiralIn:
             case SpiralOut:
@@ -294,12 +407,23 @@ std::vector<quint16> buildMask(const Effect &e, int style, int w, int h, qreal s
             case Staircase:
                 t = blocks[size_t(br) * cols + bc];
                 break;
-            case GridBoxes: t = 2 * std::max(std::abs(fx - 0.5), std::abs(fy - 0.5)); break;
-            case GridCircles: t = std::hypot(fx - 0.5, fy - 0.5) / std::sqrt(0.5); break;
-            case StripesDiag: t = frac((u + v) / 2 * e.param); break;
-            case StripesAnti: t = frac((u + 1 - v) / 2 * e.param); break;
-            case XIn: t = 1 - 2 * std::min(std::abs(du - dv), std::abs(du + dv)); break;
-            default: break;
+            case GridBoxes:
+                t = 2 * std::max(std::abs(fx - 0.5), std::abs(fy - 0.5));
+                break;
+            case GridCircles:
+                t = std::hypot(fx - 0.5, fy - 0.5) / std::sqrt(0.5);
+                break;
+            case StripesDiag:
+                t = frac((u + v) / 2 * e.param);
+                break;
+            case StripesAnti:
+                t = frac((u + 1 - v) / 2 * e.param);
+                break;
+            case XIn:
+                t = 1 - 2 * std::min(std::abs(du - dv), std::abs(du + dv));
+                break;
+            default:
+                break;
             }
             // Below 1 everywhere, so the last frame shows the whole picture.
             mask[size_t(y) * w + x] = quint16(std::clamp(t, 0.0, 0.99998) * 65535.0);
@@ -450,12 +574,24 @@ void PicShow::renderFrame(qreal progress, QImage *target) const
     case Kind::Stretch: {
         QRectF r(0, 0, w, h);
         switch (e.shape) {
-        case 0: r = QRectF(w * (1 - t) / 2, 0, w * t, h); break;
-        case 1: r = QRectF(0, h * (1 - t) / 2, w, h * t); break;
-        case 2: r = QRectF(0, 0, w * t, h); break;
-        case 3: r = QRectF(w * (1 - t), 0, w * t, h); break;
-        case 4: r = QRectF(0, 0, w, h * t); break;
-        default: r = QRectF(0, h * (1 - t), w, h * t); break;
+        case 0:
+            r = QRectF(w * (1 - t) / 2, 0, w * t, h);
+            break;
+        case 1:
+            r = QRectF(0, h * (1 - t) / 2, w, h * t);
+            break;
+        case 2:
+            r = QRectF(0, 0, w * t, h);
+            break;
+        case 3:
+            r = QRectF(w * (1 - t), 0, w * t, h);
+            break;
+        case 4:
+            r = QRectF(0, 0, w, h * t);
+            break;
+        default:
+            r = QRectF(0, h * (1 - t), w, h * t);
+            break;
         }
         p.drawImage(r, m_to);
         break;

@@ -54,8 +54,8 @@ QFileDevice::Permissions permissionsOf(zip_t *z, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-        | QFileDevice::ReadOther;
+    QFileDevice::Permissions p =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (zip_file_get_external_attributes(z, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
         // Execute bits only: no set-id bits from a downloaded archive.
         const zip_uint32_t mode = attributes >> 16;
@@ -105,7 +105,8 @@ void extract(zip_t *z, zip_uint64_t index, const QString &archive, const QString
             break;
         if (out.write(buffer, n) != n) {
             zip_fclose(f);
-            throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
+            throw Exception(
+                QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
         }
     }
     zip_fclose(f);

@@ -12,6 +12,7 @@
 #include "core/DataModule.h"
 
 #include "tests/catalogue/WindowTestEnv.h"
+
 #include "update/TableUpdate.h"
 
 // The catalogue file in folder with today's audit lines replayed on it, through a data module of

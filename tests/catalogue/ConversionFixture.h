@@ -79,25 +79,17 @@ struct Conversion {
 inline const QList<Conversion> &conversions()
 {
     static const QList<Conversion> all = {
-        {"Fiat", "46759541", "AR100", "10", ""},
-        {"Fiat", "46759542", "AR100", "11", "*"},
-        {"Volkswagen", "030129620", "AR100", "12", ""},
-        {"Bosch", "F 026 400 133", "AR100", "13", ""},
-        {"Kestor", "KS 100", "AR100", "14", ""},
-        {"KESTOR", "KS 101", "AR100", "15", ""},
-        {"kestor", "KS 102", "AR100", "16", ""},
-        {"Mann", "W 950", "CB200", "17", ""},
-        {"Fram", "PH 123", "LB300", "18", ""},
-        {"Ñandú", "ÄBC-ÇÃO 1", "AR100", "19", ""},
-        {"Kelvin", "\u212A99", "AR100", "20", ""},
-        {"Marca", "MA_1%X", "AR100", "21", ""},
-        {"Aspas", "O'REILLY \"7\"", "AR100", "22", ""},
-        {"Cirilico", "ЖЁ-55", "AR100", "23", ""},
+        {"Fiat", "46759541", "AR100", "10", ""},        {"Fiat", "46759542", "AR100", "11", "*"},
+        {"Volkswagen", "030129620", "AR100", "12", ""}, {"Bosch", "F 026 400 133", "AR100", "13", ""},
+        {"Kestor", "KS 100", "AR100", "14", ""},        {"KESTOR", "KS 101", "AR100", "15", ""},
+        {"kestor", "KS 102", "AR100", "16", ""},        {"Mann", "W 950", "CB200", "17", ""},
+        {"Fram", "PH 123", "LB300", "18", ""},          {"Ñandú", "ÄBC-ÇÃO 1", "AR100", "19", ""},
+        {"Kelvin", "\u212A99", "AR100", "20", ""},      {"Marca", "MA_1%X", "AR100", "21", ""},
+        {"Aspas", "O'REILLY \"7\"", "AR100", "22", ""}, {"Cirilico", "ЖЁ-55", "AR100", "23", ""},
         {"Colchete", "[A]*?", "AR100", "24", ""},
     };
     return all;
 }
-
 
 inline QString sourceFile(const QString &relative)
 {
@@ -114,7 +106,8 @@ struct ConversionEnv : WindowTestEnv {
         using namespace conversionfixture;
         folder.writeRaw(QStringLiteral("QuilvestaBR.xml"), QByteArray(kTranslation));
         QDir(folder.path()).mkpath(QStringLiteral("Imagens"));
-        QFile::copy(sourceFile(QStringLiteral("dist/Quilvesta_Padrao.jpg")), folder.file(QStringLiteral("Quilvesta_Padrao.jpg")));
+        QFile::copy(sourceFile(QStringLiteral("dist/Quilvesta_Padrao.jpg")),
+                    folder.file(QStringLiteral("Quilvesta_Padrao.jpg")));
 
         startDataModule();
         // Through the program's own connection: keys are kept in the order of its text rules.
@@ -123,7 +116,8 @@ struct ConversionEnv : WindowTestEnv {
         runSql(db, QStringLiteral("delete from filtro"));
         runSql(db, QStringLiteral("delete from FiltroImagem"));
         for (const Filter &f : filters())
-            runSql(db,
+            runSql(
+                db,
                 QStringLiteral("insert into filtro (codigo, id_lang, original, preco, caixa, aplic1, aplic2, funcao, "
                                "elemento, altura, dia_ext, dia_int, rosca, val_ret, val_ali, estilo, obs1, obs2) "
                                "values (?, ?, ?, '45,00', '12', ?, ?, 'Ar', 'Papel', '200', '150', '80', 'M20', ?, ?, "
@@ -132,7 +126,9 @@ struct ConversionEnv : WindowTestEnv {
         for (const Conversion &c : conversions())
             addConversion(c.oem, c.num_oem, c.num_kvo, c.preco, c.tipo);
         for (const QString &m : media)
-            runSql(db, QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values ('AR100', '', ?)"), {m});
+            runSql(db,
+                   QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values ('AR100', '', ?)"),
+                   {m});
 
         createMain();
         showMain(QSize(1400, 1000));
@@ -143,7 +139,6 @@ struct ConversionEnv : WindowTestEnv {
     {
         QSqlDatabase db = DMM->GetConnection()->database();
         runSql(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values (?, ?, ?, ?, ?)"),
-                               {oem, num, kvo, preco, tipo});
+               {oem, num, kvo, preco, tipo});
     }
-
 };

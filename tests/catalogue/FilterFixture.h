@@ -19,29 +19,28 @@
 #include "tests/catalogue/WindowTestEnv.h"
 
 // Texts the tests expect from the translation file.
-inline const QByteArray kTranslationBR =
-    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
-    "<Translation>\n"
-    " <FormMainCatalogo>\n"
-    "  <Variables>\n"
-    "   <Item Name=\"CONST_20\" Value=\"Altera filtro\"/>\n"
-    "   <Item Name=\"CONST_21\" Value=\"Exclui filtro\"/>\n"
-    "   <Item Name=\"CONST_22\" Value=\"Consulta filtro\"/>\n"
-    "   <Item Name=\"CONST_23\" Value=\"Novo filtro\"/>\n"
-    "   <Item Name=\"CONST_005\" Value=\"&amp;Exclui\"/>\n"
-    "   <Item Name=\"CONST_FILTRO\" Value=\"Filtro\"/>\n"
-    "   <Item Name=\"CONST_SIM\" Value=\"&amp;Sim\"/>\n"
-    "   <Item Name=\"CONST_NAO\" Value=\"&amp;Nao\"/>\n"
-    "   <Item Name=\"CONST_CANCELAR\" Value=\"&amp;Cancelar\"/>\n"
-    "   <Item Name=\"CONST_AGUA\" Value=\"Agua\"/>\n"
-    "   <Item Name=\"CONST_ARPRIM\" Value=\"Ar primario\"/>\n"
-    "  </Variables>\n"
-    " </FormMainCatalogo>\n"
-    " <FormImagens>\n"
-    "  <pnlImagem Caption=\"  Codigo: \"/>\n"
-    "  <Variables><Item Name=\"CONST_X\" Value=\"Lendo: \"/></Variables>\n"
-    " </FormImagens>\n"
-    "</Translation>\n";
+inline const QByteArray kTranslationBR = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n"
+                                         "<Translation>\n"
+                                         " <FormMainCatalogo>\n"
+                                         "  <Variables>\n"
+                                         "   <Item Name=\"CONST_20\" Value=\"Altera filtro\"/>\n"
+                                         "   <Item Name=\"CONST_21\" Value=\"Exclui filtro\"/>\n"
+                                         "   <Item Name=\"CONST_22\" Value=\"Consulta filtro\"/>\n"
+                                         "   <Item Name=\"CONST_23\" Value=\"Novo filtro\"/>\n"
+                                         "   <Item Name=\"CONST_005\" Value=\"&amp;Exclui\"/>\n"
+                                         "   <Item Name=\"CONST_FILTRO\" Value=\"Filtro\"/>\n"
+                                         "   <Item Name=\"CONST_SIM\" Value=\"&amp;Sim\"/>\n"
+                                         "   <Item Name=\"CONST_NAO\" Value=\"&amp;Nao\"/>\n"
+                                         "   <Item Name=\"CONST_CANCELAR\" Value=\"&amp;Cancelar\"/>\n"
+                                         "   <Item Name=\"CONST_AGUA\" Value=\"Agua\"/>\n"
+                                         "   <Item Name=\"CONST_ARPRIM\" Value=\"Ar primario\"/>\n"
+                                         "  </Variables>\n"
+                                         " </FormMainCatalogo>\n"
+                                         " <FormImagens>\n"
+                                         "  <pnlImagem Caption=\"  Codigo: \"/>\n"
+                                         "  <Variables><Item Name=\"CONST_X\" Value=\"Lendo: \"/></Variables>\n"
+                                         " </FormImagens>\n"
+                                         "</Translation>\n";
 
 struct CatalogueEnv : WindowTestEnv {
     // config: the body of Configuracao; rows adds rows through a plain connection.
@@ -58,6 +57,6 @@ struct CatalogueEnv : WindowTestEnv {
 
 inline void addPicture(QSqlDatabase &db, const QString &code, const QString &name)
 {
-    runSql(db, QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values (?, '', ?)"), {code, name});
+    runSql(db, QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values (?, '', ?)"),
+           {code, name});
 }
-

@@ -43,19 +43,52 @@ inline QVariant null()
 inline const QList<Row> &rows()
 {
     static const QList<Row> all = {
-        {1, 0, "Fiat", "Uno Mille", "1.0 Fire", "2004/2010",
+        {1,
+         0,
+         "Fiat",
+         "Uno Mille",
+         "1.0 Fire",
+         "2004/2010",
          {{"ar_1", "AR100"}, {"comb_1", "CB200"}, {"lubrif", "LB300"}, {"trans", "TR1234567890ABCDEF"}}},
-        {1, 1, "Fiat", "Uno Mille", "1.0 Fire", "2004/2010",
+        {1,
+         1,
+         "Fiat",
+         "Uno Mille",
+         "1.0 Fire",
+         "2004/2010",
          {{"ar_1", "AR100"}, {"comb_1", "CB200"}, {"lubrif", "LB300"}, {"trans", "TR1234567890ABCDEF"}}},
-        {1, 2, "Fiat", "Uno Mille", "1.0 Fire", "2004/2010",
+        {1,
+         2,
+         "Fiat",
+         "Uno Mille",
+         "1.0 Fire",
+         "2004/2010",
          {{"ar_1", "AR100"}, {"comb_1", "CB200"}, {"lubrif", "LB300"}, {"trans", "TR1234567890ABCDEF"}}},
         {2, 0, "Fiat", "Palio", "1.4 Fire", "2012", {{"lubrif", "LB300"}}},
         {3, 0, "FIAT", "Strada", "1.4 Fire", "2015", {}},
         {4, 0, "", "Sem marca", "X", "2000", {}},
         {5, 0, null(), "Nulo", "Y", "2001", {}},
-        {6, 0, "Volkswagen", "Gol", "1.6 AP", "1995/2000", {{"agua", "AG1"}, {"ar_1", "AR100"}, {"ar_2", "AR100"}, {"trans", "AG1"}}},
-        {6, 1, "Volkswagen", "Gol (EN)", "1.6 AP", "1995/2000", {{"agua", "AG1"}, {"ar_1", "AR100"}, {"ar_2", "AR100"}, {"trans", "AG1"}}},
-        {6, 2, "Volkswagen", "Gol (ES)", "1.6 AP", "1995/2000", {{"agua", "AG1"}, {"ar_1", "AR100"}, {"ar_2", "AR100"}, {"trans", "AG1"}}},
+        {6,
+         0,
+         "Volkswagen",
+         "Gol",
+         "1.6 AP",
+         "1995/2000",
+         {{"agua", "AG1"}, {"ar_1", "AR100"}, {"ar_2", "AR100"}, {"trans", "AG1"}}},
+        {6,
+         1,
+         "Volkswagen",
+         "Gol (EN)",
+         "1.6 AP",
+         "1995/2000",
+         {{"agua", "AG1"}, {"ar_1", "AR100"}, {"ar_2", "AR100"}, {"trans", "AG1"}}},
+        {6,
+         2,
+         "Volkswagen",
+         "Gol (ES)",
+         "1.6 AP",
+         "1995/2000",
+         {{"agua", "AG1"}, {"ar_1", "AR100"}, {"ar_2", "AR100"}, {"trans", "AG1"}}},
         {7, 0, "Volkswagen", "Gol", "2.0", "2001", {{"trans", "TR9"}}},
         {8, 1, "Scania", "R 440", "DC13", "2010", {}},
         {9, 0, "Agrale", "T_1", "MWM", "2005", {}},
@@ -101,12 +134,11 @@ inline const char kTranslation[] = R"xml(<?xml version="1.0" encoding="UTF-8"?>
 </Translation>
 )xml";
 
-
 inline void insertRow(QSqlDatabase &db, const Row &r)
 {
-    QStringList columns{QStringLiteral("id"), QStringLiteral("id_lang"), QStringLiteral("marca"),
-                        QStringLiteral("modelo"), QStringLiteral("motor"), QStringLiteral("ano")};
-    QVariantList values{r.id, r.lang, r.marca, r.modelo, r.motor, r.ano};
+    QStringList columns {QStringLiteral("id"),     QStringLiteral("id_lang"), QStringLiteral("marca"),
+                         QStringLiteral("modelo"), QStringLiteral("motor"),   QStringLiteral("ano")};
+    QVariantList values {r.id, r.lang, r.marca, r.modelo, r.motor, r.ano};
     for (const auto &p : r.positions) {
         columns << QLatin1String(p.first);
         values << QString::fromLatin1(p.second);
@@ -114,8 +146,10 @@ inline void insertRow(QSqlDatabase &db, const Row &r)
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    runSql(db, QStringLiteral("insert into aplic (%1) values (%2)").arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-        values);
+    runSql(db,
+           QStringLiteral("insert into aplic (%1) values (%2)")
+               .arg(columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+           values);
 }
 
 } // namespace lookupfixture
@@ -135,15 +169,22 @@ struct LookupEnv : WindowTestEnv {
             runSql(db, QStringLiteral("delete from filtro"));
             for (const Row &r : rows())
                 insertRow(db, r);
-            runSql(db, QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
+            runSql(
+                db,
+                QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
                 {"AR100", 0, "C 2774", "AR_1", "AR_2"});
-            runSql(db, QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
+            runSql(
+                db,
+                QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
                 {"CB200", 0, "WK 853/3", "COMB_1", ""});
-            runSql(db, QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
+            runSql(
+                db,
+                QStringLiteral("insert into filtro (codigo, id_lang, original, aplic1, aplic2) values (?, ?, ?, ?, ?)"),
                 {"LB300", 1, "W 712", "LUBRIF", ""});
-            runSql(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo) values (?, ?, ?)"), {"Fiat", "46759541", "AR100"});
             runSql(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo) values (?, ?, ?)"),
-                {"Volkswagen", "030129620", "AR100"});
+                   {"Fiat", "46759541", "AR100"});
+            runSql(db, QStringLiteral("insert into conv (oem, num_oem, num_kvo) values (?, ?, ?)"),
+                   {"Volkswagen", "030129620", "AR100"});
         });
         folder.writeRaw(QStringLiteral("QuilvestaBR.xml"), QByteArray(kTranslation));
         startDataModule();
@@ -174,4 +215,3 @@ inline QStringList itemsOf(const QComboBox *list)
         items << list->itemText(i);
     return items;
 }
-

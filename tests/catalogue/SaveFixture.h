@@ -6,14 +6,15 @@
 
 #include "core/ApplicationStore.h"
 #include "core/ConversionStore.h"
-#include "core/FilterStore.h"
 #include "core/DataModule.h"
+#include "core/FilterStore.h"
 
 #include "tests/catalogue/FilterFixture.h"
 #include "tests/catalogue/TestSupport.h"
 
-inline const QByteArray kMaintenance = "<Deploy>FALSE</Deploy>\n<Inclusoes>TRUE</Inclusoes>\n<Alteracoes>TRUE</Alteracoes>\n"
-                                "<Exclusoes>TRUE</Exclusoes>\n";
+inline const QByteArray kMaintenance =
+    "<Deploy>FALSE</Deploy>\n<Inclusoes>TRUE</Inclusoes>\n<Alteracoes>TRUE</Alteracoes>\n"
+    "<Exclusoes>TRUE</Exclusoes>\n";
 
 inline FilterStore::FilterTexts texts(const QString &prefix)
 {
@@ -24,17 +25,18 @@ inline FilterStore::FilterTexts texts(const QString &prefix)
 }
 
 inline void addFilterRow(QSqlDatabase &db, const QString &code, int lang, const QString &prefix, const QString &aplic1,
-                  const QString &aplic2)
+                         const QString &aplic2)
 {
-    QStringList columns{"codigo", "id_lang", "aplic1", "aplic2", "val_ret", "val_ali"};
-    QVariantList values{code, lang, aplic1, aplic2, "N", "N"};
+    QStringList columns {"codigo", "id_lang", "aplic1", "aplic2", "val_ret", "val_ali"};
+    QVariantList values {code, lang, aplic1, aplic2, "N", "N"};
     const FilterStore::FilterTexts t = texts(prefix);
     for (size_t i = 0; i < t.size(); ++i) {
         columns << QString::fromLatin1(FilterStore::TextColumns()[i]);
         values << t[i];
     }
-    runSql(db, QStringLiteral("insert into filtro (%1) values (%2)")
-                   .arg(columns.join(','), QStringList(columns.size(), "?").join(',')),
+    runSql(db,
+           QStringLiteral("insert into filtro (%1) values (%2)")
+               .arg(columns.join(','), QStringList(columns.size(), "?").join(',')),
            values);
 }
 
@@ -42,10 +44,11 @@ inline void addFilterRow(QSqlDatabase &db, const QString &code, int lang, const 
 inline void addApplication(QSqlDatabase &db, int id, const QString &agua, const QString &ar1, const QString &ar2)
 {
     for (int lang : {0, 1})
-        runSql(db, QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, agua, ar_1, ar_2, bomba, "
-                                  "bypass, comb_1, comb_2, direcao, hidr_int, hidr_ext, lubrif, precarga, sediment, "
-                                  "succao, tomada, trans) values (?, ?, 'TSTMAKE', ?, '', '', ?, ?, ?, '', '', '', '', "
-                                  "'', '', '', '', '', '', '', '', '')"),
+        runSql(db,
+               QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, agua, ar_1, ar_2, bomba, "
+                              "bypass, comb_1, comb_2, direcao, hidr_int, hidr_ext, lubrif, precarga, sediment, "
+                              "succao, tomada, trans) values (?, ?, 'TSTMAKE', ?, '', '', ?, ?, ?, '', '', '', '', "
+                              "'', '', '', '', '', '', '', '', '')"),
                {id, lang, QStringLiteral("M%1").arg(id), agua, ar1, ar2});
 }
 
@@ -72,9 +75,10 @@ inline void fillCatalogue(QSqlDatabase &db)
 // Every table in a fixed order; media rows in their list order.
 inline QStringList dump(QSqlDatabase db)
 {
-    return rows(db, "select * from aplic order by id, id_lang") + rows(db, "select * from conv order by oem, num_oem, num_kvo")
-         + rows(db, "select * from filtro order by codigo, id_lang")
-         + rows(db, "select codigo, ImagemFoto from FiltroImagem order by ID");
+    return rows(db, "select * from aplic order by id, id_lang")
+           + rows(db, "select * from conv order by oem, num_oem, num_kvo")
+           + rows(db, "select * from filtro order by codigo, id_lang")
+           + rows(db, "select codigo, ImagemFoto from FiltroImagem order by ID");
 }
 
 // Filter F as fillCatalogue stores it.
@@ -106,7 +110,7 @@ inline void runDaySaves(TDMM *dm, const QString &pictureFolder)
     d.aplic2 = "AGUA";
     d.languages[1] = texts("pt-");
     d.picturesChanged = true;
-    d.pictures = QStringList{"shared.png"};
+    d.pictures = QStringList {"shared.png"};
     FilterStore::SaveFilter(dm, d, pictureFolder, nullptr);
     d.aplic1 = "AGUA";
     d.aplic2 = "";
@@ -126,7 +130,8 @@ inline void runDaySaves(TDMM *dm, const QString &pictureFolder)
     a.categoria = "LE";
     a.catalogues = {true, false, true};
     a.codes[0] = "N'EW";
-    a.languages = {{{"Uno mille", "Fire 1.0", "2010"}, {"Uno mille", "Fire 1.0", "2010"}, {"Uno millé", "Fire", "2010"}}};
+    a.languages = {
+        {{"Uno mille", "Fire 1.0", "2010"}, {"Uno mille", "Fire 1.0", "2010"}, {"Uno millé", "Fire", "2010"}}};
     const int id = ApplicationStore::SaveApplication(dm, a, 0);
     a.languages[0].modelo = "Uno Mille";
     a.languages[2].modelo = "Uno Millé";

@@ -123,7 +123,8 @@ struct WindowTestEnv {
 
     QString userFile() const
     {
-        return folder.file(QStringLiteral("Quilvesta_") + TFormMainCatalogo::CurrentUserName() + QStringLiteral(".xml"));
+        return folder.file(QStringLiteral("Quilvesta_") + TFormMainCatalogo::CurrentUserName()
+                           + QStringLiteral(".xml"));
     }
 
     QMdiArea *area() const { return main->mdiArea(); }

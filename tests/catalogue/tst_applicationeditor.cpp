@@ -15,10 +15,10 @@
 #include "core/ApplicationStore.h"
 #include "core/FilterStore.h"
 
-#include "catalogue/MainVariables.h"
 #include "catalogue/ApplicationEditor.h"
 #include "catalogue/ApplicationList.h"
 #include "catalogue/FilterEditor.h"
+#include "catalogue/MainVariables.h"
 
 #include "tests/catalogue/AuditReplay.h"
 #include "tests/catalogue/MainFixture.h"

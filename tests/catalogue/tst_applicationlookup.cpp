@@ -125,8 +125,8 @@ private Q_SLOTS:
         QCOMPARE(lowered(itemsOf(make)), lowered({kAnyMake, "Agrale", "Fiat", "Ford", "Scania", "Volkswagen"}));
         QCOMPARE(make->currentIndex(), 0);
         for (const char *name : {"MODELO1", "MODELO2", "MODELO3"})
-            QCOMPARE(itemsOf(list(lookup, name)), QStringList{kAnyModel});
-        QCOMPARE(itemsOf(list(lookup, "MOTOR")), QStringList{kAnyEngine});
+            QCOMPARE(itemsOf(list(lookup, name)), QStringList {kAnyModel});
+        QCOMPARE(itemsOf(list(lookup, "MOTOR")), QStringList {kAnyEngine});
     }
 
     void listsByLanguage_data()
@@ -136,19 +136,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("make");
         QTest::addColumn<QStringList>("models");
         QTest::addColumn<QStringList>("engines");
-        QTest::newRow("end user, Portuguese") << true << 0 << "Volkswagen" << QStringList{"Gol"}
-                                              << QStringList{"1.6 AP", "2.0"};
-        QTest::newRow("end user, English") << true << 1 << "Volkswagen" << QStringList{"Gol (EN)"}
-                                           << QStringList{"1.6 AP"};
+        QTest::newRow("end user, Portuguese")
+            << true << 0 << "Volkswagen" << QStringList {"Gol"} << QStringList {"1.6 AP", "2.0"};
+        QTest::newRow("end user, English")
+            << true << 1 << "Volkswagen" << QStringList {"Gol (EN)"} << QStringList {"1.6 AP"};
         QTest::newRow("maintenance: models of all languages, engines of Portuguese")
-            << false << 1 << "Volkswagen" << QStringList{"Gol", "Gol (EN)", "Gol (ES)"} << QStringList{"1.6 AP", "2.0"};
-        QTest::newRow("make matched without regard to case") << true << 0 << "Fiat"
-                                                             << QStringList{"Palio", "Strada", "Uno Mille"}
-                                                             << QStringList{"1.0 Fire", "1.4 Fire"};
+            << false << 1 << "Volkswagen" << QStringList {"Gol", "Gol (EN)", "Gol (ES)"}
+            << QStringList {"1.6 AP", "2.0"};
+        QTest::newRow("make matched without regard to case")
+            << true << 0 << "Fiat" << QStringList {"Palio", "Strada", "Uno Mille"}
+            << QStringList {"1.0 Fire", "1.4 Fire"};
         QTest::newRow("no make: every non-empty value")
             << true << 0 << QString()
-            << QStringList{"Gol", "Ka", "Nulo", "Palio", "Sem marca", "Strada", "T_1", "TX1", "Uno Mille"}
-            << QStringList{"1.0 Fire", "1.4 Fire", "1.6 AP", "2.0", "MWM", "Perkins", "X", "Y"};
+            << QStringList {"Gol", "Ka", "Nulo", "Palio", "Sem marca", "Strada", "T_1", "TX1", "Uno Mille"}
+            << QStringList {"1.0 Fire", "1.4 Fire", "1.6 AP", "2.0", "MWM", "Perkins", "X", "Y"};
     }
 
     void listsByLanguage()
@@ -167,10 +168,10 @@ private Q_SLOTS:
         list(lookup, "MOTOR")->showPopup();
         list(lookup, "MOTOR")->hidePopup();
         // Duplicates that differ in letter case come once, in either spelling.
-        QCOMPARE(lowered(itemsOf(list(lookup, "MODELO1"))), lowered(QStringList{kAnyModel} + models));
+        QCOMPARE(lowered(itemsOf(list(lookup, "MODELO1"))), lowered(QStringList {kAnyModel} + models));
         QCOMPARE(itemsOf(list(lookup, "MODELO2")), itemsOf(list(lookup, "MODELO1")));
         QCOMPARE(itemsOf(list(lookup, "MODELO3")), itemsOf(list(lookup, "MODELO1")));
-        QCOMPARE(itemsOf(list(lookup, "MOTOR")), QStringList{kAnyEngine} + engines);
+        QCOMPARE(itemsOf(list(lookup, "MOTOR")), QStringList {kAnyEngine} + engines);
         for (const char *name : {"MODELO1", "MODELO2", "MODELO3", "MOTOR"})
             QCOMPARE(list(lookup, name)->currentIndex(), 0);
     }
@@ -189,7 +190,8 @@ private Q_SLOTS:
         QCOMPARE(models.size(), 4);
 
         // A row added now is not seen until the make changes: the lists are not read again.
-        env.exec(QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano) values (20, 0, 'Fiat', 'Mobi', '1.0 Firefly', '2017')"));
+        env.exec(QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano) values (20, 0, 'Fiat', "
+                                "'Mobi', '1.0 Firefly', '2017')"));
         for (const char *name : {"MODELO3", "MODELO2", "MODELO1"}) {
             list(lookup, name)->showPopup();
             list(lookup, name)->hidePopup();
@@ -220,30 +222,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("models"); // for MODELO1..3, empty for "any"
         QTest::addColumn<QString>("engine");
         QTest::addColumn<QList<int>>("ids"); // empty: the no-match box
-        const QStringList any{QString(), QString(), QString()};
+        const QStringList any {QString(), QString(), QString()};
         QTest::newRow("nothing chosen: no NULL make, model or engine")
-            << true << 0 << QString() << any << QString() << QList<int>{1, 2, 3, 4, 6, 7, 9, 10, 11};
-        QTest::newRow("make, any case") << true << 0 << "Fiat" << any << QString() << QList<int>{1, 2, 3, 11};
-        QTest::newRow("first model, any case") << true << 0 << "Fiat" << QStringList{"Uno Mille", "", ""} << QString()
-                                               << QList<int>{1, 11};
-        QTest::newRow("third model only") << true << 0 << "Fiat" << QStringList{"", "", "Palio"} << QString()
-                                          << QList<int>{2};
-        QTest::newRow("first and third model") << true << 0 << "Fiat" << QStringList{"Uno Mille", "", "Palio"}
-                                               << QString() << QList<int>{1, 2, 11};
-        QTest::newRow("all three models") << true << 0 << "Fiat" << QStringList{"Palio", "Strada", "Uno Mille"}
-                                          << QString() << QList<int>{1, 2, 3, 11};
+            << true << 0 << QString() << any << QString() << QList<int> {1, 2, 3, 4, 6, 7, 9, 10, 11};
+        QTest::newRow("make, any case") << true << 0 << "Fiat" << any << QString() << QList<int> {1, 2, 3, 11};
+        QTest::newRow("first model, any case")
+            << true << 0 << "Fiat" << QStringList {"Uno Mille", "", ""} << QString() << QList<int> {1, 11};
+        QTest::newRow("third model only")
+            << true << 0 << "Fiat" << QStringList {"", "", "Palio"} << QString() << QList<int> {2};
+        QTest::newRow("first and third model")
+            << true << 0 << "Fiat" << QStringList {"Uno Mille", "", "Palio"} << QString() << QList<int> {1, 2, 11};
+        QTest::newRow("all three models") << true << 0 << "Fiat" << QStringList {"Palio", "Strada", "Uno Mille"}
+                                          << QString() << QList<int> {1, 2, 3, 11};
         QTest::newRow("underscore keeps its pattern meaning")
-            << true << 0 << "Agrale" << QStringList{"T_1", "", ""} << QString() << QList<int>{9, 10};
-        QTest::newRow("engine") << true << 0 << "Fiat" << any << "1.4 Fire" << QList<int>{2, 3};
-        QTest::newRow("model without make") << true << 0 << QString() << QStringList{"Gol", "", ""} << QString()
-                                            << QList<int>{6, 7};
-        QTest::newRow("English rows") << true << 1 << "Volkswagen" << any << QString() << QList<int>{6};
-        QTest::newRow("make of English rows only") << true << 1 << "Scania" << any << QString() << QList<int>{8};
-        QTest::newRow("no match") << true << 0 << "Agrale" << QStringList{"TX1", "", ""} << "MWM" << QList<int>{};
+            << true << 0 << "Agrale" << QStringList {"T_1", "", ""} << QString() << QList<int> {9, 10};
+        QTest::newRow("engine") << true << 0 << "Fiat" << any << "1.4 Fire" << QList<int> {2, 3};
+        QTest::newRow("model without make")
+            << true << 0 << QString() << QStringList {"Gol", "", ""} << QString() << QList<int> {6, 7};
+        QTest::newRow("English rows") << true << 1 << "Volkswagen" << any << QString() << QList<int> {6};
+        QTest::newRow("make of English rows only") << true << 1 << "Scania" << any << QString() << QList<int> {8};
+        QTest::newRow("no match") << true << 0 << "Agrale" << QStringList {"TX1", "", ""} << "MWM" << QList<int> {};
         QTest::newRow("maintenance searches Portuguese rows")
-            << false << 1 << "Volkswagen" << any << QString() << QList<int>{6, 7};
+            << false << 1 << "Volkswagen" << any << QString() << QList<int> {6, 7};
         QTest::newRow("maintenance: a model of another language finds nothing")
-            << false << 0 << "Volkswagen" << QStringList{"Gol (EN)", "", ""} << QString() << QList<int>{};
+            << false << 0 << "Volkswagen" << QStringList {"Gol (EN)", "", ""} << QString() << QList<int> {};
     }
 
     void search()
@@ -269,21 +271,21 @@ private Q_SLOTS:
         button(lookup, "Button1")->click();
         QCOMPARE(foundIds(lookup), ids);
         if (ids.isEmpty()) {
-            QCOMPARE(answerer.texts, QStringList{kNoMatch});
+            QCOMPARE(answerer.texts, QStringList {kNoMatch});
             QVERIFY(!lookup->ADOQuery1APLIC->active());
             QVERIFY(!FormConsultaAplicacao1);
             return;
         }
         QVERIFY(answerer.texts.isEmpty());
         QVERIFY(FormConsultaAplicacao1);
-        QCOMPARE(env.windows<TFormConsultaAplicacao1>(), QList<TFormConsultaAplicacao1 *>{FormConsultaAplicacao1});
+        QCOMPARE(env.windows<TFormConsultaAplicacao1>(), QList<TFormConsultaAplicacao1 *> {FormConsultaAplicacao1});
         QTableView *results = grid(FormConsultaAplicacao1);
         QCOMPARE(results->model()->rowCount(), ids.size());
         QCOMPARE(results->model()->columnCount(), 4);
         QStringList titles;
         for (int c = 0; c < 4; ++c)
             titles << results->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, (QStringList{"Marca", "Modelo", "Motor", "Ano"}));
+        QCOMPARE(titles, (QStringList {"Marca", "Modelo", "Motor", "Ano"}));
         QCOMPARE(FormConsultaAplicacao1->windowTitle(), QStringLiteral("Aplicações encontradas"));
     }
 
@@ -300,19 +302,19 @@ private Q_SLOTS:
 
         // A make change searches at once, with every model and engine.
         pick(list(lookup, "MARCA"), QStringLiteral("Agrale"));
-        QCOMPARE(foundIds(lookup), (QList<int>{9, 10}));
+        QCOMPARE(foundIds(lookup), (QList<int> {9, 10}));
         QCOMPARE(grid(result)->model()->rowCount(), 2);
         QCOMPARE(grid(result)->model()->index(0, 0).data().toString(), QStringLiteral("Agrale"));
 
         pick(list(lookup, "MODELO1"), QStringLiteral("TX1"));
-        QCOMPARE(foundIds(lookup), QList<int>{10});
+        QCOMPARE(foundIds(lookup), QList<int> {10});
         // The search brought the result window up; the list just chosen has the focus again.
         QCOMPARE(QApplication::focusWidget(), list(lookup, "MODELO1"));
         QCOMPARE(env.area()->activeSubWindow(), ChildWindows::SubWindowOf(lookup));
 
         ModalCatcher answerer;
         pick(list(lookup, "MOTOR"), QStringLiteral("MWM"));
-        QCOMPARE(answerer.texts, QStringList{kNoMatch});
+        QCOMPARE(answerer.texts, QStringList {kNoMatch});
         QCOMPARE(lookup->focusWidget(), list(lookup, "MOTOR"));
         QVERIFY(result);
         QCOMPARE(FormConsultaAplicacao1, result.data());
@@ -365,7 +367,7 @@ private Q_SLOTS:
         QVERIFY2(years.contains(firstYear) && years.contains(secondYear), qPrintable(years.join(',')));
 
         // The sheets belong to the result window.
-        QList<QPointer<TFormConsultaConversao4>> owned{sheets.at(0), sheets.at(1)};
+        QList<QPointer<TFormConsultaConversao4>> owned {sheets.at(0), sheets.at(1)};
         button(result, "Button2")->click();
         QTRY_VERIFY(!result);
         QVERIFY(!FormConsultaAplicacao1);

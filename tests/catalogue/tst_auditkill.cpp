@@ -115,11 +115,12 @@ class TestAuditKill : public QObject {
                                 QStringLiteral("select name from sqlite_master where name = '%1'").arg(outbox))
                                .isEmpty();
         const QStringList waiting =
-            made ? rows(dm.GetConnection()->database(), QStringLiteral("select count(*) from %1").arg(outbox)) : QStringList();
+            made ? rows(dm.GetConnection()->database(), QStringLiteral("select count(*) from %1").arg(outbox))
+                 : QStringList();
         DMM = nullptr;
         QCOMPARE(failed, QStringList());
         QCOMPARE(replayed, expected);
-        QVERIFY(waiting.isEmpty() || waiting == QStringList{"0"});
+        QVERIFY(waiting.isEmpty() || waiting == QStringList {"0"});
     }
 
 private Q_SLOTS:
@@ -212,7 +213,8 @@ private Q_SLOTS:
             c.setDatabaseName(run.filePath(QStringLiteral("Quilvesta.mdb")));
             c.open();
             QSqlQuery q(c.database());
-            QVERIFY(q.exec(QStringLiteral("select lines from %1 order by seq").arg(QLatin1String(AuditTrail::OutboxTable))));
+            QVERIFY(q.exec(
+                QStringLiteral("select lines from %1 order by seq").arg(QLatin1String(AuditTrail::OutboxTable))));
             while (q.next())
                 waiting += q.value(0).toByteArray();
         }

@@ -18,10 +18,10 @@
 
 #include "core/Messages.h"
 
-#include "catalogue/MainVariables.h"
-#include "catalogue/FilterDataSheet.h"
 #include "catalogue/ConversionEditor.h"
 #include "catalogue/ConversionList.h"
+#include "catalogue/FilterDataSheet.h"
+#include "catalogue/MainVariables.h"
 #include "catalogue/PickList.h"
 
 #include "tests/catalogue/MainFixture.h"
@@ -39,10 +39,10 @@ void fillCatalogue(QSqlDatabase &db)
     for (const char *code : {"F-1", "F-2", "F-3"})
         runSql(db, "insert into filtro (codigo, id_lang, original, aplic1) values (?, 0, 'OR', 'AGUA')", {code});
     runSql(db, "insert into filtro (codigo, id_lang, original, aplic1) values ('EN-ONLY', 1, 'OR', 'AGUA')");
-    const QList<QStringList> conv{{"ACME", "A-1", "F-1", "10"},      {"ACME", "A-2", "F-2", ""},
-                                  {"O'NEIL", "Q'1", "F-1", "1'0"},   {"SOLO", "S-1", "F-1", "5"},
-                                  {"EDGE ", "E-1", "F-2", "3"},      {"Kestor", "K-1", "F-1", ""},
-                                  {"BLANK", "", "F-3", ""}};
+    const QList<QStringList> conv {{"ACME", "A-1", "F-1", "10"},    {"ACME", "A-2", "F-2", ""},
+                                   {"O'NEIL", "Q'1", "F-1", "1'0"}, {"SOLO", "S-1", "F-1", "5"},
+                                   {"EDGE ", "E-1", "F-2", "3"},    {"Kestor", "K-1", "F-1", ""},
+                                   {"BLANK", "", "F-3", ""}};
     for (const QStringList &c : conv)
         runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values (?, ?, ?, ?)", {c[0], c[1], c[2], c[3]});
     int id = 9001;
@@ -75,7 +75,10 @@ class TestConversionEditor : public QObject {
     std::unique_ptr<TFormConversoes1> m_editor;
 
     QSqlDatabase db() const { return DMM->GetConnection()->database(); }
-    QStringList conv() const { return rows(db(), "select oem, num_oem, num_kvo, preco from conv order by oem, num_oem"); }
+    QStringList conv() const
+    {
+        return rows(db(), "select oem, num_oem, num_kvo, preco from conv order by oem, num_oem");
+    }
 
     QStringList auditLines() const { return dayAuditLines(); }
     // The lines written since the test began.
@@ -165,8 +168,9 @@ private Q_SLOTS:
         QTest::mouseClick(ok(), Qt::LeftButton);
         QCOMPARE(answers.texts, QStringList());
         QCOMPARE(newAuditLines(),
-                 (QStringList{"INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES('ACME','A-9','F-3','7')",
-                              "INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES('ACME','Q''UOTE 2345678901234','F-2','')"}));
+                 (QStringList {
+                     "INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES('ACME','A-9','F-3','7')",
+                     "INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES('ACME','Q''UOTE 2345678901234','F-2','')"}));
         QVERIFY(conv().contains("ACME|A-9|F-3|7"));
         QVERIFY(conv().contains("ACME|Q'UOTE 2345678901234|F-2|"));
         QVERIFY(m_editor->ChangeSaved);
@@ -177,14 +181,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("row");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
-        QTest::newRow("unknown code") << QStringList{"ACME", "A-7", "NONE", "1"} << CONST_12 << 3;
-        QTest::newRow("code of another language only") << QStringList{"ACME", "A-7", "EN-ONLY", "1"} << CONST_12 << 3;
-        QTest::newRow("number of another maker") << QStringList{"ACME", "S-1", "F-1", "1"}
-                                                 << "Divergência entre número do OEM e número do fabricante original" << 2;
-        QTest::newRow("existing conversion") << QStringList{"ACME", "A-1", "F-1", "1"} << "Este número já está convertido "
-                                                                                        "para o filtro F-1." << 2;
-        QTest::newRow("stored owner") << QStringList{"kestor", "K-2", "F-1", "1"} << CONST_9 << 1;
-        QTest::newRow("owner without conversions") << QStringList{"KESTOR ", "K-2", "F-1", "1"} << CONST_9 << 1;
+        QTest::newRow("unknown code") << QStringList {"ACME", "A-7", "NONE", "1"} << CONST_12 << 3;
+        QTest::newRow("code of another language only") << QStringList {"ACME", "A-7", "EN-ONLY", "1"} << CONST_12 << 3;
+        QTest::newRow("number of another maker")
+            << QStringList {"ACME", "S-1", "F-1", "1"}
+            << "Divergência entre número do OEM e número do fabricante original" << 2;
+        QTest::newRow("existing conversion") << QStringList {"ACME", "A-1", "F-1", "1"}
+                                             << "Este número já está convertido "
+                                                "para o filtro F-1."
+                                             << 2;
+        QTest::newRow("stored owner") << QStringList {"kestor", "K-2", "F-1", "1"} << CONST_9 << 1;
+        QTest::newRow("owner without conversions") << QStringList {"KESTOR ", "K-2", "F-1", "1"} << CONST_9 << 1;
     }
     void refusedInput()
     {
@@ -204,7 +211,7 @@ private Q_SLOTS:
         edit(4)->setFocus();
         QTest::keyClick(m_editor.get(), Qt::Key_O, Qt::AltModifier);
         QTRY_VERIFY(!answers.texts.isEmpty());
-        QCOMPARE(answers.texts, QStringList{message});
+        QCOMPARE(answers.texts, QStringList {message});
         QVERIFY(m_editor->isVisible());
         QCOMPARE(m_editor->focusWidget(), edit(focus));
         QCOMPARE(conv(), before);
@@ -220,25 +227,25 @@ private Q_SLOTS:
             Answers no(false);
             type(1, "NEWMAKER");
             QTest::keyClick(edit(1), Qt::Key_Tab);
-            QTRY_COMPARE(no.texts, QStringList{CONST_009});
+            QTRY_COMPARE(no.texts, QStringList {CONST_009});
             QTRY_COMPARE(m_editor->focusWidget(), edit(1));
         }
         m_editor->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_editor.get()));
         Answers yes;
         QTest::keyClick(edit(1), Qt::Key_Tab);
-        QTRY_COMPARE(yes.texts, QStringList{CONST_009});
+        QTRY_COMPARE(yes.texts, QStringList {CONST_009});
         QCOMPARE(edit(1)->text(), QStringLiteral("NEWMAKER"));
         type(2, "N-1");
         type(3, "F-1");
         QTest::mouseClick(ok(), Qt::LeftButton);
-        QCOMPARE(yes.texts, QStringList{CONST_009});
+        QCOMPARE(yes.texts, QStringList {CONST_009});
         QVERIFY(conv().contains("NEWMAKER|N-1|F-1|"));
         // Leaving for Fechar asks nothing.
         type(1, "OTHERMAKER");
         QTest::mouseClick(byName<QPushButton>(m_editor, "Button2"), Qt::LeftButton);
         QCoreApplication::processEvents();
-        QCOMPARE(yes.texts, QStringList{CONST_009});
+        QCOMPARE(yes.texts, QStringList {CONST_009});
         QVERIFY(!m_editor->isVisible());
     }
 
@@ -247,21 +254,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("stored");
         QTest::addColumn<QStringList>("edited");
         QTest::addColumn<QStringList>("audit");
-        QTest::addColumn<QStringList>("expected");  // the rows of the makers involved afterwards
-        QTest::newRow("price only") << QStringList{"O'NEIL", "Q'1", "F-1", "1'0"} << QStringList{"O'NEIL", "Q'1", "F-1", "2'0"}
-                                    << QStringList{"UPDATE conv SET preco='2''0' WHERE ( oem='O''NEIL' and num_oem='Q''1' and "
-                                                   "num_kvo='F-1')"}
-                                    << QStringList{"O'NEIL|Q'1|F-1|2'0"};
-        QTest::newRow("number") << QStringList{"ACME", "A-2", "F-2", ""} << QStringList{"ACME", "A-3", "F-2", ""}
-                                << QStringList{"delete from conv where num_kvo='F-2' and oem='ACME' and num_oem='A-2'",
-                                               "INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES('ACME','A-3','F-2','')"}
-                                << QStringList{"ACME|A-1|F-1|10", "ACME|A-3|F-2|"};
+        QTest::addColumn<QStringList>("expected"); // the rows of the makers involved afterwards
+        QTest::newRow("price only")
+            << QStringList {"O'NEIL", "Q'1", "F-1", "1'0"} << QStringList {"O'NEIL", "Q'1", "F-1", "2'0"}
+            << QStringList {"UPDATE conv SET preco='2''0' WHERE ( oem='O''NEIL' and num_oem='Q''1' and "
+                            "num_kvo='F-1')"}
+            << QStringList {"O'NEIL|Q'1|F-1|2'0"};
+        QTest::newRow("number")
+            << QStringList {"ACME", "A-2", "F-2", ""} << QStringList {"ACME", "A-3", "F-2", ""}
+            << QStringList {"delete from conv where num_kvo='F-2' and oem='ACME' and num_oem='A-2'",
+                            "INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES('ACME','A-3','F-2','')"}
+            << QStringList {"ACME|A-1|F-1|10", "ACME|A-3|F-2|"};
         // A stored edge blank is found; the edited values are trimmed.
-        QTest::newRow("edge blank") << QStringList{"EDGE ", "E-1", "F-2", "3"} << QStringList{"ACME", "E-1", "F-2", "3"}
-                                    << QStringList{"delete from conv where num_kvo='F-2' and oem='EDGE ' and num_oem='E-1'",
-                                                   "INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES"
-                                                   "('ACME','E-1','F-2','3')"}
-                                    << QStringList{"ACME|A-1|F-1|10", "ACME|A-2|F-2|", "ACME|E-1|F-2|3"};
+        QTest::newRow("edge blank")
+            << QStringList {"EDGE ", "E-1", "F-2", "3"} << QStringList {"ACME", "E-1", "F-2", "3"}
+            << QStringList {"delete from conv where num_kvo='F-2' and oem='EDGE ' and num_oem='E-1'",
+                            "INSERT INTO conv (oem,num_oem,num_kvo,preco) VALUES"
+                            "('ACME','E-1','F-2','3')"}
+            << QStringList {"ACME|A-1|F-1|10", "ACME|A-2|F-2|", "ACME|E-1|F-2|3"};
     }
     void changes()
     {
@@ -305,12 +315,12 @@ private Q_SLOTS:
         const QString gone = "A conversão ACME / A-2 / F-2 não existe mais; nada foi alterado.";
         // Its application would have a make that no list offers.
         QTest::newRow("maker of the only number of a maker with applications")
-            << QStringList{"SOLO", "S-1", "F-1", "5"} << QStringList{"ACME", "S-1", "F-1", "5"} << false
+            << QStringList {"SOLO", "S-1", "F-1", "5"} << QStringList {"ACME", "S-1", "F-1", "5"} << false
             << "Conversão associada a aplicações, não pode ser excluida";
         QTest::newRow("price of a row deleted meanwhile")
-            << QStringList{"ACME", "A-2", "F-2", ""} << QStringList{"ACME", "A-2", "F-2", "7"} << true << gone;
+            << QStringList {"ACME", "A-2", "F-2", ""} << QStringList {"ACME", "A-2", "F-2", "7"} << true << gone;
         QTest::newRow("number of a row deleted meanwhile")
-            << QStringList{"ACME", "A-2", "F-2", ""} << QStringList{"ACME", "A-3", "F-2", ""} << true << gone;
+            << QStringList {"ACME", "A-2", "F-2", ""} << QStringList {"ACME", "A-3", "F-2", ""} << true << gone;
     }
     void changeRefused()
     {
@@ -332,7 +342,7 @@ private Q_SLOTS:
             if (edited.value(n - 1) != stored.value(n - 1))
                 type(n, edited.value(n - 1));
         QTest::mouseClick(ok(), Qt::LeftButton);
-        QTRY_COMPARE(answers.texts, QStringList{message});
+        QTRY_COMPARE(answers.texts, QStringList {message});
         QVERIFY(m_editor->isVisible());
         QVERIFY(!m_editor->ChangeSaved);
         QCOMPARE(conv(), before);
@@ -348,7 +358,7 @@ private Q_SLOTS:
         type(2, "A-1");
         type(3, "F-1");
         QTest::mouseClick(ok(), Qt::LeftButton);
-        QCOMPARE(answers.texts, QStringList{"Este número já está convertido para o filtro F-1."});
+        QCOMPARE(answers.texts, QStringList {"Este número já está convertido para o filtro F-1."});
         QVERIFY(m_editor->isVisible());
         QCOMPARE(conv(), before);
 
@@ -404,10 +414,10 @@ private Q_SLOTS:
             QTest::keyClick(m_editor.get(), Qt::Key_O, Qt::AltModifier);
         else
             QTest::mouseClick(ok(), Qt::LeftButton);
-        QTRY_COMPARE(answers.texts, QStringList{CONST_009});
+        QTRY_COMPARE(answers.texts, QStringList {CONST_009});
         // Long enough for a delayed click and a queued leave check.
         QTest::qWait(300);
-        QCOMPARE(answers.texts, QStringList{CONST_009});
+        QCOMPARE(answers.texts, QStringList {CONST_009});
         QCOMPARE(conv().contains("NEWMAKER|N-1|F-1|"), yes);
         if (!yes)
             QCOMPARE(m_editor->focusWidget(), edit(1));
@@ -436,29 +446,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closes");
         const QString question = CONST_CONFEXCLUSAO;
         QTest::newRow("one of several of a maker with applications")
-            << QStringList{"ACME", "A-1", "F-1", "10"} << true << QStringList{question}
-            << QStringList{"delete from conv where num_kvo='F-1' and oem='ACME' and num_oem='A-1'"} << true;
-        QTest::newRow("quotes and an empty price") << QStringList{"O'NEIL", "Q'1", "F-1", "1'0"} << true
-                                                   << QStringList{question}
-                                                   << QStringList{"delete from conv where num_kvo='F-1' and "
-                                                                  "oem='O''NEIL' and num_oem='Q''1'"}
-                                                   << true;
-        QTest::newRow("edge blank") << QStringList{"EDGE ", "E-1", "F-2", "3"} << true << QStringList{question}
-                                    << QStringList{"delete from conv where num_kvo='F-2' and oem='EDGE ' and num_oem='E-1'"}
-                                    << true;
-        QTest::newRow("empty number") << QStringList{"BLANK", "", "F-3", ""} << true << QStringList{question}
-                                      << QStringList{"delete from conv where num_kvo='F-3' and oem='BLANK' and num_oem=''"}
-                                      << true;
-        QTest::newRow("answered no") << QStringList{"ACME", "A-1", "F-1", "10"} << false << QStringList{question}
-                                     << QStringList{} << true;
+            << QStringList {"ACME", "A-1", "F-1", "10"} << true << QStringList {question}
+            << QStringList {"delete from conv where num_kvo='F-1' and oem='ACME' and num_oem='A-1'"} << true;
+        QTest::newRow("quotes and an empty price")
+            << QStringList {"O'NEIL", "Q'1", "F-1", "1'0"} << true << QStringList {question}
+            << QStringList {"delete from conv where num_kvo='F-1' and "
+                            "oem='O''NEIL' and num_oem='Q''1'"}
+            << true;
+        QTest::newRow("edge blank")
+            << QStringList {"EDGE ", "E-1", "F-2", "3"} << true << QStringList {question}
+            << QStringList {"delete from conv where num_kvo='F-2' and oem='EDGE ' and num_oem='E-1'"} << true;
+        QTest::newRow("empty number")
+            << QStringList {"BLANK", "", "F-3", ""} << true << QStringList {question}
+            << QStringList {"delete from conv where num_kvo='F-3' and oem='BLANK' and num_oem=''"} << true;
+        QTest::newRow("answered no") << QStringList {"ACME", "A-1", "F-1", "10"} << false << QStringList {question}
+                                     << QStringList {} << true;
         QTest::newRow("only conversion of a maker with applications")
-            << QStringList{"SOLO", "S-1", "F-1", "5"} << true
-            << QStringList{"Conversão associada a aplicações, não pode ser excluida"} << QStringList{} << false;
-        QTest::newRow("row no longer there") << QStringList{"ACME", "A-5", "F-1", ""} << true
-                                             << QStringList{question,
-                                                            "A conversão ACME / A-5 / F-1 não existe mais; nada foi "
-                                                            "alterado."}
-                                             << QStringList{} << false;
+            << QStringList {"SOLO", "S-1", "F-1", "5"} << true
+            << QStringList {"Conversão associada a aplicações, não pode ser excluida"} << QStringList {} << false;
+        QTest::newRow("row no longer there")
+            << QStringList {"ACME", "A-5", "F-1", ""} << true
+            << QStringList {question, "A conversão ACME / A-5 / F-1 não existe mais; nada foi "
+                                      "alterado."}
+            << QStringList {} << false;
     }
     void deletions()
     {
@@ -514,7 +524,7 @@ private Q_SLOTS:
         QTest::mouseClick(byName<QToolButton>(m_editor, "SpeedButton3"), Qt::LeftButton);
         QCOMPARE(edit(3)->text(), QStringLiteral("F-2"));
         QCOMPARE(m_editor->focusWidget(), edit(3));
-        QCOMPARE(captions, (QStringList{CONST_008, CONST_7, CONST_006}));
+        QCOMPARE(captions, (QStringList {CONST_008, CONST_7, CONST_006}));
 
         // A picked owner meets the maker rules too.
         m_editor.reset();

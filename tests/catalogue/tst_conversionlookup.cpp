@@ -77,7 +77,7 @@ QStringList rowsOf(ClientDataSet *ds)
     QStringList out;
     for (ds->first(); !ds->eof(); ds->next())
         out << ds->fieldText(QStringLiteral("num_oem")) + QLatin1Char('|') + ds->fieldText(QStringLiteral("oem"))
-                + QLatin1Char('|') + ds->fieldText(QStringLiteral("num_kvo"));
+                   + QLatin1Char('|') + ds->fieldText(QStringLiteral("num_kvo"));
     out.sort();
     return out;
 }
@@ -107,8 +107,9 @@ bool ascending(const QStringList &values, bool descending = false)
     return true;
 }
 
-const QStringList kAllNumbers = {"46759541", "46759542", "030129620", "F 026 400 133", "KS 100", "KS 101", "KS 102",
-                                 "W 950", "ÄBC-ÇÃO 1", "\u212A99", "MA_1%X", "O'REILLY \"7\"", "ЖЁ-55", "[A]*?"};
+const QStringList kAllNumbers = {"46759541", "46759542",       "030129620", "F 026 400 133", "KS 100",
+                                 "KS 101",   "KS 102",         "W 950",     "ÄBC-ÇÃO 1",     "\u212A99",
+                                 "MA_1%X",   "O'REILLY \"7\"", "ЖЁ-55",     "[A]*?"};
 
 } // namespace
 
@@ -132,7 +133,8 @@ private Q_SLOTS:
         TFormConsultaConversao *form = openLookup(*m_env);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), QStringLiteral("Consulta de Conversões"));
-        QCOMPARE(byName<QLabel>(form, "Label1")->text(), QStringLiteral("&Entre com as iniciais ou parte do número de qualquer filtro:"));
+        QCOMPARE(byName<QLabel>(form, "Label1")->text(),
+                 QStringLiteral("&Entre com as iniciais ou parte do número de qualquer filtro:"));
         QCOMPARE(byName<QPushButton>(form, "Button1")->text(), QStringLiteral("&Ok"));
         QCOMPARE(byName<QPushButton>(form, "Button2")->text(), QStringLiteral("&Fechar"));
         QCOMPARE(byName<QPushButton>(form, "Button3")->text(), QStringLiteral("&Dados do filtro"));
@@ -147,8 +149,8 @@ private Q_SLOTS:
         QCOMPARE(m->columnCount(), 2);
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Número original"));
         QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Fabricante"));
-        QCOMPARE(column(m, 0), QStringList{"46759541"});
-        QCOMPARE(column(m, 1), QStringList{"Fiat"});
+        QCOMPARE(column(m, 0), QStringList {"46759541"});
+        QCOMPARE(column(m, 1), QStringList {"Fiat"});
         QVERIFY(byName<QTableView>(form, "DBGrid1")->isEnabled());
         QVERIFY(byName<QPushButton>(form, "Button3")->isEnabled());
         QCOMPARE(QApplication::focusWidget(), byName<QTableView>(form, "DBGrid1"));
@@ -177,30 +179,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("numbers");
         const QStringList all = kAllNumbers;
         QTest::newRow("empty: every conversion of a filter in the language") << "" << Plan::Scan << all;
-        QTest::newRow("digits inside the number") << "9541" << Plan::Trigram << QStringList{"46759541"};
-        QTest::newRow("two characters") << "46" << Plan::Scan << QStringList{"46759541", "46759542"};
-        QTest::newRow("letter case ignored") << "ks 1" << Plan::Trigram << QStringList{"KS 100", "KS 101", "KS 102"};
-        QTest::newRow("filter only in English") << "PH 1" << Plan::Trigram << QStringList{};
+        QTest::newRow("digits inside the number") << "9541" << Plan::Trigram << QStringList {"46759541"};
+        QTest::newRow("two characters") << "46" << Plan::Scan << QStringList {"46759541", "46759542"};
+        QTest::newRow("letter case ignored") << "ks 1" << Plan::Trigram << QStringList {"KS 100", "KS 101", "KS 102"};
+        QTest::newRow("filter only in English") << "PH 1" << Plan::Trigram << QStringList {};
         QTest::newRow("percent keeps its meaning") << "%" << Plan::Scan << all;
-        QTest::newRow("underscore keeps its meaning") << "4_7" << Plan::Scan << QStringList{"46759541", "46759542"};
-        QTest::newRow("underscore as any character") << "ma_1" << Plan::Scan << QStringList{"MA_1%X"};
-        QTest::newRow("both wildcards") << "A_1%X" << Plan::Scan << QStringList{"MA_1%X"};
-        QTest::newRow("wildcards around a run of three") << "%759_4%" << Plan::Trigram
-                                                         << QStringList{"46759541", "46759542"};
-        QTest::newRow("single quote") << "'" << Plan::Scan << QStringList{"O'REILLY \"7\""};
-        QTest::newRow("double quotes in an index phrase") << "\"7\"" << Plan::Trigram << QStringList{"O'REILLY \"7\""};
-        QTest::newRow("statement in the text") << "'; drop table conv; --" << Plan::Trigram << QStringList{};
-        QTest::newRow("glob characters are plain text") << "[a]*?" << Plan::Trigram << QStringList{"[A]*?"};
-        QTest::newRow("accented letters, other case") << "äbc-çã" << Plan::NonAscii << QStringList{"ÄBC-ÇÃO 1"};
-        QTest::newRow("cyrillic, other case") << "жё" << Plan::NonAscii << QStringList{"ЖЁ-55"};
-        QTest::newRow("ASCII text, number beyond ASCII (Kelvin sign)") << "k99" << Plan::Trigram
-                                                                        << QStringList{"\u212A99"};
-        QTest::newRow("short ASCII text, number beyond ASCII") << "K9" << Plan::Scan << QStringList{"\u212A99"};
-        QTest::newRow("long text") << QString(900, QLatin1Char('4')) << Plan::Trigram << QStringList{};
+        QTest::newRow("underscore keeps its meaning") << "4_7" << Plan::Scan << QStringList {"46759541", "46759542"};
+        QTest::newRow("underscore as any character") << "ma_1" << Plan::Scan << QStringList {"MA_1%X"};
+        QTest::newRow("both wildcards") << "A_1%X" << Plan::Scan << QStringList {"MA_1%X"};
+        QTest::newRow("wildcards around a run of three")
+            << "%759_4%" << Plan::Trigram << QStringList {"46759541", "46759542"};
+        QTest::newRow("single quote") << "'" << Plan::Scan << QStringList {"O'REILLY \"7\""};
+        QTest::newRow("double quotes in an index phrase") << "\"7\"" << Plan::Trigram << QStringList {"O'REILLY \"7\""};
+        QTest::newRow("statement in the text") << "'; drop table conv; --" << Plan::Trigram << QStringList {};
+        QTest::newRow("glob characters are plain text") << "[a]*?" << Plan::Trigram << QStringList {"[A]*?"};
+        QTest::newRow("accented letters, other case") << "äbc-çã" << Plan::NonAscii << QStringList {"ÄBC-ÇÃO 1"};
+        QTest::newRow("cyrillic, other case") << "жё" << Plan::NonAscii << QStringList {"ЖЁ-55"};
+        QTest::newRow("ASCII text, number beyond ASCII (Kelvin sign)")
+            << "k99" << Plan::Trigram << QStringList {"\u212A99"};
+        QTest::newRow("short ASCII text, number beyond ASCII") << "K9" << Plan::Scan << QStringList {"\u212A99"};
+        QTest::newRow("long text") << QString(900, QLatin1Char('4')) << Plan::Trigram << QStringList {};
         QTest::newRow("very long text") << QString(5000, QLatin1Char('%')) + QStringLiteral("1") << Plan::Plain
-                                        << QStringList{"46759541", "030129620", "F 026 400 133", "KS 100", "KS 101",
-                                                       "KS 102", "ÄBC-ÇÃO 1", "MA_1%X"};
-        QTest::newRow("very long literal") << QString(6000, QChar(0x00E9)) << Plan::Plain << QStringList{};
+                                        << QStringList {"46759541", "030129620", "F 026 400 133", "KS 100",
+                                                        "KS 101",   "KS 102",    "ÄBC-ÇÃO 1",     "MA_1%X"};
+        QTest::newRow("very long literal") << QString(6000, QChar(0x00E9)) << Plan::Plain << QStringList {};
     }
 
     // The window's rows are exactly those of the plain query, whichever way they were found.
@@ -212,7 +214,8 @@ private Q_SLOTS:
         QCOMPARE(ConversionSearch::planFor(text, true), plan);
 
         TFormConsultaConversao *form = openLookup(*m_env);
-        QAbstractItemModelTester tester(byName<QTableView>(form, "DBGrid1")->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(byName<QTableView>(form, "DBGrid1")->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         ModalCatcher closer;
         search(form, text);
         QVERIFY2(closer.texts.isEmpty(), qPrintable(closer.texts.join(QLatin1Char('\n'))));
@@ -229,7 +232,7 @@ private Q_SLOTS:
     {
         const QString nul = QStringLiteral("46") + QChar(0) + QStringLiteral("759");
         QCOMPARE(ConversionSearch::planFor(nul, true), Plan::Plain);
-        QCOMPARE(searchRows(nul, true), QStringList{});
+        QCOMPARE(searchRows(nul, true), QStringList {});
         const QString loneSurrogate = QStringLiteral("12") + QChar(0xD800);
         QCOMPARE(searchRows(loneSurrogate, true), searchRows(loneSurrogate, false));
         // A search leaves the connection a page cache that holds a large catalogue's scattered rows.
@@ -255,35 +258,35 @@ private Q_SLOTS:
         const auto numbers = [](const QString &text) {
             const QStringList rows = searchRows(text, true);
             if (rows != searchRows(text, false))
-                return QStringList{QStringLiteral("differs from the plain query")};
+                return QStringList {QStringLiteral("differs from the plain query")};
             QStringList out;
             for (const QString &r : rows)
                 out << r.section(QLatin1Char('|'), 0, 0);
             return out;
         };
         DMM->ExecSQL(QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Novo', 'ZZ9876', 'AR100')"));
-        QCOMPARE(numbers(QStringLiteral("9876")), QStringList{"ZZ9876"});
+        QCOMPARE(numbers(QStringLiteral("9876")), QStringList {"ZZ9876"});
         DMM->ExecSQL(QStringLiteral("update conv set num_oem = 'ZZ5432' where oem = 'Novo'"));
-        QCOMPARE(numbers(QStringLiteral("9876")), QStringList{});
-        QCOMPARE(numbers(QStringLiteral("z5432")), QStringList{"ZZ5432"});
+        QCOMPARE(numbers(QStringLiteral("9876")), QStringList {});
+        QCOMPARE(numbers(QStringLiteral("z5432")), QStringList {"ZZ5432"});
 
         DMM->BeginTrans();
         DMM->ExecSQL(QStringLiteral("alter table conv alter column PRECO varchar(20)"));
         DMM->CommitTrans();
         QVERIFY(ConversionSearch::hasIndex(DMM->GetConnection()));
-        QCOMPARE(numbers(QStringLiteral("z5432")), QStringList{"ZZ5432"});
+        QCOMPARE(numbers(QStringLiteral("z5432")), QStringList {"ZZ5432"});
         DMM->ExecSQL(QStringLiteral("delete from conv where oem = 'Novo'"));
         DMM->ExecSQL(QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'YY1357', 'AR100')"));
         DMM->ExecSQL(QStringLiteral("update conv set num_oem = 'KS 199' where num_oem = 'KS 100'"));
-        QCOMPARE(numbers(QStringLiteral("5432")), QStringList{});
-        QCOMPARE(numbers(QStringLiteral("1357")), QStringList{"YY1357"});
-        QCOMPARE(numbers(QStringLiteral("ks 1")), (QStringList{"KS 101", "KS 102", "KS 199"}));
+        QCOMPARE(numbers(QStringLiteral("5432")), QStringList {});
+        QCOMPARE(numbers(QStringLiteral("1357")), QStringList {"YY1357"});
+        QCOMPARE(numbers(QStringLiteral("ks 1")), (QStringList {"KS 101", "KS 102", "KS 199"}));
         DMM->ExecSQL(QStringLiteral("insert into conv_fts (conv_fts) values ('integrity-check')"));
 
         // A catalogue without the index is searched by the plain query, with the same rows.
         DMM->ExecSQL(QStringLiteral("drop trigger conv_fts_au"));
         QVERIFY(!ConversionSearch::hasIndex(DMM->GetConnection()));
-        QCOMPARE(numbers(QStringLiteral("ks 1")), (QStringList{"KS 101", "KS 102", "KS 199"}));
+        QCOMPARE(numbers(QStringLiteral("ks 1")), (QStringList {"KS 101", "KS 102", "KS 199"}));
     }
 
     // The planner looks at the catalogue once per opened connection; a schema change through the
@@ -333,7 +336,7 @@ private Q_SLOTS:
         // The order stays in force for the next search of the window.
         clickTitle(grid, 0);
         search(form, QStringLiteral("KS"));
-        QCOMPARE(column(grid->model(), 0), (QStringList{"KS 102", "KS 101", "KS 100"}));
+        QCOMPARE(column(grid->model(), 0), (QStringList {"KS 102", "KS 101", "KS 100"}));
     }
 
     void searchTextAndSortAreRemembered()
@@ -353,7 +356,8 @@ private Q_SLOTS:
         QCOMPARE(form->ColumnIndex, 1);
         QTest::keyClick(byName<QLineEdit>(form, "LblEdit1"), Qt::Key_Return);
         QCOMPARE(byName<QTableView>(form, "DBGrid1")->model()->rowCount(), 3);
-        QCOMPARE(qobject_cast<TitleHeader *>(byName<QTableView>(form, "DBGrid1")->horizontalHeader())->boldSection(), 1);
+        QCOMPARE(qobject_cast<TitleHeader *>(byName<QTableView>(form, "DBGrid1")->horizontalHeader())->boldSection(),
+                 1);
     }
 
     // Quitting closes the open windows first, so each stores what it stores on its own close;
@@ -407,12 +411,12 @@ private Q_SLOTS:
                 out << grid->model()->headerData(c, Qt::Horizontal).toString();
             return out;
         };
-        const QStringList expected{QStringLiteral("Número original"), QStringLiteral("Fabricante")};
+        const QStringList expected {QStringLiteral("Número original"), QStringLiteral("Fabricante")};
         QCOMPARE(titles(), expected);
         QVERIFY(grid->horizontalHeader()->sectionSize(0) > 0 && grid->horizontalHeader()->sectionSize(1) > 0);
         search(form, QStringLiteral("4675954"));
         QCOMPARE(titles(), expected);
-        QCOMPARE(column(grid->model(), 1), (QStringList{"Fiat", "Fiat"}));
+        QCOMPARE(column(grid->model(), 1), (QStringList {"Fiat", "Fiat"}));
         QTest::keyClick(byName<QLineEdit>(form, "LblEdit1"), Qt::Key_1);
         QCOMPARE(grid->model()->rowCount(), 0);
         QCOMPARE(titles(), expected);

@@ -71,7 +71,8 @@ private:
 };
 
 // A 1 x 1 red GIF: Qt reads GIF files but does not write them.
-const QByteArray kRedGif = QByteArray::fromHex("47494638396101000100800000ff000000000021f90400000000002c00000000010001000002024401003b");
+const QByteArray kRedGif =
+    QByteArray::fromHex("47494638396101000100800000ff000000000021f90400000000002c00000000010001000002024401003b");
 
 TFormConsultaConversao2 *openSheet(QWidget *owner, const QString &oem, const QString &num, const QString &kvo,
                                    const QString &tipo = QString(), FakeEngine *engine = nullptr)
@@ -164,11 +165,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label2");
         QTest::addColumn<bool>("equivalent");
         QTest::addColumn<QString>("original");
-        QTest::newRow("maker's number") << "Fiat" << "46759541" << "AR100" << "" << "46759541 - Fiat " << true << "C 2774";
-        QTest::newRow("OEM part") << "Fiat" << "46759542" << "AR100" << "*" << "46759542 - OEM Fiat " << true << "C 2774";
-        QTest::newRow("owner's own number") << "Kestor" << "KS 100" << "AR100" << "" << "KS 100 - Kestor " << false
-                                            << "C 2774";
-        QTest::newRow("no original number") << "Mann" << "W 950" << "CB200" << "" << "W 950 - Mann " << true << "";
+        QTest::newRow("maker's number") << "Fiat"
+                                        << "46759541"
+                                        << "AR100"
+                                        << ""
+                                        << "46759541 - Fiat " << true << "C 2774";
+        QTest::newRow("OEM part") << "Fiat"
+                                  << "46759542"
+                                  << "AR100"
+                                  << "*"
+                                  << "46759542 - OEM Fiat " << true << "C 2774";
+        QTest::newRow("owner's own number") << "Kestor"
+                                            << "KS 100"
+                                            << "AR100"
+                                            << ""
+                                            << "KS 100 - Kestor " << false << "C 2774";
+        QTest::newRow("no original number") << "Mann"
+                                            << "W 950"
+                                            << "CB200"
+                                            << ""
+                                            << "W 950 - Mann " << true << "";
     }
 
     void header()
@@ -201,15 +217,17 @@ private Q_SLOTS:
     void filterData()
     {
         ConversionEnv env;
-        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
-                                                   QStringLiteral("AR100"));
+        TFormConsultaConversao2 *sheet =
+            openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"), QStringLiteral("AR100"));
         const QObject *ui = sheet;
-        QCOMPARE((QStringList{byName<QLineEdit>(ui, "edtPecas")->text(), byName<QLineEdit>(ui, "edtPreco")->text(), byName<QLineEdit>(ui, "edtAplic1")->text(), byName<QLineEdit>(ui, "edtAplic2")->text(),
-                              byName<QLineEdit>(ui, "edtFuncao")->text(), byName<QLineEdit>(ui, "edtElemento")->text(), byName<QLineEdit>(ui, "edtAltura")->text(),
-                              byName<QLineEdit>(ui, "edtDiaEXT")->text(), byName<QLineEdit>(ui, "edtDiaINT")->text(), byName<QLineEdit>(ui, "edtRosca")->text(), byName<QLineEdit>(ui, "edtOBS1")->text(),
-                              byName<QLineEdit>(ui, "edtOBS2")->text()}),
-                 (QStringList{"12", "45,00", "Ar primário", "Ar secundário", "Ar", "Papel", "200", "150", "80", "M20",
-                              "Obs 1", "Obs 2"}));
+        QCOMPARE((QStringList {byName<QLineEdit>(ui, "edtPecas")->text(), byName<QLineEdit>(ui, "edtPreco")->text(),
+                               byName<QLineEdit>(ui, "edtAplic1")->text(), byName<QLineEdit>(ui, "edtAplic2")->text(),
+                               byName<QLineEdit>(ui, "edtFuncao")->text(), byName<QLineEdit>(ui, "edtElemento")->text(),
+                               byName<QLineEdit>(ui, "edtAltura")->text(), byName<QLineEdit>(ui, "edtDiaEXT")->text(),
+                               byName<QLineEdit>(ui, "edtDiaINT")->text(), byName<QLineEdit>(ui, "edtRosca")->text(),
+                               byName<QLineEdit>(ui, "edtOBS1")->text(), byName<QLineEdit>(ui, "edtOBS2")->text()}),
+                 (QStringList {"12", "45,00", "Ar primário", "Ar secundário", "Ar", "Papel", "200", "150", "80", "M20",
+                               "Obs 1", "Obs 2"}));
         // Only "S" is yes; the accelerator mark of the captions does not show.
         QCOMPARE(byName<QLineEdit>(ui, "LblEdit1")->text(), QStringLiteral("Sim"));
         QCOMPARE(byName<QLineEdit>(ui, "LblEdit2")->text(), QStringLiteral("Não"));
@@ -217,8 +235,8 @@ private Q_SLOTS:
         QCOMPARE(byName<QLabel>(ui, "el_LblEdit1")->text(), QStringLiteral("Válvula Anti-retorno:"));
         QCOMPARE(byName<QLabel>(ui, "Panel7")->text(), QStringLiteral("Dados técnicos"));
 
-        TFormConsultaConversao2 *other = openSheet(nullptr, QStringLiteral("Mann"), QStringLiteral("W 950"),
-                                                   QStringLiteral("CB200"));
+        TFormConsultaConversao2 *other =
+            openSheet(nullptr, QStringLiteral("Mann"), QStringLiteral("W 950"), QStringLiteral("CB200"));
         QCOMPARE(byName<QLineEdit>(other, "edtAplic1")->text(), QString());
         QCOMPARE(byName<QLineEdit>(other, "LblEdit1")->text(), QStringLiteral("Não"));
         QCOMPARE(byName<QLineEdit>(other, "LblEdit2")->text(), QStringLiteral("Sim"));
@@ -231,15 +249,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("num");
         QTest::addColumn<QString>("kvo");
         QTest::addColumn<QStringList>("numbers");
-        const QStringList others = {"030129620", "F 026 400 133", "ÄBC-ÇÃO 1", "\u212A99", "MA_1%X",
-                                    "O'REILLY \"7\"", "ЖЁ-55", "[A]*?"};
-        QTest::newRow("neither the conversion nor any owner's row") << "Fiat" << "46759541" << "AR100"
-                                                                      << (others + QStringList{"46759542"});
-        QTest::newRow("the conversion in another letter case") << "FIAT" << "46759541" << "AR100"
-                                                                 << (others + QStringList{"46759542"});
-        QTest::newRow("an owner's conversion") << "Kestor" << "KS 100" << "AR100"
-                                               << (others + QStringList{"46759541", "46759542"});
-        QTest::newRow("none") << "Mann" << "W 950" << "CB200" << QStringList{};
+        const QStringList others = {"030129620", "F 026 400 133",  "ÄBC-ÇÃO 1", "\u212A99",
+                                    "MA_1%X",    "O'REILLY \"7\"", "ЖЁ-55",     "[A]*?"};
+        QTest::newRow("neither the conversion nor any owner's row") << "Fiat"
+                                                                    << "46759541"
+                                                                    << "AR100" << (others + QStringList {"46759542"});
+        QTest::newRow("the conversion in another letter case") << "FIAT"
+                                                               << "46759541"
+                                                               << "AR100" << (others + QStringList {"46759542"});
+        QTest::newRow("an owner's conversion") << "Kestor"
+                                               << "KS 100"
+                                               << "AR100" << (others + QStringList {"46759541", "46759542"});
+        QTest::newRow("none") << "Mann"
+                              << "W 950"
+                              << "CB200" << QStringList {};
     }
 
     void equivalents()
@@ -262,16 +285,19 @@ private Q_SLOTS:
         QCOMPARE(shown(byName<QLabel>(sheet, "AHMLabel2")), !numbers.isEmpty());
         QCOMPARE(shown(sheet->Label5), numbers.isEmpty());
         if (numbers.isEmpty()) {
-            QCOMPARE(byName<QLabel>(sheet, "PanelEquivalentes")->text(), QStringLiteral("NÃO HÁ NÚMEROS EQUIVALENTES\n"));
+            QCOMPARE(byName<QLabel>(sheet, "PanelEquivalentes")->text(),
+                     QStringLiteral("NÃO HÁ NÚMEROS EQUIVALENTES\n"));
             QCOMPARE(sheet->Label5->text(), QStringLiteral("EM OUTROS FABRICANTES / OEM"));
-            QCOMPARE(byName<QLabel>(sheet, "PanelEquivalentes")->palette().color(QPalette::WindowText), QColor(Qt::red));
+            QCOMPARE(byName<QLabel>(sheet, "PanelEquivalentes")->palette().color(QPalette::WindowText),
+                     QColor(Qt::red));
             QVERIFY(byName<QLabel>(sheet, "PanelEquivalentes")->font().bold());
         } else {
-            QCOMPARE(byName<QLabel>(sheet, "AHMLabel2")->text(), QStringLiteral("Números equivalentes: %1").arg(numbers.size()));
-            QCOMPARE((QStringList{grid->model()->headerData(0, Qt::Horizontal).toString(),
-                                  grid->model()->headerData(1, Qt::Horizontal).toString(),
-                                  grid->model()->headerData(2, Qt::Horizontal).toString()}),
-                     (QStringList{"Fabricante", "Número original", "Preço"}));
+            QCOMPARE(byName<QLabel>(sheet, "AHMLabel2")->text(),
+                     QStringLiteral("Números equivalentes: %1").arg(numbers.size()));
+            QCOMPARE((QStringList {grid->model()->headerData(0, Qt::Horizontal).toString(),
+                                   grid->model()->headerData(1, Qt::Horizontal).toString(),
+                                   grid->model()->headerData(2, Qt::Horizontal).toString()}),
+                     (QStringList {"Fabricante", "Número original", "Preço"}));
             QCOMPARE(grid->model()->columnCount(), 3);
             QCOMPARE(column(grid->model(), 0).first(), QStringLiteral("Aspas"));
         }
@@ -281,9 +307,9 @@ private Q_SLOTS:
     {
         ConversionEnv env;
         ModalCatcher closer;
-        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fram"), QStringLiteral("PH 123"),
-                                                   QStringLiteral("LB300"));
-        QCOMPARE(closer.texts, QStringList{"Filtro LB300 não encontrado no catálogo."});
+        TFormConsultaConversao2 *sheet =
+            openSheet(nullptr, QStringLiteral("Fram"), QStringLiteral("PH 123"), QStringLiteral("LB300"));
+        QCOMPARE(closer.texts, QStringList {"Filtro LB300 não encontrado no catálogo."});
         QCOMPARE(byName<QLineEdit>(sheet, "edtPecas")->text(), QString());
         QCOMPARE(byName<QLabel>(sheet, "Label2")->text(), QStringLiteral("PH 123 - Fram "));
         QVERIFY(!byName<QPushButton>(sheet, "Button1")->isEnabled());
@@ -294,8 +320,8 @@ private Q_SLOTS:
     {
         ConversionEnv env;
         env.addConversion(QStringLiteral("Outro"), QStringLiteral("X1"), QStringLiteral("CB200"));
-        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
-                                                   QStringLiteral("AR100"));
+        TFormConsultaConversao2 *sheet =
+            openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"), QStringLiteral("AR100"));
         QTest::mouseClick(byName<QPushButton>(sheet, "Button1"), Qt::LeftButton);
         QTableView *grid = byName<QTableView>(sheet, "DBGrid1");
         grid->setCurrentIndex(grid->model()->index(2, 0));
@@ -313,11 +339,13 @@ private Q_SLOTS:
         }
 
         // A filter of no known position: nothing opens.
-        TFormConsultaConversao2 *other = openSheet(nullptr, QStringLiteral("Mann"), QStringLiteral("W 950"),
-                                                   QStringLiteral("CB200"));
+        TFormConsultaConversao2 *other =
+            openSheet(nullptr, QStringLiteral("Mann"), QStringLiteral("W 950"), QStringLiteral("CB200"));
         QVERIFY(shown(byName<QTableView>(other, "DBGrid1")));
         QTest::keyClick(byName<QTableView>(other, "DBGrid1"), Qt::Key_Return);
-        const QPoint otherCell = byName<QTableView>(other, "DBGrid1")->visualRect(byName<QTableView>(other, "DBGrid1")->model()->index(0, 0)).center();
+        const QPoint otherCell = byName<QTableView>(other, "DBGrid1")
+                                     ->visualRect(byName<QTableView>(other, "DBGrid1")->model()->index(0, 0))
+                                     .center();
         QTest::mouseClick(byName<QTableView>(other, "DBGrid1")->viewport(), Qt::LeftButton, Qt::NoModifier, otherCell);
         QTest::mouseDClick(byName<QTableView>(other, "DBGrid1")->viewport(), Qt::LeftButton, Qt::NoModifier, otherCell);
         QCOMPARE(env.windows<TFormConsultaConversao3>().size(), 3);
@@ -328,7 +356,7 @@ private Q_SLOTS:
             watched << u;
         QTest::keyClick(byName<QTableView>(sheet, "DBGrid1"), Qt::Key_Escape);
         QTRY_VERIFY(std::all_of(watched.cbegin(), watched.cend(), [](const auto &p) { return p.isNull(); }));
-        QCOMPARE(env.windows<TFormConsultaConversao2>(), QList<TFormConsultaConversao2 *>{other});
+        QCOMPARE(env.windows<TFormConsultaConversao2>(), QList<TFormConsultaConversao2 *> {other});
     }
 
     // The sheet's own accelerator wins over the main menu's mnemonic while the sheet is active.
@@ -338,8 +366,8 @@ private Q_SLOTS:
         ConversionEnv env;
         env.main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(env.main.get()));
-        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
-                                                   QStringLiteral("AR100"));
+        TFormConsultaConversao2 *sheet =
+            openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"), QStringLiteral("AR100"));
         auto *button = byName<QPushButton>(sheet, "Button1");
         const QKeySequence key = QKeySequence::mnemonic(button->text());
         QCOMPARE(key, QKeySequence::mnemonic(byName<QMenu>(env.main, "Sistama1")->title()));
@@ -367,7 +395,8 @@ private Q_SLOTS:
                                                    QStringLiteral("AR100"), QString(), engine);
         const QObject *ui = sheet;
         QCOMPARE(byName<QLabel>(ui, "Panel8")->text(), QStringLiteral("Imagem 1 de 6"));
-        for (QToolButton *b : {byName<QToolButton>(ui, "SpeedButton1"), byName<QToolButton>(ui, "SpeedButton2"), byName<QToolButton>(ui, "SpeedButton3"), byName<QToolButton>(ui, "SpeedButton4")})
+        for (QToolButton *b : {byName<QToolButton>(ui, "SpeedButton1"), byName<QToolButton>(ui, "SpeedButton2"),
+                               byName<QToolButton>(ui, "SpeedButton3"), byName<QToolButton>(ui, "SpeedButton4")})
             QVERIFY(shown(b));
         // The first item is shown once the window has painted; ".jpg" comes from the ".gif" beside it.
         QTRY_COMPARE(shownFile(sheet), QStringLiteral("a.gif"));
@@ -425,8 +454,9 @@ private Q_SLOTS:
         QCOMPARE(engine->source, QStringLiteral("video.avi"));
         QVERIFY(shown(sheet->ImageMovie));
         QCOMPARE(byName<QLabel>(ui, "Panel5")->text(), QStringLiteral("Vídeo"));
-        QCOMPARE(sheet->MediaPlayer1->displayRect(), QRect(6, 6, byName<QLabel>(ui, "Panel5")->contentsRect().width() - 12,
-                                                           byName<QLabel>(ui, "Panel5")->contentsRect().height() - 12));
+        QCOMPARE(sheet->MediaPlayer1->displayRect(),
+                 QRect(6, 6, byName<QLabel>(ui, "Panel5")->contentsRect().width() - 12,
+                       byName<QLabel>(ui, "Panel5")->contentsRect().height() - 12));
         emit engine->errorOccurred(QStringLiteral("codec missing"));
         QTRY_VERIFY(shown(sheet->PMultiImage1));
         QVERIFY(!shown(sheet->MediaPlayer1));
@@ -455,7 +485,7 @@ private Q_SLOTS:
         engine->calls.clear();
         QPointer<TFormConsultaConversao2> gone(sheet);
         QTest::mouseClick(byName<QPushButton>(ui, "Button2"), Qt::LeftButton);
-        QCOMPARE(engine->calls, QStringList{"stop"});
+        QCOMPARE(engine->calls, QStringList {"stop"});
         QTRY_VERIFY(gone.isNull());
     }
 
@@ -464,10 +494,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("media");
         QTest::addColumn<QString>("counter");
         QTest::addColumn<QString>("shownFile");
-        QTest::newRow("none") << QStringList{} << "" << "";
-        QTest::newRow("one, missing") << QStringList{"missing.jpg"} << "Imagem 1 de 1" << "Quilvesta_Padrao.jpg";
-        QTest::newRow("upper-case .JPG is never replaced") << QStringList{"c.JPG"} << "Imagem 1 de 1" << "c.JPG";
-        QTest::newRow("name leaving the picture folder is not opened") << QStringList{"../fora.png"} << "Imagem 1 de 1"
+        QTest::newRow("none") << QStringList {} << ""
+                              << "";
+        QTest::newRow("one, missing") << QStringList {"missing.jpg"} << "Imagem 1 de 1"
+                                      << "Quilvesta_Padrao.jpg";
+        QTest::newRow("upper-case .JPG is never replaced") << QStringList {"c.JPG"} << "Imagem 1 de 1"
+                                                           << "c.JPG";
+        QTest::newRow("name leaving the picture folder is not opened") << QStringList {"../fora.png"} << "Imagem 1 de 1"
                                                                        << "Quilvesta_Padrao.jpg";
     }
 
@@ -482,11 +515,11 @@ private Q_SLOTS:
         QVERIFY(green.save(env.picture(QStringLiteral("c.JPG")), "JPG"));
         QVERIFY(green.save(env.folder.file(QStringLiteral("fora.png"))));
         env.folder.writeRaw(QStringLiteral("Imagens/c.gif"), kRedGif);
-        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
-                                                   QStringLiteral("AR100"));
+        TFormConsultaConversao2 *sheet =
+            openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"), QStringLiteral("AR100"));
         QCOMPARE(byName<QLabel>(sheet, "Panel8")->text(), counter);
-        for (QToolButton *b : {byName<QToolButton>(sheet, "SpeedButton1"), byName<QToolButton>(sheet, "SpeedButton2"), byName<QToolButton>(sheet, "SpeedButton3"),
-                               byName<QToolButton>(sheet, "SpeedButton4")})
+        for (QToolButton *b : {byName<QToolButton>(sheet, "SpeedButton1"), byName<QToolButton>(sheet, "SpeedButton2"),
+                               byName<QToolButton>(sheet, "SpeedButton3"), byName<QToolButton>(sheet, "SpeedButton4")})
             QVERIFY(!shown(b));
         QVERIFY(!shown(sheet->MediaPlayer1));
         if (media.isEmpty()) {
@@ -499,7 +532,7 @@ private Q_SLOTS:
         // Full screen shows the picture there is, and nothing when there is none.
         ModalCatcher closer;
         QTest::mouseClick(sheet->PMultiImage1, Qt::LeftButton);
-        QCOMPARE(closer.classes, media.isEmpty() ? QStringList{} : QStringList{"TFullSlide"});
+        QCOMPARE(closer.classes, media.isEmpty() ? QStringList {} : QStringList {"TFullSlide"});
     }
 
     // With QtMultimedia itself, whatever sound device the machine has or lacks: a damaged sound
@@ -512,8 +545,8 @@ private Q_SLOTS:
                             env.picture(QStringLiteral("som.wav"))));
         QVERIFY(QFile::copy(conversionfixture::sourceFile(QStringLiteral("dist/media/Quilvesta_Video.avi")),
                             env.picture(QStringLiteral("video.avi"))));
-        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
-                                                   QStringLiteral("AR100"));
+        TFormConsultaConversao2 *sheet =
+            openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"), QStringLiteral("AR100"));
         MediaPlayer *player = sheet->MediaPlayer1;
         QTRY_VERIFY(player->isOpen());
         // Some systems find the damage only when playing starts.
@@ -552,10 +585,11 @@ private Q_SLOTS:
         ConversionEnv env({"video.avi"});
         QVERIFY(QFile::copy(conversionfixture::sourceFile(QStringLiteral("dist/media/Quilvesta_Video.avi")),
                             env.picture(QStringLiteral("video.avi"))));
-        const QImage reference(conversionfixture::sourceFile(QStringLiteral("tests/platform/widgets/data/Quilvesta_Video_first_frame.png")));
+        const QImage reference(conversionfixture::sourceFile(
+            QStringLiteral("tests/platform/widgets/data/Quilvesta_Video_first_frame.png")));
         QVERIFY(!reference.isNull());
-        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
-                                                   QStringLiteral("AR100"));
+        TFormConsultaConversao2 *sheet =
+            openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"), QStringLiteral("AR100"));
         MediaPlayer *player = sheet->MediaPlayer1;
         QTRY_VERIFY(player->isOpen() && shown(player));
         QTest::mouseClick(player->button(MediaPlayer::btPlay), Qt::LeftButton);

@@ -19,8 +19,8 @@
 
 namespace {
 
-const char *const kTextColumns[] = {"original", "preco", "caixa", "funcao", "elemento", "altura",
-                                    "dia_ext",  "dia_int", "rosca", "estilo", "obs1", "obs2"};
+const char *const kTextColumns[] = {"original", "preco",   "caixa", "funcao", "elemento", "altura",
+                                    "dia_ext",  "dia_int", "rosca", "estilo", "obs1",     "obs2"};
 
 const QString kLongCode = QStringLiteral("TSTLONG-1234567890-ABCDEF"); // 25 characters
 
@@ -29,17 +29,18 @@ void addFilter(QSqlDatabase &db, const QString &code, int lang, const QString &p
                const QString &aplic2, const QString &valRet, const QString &valAli,
                const QMap<QString, QString> &texts = {})
 {
-    QStringList columns{"codigo", "id_lang", "aplic1", "aplic2", "val_ret", "val_ali"};
-    QVariantList values{code, lang, aplic1, aplic2, valRet, valAli};
+    QStringList columns {"codigo", "id_lang", "aplic1", "aplic2", "val_ret", "val_ali"};
+    QVariantList values {code, lang, aplic1, aplic2, valRet, valAli};
     for (const char *c : kTextColumns) {
         const QString column = QString::fromLatin1(c);
         columns << column;
         values << (texts.contains(column) ? texts.value(column) : prefix + column);
     }
     runSql(db,
-         QStringLiteral("insert into filtro (%1) values (%2)")
-             .arg(columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-         values);
+           QStringLiteral("insert into filtro (%1) values (%2)")
+               .arg(columns.join(QLatin1Char(',')),
+                    QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+           values);
 }
 
 void fillCatalogue(QSqlDatabase &db)
@@ -68,9 +69,12 @@ void fillCatalogue(QSqlDatabase &db)
 
 QStringList shownTexts(const QObject *ui)
 {
-    return {byName<QLineEdit>(ui, "edtOriginal")->text(), byName<QLineEdit>(ui, "edtPreco")->text(), byName<QLineEdit>(ui, "edtCaixa")->text(), byName<QLineEdit>(ui, "edtFuncao")->text(),
-            byName<QLineEdit>(ui, "edtElemento")->text(), byName<QLineEdit>(ui, "edtAltura")->text(), byName<QLineEdit>(ui, "edtDIAEXT")->text(), byName<QLineEdit>(ui, "edtDIAINT")->text(),
-            byName<QLineEdit>(ui, "edtRosca")->text(), byName<QLineEdit>(ui, "edtEstilo")->text(), byName<QLineEdit>(ui, "edtOBS1")->text(), byName<QLineEdit>(ui, "edtOBS2")->text()};
+    return {byName<QLineEdit>(ui, "edtOriginal")->text(), byName<QLineEdit>(ui, "edtPreco")->text(),
+            byName<QLineEdit>(ui, "edtCaixa")->text(),    byName<QLineEdit>(ui, "edtFuncao")->text(),
+            byName<QLineEdit>(ui, "edtElemento")->text(), byName<QLineEdit>(ui, "edtAltura")->text(),
+            byName<QLineEdit>(ui, "edtDIAEXT")->text(),   byName<QLineEdit>(ui, "edtDIAINT")->text(),
+            byName<QLineEdit>(ui, "edtRosca")->text(),    byName<QLineEdit>(ui, "edtEstilo")->text(),
+            byName<QLineEdit>(ui, "edtOBS1")->text(),     byName<QLineEdit>(ui, "edtOBS2")->text()};
 }
 
 QStringList prefixed(const QString &prefix)
@@ -83,8 +87,8 @@ QStringList prefixed(const QString &prefix)
 
 QStringList recordTexts(const UnitFiltros::tmyclass *r)
 {
-    return {r->original, r->preco, r->caixa, r->funcao, r->elemento, r->altura,
-            r->dia_ext, r->dia_int, r->rosca, r->estilo, r->obs1, r->obs2};
+    return {r->original, r->preco,   r->caixa, r->funcao, r->elemento, r->altura,
+            r->dia_ext,  r->dia_int, r->rosca, r->estilo, r->obs1,     r->obs2};
 }
 
 } // namespace
@@ -129,11 +133,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<int>("aplic1");
         QTest::addColumn<int>("valRet");
-        QTest::newRow("English row") << true << 1 << "TST300" << "en-" << 14 << 0;
-        QTest::newRow("no English row: Portuguese") << true << 1 << "TST100" << "pt-" << 1 << 0;
-        QTest::newRow("Spanish row") << true << 2 << "TST100" << "es-" << 16 << 1;
-        QTest::newRow("Portuguese user") << true << 0 << "TST300" << "pt-" << 1 << 1;
-        QTest::newRow("maintenance: Portuguese") << false << 0 << "TST300" << "pt-" << 1 << 1;
+        QTest::newRow("English row") << true << 1 << "TST300"
+                                     << "en-" << 14 << 0;
+        QTest::newRow("no English row: Portuguese") << true << 1 << "TST100"
+                                                    << "pt-" << 1 << 0;
+        QTest::newRow("Spanish row") << true << 2 << "TST100"
+                                     << "es-" << 16 << 1;
+        QTest::newRow("Portuguese user") << true << 0 << "TST300"
+                                         << "pt-" << 1 << 1;
+        QTest::newRow("maintenance: Portuguese") << false << 0 << "TST300"
+                                                 << "pt-" << 1 << 1;
     }
     void readOnlyViewInTheDataLanguage()
     {
@@ -185,8 +194,10 @@ private Q_SLOTS:
         QTest::newRow("change") << int(opEdit) << true << "Altera filtro" << true << true << "&Ok" << true << true << 3;
         QTest::newRow("change without the right")
             << int(opEdit) << false << "Consulta filtro" << false << false << "&Ok" << true << false << 3;
-        QTest::newRow("delete") << int(opDelete) << true << "Exclui filtro" << false << true << "&Exclui" << false << false << 3;
-        QTest::newRow("read-only") << int(opConsulta) << true << "Consulta filtro" << false << false << "&Ok" << true << false << 1;
+        QTest::newRow("delete") << int(opDelete) << true << "Exclui filtro" << false << true << "&Exclui" << false
+                                << false << 3;
+        QTest::newRow("read-only") << int(opConsulta) << true << "Consulta filtro" << false << false << "&Ok" << true
+                                   << false << 1;
         QTest::newRow("new") << int(opNew) << true << "Novo filtro" << true << true << "&Ok" << false << true << 3;
     }
     void modes()
@@ -231,8 +242,8 @@ private Q_SLOTS:
         const QObject *ui = editor.get();
         QCOMPARE(byName<TabControl>(ui, "TabControl1")->count(), 3);
         QCOMPARE(shownTexts(ui), prefixed("pt-"));
-        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->currentIndex(), 1);  // AGUA, from the Portuguese row
-        QCOMPARE(byName<QComboBox>(ui, "edtAplic2")->currentIndex(), 2);  // AR_1
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic1")->currentIndex(), 1); // AGUA, from the Portuguese row
+        QCOMPARE(byName<QComboBox>(ui, "edtAplic2")->currentIndex(), 2); // AR_1
         QVERIFY(byName<QRadioButton>(ui, "edtValvAntiRetorno0")->isChecked());
         QVERIFY(byName<QRadioButton>(ui, "edtValvAlivio1")->isChecked());
         QVERIFY(!editor->Records.at(1)->Shown);
@@ -367,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(byName<QLineEdit>(ui, "edtCodigo")->text(), kLongCode);
         QCOMPARE(byName<QLineEdit>(ui, "edtPreco")->text(), QStringLiteral("long-preco"));
         QCOMPARE(byName<QLineEdit>(ui, "edtOBS1")->text(), QString(34, QLatin1Char('x')));
-        QCOMPARE(editor->ImagensDoFiltro, QStringList{"long.png"});
+        QCOMPARE(editor->ImagensDoFiltro, QStringList {"long.png"});
         QVERIFY(byName<QPushButton>(ui, "ButtonImagens")->isEnabled());
 
         // The viewer opens modally, owned by the editor, on the whole code.
@@ -388,7 +399,7 @@ private Q_SLOTS:
         poll.start(20);
         QTest::mouseClick(byName<QPushButton>(ui, "ButtonImagens"), Qt::LeftButton);
         QVERIFY(heading.endsWith(kLongCode));
-        QCOMPARE(listed, QStringList{"long.png"});
+        QCOMPARE(listed, QStringList {"long.png"});
         QVERIFY(editor->findChildren<TFormImagens *>().isEmpty());
     }
 

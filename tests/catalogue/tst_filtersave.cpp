@@ -19,14 +19,15 @@
 #include "core/FilterStore.h"
 
 #include "catalogue/AppContext.h"
-#include "catalogue/MainVariables.h"
 #include "catalogue/ApplicationEditor.h"
 #include "catalogue/ConversionEditor.h"
 #include "catalogue/FilterEditor.h"
+#include "catalogue/MainVariables.h"
 
 #include "tests/catalogue/AuditReplay.h"
 #include "tests/catalogue/FilterFixture.h"
 #include "tests/catalogue/SaveFixture.h"
+
 #include "update/TableUpdate.h"
 
 using FilterStore::FilterData;
@@ -77,12 +78,13 @@ private Q_SLOTS:
         d.aplic1 = "TRANS";
         d.valRet = true;
         d.languages = {texts("pt-"), texts("pt-"), texts("es-")};
-        d.languages[1][1] = "pt-Preco ";  // equal to Portuguese once trimmed
-        d.languages[2][0] = QString(20, QChar(0xe7));  // at the field limit, with accents
+        d.languages[1][1] = "pt-Preco ";              // equal to Portuguese once trimmed
+        d.languages[2][0] = QString(20, QChar(0xe7)); // at the field limit, with accents
         FilterStore::SaveFilter(DMM, d, folder(), nullptr);
 
-        QCOMPARE(rows(db(), "select id_lang, aplic1, aplic2, val_ret, val_ali, original from filtro where codigo = 'O''X' "
-                            "order by id_lang"),
+        QCOMPARE(rows(db(),
+                      "select id_lang, aplic1, aplic2, val_ret, val_ali, original from filtro where codigo = 'O''X' "
+                      "order by id_lang"),
                  QStringList({"0|TRANS||S|N|pt-original", "2|TRANS||S|N|" + QString(20, QChar(0xe7))}));
         const QStringList audit = auditLines();
         QVERIFY(audit.contains("delete from filtro where id_lang=1 and codigo='O''X'"));
@@ -101,11 +103,12 @@ private Q_SLOTS:
         FilterStore::SaveFilter(DMM, d, folder(), nullptr);
         QCOMPARE(rows(db(), "select id_lang, original from filtro where codigo = 'F' order by id_lang"),
                  QStringList({"0|pt-original", "2|es-original"}));
-        QVERIFY(auditLines().contains("UPDATE filtro SET original='es-original',Preco='es-Preco',Caixa='es-Caixa',"
-                                      "funcao='es-funcao',elemento='es-elemento',altura='es-altura',dia_ext='es-dia_ext',"
-                                      "dia_int='es-dia_int',rosca='es-rosca',estilo='es-estilo',obs1='es-obs1',"
-                                      "obs2='es-obs2',aplic1='AGUA',aplic2='AR_1',val_ret='N',val_ali='N' WHERE "
-                                      "( codigo='F' and id_lang=2)"));
+        QVERIFY(
+            auditLines().contains("UPDATE filtro SET original='es-original',Preco='es-Preco',Caixa='es-Caixa',"
+                                  "funcao='es-funcao',elemento='es-elemento',altura='es-altura',dia_ext='es-dia_ext',"
+                                  "dia_int='es-dia_int',rosca='es-rosca',estilo='es-estilo',obs1='es-obs1',"
+                                  "obs2='es-obs2',aplic1='AGUA',aplic2='AR_1',val_ret='N',val_ali='N' WHERE "
+                                  "( codigo='F' and id_lang=2)"));
     }
 
     void badInputSavesNothing_data()
@@ -150,28 +153,73 @@ private Q_SLOTS:
         QTest::addColumn<QString>("old2");
         QTest::addColumn<QString>("aplic1");
         QTest::addColumn<QString>("aplic2");
-        QTest::addColumn<QString>("expected");  // id|agua|ar_1|ar_2 of each application left
+        QTest::addColumn<QString>("expected"); // id|agua|ar_1|ar_2 of each application left
         const QString unchanged = "9001|F|| 9002|G|F| 9003|F|F| 9004||F|";
-        QTest::newRow("AGUA to AR_2 in box 1") << "AGUA" << "AR_1" << "AR_2" << "AR_1"
+        QTest::newRow("AGUA to AR_2 in box 1") << "AGUA"
+                                               << "AR_1"
+                                               << "AR_2"
+                                               << "AR_1"
                                                << "9001|||F 9002|G|F| 9003||F|F 9004||F|";
-        QTest::newRow("boxes swapped") << "AGUA" << "AR_1" << "AR_1" << "AGUA" << unchanged;
-        QTest::newRow("chain") << "AGUA" << "AR_1" << "AR_1" << "AR_2" << "9001||F| 9002|G|F| 9003||F| 9004||F|";
-        QTest::newRow("box 2 emptied") << "AGUA" << "AR_1" << "AGUA" << "" << "9001|F|| 9002|G|| 9003|F||";
-        QTest::newRow("box 1 emptied") << "AGUA" << "AR_1" << "" << "AR_1" << "9002|G|F| 9003||F| 9004||F|";
-        QTest::newRow("both to one") << "AGUA" << "AR_1" << "AR_2" << "AR_2"
+        QTest::newRow("boxes swapped") << "AGUA"
+                                       << "AR_1"
+                                       << "AR_1"
+                                       << "AGUA" << unchanged;
+        QTest::newRow("chain") << "AGUA"
+                               << "AR_1"
+                               << "AR_1"
+                               << "AR_2"
+                               << "9001||F| 9002|G|F| 9003||F| 9004||F|";
+        QTest::newRow("box 2 emptied") << "AGUA"
+                                       << "AR_1"
+                                       << "AGUA"
+                                       << ""
+                                       << "9001|F|| 9002|G|| 9003|F||";
+        QTest::newRow("box 1 emptied") << "AGUA"
+                                       << "AR_1"
+                                       << ""
+                                       << "AR_1"
+                                       << "9002|G|F| 9003||F| 9004||F|";
+        QTest::newRow("both to one") << "AGUA"
+                                     << "AR_1"
+                                     << "AR_2"
+                                     << "AR_2"
                                      << "9001|||F 9002|G||F 9003|||F 9004|||F";
-        QTest::newRow("AR_1 from box 2 to box 1, AGUA dropped")
-            << "AGUA" << "AR_1" << "AR_1" << "" << "9001||F| 9002|G|F| 9003||F| 9004||F|";
-        QTest::newRow("AGUA from box 1 to box 2, AR_1 dropped")
-            << "AGUA" << "AR_1" << "" << "AGUA" << "9001|F|| 9002|F|| 9003|F|| 9004|F||";
-        QTest::newRow("AGUA in both boxes") << "AGUA" << "AR_1" << "AGUA" << "AGUA"
+        QTest::newRow("AR_1 from box 2 to box 1, AGUA dropped") << "AGUA"
+                                                                << "AR_1"
+                                                                << "AR_1"
+                                                                << ""
+                                                                << "9001||F| 9002|G|F| 9003||F| 9004||F|";
+        QTest::newRow("AGUA from box 1 to box 2, AR_1 dropped") << "AGUA"
+                                                                << "AR_1"
+                                                                << ""
+                                                                << "AGUA"
+                                                                << "9001|F|| 9002|F|| 9003|F|| 9004|F||";
+        QTest::newRow("AGUA in both boxes") << "AGUA"
+                                            << "AR_1"
+                                            << "AGUA"
+                                            << "AGUA"
                                             << "9001|F|| 9002|F|| 9003|F|| 9004|F||";
-        QTest::newRow("AGUA from box 2 to box 1") << "" << "AGUA" << "AGUA" << "" << unchanged;
-        QTest::newRow("AGUA to box 1, AR_1 added") << "" << "AGUA" << "AGUA" << "AR_1" << unchanged;
-        QTest::newRow("box 2 from AGUA to AR_2") << "" << "AGUA" << "" << "AR_2"
+        QTest::newRow("AGUA from box 2 to box 1") << ""
+                                                  << "AGUA"
+                                                  << "AGUA"
+                                                  << "" << unchanged;
+        QTest::newRow("AGUA to box 1, AR_1 added") << ""
+                                                   << "AGUA"
+                                                   << "AGUA"
+                                                   << "AR_1" << unchanged;
+        QTest::newRow("box 2 from AGUA to AR_2") << ""
+                                                 << "AGUA"
+                                                 << ""
+                                                 << "AR_2"
                                                  << "9001|||F 9002|G|F| 9003||F|F 9004||F|";
-        QTest::newRow("AGUA from box 1 to box 2") << "AGUA" << "" << "" << "AGUA" << unchanged;
-        QTest::newRow("AGUA twice to once") << "AGUA" << "AGUA" << "" << "AGUA" << unchanged;
+        QTest::newRow("AGUA from box 1 to box 2") << "AGUA"
+                                                  << ""
+                                                  << ""
+                                                  << "AGUA" << unchanged;
+        QTest::newRow("AGUA twice to once") << "AGUA"
+                                            << "AGUA"
+                                            << ""
+                                            << "AGUA" << unchanged;
     }
     void positionMoves()
     {
@@ -191,7 +239,7 @@ private Q_SLOTS:
         FilterStore::SaveFilter(DMM, d, folder(), nullptr);
         QCOMPARE(positions(db()), expected);
         QCOMPARE(rows(db(), "select distinct aplic1 || '/' || aplic2 from filtro where codigo = 'F'"),
-                 QStringList{aplic1 + '/' + aplic2});
+                 QStringList {aplic1 + '/' + aplic2});
         // Every station comes to the same vehicles.
         const DayReplay replay(m_morning.path());
         QCOMPARE(replay.failed, QStringList());
@@ -212,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(rows(db(), "select * from filtro where codigo = 'F'").isEmpty());
         QVERIFY(rows(db(), "select * from conv where num_kvo = 'F'").isEmpty());
         QCOMPARE(rows(db(), "select codigo, ImagemFoto from FiltroImagem where codigo in ('F', 'G')"),
-                 QStringList{"G|shared.png"});
+                 QStringList {"G|shared.png"});
         // Applications left without any filter are gone.
         QCOMPARE(positions(db()), QStringLiteral("9002|G||"));
         const QStringList audit = auditLines();
@@ -234,7 +282,7 @@ private Q_SLOTS:
         FilterData d = filterF();
         d.picturesChanged = true;
         // own.png is removed; gone.png was never shown (its file is missing here).
-        d.pictures = QStringList{"shared.png", added};
+        d.pictures = QStringList {"shared.png", added};
         QStringList copied;
         FilterStore::SaveFilter(DMM, d, folder(), [&](const QList<FilterStore::PictureCopy> &copies) {
             for (const FilterStore::PictureCopy &c : copies) {
@@ -242,14 +290,14 @@ private Q_SLOTS:
                 QVERIFY(QFile::copy(c.source, c.destination));
             }
         });
-        QCOMPARE(copied, QStringList{m_env->picture("new.png")});
+        QCOMPARE(copied, QStringList {m_env->picture("new.png")});
         QCOMPARE(rows(db(), "select ImagemFoto from FiltroImagem where codigo = 'F' order by ID"),
                  QStringList({"shared.png", "new.png", "gone.png", "/elsewhere/outside.png"}));
         const QStringList audit = auditLines();
         const int del = audit.indexOf("DEL:own.png");
         QVERIFY(del > audit.indexOf(QRegularExpression("^INSERT INTO filtroimagem.*'/elsewhere/outside.png'\\)$")));
         QCOMPARE(audit.mid(del), QStringList({"DEL:own.png", "UPD:shared.png", "UPD:new.png", ""}));
-        QVERIFY(QFileInfo::exists(m_env->picture("own.png")));  // saving deletes no file
+        QVERIFY(QFileInfo::exists(m_env->picture("own.png"))); // saving deletes no file
     }
 
     void pictureNameTakenByAnotherFile()
@@ -261,7 +309,7 @@ private Q_SLOTS:
         const QStringList before = dump(db());
         FilterData d = filterF();
         d.picturesChanged = true;
-        d.pictures = QStringList{other};
+        d.pictures = QStringList {other};
         QVERIFY_THROWS_EXCEPTION(Exception, FilterStore::SaveFilter(DMM, d, folder(), nullptr));
         QCOMPARE(dump(db()), before);
         QVERIFY(auditLines().filter("SHARED").isEmpty());
@@ -274,7 +322,7 @@ private Q_SLOTS:
         ModalCatcher catcher;
         const QString day = DMM->Audit().dayFileName(QDate::currentDate());
         QFile::remove(day);
-        QVERIFY(QDir().mkpath(day));  // a folder where the file should be
+        QVERIFY(QDir().mkpath(day)); // a folder where the file should be
         FilterData d = filterF();
         d.aplic1 = "AR_2";
         FilterStore::SaveFilter(DMM, d, folder(), nullptr);
@@ -311,8 +359,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("character");
         for (const char *editor : {"filters", "conversions", "applications"}) {
-            QTest::addRow("%s, typed", editor) << editor << false << QStringLiteral("\u0416\u04161") << QStringLiteral("\u0416");
-            QTest::addRow("%s, pasted", editor) << editor << true << QStringLiteral("a\u0414\u04141") << QStringLiteral("\u0414");
+            QTest::addRow("%s, typed", editor)
+                << editor << false << QStringLiteral("\u0416\u04161") << QStringLiteral("\u0416");
+            QTest::addRow("%s, pasted", editor)
+                << editor << true << QStringLiteral("a\u0414\u04141") << QStringLiteral("\u0414");
             QTest::addRow("%s, pasted outside the BMP", editor)
                 << editor << true << QStringLiteral("1\U0001F600") << QStringLiteral("\U0001F600");
         }
@@ -390,7 +440,7 @@ private Q_SLOTS:
         byName<QComboBox>(editor, "edtAplic2")->setCurrentIndex(0);
         ModalCatcher catcher;
         QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
-        QCOMPARE(catcher.texts, QStringList{"Defina ao menos uma aplicação"});
+        QCOMPARE(catcher.texts, QStringList {"Defina ao menos uma aplicação"});
         QVERIFY(editor.isVisible());
         QCOMPARE(byName<QLineEdit>(editor, "edtPreco")->text(), QStringLiteral("pt-Preco"));
 
@@ -440,7 +490,7 @@ private Q_SLOTS:
         ModalCatcher catcher;
         QTest::keyClicks(byName<QLineEdit>(editor, "edtCodigo"), " g ");
         QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
-        QCOMPARE(catcher.texts, QStringList{CONST_27});
+        QCOMPARE(catcher.texts, QStringList {CONST_27});
 
         byName<QLineEdit>(editor, "edtCodigo")->selectAll();
         QTest::keyClicks(byName<QLineEdit>(editor, "edtCodigo"), " nw-1 ");
@@ -448,9 +498,10 @@ private Q_SLOTS:
         byName<QComboBox>(editor, "edtAplic1")->setCurrentIndex(16);
         QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
         QCOMPARE(catcher.texts.size(), 1);
-        QCOMPARE(rows(db(), "select codigo, id_lang, Preco, aplic1, estilo, val_ret, val_ali from filtro where codigo like "
-                            "'%NW-1%'"),
-                 QStringList{"NW-1|0|10|TRANS|01|N|N"});
+        QCOMPARE(rows(db(),
+                      "select codigo, id_lang, Preco, aplic1, estilo, val_ret, val_ali from filtro where codigo like "
+                      "'%NW-1%'"),
+                 QStringList {"NW-1|0|10|TRANS|01|N|N"});
         // The window stays for the next filter, emptied.
         QVERIFY(editor.isVisible());
         QVERIFY(editor.ChangeSaved);
@@ -466,7 +517,7 @@ private Q_SLOTS:
         byName<QLineEdit>(editor, "edtPreco")->setText("11");
         byName<QComboBox>(editor, "edtAplic1")->setCurrentIndex(16);
         QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
-        QCOMPARE(rows(db(), "select val_ret, val_ali from filtro where codigo = 'NW-2'"), QStringList{"S|S"});
+        QCOMPARE(rows(db(), "select val_ret, val_ali from filtro where codigo = 'NW-2'"), QStringList {"S|S"});
     }
 };
 

@@ -16,12 +16,11 @@
 #include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
-#include "catalogue/MainVariables.h"
-
 #include "catalogue/ApplicationList.h"
 #include "catalogue/ConversionList.h"
 #include "catalogue/FilterEditor.h"
 #include "catalogue/FilterList.h"
+#include "catalogue/MainVariables.h"
 
 #include "tests/catalogue/MainFixture.h"
 
@@ -32,14 +31,16 @@ const QByteArray kAllRights = "<Deploy>FALSE</Deploy>\n<Inclusoes>TRUE</Inclusoe
 
 void fillCatalogue(QSqlDatabase &db)
 {
-    const QStringList codes{"ZA%1", "ZA_1", "ZB-2", "ZC-3", "YA%9"};
+    const QStringList codes {"ZA%1", "ZA_1", "ZB-2", "ZC-3", "YA%9"};
     for (int i = 0; i < codes.size(); ++i)
         for (int lang : {0, 1})
             runSql(db, "insert into filtro (codigo, id_lang, original, Preco, aplic1) values (?, ?, ?, ?, 'AGUA')",
                    {codes.at(i), lang, QStringLiteral("OR-%1").arg(i), QStringLiteral("%1").arg(10 + i)});
     for (int i = 0; i < 4; ++i)
-        runSql(db, "insert into aplic (id, id_lang, marca, modelo, motor, ano, agua) values (?, 0, ?, ?, 'M', '2000', 'ZA-1')",
-               {9100 + i, QStringLiteral("ZMAKE%1").arg(i % 2), QStringLiteral("MODEL %1").arg(3 - i)});
+        runSql(
+            db,
+            "insert into aplic (id, id_lang, marca, modelo, motor, ano, agua) values (?, 0, ?, ?, 'M', '2000', 'ZA-1')",
+            {9100 + i, QStringLiteral("ZMAKE%1").arg(i % 2), QStringLiteral("MODEL %1").arg(3 - i)});
     runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('ZOEM', 'Q-77', 'ZA-1', '5')");
     runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('XOEM', 'P-77', 'ZB-2', '6')");
     runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('ZOEM', 'Q-78', 'ZB-2', '7')");
@@ -99,9 +100,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("label");
-        QTest::newRow("filters") << "ActionFiltros" << "Manutenção de Filtros" << "Partes do código o&u original";
-        QTest::newRow("conversions") << "ActionConversao" << "Manutenção de Conversões" << "&Partes dos códigos:";
-        QTest::newRow("applications") << "ActionAplicacao" << "Manutenção de Aplicações" << "Partes da marca o&u modelo";
+        QTest::newRow("filters") << "ActionFiltros"
+                                 << "Manutenção de Filtros"
+                                 << "Partes do código o&u original";
+        QTest::newRow("conversions") << "ActionConversao"
+                                     << "Manutenção de Conversões"
+                                     << "&Partes dos códigos:";
+        QTest::newRow("applications") << "ActionAplicacao"
+                                      << "Manutenção de Aplicações"
+                                      << "Partes da marca o&u modelo";
     }
     void opensFromTheMainWindowOnce()
     {
@@ -136,14 +143,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("contains") << "b-" << "RadioButton2" << QStringList{"ZB-2"};
-        QTest::newRow("starts") << "za" << "RadioButton1" << QStringList{"ZA%1", "ZA_1"};
-        QTest::newRow("ends") << "A_1" << "RadioButton3" << QStringList{"ZA%1", "ZA_1"};
-        QTest::newRow("exact") << "zb-2" << "RadioButton4" << QStringList{"ZB-2"};
-        QTest::newRow("underscore is any character") << "Z_-" << "RadioButton1" << QStringList{"ZB-2", "ZC-3"};
-        QTest::newRow("percent keeps its meaning") << "ZA%" << "RadioButton1" << QStringList{"ZA%1", "ZA_1"};
-        QTest::newRow("quotes are dropped") << "\"ZC\"'" << "RadioButton2" << QStringList();
-        QTest::newRow("original number") << "OR-4" << "RadioButton4" << QStringList{"YA%9"};
+        QTest::newRow("contains") << "b-"
+                                  << "RadioButton2" << QStringList {"ZB-2"};
+        QTest::newRow("starts") << "za"
+                                << "RadioButton1" << QStringList {"ZA%1", "ZA_1"};
+        QTest::newRow("ends") << "A_1"
+                              << "RadioButton3" << QStringList {"ZA%1", "ZA_1"};
+        QTest::newRow("exact") << "zb-2"
+                               << "RadioButton4" << QStringList {"ZB-2"};
+        QTest::newRow("underscore is any character") << "Z_-"
+                                                     << "RadioButton1" << QStringList {"ZB-2", "ZC-3"};
+        QTest::newRow("percent keeps its meaning") << "ZA%"
+                                                   << "RadioButton1" << QStringList {"ZA%1", "ZA_1"};
+        QTest::newRow("quotes are dropped") << "\"ZC\"'"
+                                            << "RadioButton2" << QStringList();
+        QTest::newRow("original number") << "OR-4"
+                                         << "RadioButton4" << QStringList {"YA%9"};
     }
     void filterSearchKinds()
     {
@@ -186,7 +201,7 @@ private Q_SLOTS:
         const QPoint at(header->sectionViewportPosition(2) + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at);  // as a real mouse ends it
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, at); // as a real mouse ends it
         QCoreApplication::processEvents();
         QCOMPARE(filters->SortText, QStringLiteral("Preco"));
         QVERIFY(filters->TitleClickEnabled);
@@ -228,7 +243,8 @@ private Q_SLOTS:
         int used = 0;
         for (int c = 0; c < grid->horizontalHeader()->count(); ++c)
             used += grid->horizontalHeader()->sectionSize(c);
-        QVERIFY2(used > grid->viewport()->width() - 40, qPrintable(QStringLiteral("%1 of %2").arg(used).arg(grid->viewport()->width())));
+        QVERIFY2(used > grid->viewport()->width() - 40,
+                 qPrintable(QStringLiteral("%1 of %2").arg(used).arg(grid->viewport()->width())));
     }
 
     void sortAndWidthsAreKeptPerUser()
@@ -236,7 +252,7 @@ private Q_SLOTS:
         start();
         OpenApplicationList();
         TFormAplicacoesManutencao *apps = search(ApplicationListForm, "ZMAKE");
-        QCOMPARE(apps->ClientDataSet1->columnCount(), 4);  // ID is hidden
+        QCOMPARE(apps->ClientDataSet1->columnCount(), 4); // ID is hidden
         clickTitle(apps, 1);
         QHeaderView *header = byName<QTableView>(apps, "DBGrid1")->horizontalHeader();
         header->resizeSection(2, 211);
@@ -301,10 +317,10 @@ private Q_SLOTS:
         QTest::mouseClick(byName<QToolButton>(list, "dxBarButton4"), Qt::LeftButton);
         QCOMPARE(ds->recNo(), 5000);
         QCOMPARE(ds->fieldText(QStringLiteral("OEM")), QStringLiteral("LONG999"));
-        clickTitle(list, 0);  // "OEM", as the title spells it
+        clickTitle(list, 0); // "OEM", as the title spells it
         QCOMPARE(ds->data(ds->index(0, 0)).toString(), QStringLiteral("LONG0"));
         QTest::qWait(QApplication::doubleClickInterval() + 50);
-        clickTitle(list, 0);  // then descending
+        clickTitle(list, 0); // then descending
         QCOMPARE(ds->data(ds->index(0, 0)).toString(), QStringLiteral("LONG999"));
         QCOMPARE(ds->data(ds->index(4999, 0)).toString(), QStringLiteral("LONG0"));
 
@@ -325,11 +341,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("keyField");
         QTest::addColumn<QString>("added");
-        QTest::newRow("applications") << 0 << "ZMAKE" << "ID"
+        QTest::newRow("applications") << 0 << "ZMAKE"
+                                      << "ID"
                                       << "insert into aplic (id, id_lang, marca, modelo, motor, ano) values "
                                          "(9000, 0, 'ZMAKE0', 'A', 'M', '2000')";
-        QTest::newRow("conversions") << 1 << "ZOEM" << "Número|OEM"
-                                     << "insert into conv (oem, num_oem, num_kvo, preco) values ('ZOEM', 'Q-70', 'ZA-1', '1')";
+        QTest::newRow("conversions")
+            << 1 << "ZOEM"
+            << "Número|OEM"
+            << "insert into conv (oem, num_oem, num_kvo, preco) values ('ZOEM', 'Q-70', 'ZA-1', '1')";
     }
     void refreshStaysOnTheSameRow()
     {
@@ -348,7 +367,7 @@ private Q_SLOTS:
         }
         ClientDataSet *ds = form->ClientDataSet1;
         QVERIFY(ds->recordCount() >= 2);
-        QCOMPARE(ds->value(0, 0), ds->value(1, 0));  // two rows share the first column
+        QCOMPARE(ds->value(0, 0), ds->value(1, 0)); // two rows share the first column
         ds->setRecNo(2);
         const QVariant key = ds->fieldValue(keyField);
         QSqlDatabase db = DMM->GetConnection()->database();
@@ -381,9 +400,9 @@ private Q_SLOTS:
         QCOMPARE(byName<QToolButton>(apps, "dbNavBtnEdit")->isVisible(), editVisible);
         QCOMPARE(byName<QToolButton>(apps, "dbNavBtnDelete")->isVisible(), deleteVisible);
         apps->ClientDataSet1->last();
-        ModalCatcher catcher;  // closes the editor the key opens
+        ModalCatcher catcher; // closes the editor the key opens
         QTest::keyClick(byName<QTableView>(apps, "DBGrid1"), Qt::Key_Delete);
-        QCOMPARE(catcher.classes, deleteVisible ? QStringList{"TFormAplicacoes1"} : QStringList());
+        QCOMPARE(catcher.classes, deleteVisible ? QStringList {"TFormAplicacoes1"} : QStringList());
         QCOMPARE(int(apps->EditMode), deleteVisible ? int(opDelete) : 0);
         QCOMPARE(apps->CurrentId, apps->ClientDataSet1->fieldValue(4).toInt());
         // Enter opens the editor for a change whatever the rights (as a double-click does):
@@ -395,9 +414,9 @@ private Q_SLOTS:
         auto *grid = byName<QTableView>(apps, "DBGrid1");
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Return);
-        QCOMPARE(catcher.classes, QStringList{"TFormAplicacoes1"});
+        QCOMPARE(catcher.classes, QStringList {"TFormAplicacoes1"});
         QCOMPARE(int(apps->EditMode), int(opEdit));
-        QCOMPARE(titles, QStringList{editVisible ? CONST_003 : CONST_002});
+        QCOMPARE(titles, QStringList {editVisible ? CONST_003 : CONST_002});
     }
 
     void endUserReachesNothing()
@@ -436,7 +455,7 @@ private Q_SLOTS:
         QCOMPARE(mode, int(opEdit));
         QVERIFY(!FilterEditorForm);
         // The list shows what the editor saved, on the same row.
-        QCOMPARE(column(list, 2), QStringList{"99,90"});
+        QCOMPARE(column(list, 2), QStringList {"99,90"});
         QCOMPARE(list->ClientDataSet1->fieldText("Codigo"), QStringLiteral("ZB-2"));
 
         list->ClientDataSet1->first();

@@ -2,17 +2,16 @@
 // the language switch, the schema upgrade, "/updated" and damaged start files.
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
-
 
 #include "platform/common/Exception.h"
 #include "platform/db/Connection.h"
@@ -26,13 +25,13 @@
 #include "core/MenuKeys.h"
 #include "core/Messages.h"
 
+#include "catalogue/FilterEditor.h"
 #include "catalogue/FilterTypes.h"
 #include "catalogue/FilterUsage.h"
-#include "catalogue/QuestionBox.h"
-#include "catalogue/FilterEditor.h"
-#include "catalogue/PictureViewer.h"
 #include "catalogue/PictureListEditor.h"
+#include "catalogue/PictureViewer.h"
 #include "catalogue/Preferences.h"
+#include "catalogue/QuestionBox.h"
 
 #include "tests/catalogue/MainFixture.h"
 #include "tests/common/FullDisk.h"
@@ -102,20 +101,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("web");
         QTest::addColumn<bool>("group2");
         QTest::addColumn<bool>("languages");
-        QTest::newRow("end user, nothing configured") << QByteArray() << false << false << false << false << false << true;
-        QTest::newRow("end user with server and web")
-            << QByteArray("<FTPURL>ftp.x</FTPURL><url>http://x</url>") << false << false << true << true << true << true;
+        QTest::newRow("end user, nothing configured")
+            << QByteArray() << false << false << false << false << false << true;
+        QTest::newRow("end user with server and web") << QByteArray("<FTPURL>ftp.x</FTPURL><url>http://x</url>")
+                                                      << false << false << true << true << true << true;
         QTest::newRow("end user rights are dropped")
             << QByteArray("<Inclusoes>TRUE</Inclusoes><Relatorios>TRUE</Relatorios>") << false << true << false << false
             << false << true;
-        QTest::newRow("maintenance without rights") << QByteArray("<Deploy>FALSE</Deploy>") << false << false << false
-                                                    << false << false << false;
-        QTest::newRow("maintenance, only reports")
-            << QByteArray("<Deploy>FALSE</Deploy><Relatorios>TRUE</Relatorios>") << false << true << false << false
-            << false << false;
-        QTest::newRow("maintenance, only delete")
-            << QByteArray("<Deploy>FALSE</Deploy><Exclusoes>TRUE</Exclusoes>") << true << false << false << false
-            << false << false;
+        QTest::newRow("maintenance without rights")
+            << QByteArray("<Deploy>FALSE</Deploy>") << false << false << false << false << false << false;
+        QTest::newRow("maintenance, only reports") << QByteArray("<Deploy>FALSE</Deploy><Relatorios>TRUE</Relatorios>")
+                                                   << false << true << false << false << false << false;
+        QTest::newRow("maintenance, only delete") << QByteArray("<Deploy>FALSE</Deploy><Exclusoes>TRUE</Exclusoes>")
+                                                  << true << false << false << false << false << false;
         QTest::newRow("maintenance, web only") << QByteArray("<Deploy>FALSE</Deploy><url>https://x</url>") << false
                                                << false << false << true << true << false;
     }
@@ -171,7 +169,8 @@ private Q_SLOTS:
             ModalCatcher catcher;
             env.start();
             QTRY_VERIFY(!catcher.texts.isEmpty());
-            QVERIFY2(catcher.texts.first().contains(QLatin1String("QuilvestaBR.xml")), qPrintable(catcher.texts.first()));
+            QVERIFY2(catcher.texts.first().contains(QLatin1String("QuilvestaBR.xml")),
+                     qPrintable(catcher.texts.first()));
         }
         // Found by name, as a user sees them.
         TFormMainCatalogo *w = env.main.get();
@@ -204,7 +203,7 @@ private Q_SLOTS:
 
     void languageOutOfRangeTranslatesNothing()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         os::writeUserInteger(QStringLiteral("Software\\Kestor\\Catalogo"), QStringLiteral("Linguagem"), 7);
         ModalCatcher catcher;
         env.start();
@@ -219,7 +218,7 @@ private Q_SLOTS:
 
     void exitQuestion()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         {
             ModalCatcher no; // closing the question answers No
@@ -241,7 +240,7 @@ private Q_SLOTS:
 
     void closingClosesThePictureViewerFirst()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         auto *viewer = new TFormImagens(env.main.get());
         viewer->show();
@@ -258,7 +257,7 @@ private Q_SLOTS:
     // geometry the window settles at rather than reading it at a moment the events decide.
     void firstShowIsCentredAndDialogsAreFixed()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         const QPoint centre = env.main->screen()->availableGeometry().center();
         const auto centred = [centre](const QWidget &w) {
@@ -281,13 +280,13 @@ private Q_SLOTS:
         catcher.inspect = [&fixed](QWidget *w) { fixed << (w->minimumSize() == w->maximumSize()); };
         byName<NavBarItem>(env.main, "dxNavBar1Item6")->click();
         env.main->close();
-        QCOMPARE(catcher.classes, (QStringList{"TEMFForm1", "TFormExitApp"}));
-        QCOMPARE(fixed, (QList<bool>{true, true}));
+        QCOMPARE(catcher.classes, (QStringList {"TEMFForm1", "TFormExitApp"}));
+        QCOMPARE(fixed, (QList<bool> {true, true}));
 
         // Their frames once shown and settled: the window has its fixed size.
         TEMFForm1 preferences(nullptr);
         TFormExitApp exit(nullptr);
-        for (QDialog *d : std::initializer_list<QDialog *>{&preferences, &exit}) {
+        for (QDialog *d : std::initializer_list<QDialog *> {&preferences, &exit}) {
             d->show();
             QVERIFY(QTest::qWaitForWindowExposed(d));
             QCOMPARE(d->minimumSize(), d->maximumSize());
@@ -299,7 +298,7 @@ private Q_SLOTS:
 
     void noExitQuestionFromReadOnlyMedia()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         TDMM::forceReadOnlyProbe = true;
         env.start();
         TDMM::forceReadOnlyProbe = false;
@@ -315,7 +314,7 @@ private Q_SLOTS:
         MainEnv env("<Relatorios>TRUE</Relatorios><FTPURL>ftp.x</FTPURL>");
         // An argument keeps the first start's preferences and update check away: the window
         // may become active at any point of the switch.
-        const QStringList args{QStringLiteral("--sem-verificacao")};
+        const QStringList args {QStringLiteral("--sem-verificacao")};
         env.start(args);
         TFormMainCatalogo *w = env.main.get();
         QCOMPARE(byName<QMenu>(w, "Relatrios1")->title(), QStringLiteral("&Relatórios"));
@@ -416,7 +415,8 @@ private Q_SLOTS:
                 QVERIFY2(!open, qPrintable(key.toString()));
                 // The Alt of a shortcut is no Alt alone: the keyboard stays where it was.
                 QVERIFY2(!bar->hasFocus(), qPrintable(key.toString()));
-                QVERIFY2(!byName<KeyboardMenuBar>(env.main, "dxBarManager1Bar1")->keyboardTitle(), qPrintable(key.toString()));
+                QVERIFY2(!byName<KeyboardMenuBar>(env.main, "dxBarManager1Bar1")->keyboardTitle(),
+                         qPrintable(key.toString()));
             } else {
                 QVERIFY2(open == menus.value(key.toString()), qPrintable(key.toString()));
             }
@@ -442,15 +442,12 @@ private Q_SLOTS:
     // F10 and Alt alone put the keyboard on the first title, which the bar paints as selected;
     // the arrows move over the titles, Down opens one, and leaving the menu (Escape, Alt again,
     // the menu closed) ends the highlight.
-    void keyboardTitleIsHighlighted_data()
-    {
-        addSkinRows();
-    }
+    void keyboardTitleIsHighlighted_data() { addSkinRows(); }
 
     void keyboardTitleIsHighlighted()
     {
         QFETCH(QString, skin);
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.startDataModule();
         env.createMain();
         env.showMain(QSize(), true);
@@ -530,7 +527,8 @@ private Q_SLOTS:
                 QVERIFY2(item->fontMetrics().horizontalAdvance(line) < item->width(), qPrintable(line));
             if (lines.size() > 1) {
                 ++broken;
-                QTRY_VERIFY(item->height() >= lines.size() * item->fontMetrics().lineSpacing() + item->iconSize().height());
+                QTRY_VERIFY(item->height()
+                            >= lines.size() * item->fontMetrics().lineSpacing() + item->iconSize().height());
             }
         }
         // "Manutenção de Conversões" is wider than the bar at its design width.
@@ -545,11 +543,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("position");
         QTest::addColumn<QString>("picture");
         QTest::newRow("Portuguese") << 0 << QStringLiteral("A posição de filtro \"XX\" não existe.")
-                                    << QStringLiteral("A imagem \"../x.jpg\" não está na pasta de imagens e não pode ser aberta.");
+                                    << QStringLiteral(
+                                           "A imagem \"../x.jpg\" não está na pasta de imagens e não pode ser aberta.");
         QTest::newRow("English") << 1 << QStringLiteral("The filter position \"XX\" does not exist.")
-                                 << QStringLiteral("The picture \"../x.jpg\" is not in the pictures folder and cannot be opened.");
-        QTest::newRow("Spanish") << 2 << QStringLiteral("La posición de filtro \"XX\" no existe.")
-                                 << QStringLiteral("La imagen \"../x.jpg\" no está en la carpeta de imágenes y no se puede abrir.");
+                                 << QStringLiteral(
+                                        "The picture \"../x.jpg\" is not in the pictures folder and cannot be opened.");
+        QTest::newRow("Spanish")
+            << 2 << QStringLiteral("La posición de filtro \"XX\" no existe.")
+            << QStringLiteral("La imagen \"../x.jpg\" no está en la carpeta de imágenes y no se puede abrir.");
     }
 
     void windowMessagesFollowTheLanguage()
@@ -557,7 +558,7 @@ private Q_SLOTS:
         QFETCH(int, language);
         QFETCH(QString, position);
         QFETCH(QString, picture);
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         if (language != 0)
             env.main->languageButtons().at(language)->trigger();
@@ -568,7 +569,7 @@ private Q_SLOTS:
         delete usage;
         TFormImagens viewer;
         viewer.ShowPicture(QStringLiteral("../x.jpg"));
-        QCOMPARE(catcher.texts, (QStringList{position, picture}));
+        QCOMPARE(catcher.texts, (QStringList {position, picture}));
     }
 
     // Qt's own dialogs (here the picture list editor's file dialog) speak the interface
@@ -576,21 +577,24 @@ private Q_SLOTS:
     void standardDialogsFollowTheLanguage_data()
     {
         QTest::addColumn<QList<int>>("switches");
-        QTest::addColumn<QStringList>("texts");  // "Look in", "File name", Cancel, "All Files"
-        QTest::newRow("Portuguese") << QList<int>{}
-                                    << QStringList{"Procurar em:", "&Nome do arquivo:", "Cancelar", "Todos os arquivos (*)"};
-        QTest::newRow("English") << QList<int>{1} << QStringList{"Look in:", "File &name:", "Cancel", "All Files (*)"};
+        QTest::addColumn<QStringList>("texts"); // "Look in", "File name", Cancel, "All Files"
+        QTest::newRow("Portuguese") << QList<int> {}
+                                    << QStringList {"Procurar em:", "&Nome do arquivo:", "Cancelar",
+                                                    "Todos os arquivos (*)"};
+        QTest::newRow("English") << QList<int> {1}
+                                 << QStringList {"Look in:", "File &name:", "Cancel", "All Files (*)"};
         QTest::newRow("Spanish after English")
-            << QList<int>{1, 2} << QStringList{"Ver en:", "&Nombre de fichero:", "Cancelar", "Todos los ficheros (*)"};
-        QTest::newRow("back to Portuguese") << QList<int>{2, 0}
-                                            << QStringList{"Procurar em:", "&Nome do arquivo:", "Cancelar",
-                                                           "Todos os arquivos (*)"};
+            << QList<int> {1, 2}
+            << QStringList {"Ver en:", "&Nombre de fichero:", "Cancelar", "Todos los ficheros (*)"};
+        QTest::newRow("back to Portuguese")
+            << QList<int> {2, 0}
+            << QStringList {"Procurar em:", "&Nome do arquivo:", "Cancelar", "Todos os arquivos (*)"};
     }
     void standardDialogsFollowTheLanguage()
     {
         QFETCH(QList<int>, switches);
         QFETCH(QStringList, texts);
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         for (int language : switches)
             env.main->languageButtons().at(language)->trigger();
@@ -615,7 +619,7 @@ private Q_SLOTS:
 
     void missingLanguageFileFallsBackToPortuguese()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         QFile::remove(env.folder.file(QStringLiteral("QuilvestaEN.xml")));
         env.start();
         byName<QAction>(env.main, "LinguagemEN")->trigger();
@@ -649,19 +653,20 @@ private Q_SLOTS:
     void updatedAlert_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<QString>("shown");  // the alert's text; empty: none
-        QTest::newRow("one argument") << QStringList{"/updated"} << "Programa atualizado com sucesso!";
-        QTest::newRow("two arguments") << QStringList{"/updated", "x"} << "";
-        QTest::newRow("other case") << QStringList{"/UPDATED"} << "";
-        QTest::newRow("replacement failed") << QStringList{"/updatefailed"}
-                                            << "A atualização do programa falhou; a versão anterior continua instalada.";
+        QTest::addColumn<QString>("shown"); // the alert's text; empty: none
+        QTest::newRow("one argument") << QStringList {"/updated"} << "Programa atualizado com sucesso!";
+        QTest::newRow("two arguments") << QStringList {"/updated", "x"} << "";
+        QTest::newRow("other case") << QStringList {"/UPDATED"} << "";
+        QTest::newRow("replacement failed")
+            << QStringList {"/updatefailed"}
+            << "A atualização do programa falhou; a versão anterior continua instalada.";
     }
 
     void updatedAlert()
     {
         QFETCH(QStringList, args);
         QFETCH(QString, shown);
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start(args);
         const auto alerts = env.main->findChildren<AlertWindow *>();
         QCOMPARE(!alerts.isEmpty(), !shown.isEmpty());
@@ -671,7 +676,7 @@ private Q_SLOTS:
 
     void damagedUserSettingsAreKept()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         const QByteArray damaged = "<?xml version=\"1.0\"?><MainRoot><Configuracao><Att>";
         QFile f(env.userFile());
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -697,7 +702,7 @@ private Q_SLOTS:
     // run goes on with the defaults.
     void userSettingsLinkIsNotFollowed()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         const QString victim = env.folder.file(QStringLiteral("victim"));
         QFile v(victim);
         QVERIFY(v.open(QIODevice::WriteOnly));
@@ -718,7 +723,7 @@ private Q_SLOTS:
     // A disk that is full at exit: the box says so, and the old settings file stays whole.
     void userSettingsThatCannotBeSavedAreReported()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         env.stop();
         const QByteArray before = readBytes(env.userFile());
@@ -732,7 +737,8 @@ private Q_SLOTS:
             env.stop();
         }
         QCOMPARE(catcher.texts.size(), 1);
-        QVERIFY2(catcher.texts.first().contains(QStringLiteral("não foram gravadas")), qPrintable(catcher.texts.first()));
+        QVERIFY2(catcher.texts.first().contains(QStringLiteral("não foram gravadas")),
+                 qPrintable(catcher.texts.first()));
         QCOMPARE(readBytes(env.userFile()), before);
     }
 
@@ -759,7 +765,7 @@ private Q_SLOTS:
 
     void placementAndStoredPropertiesComeBack()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         env.main->dxNavBar1->setView(13);
         env.main->dxBarManager1->setStyle(2);
@@ -781,7 +787,7 @@ private Q_SLOTS:
 
     void skinsAreListedAndApplied()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         const QString dist = qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/Skins");
         QDir().mkpath(env.folder.file(QStringLiteral("Skins")));
         QFile::copy(dist + QStringLiteral("/Vista.qss"), env.folder.file(QStringLiteral("Skins/Vista.qss")));

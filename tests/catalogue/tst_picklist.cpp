@@ -30,11 +30,12 @@ void fillCatalogue(QSqlDatabase &db)
     // Only the rows below: each list's whole result is known.
     runSql(db, "delete from filtro");
     runSql(db, "delete from conv");
-    const QStringList codes{"PK-10", "PK-11", "PK-20"};
+    const QStringList codes {"PK-10", "PK-11", "PK-20"};
     for (int i = 0; i < codes.size(); ++i)
         for (int lang : {0, 1})
-            runSql(db, "insert into filtro (codigo, id_lang, original, aplic1, aplic2, elemento, funcao) "
-                       "values (?, ?, ?, ?, ?, 'papel', 'ar')",
+            runSql(db,
+                   "insert into filtro (codigo, id_lang, original, aplic1, aplic2, elemento, funcao) "
+                   "values (?, ?, ?, ?, ?, 'papel', 'ar')",
                    {codes.at(i), lang, QStringLiteral("OR-%1").arg(i), i == 2 ? "NOPE" : "ar_1", i == 0 ? "" : "AGUA"});
     runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('PKOEM', 'N-2', 'PK-11', '1')");
     runSql(db, "insert into conv (oem, num_oem, num_kvo, preco) values ('PKOEM', 'N-1', 'PK-10', '1')");
@@ -120,17 +121,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<bool>("halfScreen");
-        const QStringList filterPt{"Código", "Original", "Aplicação 1", "Aplicação 2", "Elemento", "Função"};
-        const QStringList filterEn{"Code", "Original", "Application 1", "Application 2", "Medium", "Function"};
-        const QStringList codes{"PK-10", "PK-11", "PK-20"};
+        const QStringList filterPt {"Código", "Original", "Aplicação 1", "Aplicação 2", "Elemento", "Função"};
+        const QStringList filterEn {"Code", "Original", "Application 1", "Application 2", "Medium", "Function"};
+        const QStringList codes {"PK-10", "PK-11", "PK-20"};
         for (const char *lang : {"LinguagemBR", "LinguagemEN"}) {
             const bool en = QByteArray(lang) == "LinguagemEN";
-            QTest::addRow("%s makers", lang) << lang << int(Kind::Oem) << QStringList{en ? "Code" : "Código"}
-                                             << QStringList{"PKOEM", "PKOTHER"} << false;
-            QTest::addRow("%s numbers", lang)
-                << lang << int(Kind::OemNumber)
-                << (en ? QStringList{"OEM number", "OEM", "Kestor number"} : QStringList{"Número OEM", "OEM", "Número Kestor"})
-                << QStringList{"N-1", "N-2"} << false;
+            QTest::addRow("%s makers", lang) << lang << int(Kind::Oem) << QStringList {en ? "Code" : "Código"}
+                                             << QStringList {"PKOEM", "PKOTHER"} << false;
+            QTest::addRow("%s numbers", lang) << lang << int(Kind::OemNumber)
+                                              << (en ? QStringList {"OEM number", "OEM", "Kestor number"}
+                                                     : QStringList {"Número OEM", "OEM", "Número Kestor"})
+                                              << QStringList {"N-1", "N-2"} << false;
             QTest::addRow("%s filter codes", lang)
                 << lang << int(Kind::FilterCode) << (en ? filterEn : filterPt) << codes << true;
         }
@@ -168,9 +169,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("part of a code") << "k-1" << QStringList{"PK-10", "PK-11"};
-        QTest::newRow("empty lists all") << "" << QStringList{"PK-10", "PK-11", "PK-20"};
-        QTest::newRow("quote and wildcard stay text") << "'%" << QStringList{};
+        QTest::newRow("part of a code") << "k-1" << QStringList {"PK-10", "PK-11"};
+        QTest::newRow("empty lists all") << "" << QStringList {"PK-10", "PK-11", "PK-20"};
+        QTest::newRow("quote and wildcard stay text") << "'%" << QStringList {};
     }
     void searchBindsThePattern()
     {
@@ -237,8 +238,8 @@ private Q_SLOTS:
             QTest::keyClick(byName<QTableView>(shown, "DBGrid1"), Qt::Key_Return);
         });
         QString picked;
-        QVERIFY(RunPickList(CONST_7, [](ClientDataSet *ds) { ConversionStore::PrepareOemNumberPickList(ds, "PKOEM"); },
-                            picked));
+        QVERIFY(RunPickList(
+            CONST_7, [](ClientDataSet *ds) { ConversionStore::PrepareOemNumberPickList(ds, "PKOEM"); }, picked));
         QCOMPARE(picked, QStringLiteral("N-1"));
     }
 
@@ -260,7 +261,7 @@ private Q_SLOTS:
         const QString agua = FilterTypeCaption("AGUA");
         QVERIFY(!ar1.isEmpty() && ar1 != "AR_1");
         // The original number is not a position column; an unknown or empty name shows as stored.
-        QCOMPARE(shown, (QStringList{"OR-0", ar1, "", "OR-1", ar1, agua, "OR-2", "NOPE", agua}));
+        QCOMPARE(shown, (QStringList {"OR-0", ar1, "", "OR-1", ar1, agua, "OR-2", "NOPE", agua}));
     }
 
     void queryWithoutSearchParameterAndFailingQuery()
@@ -269,7 +270,7 @@ private Q_SLOTS:
         list.setWindowTitle(CONST_008);
         list.ClientDataSet1->setCommandText("select num_oem from conv where oem = :oem order by num_oem");
         list.ClientDataSet1->setParam("oem", "PKOTHER");
-        runModal(list, [&] { QCOMPARE(firstColumn(list), QStringList{"M-1"}); });
+        runModal(list, [&] { QCOMPARE(firstColumn(list), QStringList {"M-1"}); });
 
         TFormSelectFiltro broken;
         broken.setWindowTitle(CONST_008);
@@ -284,18 +285,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("alignment");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("buffer");
-        QTest::addColumn<QList<QRect>>("children");  // x, width used
+        QTest::addColumn<QList<QRect>>("children"); // x, width used
         QTest::addColumn<QList<int>>("lefts");
         const auto child = [](int x, int w) { return QRect(x, 3, w, 20); };
-        QTest::newRow("centre") << int(Qt::AlignHCenter) << 300 << 0 << QList<QRect>{child(10, 100)} << QList<int>{100};
-        QTest::newRow("centre with buffer") << int(Qt::AlignHCenter) << 300 << 120 << QList<QRect>{child(10, 100)}
-                                            << QList<int>{120};
-        QTest::newRow("centre keeps spacing") << int(Qt::AlignHCenter) << 301 << 0
-                                              << QList<QRect>{child(0, 50), child(70, 50)} << QList<int>{90, 160};
-        QTest::newRow("right") << int(Qt::AlignRight) << 400 << 0 << QList<QRect>{child(0, 75), child(0, 120)}
-                               << QList<int>{195, 275};
-        QTest::newRow("left") << int(Qt::AlignLeft) << 400 << 0 << QList<QRect>{child(50, 75), child(9, 120)}
-                              << QList<int>{5, 85};
+        QTest::newRow("centre") << int(Qt::AlignHCenter) << 300 << 0 << QList<QRect> {child(10, 100)}
+                                << QList<int> {100};
+        QTest::newRow("centre with buffer")
+            << int(Qt::AlignHCenter) << 300 << 120 << QList<QRect> {child(10, 100)} << QList<int> {120};
+        QTest::newRow("centre keeps spacing")
+            << int(Qt::AlignHCenter) << 301 << 0 << QList<QRect> {child(0, 50), child(70, 50)} << QList<int> {90, 160};
+        QTest::newRow("right") << int(Qt::AlignRight) << 400 << 0 << QList<QRect> {child(0, 75), child(0, 120)}
+                               << QList<int> {195, 275};
+        QTest::newRow("left") << int(Qt::AlignLeft) << 400 << 0 << QList<QRect> {child(50, 75), child(9, 120)}
+                              << QList<int> {5, 85};
     }
     void centrePanelPlacesItsChildren()
     {

@@ -1,11 +1,11 @@
 // The picture list editor: loading from the filter editor, adding, removing, moving, applying
 // and abandoning, and its preview.
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
-#include <QLabel>
 #include <QtTest>
 
 #include "platform/widgets/MultiImage.h"
@@ -45,7 +45,10 @@ class TestPictureListEditor : public QObject {
         return window;
     }
 
-    static QListWidget *list(const std::unique_ptr<TFormFiltrosImagens> &w) { return byName<QListWidget>(w, "cxListBox1"); }
+    static QListWidget *list(const std::unique_ptr<TFormFiltrosImagens> &w)
+    {
+        return byName<QListWidget>(w, "cxListBox1");
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -63,8 +66,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<bool>("removable");
         QTest::addColumn<bool>("movable");
-        QTest::newRow("two") << QStringList{"b.png", "A.png"} << QStringList{"A.png", "b.png"} << true << true;
-        QTest::newRow("one") << QStringList{"b.png"} << QStringList{"b.png"} << true << false;
+        QTest::newRow("two") << QStringList {"b.png", "A.png"} << QStringList {"A.png", "b.png"} << true << true;
+        QTest::newRow("one") << QStringList {"b.png"} << QStringList {"b.png"} << true << false;
         QTest::newRow("none") << QStringList() << QStringList() << false << false;
     }
     void loadsSortedWithItsButtons()
@@ -86,7 +89,7 @@ private Q_SLOTS:
     {
         auto w = open({"b.png"});
         w->AddFiles({"/fotos/B.PNG"});
-        QCOMPARE(w->Entries(), QStringList{"b.png"});
+        QCOMPARE(w->Entries(), QStringList {"b.png"});
         QVERIFY(!byName<QPushButton>(w, "btnAplicar")->isEnabled());
         QVERIFY(!m_editor->ImagensAlteradas);
 
@@ -107,7 +110,7 @@ private Q_SLOTS:
         list(w)->setCurrentRow(1);
         list(w)->item(2)->setSelected(true);
         QTest::keyClick(list(w), Qt::Key_Delete);
-        QCOMPARE(w->Entries(), QStringList{"a.png"});
+        QCOMPARE(w->Entries(), QStringList {"a.png"});
         QCOMPARE(list(w)->currentRow(), 0);
         QVERIFY(!byName<QToolButton>(w, "SpeedButton1")->isEnabled());
         QVERIFY(byName<QPushButton>(w, "btnExcluir")->isEnabled());
@@ -132,9 +135,9 @@ private Q_SLOTS:
         QCOMPARE(list(w)->currentRow(), 0);
 
         {
-            ModalCatcher no;  // closing the question answers No
+            ModalCatcher no; // closing the question answers No
             QTest::mouseClick(byName<QPushButton>(w, "btnFechar"), Qt::LeftButton);
-            QCOMPARE(no.texts, QStringList{"Abandonda as imagens selecionadas e/ou excluidas?"});
+            QCOMPARE(no.texts, QStringList {"Abandonda as imagens selecionadas e/ou excluidas?"});
             QVERIFY(w->isVisible());
         }
         ModalCatcher yes;

@@ -13,8 +13,8 @@
 #include "platform/widgets/MultiImage.h"
 
 #include "catalogue/AppContext.h"
-#include "catalogue/PictureViewer.h"
 #include "catalogue/FullScreenPicture.h"
+#include "catalogue/PictureViewer.h"
 
 #include "tests/catalogue/FilterFixture.h"
 
@@ -272,10 +272,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("inMessage");
         QTest::addColumn<bool>("pathShown");
-        QTest::newRow("corrupt") << "broken.png" << "broken.png" << true;
-        QTest::newRow("missing") << "missing.png" << "missing.png" << true;
-        QTest::newRow("outside the folder") << "../../etc/passwd" << "../../etc/passwd" << false;
-        QTest::newRow("drive and folder") << "C:\\fotos\\a.png" << "C:\\fotos\\a.png" << false;
+        QTest::newRow("corrupt") << "broken.png"
+                                 << "broken.png" << true;
+        QTest::newRow("missing") << "missing.png"
+                                 << "missing.png" << true;
+        QTest::newRow("outside the folder") << "../../etc/passwd"
+                                            << "../../etc/passwd" << false;
+        QTest::newRow("drive and folder") << "C:\\fotos\\a.png"
+                                          << "C:\\fotos\\a.png" << false;
     }
     void unreadablePictureShowsError()
     {
@@ -313,7 +317,8 @@ private Q_SLOTS:
         viewer.Timer1Timer();
         QVERIFY(byName<QToolButton>(ui, "StretchImageratio")->isChecked());
         QVERIFY(!byName<QToolButton>(ui, "StretchImage")->isChecked());
-        for (QToolButton *b : {byName<QToolButton>(ui, "RotateImage"), byName<QToolButton>(ui, "FlipImage"), byName<QToolButton>(ui, "ZoomInImage"), byName<QToolButton>(ui, "ZoomOutImage")})
+        for (QToolButton *b : {byName<QToolButton>(ui, "RotateImage"), byName<QToolButton>(ui, "FlipImage"),
+                               byName<QToolButton>(ui, "ZoomInImage"), byName<QToolButton>(ui, "ZoomOutImage")})
             QVERIFY(b->isEnabled());
 
         // Proportional stretching off: nothing stretched, turning and zoom disabled.
@@ -323,9 +328,11 @@ private Q_SLOTS:
         byName<QToolButton>(ui, "StretchImage")->setChecked(true); // the refresh must leave the down states alone now
         viewer.Timer1Timer();
         QVERIFY(byName<QToolButton>(ui, "StretchImage")->isChecked());
-        for (QToolButton *b : {byName<QToolButton>(ui, "RotateImage"), byName<QToolButton>(ui, "FlipImage"), byName<QToolButton>(ui, "ZoomInImage"), byName<QToolButton>(ui, "ZoomOutImage")})
+        for (QToolButton *b : {byName<QToolButton>(ui, "RotateImage"), byName<QToolButton>(ui, "FlipImage"),
+                               byName<QToolButton>(ui, "ZoomInImage"), byName<QToolButton>(ui, "ZoomOutImage")})
             QVERIFY(!b->isEnabled());
-        for (QToolButton *b : {byName<QToolButton>(ui, "StretchImage"), byName<QToolButton>(ui, "StretchImageratio"), byName<QToolButton>(ui, "ResetImage")})
+        for (QToolButton *b : {byName<QToolButton>(ui, "StretchImage"), byName<QToolButton>(ui, "StretchImageratio"),
+                               byName<QToolButton>(ui, "ResetImage")})
             QVERIFY(b->isEnabled());
         byName<QToolButton>(ui, "StretchImage")->setChecked(false);
 
@@ -412,10 +419,7 @@ private Q_SLOTS:
 
     // The full-screen symbol is drawn in the button's own text colours, so every skin shows it
     // as it shows the glyphs of the other buttons, and greyed while disabled.
-    void fullScreenSymbolFollowsTheSkin_data()
-    {
-        addSkinRows();
-    }
+    void fullScreenSymbolFollowsTheSkin_data() { addSkinRows(); }
 
     void fullScreenSymbolFollowsTheSkin()
     {
@@ -441,7 +445,8 @@ private Q_SLOTS:
         };
         QVERIFY(drawnIn(QIcon::Normal, QPalette::Active));
         QVERIFY(drawnIn(QIcon::Disabled, QPalette::Disabled));
-        QVERIFY(button->icon().pixmap(16, QIcon::Normal).toImage() != button->icon().pixmap(16, QIcon::Disabled).toImage());
+        QVERIFY(button->icon().pixmap(16, QIcon::Normal).toImage()
+                != button->icon().pixmap(16, QIcon::Disabled).toImage());
     }
 
     void fullScreenNeedsAPicture()

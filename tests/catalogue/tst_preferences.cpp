@@ -6,8 +6,8 @@
 
 #include "platform/storage/XmlFileStorage.h"
 
-#include "catalogue/QuestionBox.h"
 #include "catalogue/Preferences.h"
+#include "catalogue/QuestionBox.h"
 
 #include "tests/catalogue/MainFixture.h"
 
@@ -39,11 +39,12 @@ private Q_SLOTS:
 
     void firstOpenAndClose()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         bool sawDefaults = false;
         withPreferences([&sawDefaults](TEMFForm1 *d) {
-            sawDefaults = !byName<QCheckBox>(d, "CheckBox1")->isChecked() && !byName<QCheckBox>(d, "CheckBox2")->isChecked()
+            sawDefaults = !byName<QCheckBox>(d, "CheckBox1")->isChecked()
+                          && !byName<QCheckBox>(d, "CheckBox2")->isChecked()
                           && byName<QLineEdit>(d, "Edit1")->text() == QLatin1String("10");
         });
         QVERIFY(sawDefaults);
@@ -68,7 +69,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, typed);
         QFETCH(int, stored);
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         withPreferences([typed](TEMFForm1 *d) {
             byName<QCheckBox>(d, "CheckBox2")->setChecked(true);
@@ -83,26 +84,27 @@ private Q_SLOTS:
 
     void readOnlyMediaGreysTheUpdateChoice()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         TDMM::forceReadOnlyProbe = true;
         env.start();
         TDMM::forceReadOnlyProbe = false;
         bool greyed = false;
         withPreferences([&greyed](TEMFForm1 *d) {
-            greyed = !byName<QLineEdit>(d, "Edit1")->isEnabled() && !byName<QCheckBox>(d, "CheckBox1")->isEnabled() && byName<QCheckBox>(d, "CheckBox2")->isEnabled();
+            greyed = !byName<QLineEdit>(d, "Edit1")->isEnabled() && !byName<QCheckBox>(d, "CheckBox1")->isEnabled()
+                     && byName<QCheckBox>(d, "CheckBox2")->isEnabled();
         });
         QVERIFY(greyed);
     }
 
     void englishTexts()
     {
-        MainEnv env{QByteArray()};
+        MainEnv env {QByteArray()};
         env.start();
         byName<QAction>(env.main, "LinguagemEN")->trigger();
         QStringList texts;
         withPreferences([&texts](TEMFForm1 *d) {
-            texts << d->windowTitle() << byName<QLabel>(d, "Label1")->text() << byName<QLabel>(d, "Label2")->text() << byName<QCheckBox>(d, "CheckBox1")->text()
-                  << byName<QCheckBox>(d, "CheckBox2")->text();
+            texts << d->windowTitle() << byName<QLabel>(d, "Label1")->text() << byName<QLabel>(d, "Label2")->text()
+                  << byName<QCheckBox>(d, "CheckBox1")->text() << byName<QCheckBox>(d, "CheckBox2")->text();
         });
         QCOMPARE(texts, QStringList({"Preferences", "Checks each", "days", "Check for updates at startup",
                                      "Do you want to receive newsletters?"}));

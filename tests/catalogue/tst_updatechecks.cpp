@@ -14,12 +14,12 @@
 #include "core/CredentialCipher.h"
 #include "core/StatementBuilder.h"
 
-#include "update/DownloadProgress.h"
-#include "update/UpdateList.h"
-
 #include "tests/catalogue/MainFixture.h"
 #include "tests/support/FtpServer.h"
 #include "tests/support/MakeZip.h"
+
+#include "update/DownloadProgress.h"
+#include "update/UpdateList.h"
 
 namespace {
 
@@ -28,14 +28,15 @@ const QString kUltima = QStringLiteral("Configuracao\\AutoUpdateUltima");
 QByteArray listLine(const char *kind, const QByteArray &file, qint64 size, const QByteArray &version = {})
 {
     return QByteArray(kind) + '|' + file + '|' + QByteArray::number(size) + '|'
-        + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")).toLatin1() + '|' + version + "\r\n";
+           + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")).toLatin1() + '|' + version
+           + "\r\n";
 }
 
 // Answers the modal windows as they come: records them and lets answer() act on each (it
 // returns false to leave the window open). The download's progress window is left alone
 // unless cancelDownload is set.
 struct Answerer : QObject {
-    QStringList seen;  // class name, or a message box's text
+    QStringList seen; // class name, or a message box's text
     std::function<bool(QWidget *)> answer;
     bool cancelDownload = false;
     bool sawProgress = false;
@@ -74,8 +75,9 @@ class TestUpdateChecks : public QObject {
     QByteArray config(bool deploy = true) const
     {
         return "<FTPURL>127.0.0.1</FTPURL><FTPPORTA>" + QByteArray::number(m_server.port) + "</FTPPORTA><FTPUSER>"
-            + EncryptString(m_server.user).toLatin1() + "</FTPUSER><FTPPASS>" + EncryptString(m_server.password).toLatin1()
-            + "</FTPPASS><Deploy>" + (deploy ? "TRUE" : "FALSE") + "</Deploy>";
+               + EncryptString(m_server.user).toLatin1() + "</FTPUSER><FTPPASS>"
+               + EncryptString(m_server.password).toLatin1() + "</FTPPASS><Deploy>" + (deploy ? "TRUE" : "FALSE")
+               + "</Deploy>";
     }
 
     // The user's settings before the start.
@@ -136,7 +138,8 @@ private Q_SLOTS:
         QTest::newRow("every start") << 0 << 0 << true << true << QStringList() << true << true;
         QTest::newRow("automatic check off") << 10 << 30 << false << true << QStringList() << false << true;
         QTest::newRow("maintenance station") << 10 << 30 << true << false << QStringList() << false << true;
-        QTest::newRow("any argument") << 10 << 30 << true << true << QStringList{QStringLiteral("x")} << false << false;
+        QTest::newRow("any argument") << 10 << 30 << true << true << QStringList {QStringLiteral("x")} << false
+                                      << false;
     }
 
     void scheduleByDays()
@@ -183,20 +186,24 @@ private Q_SLOTS:
         };
         start(env);
         QVERIFY(startChecksOver(env));
-        QCOMPARE(answers.seen, QStringList{QStringLiteral("TEMFForm1")});
+        QCOMPARE(answers.seen, QStringList {QStringLiteral("TEMFForm1")});
         QCOMPARE(UpdateList.size(), tickAndOk ? 1 : 0);
     }
 
     void newsInTheAlertWindow()
     {
         const QByteArray guid = "{6F9619FF-8B86-D011-B42D-00CF4FC964FF}";
-        m_server.put(QStringLiteral("updt/rsspt.xml"),
-                     "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<rows>\n"
-                     "<row>\n<ID>velha</ID><Data>2024-01-02</Data><Titulo>Velha</Titulo><Mensagem>x</Mensagem>\n</row>\n"
-                     "<row>\n<ID>" + guid + "</ID><Data>2024-03-04T10:00</Data><Titulo>Nova linha</Titulo>"
-                     "<Mensagem>Primeira\n&lt;a href=\"http://x/\"&gt;&lt;img src=\"http://x/p.png\"&gt;</Mensagem>\n</row>\n"
-                     "<row>\n<ID>3</ID><Data>2024-05-06</Data><Titulo>Terceira</Titulo><Mensagem>y</Mensagem>\n</row>\n"
-                     "</rows>\n");
+        m_server.put(
+            QStringLiteral("updt/rsspt.xml"),
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<rows>\n"
+            "<row>\n<ID>velha</ID><Data>2024-01-02</Data><Titulo>Velha</Titulo><Mensagem>x</Mensagem>\n</row>\n"
+            "<row>\n<ID>"
+                + guid
+                + "</ID><Data>2024-03-04T10:00</Data><Titulo>Nova linha</Titulo>"
+                  "<Mensagem>Primeira\n&lt;a href=\"http://x/\"&gt;&lt;img "
+                  "src=\"http://x/p.png\"&gt;</Mensagem>\n</row>\n"
+                  "<row>\n<ID>3</ID><Data>2024-05-06</Data><Titulo>Terceira</Titulo><Mensagem>y</Mensagem>\n</row>\n"
+                  "</rows>\n");
         MainEnv env(config());
         for (const char *glyph : {"Quilvesta_RSS1.bmp", "Quilvesta_RSS2.bmp", "Quilvesta_RSS3.bmp"})
             QFile::copy(qEnvironmentVariable("QUILVESTA_SOURCE_DIR") + QStringLiteral("/dist/") + QLatin1String(glyph),
@@ -226,8 +233,9 @@ private Q_SLOTS:
 
         byName<QToolButton>(news, "AlertDelete")->click();
         QCOMPARE(news->count(), 1);
-        QCOMPARE(env.main->JvXmlFormPlacemnt1->readInteger(
-                     QStringLiteral("rss\\6F9619FF_8B86_D011_B42D_00CF4FC964FF"), -1), 1);
+        QCOMPARE(
+            env.main->JvXmlFormPlacemnt1->readInteger(QStringLiteral("rss\\6F9619FF_8B86_D011_B42D_00CF4FC964FF"), -1),
+            1);
         QVERIFY(env.main->nbItemRSS->isItemVisible());
         byName<QToolButton>(news, "AlertDelete")->click();
         QCOMPARE(env.main->JvXmlFormPlacemnt1->readInteger(QStringLiteral("rss\\3"), -1), 1);
@@ -236,8 +244,8 @@ private Q_SLOTS:
 
     void newsWithoutGlyphsShowNothing()
     {
-        m_server.put(QStringLiteral("updt/rsspt.xml"),
-                     "<rows>\n<row>\n<ID>1</ID><Data>2024-01-02</Data><Titulo>T</Titulo><Mensagem>x</Mensagem>\n</row>\n</rows>\n");
+        m_server.put(QStringLiteral("updt/rsspt.xml"), "<rows>\n<row>\n<ID>1</ID><Data>2024-01-02</Data><Titulo>T</"
+                                                       "Titulo><Mensagem>x</Mensagem>\n</row>\n</rows>\n");
         MainEnv env(config());
         writeUserSettings(env, [](XmlFileStorage &s) {
             s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10);
@@ -252,20 +260,25 @@ private Q_SLOTS:
     // "Verifica atualização": a newer program declined, then the tables and pictures.
     void onDemandDeclinedThenTables()
     {
-        m_server.put(QStringLiteral("updt/s1.txt"), "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z9', 'K9')\r\n"
-                                                   "UPD:b.jpg\r\n");
+        m_server.put(QStringLiteral("updt/s1.txt"),
+                     "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z9', 'K9')\r\n"
+                     "UPD:b.jpg\r\n");
         m_server.put(QStringLiteral("updt/imagens/b.jpg"), "bbbb");
-        m_server.put(QStringLiteral("updt/update.txt"),
-                     listLine("_exe", "x", 1, "99.0.0.0") + listLine("_img", "a.jpg", 3) + listLine("_fu_", "s1.txt", 1));
+        m_server.put(QStringLiteral("updt/update.txt"), listLine("_exe", "x", 1, "99.0.0.0")
+                                                            + listLine("_img", "a.jpg", 3)
+                                                            + listLine("_fu_", "s1.txt", 1));
         MainEnv env(config());
-        writeUserSettings(env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        writeUserSettings(
+            env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
         start(env);
         QVERIFY(startChecksOver(env));
 
         Answerer answers;
         answers.answer = [](QWidget *w) {
-            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->text() == QLatin1String("Deseja verificar a base de dados?")) {
-                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->buttons().first()->click();
+            if (auto *box = qobject_cast<QMessageBox *>(w);
+                box && box->text() == QLatin1String("Deseja verificar a base de dados?")) {
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click()
+                                              : box->buttons().first()->click();
                 return false;
             }
             if (w->inherits("TForm4")) {
@@ -275,8 +288,9 @@ private Q_SLOTS:
             return true;
         };
         env.main->nbAtualizacao->click();
-        QCOMPARE(answers.seen, (QStringList{QStringLiteral("TForm4"), QStringLiteral("Deseja verificar a base de dados?"),
-                                            QStringLiteral("Atualização efetuada com sucesso")}));
+        QCOMPARE(answers.seen,
+                 (QStringList {QStringLiteral("TForm4"), QStringLiteral("Deseja verificar a base de dados?"),
+                               QStringLiteral("Atualização efetuada com sucesso")}));
         QCOMPARE(QFile(env.picture(QStringLiteral("a.jpg"))).size(), 3);
         QCOMPARE(QFile(env.picture(QStringLiteral("b.jpg"))).size(), 4);
         QSqlQuery q(DMM->GetConnection()->database());
@@ -292,18 +306,21 @@ private Q_SLOTS:
     // Each run has a window of its own, empty at its start: the earlier run's window goes.
     void secondRunShowsItsOwnWindow()
     {
-        m_server.put(QStringLiteral("updt/s2.txt"), "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z8', 'K8')\r\n"
-                                                   "update nosuchtable set x = 1\r\n");
+        m_server.put(QStringLiteral("updt/s2.txt"),
+                     "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z8', 'K8')\r\n"
+                     "update nosuchtable set x = 1\r\n");
         m_server.put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3) + listLine("_fu_", "s2.txt", 1));
         MainEnv env(config());
-        writeUserSettings(env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        writeUserSettings(
+            env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
         start(env);
         QVERIFY(startChecksOver(env));
         Answerer answers;
         answers.answer = [](QWidget *w) {
             auto *box = qobject_cast<QMessageBox *>(w);
             if (box && box->text().endsWith(QLatin1String("Deseja verificar a base de dados?"))) {
-                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click() : box->buttons().first()->click();
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click()
+                                              : box->buttons().first()->click();
                 return false;
             }
             return true;
@@ -334,7 +351,8 @@ private Q_SLOTS:
     void onDemandSelfUpdateFails()
     {
         QFETCH(bool, cancel);
-        const QString zipName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".zip");
+        const QString zipName =
+            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".zip");
         // Random bytes do not shrink in the zip: the transfer lasts long enough to be cancelled.
         QByteArray bytes(cancel ? 48 << 20 : 16, '\0');
         QRandomGenerator(17).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
@@ -342,7 +360,8 @@ private Q_SLOTS:
                         {{QStringLiteral("outro"), bytes}}));
         m_server.put(QStringLiteral("updt/update.txt"), listLine("_exe", "x", 1, "99.0.0.0"));
         MainEnv env(config());
-        writeUserSettings(env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        writeUserSettings(
+            env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
         start(env);
         QVERIFY(startChecksOver(env));
 
@@ -370,7 +389,8 @@ private Q_SLOTS:
     void endsWithoutAskingAfterTheUpdate()
     {
         MainEnv env(config());
-        writeUserSettings(env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        writeUserSettings(
+            env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
         start(env);
         QVERIFY(startChecksOver(env));
         Answerer answers;

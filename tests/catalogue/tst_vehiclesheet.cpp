@@ -11,9 +11,9 @@
 #include "platform/storage/XmlFileStorage.h"
 
 #include "catalogue/ConversionLookup.h"
+#include "catalogue/FilterEditor.h"
 #include "catalogue/FilterUsage.h"
 #include "catalogue/VehicleSheet.h"
-#include "catalogue/FilterEditor.h"
 
 #include "tests/catalogue/LookupFixture.h"
 
@@ -50,7 +50,8 @@ QList<Line> linesOf(QTableView *view)
     QList<Line> lines;
     const QAbstractItemModel *m = view->model();
     for (int r = 0; r < m->rowCount(); ++r)
-        lines << Line{m->index(r, 0).data().toString(), m->index(r, 1).data().toString(), m->index(r, 2).data().toString()};
+        lines << Line {m->index(r, 0).data().toString(), m->index(r, 1).data().toString(),
+                       m->index(r, 2).data().toString()};
     return lines;
 }
 
@@ -108,17 +109,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("vehicle");
         QTest::addColumn<QList<Line>>("lines");
         QTest::newRow("own number, original in brackets, nothing; long texts cut to 15")
-            << 1 << QStringList{"Fiat", "Uno Mille", "1.0 Fire", "2004/2010"}
-            << QList<Line>{{"Ar primário", "AR100", "46759541"},
-                           {"Combustível 1", "CB200", "[WK 853/3]"},
-                           {"Lubrificante do", "LB300", ""},
-                           {"Transmissão", "TR1234567890ABC", ""}};
-        QTest::newRow("one filter in two positions") << 6 << QStringList{"Volkswagen", "Gol", "1.6 AP", "1995/2000"}
-                                                     << QList<Line>{{"Água", "AG1", ""},
-                                                                    {"Ar primário", "AR100", "030129620"},
-                                                                    {"Ar secundário", "AR100", "030129620"},
-                                                                    {"Transmissão", "AG1", ""}};
-        QTest::newRow("no filter at all") << 3 << QStringList{"FIAT", "Strada", "1.4 Fire", "2015"} << QList<Line>{};
+            << 1 << QStringList {"Fiat", "Uno Mille", "1.0 Fire", "2004/2010"}
+            << QList<Line> {{"Ar primário", "AR100", "46759541"},
+                            {"Combustível 1", "CB200", "[WK 853/3]"},
+                            {"Lubrificante do", "LB300", ""},
+                            {"Transmissão", "TR1234567890ABC", ""}};
+        QTest::newRow("one filter in two positions") << 6 << QStringList {"Volkswagen", "Gol", "1.6 AP", "1995/2000"}
+                                                     << QList<Line> {{"Água", "AG1", ""},
+                                                                     {"Ar primário", "AR100", "030129620"},
+                                                                     {"Ar secundário", "AR100", "030129620"},
+                                                                     {"Transmissão", "AG1", ""}};
+        QTest::newRow("no filter at all") << 3 << QStringList {"FIAT", "Strada", "1.4 Fire", "2015"} << QList<Line> {};
     }
 
     void sheetLines()
@@ -130,13 +131,13 @@ private Q_SLOTS:
         TFormConsultaConversao4 *sheet = openSheet(nullptr, vehicleRow(env.main.get(), id));
         QAbstractItemModelTester tester(grid(sheet)->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(linesOf(grid(sheet)), lines);
-        QCOMPARE((QStringList{text(sheet, "LblEdit1"), text(sheet, "LblEdit2"), text(sheet, "LblEdit3"),
-                              text(sheet, "LblEdit4")}),
+        QCOMPARE((QStringList {text(sheet, "LblEdit1"), text(sheet, "LblEdit2"), text(sheet, "LblEdit3"),
+                               text(sheet, "LblEdit4")}),
                  vehicle);
-        QCOMPARE((QStringList{text(sheet, "el_LblEdit1"), text(sheet, "el_LblEdit2"), text(sheet, "el_LblEdit3"),
-                              text(sheet, "el_LblEdit4")}),
-                 (QStringList{"Marca:", "Modelo:", "Motor:", "Ano:"}));
-        QCOMPARE(columnTitles(grid(sheet)), (QStringList{"Posição", "Filtro", "Número"}));
+        QCOMPARE((QStringList {text(sheet, "el_LblEdit1"), text(sheet, "el_LblEdit2"), text(sheet, "el_LblEdit3"),
+                               text(sheet, "el_LblEdit4")}),
+                 (QStringList {"Marca:", "Modelo:", "Motor:", "Ano:"}));
+        QCOMPARE(columnTitles(grid(sheet)), (QStringList {"Posição", "Filtro", "Número"}));
         QCOMPARE(grid(sheet)->currentIndex().row(), lines.isEmpty() ? -1 : 0);
         QCOMPARE(ChildWindows::SubWindowOf(sheet)->pos(), QPoint(0, 20));
         QCOMPARE(sheet->windowTitle(), QStringLiteral("Veículo"));
@@ -144,10 +145,7 @@ private Q_SLOTS:
 
     // In every skin each grid's rows are as tall as its font needs, and the sheet shows eight
     // lines without scrolling.
-    void rowHeightsInEverySkin_data()
-    {
-        addSkinRows();
-    }
+    void rowHeightsInEverySkin_data() { addSkinRows(); }
 
     void rowHeightsInEverySkin()
     {
@@ -157,7 +155,8 @@ private Q_SLOTS:
         QCOMPARE(qApp->styleSheet().isEmpty(), skin.isEmpty());
 
         TFormConsultaConversao4 *sheet = openSheet(nullptr, vehicleRow(env.main.get(), 1));
-        TFormConsultaConversao3 *usage = openUsage(QStringLiteral("AR100"), QStringLiteral("AR_1"), QStringLiteral("AR_2"));
+        TFormConsultaConversao3 *usage =
+            openUsage(QStringLiteral("AR100"), QStringLiteral("AR_1"), QStringLiteral("AR_2"));
         byName<QAction>(env.main, "ActionConsultaConversao")->trigger();
         QVERIFY(FormConsultaConversao);
         for (QWidget *form : {static_cast<QWidget *>(sheet), static_cast<QWidget *>(usage),
@@ -166,8 +165,8 @@ private Q_SLOTS:
             QTableView *view = grid(form);
             const int text = view->fontMetrics().height();
             const int row = view->verticalHeader()->defaultSectionSize();
-            QVERIFY2(row >= text && row <= text + 8, qPrintable(QStringLiteral("%1: row %2, text %3")
-                                                                     .arg(form->objectName()).arg(row).arg(text)));
+            QVERIFY2(row >= text && row <= text + 8,
+                     qPrintable(QStringLiteral("%1: row %2, text %3").arg(form->objectName()).arg(row).arg(text)));
             if (view->model()->rowCount() > 0)
                 QCOMPARE(view->rowHeight(0), row);
         }
@@ -213,8 +212,8 @@ private Q_SLOTS:
         };
         button(sheet, "Button2")->click();
         QTest::keyClick(grid(sheet), Qt::Key_Return);
-        QCOMPARE(codes, (QStringList{"CB200", "CB200"}));
-        QCOMPARE(modes, (QList<int>{opConsulta, opConsulta}));
+        QCOMPARE(codes, (QStringList {"CB200", "CB200"}));
+        QCOMPARE(modes, (QList<int> {opConsulta, opConsulta}));
         QVERIFY(sheet->findChildren<TFormFiltros *>().isEmpty());
 
         // Esc closes the sheet, which frees itself.
@@ -250,17 +249,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("aplic2");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QStringList>("makes"); // in row order
-        const QStringList base{"Marca", "Modelo", "Motor", "Ano"};
+        const QStringList base {"Marca", "Modelo", "Motor", "Ano"};
         QTest::newRow("end user: every language row, one row for two positions")
-            << true << "AR_1" << "AR_2" << (base + QStringList{"Ar primário", "Ar secundário"})
-            << QStringList{"Fiat", "Fiat", "Fiat", "Volkswagen", "Volkswagen", "Volkswagen"};
-        QTest::newRow("maintenance: Portuguese rows") << false << "AR_1" << "AR_2"
-                                                      << (base + QStringList{"Ar primário", "Ar secundário"})
-                                                      << QStringList{"Fiat", "Volkswagen"};
-        QTest::newRow("names in lower case, second empty") << false << "ar_1" << "" << (base + QStringList{"Ar primário"})
-                                                           << QStringList{"Fiat", "Volkswagen"};
-        QTest::newRow("first empty") << false << "" << "AR_2" << (base + QStringList{"Ar secundário"})
-                                     << QStringList{"Volkswagen"};
+            << true << "AR_1"
+            << "AR_2" << (base + QStringList {"Ar primário", "Ar secundário"})
+            << QStringList {"Fiat", "Fiat", "Fiat", "Volkswagen", "Volkswagen", "Volkswagen"};
+        QTest::newRow("maintenance: Portuguese rows")
+            << false << "AR_1"
+            << "AR_2" << (base + QStringList {"Ar primário", "Ar secundário"}) << QStringList {"Fiat", "Volkswagen"};
+        QTest::newRow("names in lower case, second empty")
+            << false << "ar_1"
+            << "" << (base + QStringList {"Ar primário"}) << QStringList {"Fiat", "Volkswagen"};
+        QTest::newRow("first empty") << false << ""
+                                     << "AR_2" << (base + QStringList {"Ar secundário"}) << QStringList {"Volkswagen"};
     }
 
     void usageSearch()
@@ -324,8 +325,8 @@ private Q_SLOTS:
     void usageRowOpensSheetOfItsPositions()
     {
         LookupEnv env(false);
-        QPointer<TFormConsultaConversao3> usage = openUsage(QStringLiteral("AG1"), QStringLiteral("TRANS"),
-                                                            QStringLiteral("AGUA"));
+        QPointer<TFormConsultaConversao3> usage =
+            openUsage(QStringLiteral("AG1"), QStringLiteral("TRANS"), QStringLiteral("AGUA"));
         QTableView *rows = grid(usage);
         QCOMPARE(rows->model()->rowCount(), 1);
         QTest::keyClick(rows, Qt::Key_Return);
@@ -335,10 +336,10 @@ private Q_SLOTS:
         const QList<TFormConsultaConversao4 *> sheets = env.windows<TFormConsultaConversao4>();
         QCOMPARE(sheets.size(), 2);
         // The table order, not the query's, and only the filter's own positions.
-        QCOMPARE(linesOf(grid(sheets.at(0))), (QList<Line>{{"Água", "AG1", ""}, {"Transmissão", "AG1", ""}}));
+        QCOMPARE(linesOf(grid(sheets.at(0))), (QList<Line> {{"Água", "AG1", ""}, {"Transmissão", "AG1", ""}}));
         QCOMPARE(sheets.at(0)->windowTitle(), usage->windowTitle());
 
-        QList<QPointer<TFormConsultaConversao4>> owned{sheets.at(0), sheets.at(1)};
+        QList<QPointer<TFormConsultaConversao4>> owned {sheets.at(0), sheets.at(1)};
         button(usage, "Button2")->click();
         QTRY_VERIFY(!usage);
         QTRY_VERIFY(!owned.at(0) && !owned.at(1));
@@ -347,8 +348,8 @@ private Q_SLOTS:
     void usageColumnWidthsKeptByField()
     {
         LookupEnv env;
-        QPointer<TFormConsultaConversao3> usage = openUsage(QStringLiteral("AR100"), QStringLiteral("AR_1"),
-                                                            QStringLiteral("AR_2"));
+        QPointer<TFormConsultaConversao3> usage =
+            openUsage(QStringLiteral("AR100"), QStringLiteral("AR_1"), QStringLiteral("AR_2"));
         // Nothing stored yet: every title and every text shows whole, and no column is wider than the window.
         QTableView *view = grid(usage);
         QHeaderView *header = view->horizontalHeader();

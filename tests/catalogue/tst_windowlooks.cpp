@@ -2,31 +2,30 @@
 // control each, texts that fit their columns and captions, design column widths.
 // With QV_LOOK_DIR set, each window looked at is also saved there as a picture.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/widgets/NavBar.h"
 
-#include "catalogue/FilterDataSheet.h"
-#include "catalogue/FilterUsage.h"
-#include "catalogue/ConversionList.h"
-#include "catalogue/PickList.h"
-
 #include "core/ConversionStore.h"
 #include "core/Messages.h"
 #include "core/WindowTools.h"
 
+#include "catalogue/ConversionList.h"
+#include "catalogue/FilterDataSheet.h"
+#include "catalogue/FilterUsage.h"
 #include "catalogue/MainVariables.h"
+#include "catalogue/PickList.h"
 
 #include "tests/catalogue/MainFixture.h"
 
@@ -141,7 +140,10 @@ class TestWindowLooks : public QObject {
         byName<QAction>(m_env->main, qPrintable(language))->trigger();
     }
 
-    QString rowName() const { return QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')); }
+    QString rowName() const
+    {
+        return QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    }
 
     // A value of the sample catalogue.
     QString first(const QString &sql) const
@@ -193,8 +195,9 @@ private Q_SLOTS:
             if (!qobject_cast<QMessageBox *>(w))
                 check(w);
         };
-        for (const char *action : {"ActionConsultaAplicacao", "ActionConsultaConversao", "ActionFiltros", "ActionAplicacao",
-                                   "ActionConversao", "Aplicaes3", "Converses3", "ReferenciaCruzada"})
+        for (const char *action :
+             {"ActionConsultaAplicacao", "ActionConsultaConversao", "ActionFiltros", "ActionAplicacao",
+              "ActionConversao", "Aplicaes3", "Converses3", "ReferenciaCruzada"})
             byName<QAction>(m_env->main, action)->trigger();
         byName<NavBarItem>(m_env->main, "dxNavBar1Item6")->click();
         for (QMdiSubWindow *sub : m_env->area()->subWindowList()) {
@@ -256,9 +259,9 @@ private Q_SLOTS:
             byName<QRadioButton>(w, "RadioGroup1Item0")->setChecked(true);
         };
         byName<QAction>(m_env->main, "Converses3")->trigger();
-        QCOMPARE(path, (QStringList{"RadioGroup1Item0/RadioGroup1Item0", "RadioGroup1Item1/RadioGroup1Item1",
-                                    "RadioGroup1Item2/RadioGroup1Item2", "RadioGroup1Item0/RadioGroup1Item0",
-                                    "RadioGroup1Item2/RadioGroup1Item2", "RadioGroup1Item2"}));
+        QCOMPARE(path, (QStringList {"RadioGroup1Item0/RadioGroup1Item0", "RadioGroup1Item1/RadioGroup1Item1",
+                                     "RadioGroup1Item2/RadioGroup1Item2", "RadioGroup1Item0/RadioGroup1Item0",
+                                     "RadioGroup1Item2/RadioGroup1Item2", "RadioGroup1Item2"}));
     }
 
     // The pick list's position captions ("Combustível ...", "Lubrificante by-pass") show whole.
@@ -314,10 +317,11 @@ private Q_SLOTS:
         QFETCH(QString, skin);
         QFETCH(QString, language);
         look(skin, language);
-        const QStringList filter = rows(DMM->GetConnection()->database(),
-                                        QStringLiteral("select f.codigo, f.aplic1, f.aplic2 from filtro f where f.id_lang = 0 "
-                                                       "and f.aplic1 = 'LUBRIF' and f.aplic2 <> '' and exists (select 1 from "
-                                                       "aplic a where a.id_lang = 0 and a.lubrif = f.codigo)"));
+        const QStringList filter =
+            rows(DMM->GetConnection()->database(),
+                 QStringLiteral("select f.codigo, f.aplic1, f.aplic2 from filtro f where f.id_lang = 0 "
+                                "and f.aplic1 = 'LUBRIF' and f.aplic2 <> '' and exists (select 1 from "
+                                "aplic a where a.id_lang = 0 and a.lubrif = f.codigo)"));
         QVERIFY(!filter.isEmpty());
         const QStringList parts = filter.first().split(QLatin1Char('|'));
         auto *usage = new TFormConsultaConversao3;
@@ -332,7 +336,8 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->columnCount(), 6);
         saveLook(usage, QStringLiteral("usage-") + rowName());
         QVERIFY2(grid->horizontalHeader()->length() <= grid->viewport()->width(),
-                 qPrintable(QStringLiteral("%1 > %2").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
+                 qPrintable(
+                     QStringLiteral("%1 > %2").arg(grid->horizontalHeader()->length()).arg(grid->viewport()->width())));
         const QStringList cut = cutTexts(grid);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char(','))));
     }
@@ -381,8 +386,9 @@ private Q_SLOTS:
         QCOMPARE(header->count(), 4);
         const int grow = header->sectionSize(0) - 122;
         QVERIFY(grow >= 0);
-        QCOMPARE((QList<int>{header->sectionSize(0), header->sectionSize(1), header->sectionSize(2), header->sectionSize(3)}),
-                 (QList<int>{122 + grow, 133 + grow, 116 + grow, 106 + grow}));
+        QCOMPARE((QList<int> {header->sectionSize(0), header->sectionSize(1), header->sectionSize(2),
+                              header->sectionSize(3)}),
+                 (QList<int> {122 + grow, 133 + grow, 116 + grow, 106 + grow}));
         saveLook(list, QStringLiteral("conversionlist"));
     }
 };

@@ -10,7 +10,6 @@
 #include <QTest>
 
 #include <csignal>
-
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -43,8 +42,7 @@ struct Tmpfs {
     explicit Tmpfs(const QString &folder) : path(folder)
     {
         QDir().mkpath(path);
-        mounted = geteuid() == 0
-               && mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=64k") == 0;
+        mounted = geteuid() == 0 && mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=64k") == 0;
     }
     // Takes every free byte but spare (a page holds one small file).
     void fill(qint64 spare = 0) const
@@ -53,8 +51,7 @@ struct Tmpfs {
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return;
         const QByteArray block(512, 'f');
-        while (filler.write(block) == block.size()) {
-        }
+        while (filler.write(block) == block.size()) {}
         filler.resize(qMax<qint64>(0, filler.size() - spare));
     }
     ~Tmpfs()

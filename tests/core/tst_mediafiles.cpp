@@ -37,17 +37,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected"); // relative to the folder; empty: refused
-        QTest::newRow("exact") << "A.png" << "A.png";
-        QTest::newRow("other letter case") << "a.PNG" << "A.png";
-        QTest::newRow("sub folder, backslash") << "SUB\\b.png" << "sub/b.png";
-        QTest::newRow("missing file stays inside") << "none.png" << "none.png";
-        QTest::newRow("link to a picture inside") << "inside.png" << "inside.png";
-        QTest::newRow("link to a file outside") << "outside.png" << "";
-        QTest::newRow("through a linked folder") << "up/secret.txt" << "";
-        QTest::newRow("dangling link") << "dangling.png" << "";
-        QTest::newRow("parent folder") << "../secret.txt" << "";
-        QTest::newRow("absolute") << "/etc/passwd" << "";
-        QTest::newRow("drive") << "C:\\fotos\\a.png" << "";
+        QTest::newRow("exact") << "A.png"
+                               << "A.png";
+        QTest::newRow("other letter case") << "a.PNG"
+                                           << "A.png";
+        QTest::newRow("sub folder, backslash") << "SUB\\b.png"
+                                               << "sub/b.png";
+        QTest::newRow("missing file stays inside") << "none.png"
+                                                   << "none.png";
+        QTest::newRow("link to a picture inside") << "inside.png"
+                                                  << "inside.png";
+        QTest::newRow("link to a file outside") << "outside.png"
+                                                << "";
+        QTest::newRow("through a linked folder") << "up/secret.txt"
+                                                 << "";
+        QTest::newRow("dangling link") << "dangling.png"
+                                       << "";
+        QTest::newRow("parent folder") << "../secret.txt"
+                                       << "";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "";
+        QTest::newRow("drive") << "C:\\fotos\\a.png"
+                               << "";
     }
 
     void resolvesInsideThePictureFolder()

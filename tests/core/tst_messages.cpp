@@ -93,30 +93,29 @@ void TestMessages::captionsAndResults_data()
     QTest::addColumn<int>("result");
 
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Quilvesta"));
-    QTest::newRow("warning-ok") << int(mtWarning) << int(mbOK) << "Aviso..."
-                                << QStringList{"Ok"} << "Ok" << int(mrOk);
-    QTest::newRow("error-cancel") << int(mtError) << int(mbCancel) << "Erro..."
-                                  << QStringList{"&Cancelar"} << "&Cancelar" << int(mrCancel);
+    QTest::newRow("warning-ok") << int(mtWarning) << int(mbOK) << "Aviso..." << QStringList {"Ok"} << "Ok" << int(mrOk);
+    QTest::newRow("error-cancel") << int(mtError) << int(mbCancel) << "Erro..." << QStringList {"&Cancelar"}
+                                  << "&Cancelar" << int(mrCancel);
     QTest::newRow("information-abort-retry-ignore")
         << int(mtInformation) << int(mbAbort | mbRetry | mbIgnore) << QString::fromUtf8("Informação...")
-        << QStringList{"Aborta", "Ignora", "Reentra"} << "Reentra" << int(mrRetry);
+        << QStringList {"Aborta", "Ignora", "Reentra"} << "Reentra" << int(mrRetry);
     QTest::newRow("information-ignore") << int(mtInformation) << int(mbAbort | mbRetry | mbIgnore)
                                         << QString::fromUtf8("Informação...")
-                                        << QStringList{"Aborta", "Ignora", "Reentra"} << "Ignora" << int(mrIgnore);
+                                        << QStringList {"Aborta", "Ignora", "Reentra"} << "Ignora" << int(mrIgnore);
     QTest::newRow("confirmation-yes-no-cancel")
         << int(mtConfirmation) << int(mbYes | mbNo | mbCancel) << QString::fromUtf8("Confirmação...")
-        << QStringList{"&Cancelar", "&Nao", "&Sim"} << "&Nao" << int(mrNo);
+        << QStringList {"&Cancelar", "&Nao", "&Sim"} << "&Nao" << int(mrNo);
     QTest::newRow("custom-all") << int(mtCustom) << int(mbAll | mbNoToAll | mbYesToAll) << "Quilvesta"
-                                << QStringList{QString::fromUtf8("Não para tudo"), "Sim para tudo", "Todos"}
-                                << "Todos" << int(mrAll);
+                                << QStringList {QString::fromUtf8("Não para tudo"), "Sim para tudo", "Todos"} << "Todos"
+                                << int(mrAll);
     QTest::newRow("custom-yes-to-all") << int(mtCustom) << int(mbYes | mbYesToAll | mbNoToAll) << "Quilvesta"
-                                       << QStringList{"&Sim", QString::fromUtf8("Não para tudo"), "Sim para tudo"}
+                                       << QStringList {"&Sim", QString::fromUtf8("Não para tudo"), "Sim para tudo"}
                                        << "Sim para tudo" << int(mrYesToAll);
     QTest::newRow("custom-no-to-all") << int(mtCustom) << int(mbYes | mbNoToAll) << "Quilvesta"
-                                      << QStringList{"&Sim", QString::fromUtf8("Não para tudo")}
+                                      << QStringList {"&Sim", QString::fromUtf8("Não para tudo")}
                                       << QString::fromUtf8("Não para tudo") << int(mrNoToAll);
     QTest::newRow("abort") << int(mtWarning) << int(mbAbort | mbRetry) << "Aviso..."
-                           << QStringList{"Aborta", "Reentra"} << "Aborta" << int(mrAbort);
+                           << QStringList {"Aborta", "Reentra"} << "Aborta" << int(mrAbort);
 }
 
 void TestMessages::captionsAndResults()
@@ -189,7 +188,7 @@ void TestMessages::replacedCaptions()
 
     QCOMPARE(answer, int(mrNo));
     QCOMPARE(title, QStringLiteral("Warning..."));
-    QCOMPARE(texts, (QStringList{"&No", "&Yes", "Aborta", "Cancel", "Ok"}));
+    QCOMPARE(texts, (QStringList {"&No", "&Yes", "Aborta", "Cancel", "Ok"}));
 }
 
 void TestMessages::confirm_data()
@@ -239,7 +238,7 @@ void TestMessages::errorBox()
     });
     ShowError(QStringLiteral("failed"));
     QCOMPARE(title, QStringLiteral("Erro..."));
-    QCOMPARE(texts, QStringList{"&Cancelar"});
+    QCOMPARE(texts, QStringList {"&Cancelar"});
     QCOMPARE(icon, QMessageBox::Critical);
 
     SetDialogButtonCaptions(QStringLiteral("Cancel"), QStringLiteral("Yes"), QStringLiteral("No"));
@@ -248,7 +247,7 @@ void TestMessages::errorBox()
         press(box, Qt::Key_Escape);
     });
     ShowError(QStringLiteral("failed"));
-    QCOMPARE(texts, QStringList{"Cancel"});
+    QCOMPARE(texts, QStringList {"Cancel"});
 }
 
 void TestMessages::warningBox()
@@ -262,7 +261,7 @@ void TestMessages::warningBox()
     });
     QCOMPARE(ShowWarning(QStringLiteral("note")), int(mrOk));
     QCOMPARE(title, QStringLiteral("Aviso..."));
-    QCOMPARE(texts, QStringList{"Ok"});
+    QCOMPARE(texts, QStringList {"Ok"});
 }
 
 void TestMessages::plainTextMessage()

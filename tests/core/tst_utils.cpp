@@ -86,22 +86,22 @@ void TestUtils::splitByChar_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("parts");
-    QTest::newRow("a|b") << "a|b" << QStringList{"a", "b"};
-    QTest::newRow("|a") << "|a" << QStringList{"", "a"};
-    QTest::newRow("a||b") << "a||b" << QStringList{"a", "", "b"};
-    QTest::newRow("a|") << "a|" << QStringList{"a"};
-    QTest::newRow("a| blank") << "a| " << QStringList{"a", ""};
-    QTest::newRow("empty") << "" << QStringList{};
-    QTest::newRow("trims blanks and controls") << " a \t|\r\nb\x01" << QStringList{"a", "b"};
-    QTest::newRow("no separator") << "  abc " << QStringList{"abc"};
-    QTest::newRow("keeps inner blanks") << "x y|z" << QStringList{"x y", "z"};
+    QTest::newRow("a|b") << "a|b" << QStringList {"a", "b"};
+    QTest::newRow("|a") << "|a" << QStringList {"", "a"};
+    QTest::newRow("a||b") << "a||b" << QStringList {"a", "", "b"};
+    QTest::newRow("a|") << "a|" << QStringList {"a"};
+    QTest::newRow("a| blank") << "a| " << QStringList {"a", ""};
+    QTest::newRow("empty") << "" << QStringList {};
+    QTest::newRow("trims blanks and controls") << " a \t|\r\nb\x01" << QStringList {"a", "b"};
+    QTest::newRow("no separator") << "  abc " << QStringList {"abc"};
+    QTest::newRow("keeps inner blanks") << "x y|z" << QStringList {"x y", "z"};
 }
 
 void TestUtils::splitByChar()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, parts);
-    QStringList list{"old", "items"};
+    QStringList list {"old", "items"};
     SplitByChar(text, list, QLatin1Char('|'));
     QCOMPARE(list, parts);
 }
@@ -120,11 +120,12 @@ void TestUtils::removeAccents_data()
     QTest::newRow("word") << QString::fromUtf8("Peça Ação") << "Peca Acao";
     // Not in the map: they stay.
     QTest::newRow("not in map upper") << QString::fromUtf8("ÊËÎÏÔÛÝ") << QString::fromUtf8("ÊËÎÏÔÛÝ");
-    QTest::newRow("not in map other") << QString::fromUtf8("ÉöýÿŸø€ß")
-                                      << QString::fromUtf8("EöýyŸø€ß");
+    QTest::newRow("not in map other") << QString::fromUtf8("ÉöýÿŸø€ß") << QString::fromUtf8("EöýyŸø€ß");
     QTest::newRow("decomposed stays") << QString::fromUtf8("e\xcc\x81") << QString::fromUtf8("e\xcc\x81");
-    QTest::newRow("plain") << "abc 123 '" << "abc 123 '";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "abc 123 '"
+                           << "abc 123 '";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestUtils::removeAccents()
@@ -140,10 +141,14 @@ void TestUtils::digitsOnly_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("digits");
-    QTest::newRow("blanks and version") << "  2.1.1.0" << "2110";
-    QTest::newRow("none") << "abc" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("mixed") << "a1-b2 c3" << "123";
+    QTest::newRow("blanks and version") << "  2.1.1.0"
+                                        << "2110";
+    QTest::newRow("none") << "abc"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("mixed") << "a1-b2 c3"
+                           << "123";
     QTest::newRow("other digits dropped") << QString::fromUtf8("1٣2") << "12";
 }
 
@@ -231,7 +236,7 @@ void TestUtils::varToIntDef_data()
     QTest::newRow("out of 32-bit range") << QVariant(qlonglong(5000000000LL)) << 0 << "C";
     QTest::newRow("qlonglong from the database") << QVariant(qlonglong(77)) << 77 << "C";
     QTest::newRow("negative text") << QVariant("-8") << -8 << "C";
-    QTest::newRow("list is no number") << QVariant(QStringList{"1"}) << 0 << "C";
+    QTest::newRow("list is no number") << QVariant(QStringList {"1"}) << 0 << "C";
 }
 
 void TestUtils::varToIntDef()
@@ -282,8 +287,8 @@ void TestUtils::varAsTypeDefEmpty_data()
         QTest::newRow(qPrintable(n + "int")) << v << QMetaType::Int << QVariant(0);
         QTest::newRow(qPrintable(n + "word")) << v << QMetaType::UShort << QVariant::fromValue<ushort>(0);
         QTest::newRow(qPrintable(n + "double")) << v << QMetaType::Double << QVariant(0.0);
-        QTest::newRow(qPrintable(n + "date")) << v << QMetaType::QDateTime
-                                              << QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+        QTest::newRow(qPrintable(n + "date"))
+            << v << QMetaType::QDateTime << QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
         QTest::newRow(qPrintable(n + "text")) << v << QMetaType::QString << QVariant(QString(""));
         QTest::newRow(qPrintable(n + "bool")) << v << QMetaType::Bool << QVariant(false);
     }
@@ -292,8 +297,8 @@ void TestUtils::varAsTypeDefEmpty_data()
     QTest::newRow("text as bool") << QVariant("true") << QMetaType::Bool << QVariant(true);
     QTest::newRow("day number as date") << QVariant(44196.4375) << QMetaType::QDateTime
                                         << QVariant(QDateTime(QDate(2020, 12, 31), QTime(10, 30)));
-    QTest::newRow("negative day number as date") << QVariant(-1.25) << QMetaType::QDateTime
-                                                 << QVariant(QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    QTest::newRow("negative day number as date")
+        << QVariant(-1.25) << QMetaType::QDateTime << QVariant(QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
 }
 
 void TestUtils::varAsTypeDefEmpty()
@@ -393,25 +398,57 @@ void TestUtils::pathCombine_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("path");
-    QTest::newRow("plain") << "/opt/app" << "Quilvesta.xml" << "/opt/app/Quilvesta.xml";
-    QTest::newRow("folder with slash") << "/opt/app/" << "a.txt" << "/opt/app/a.txt";
-    QTest::newRow("backslashes") << "C:\\Prog\\App" << "Imagens\\f.jpg" << "C:/Prog/App/Imagens/f.jpg";
-    QTest::newRow("mixed") << "/opt\\app" << "sub/x" << "/opt/app/sub/x";
-    QTest::newRow("dot") << "/opt/./app" << "./x" << "/opt/app/x";
-    QTest::newRow("dotdot") << "/opt/app" << "../x" << "/opt/x";
-    QTest::newRow("dotdot above root") << "/opt" << "../../x" << "/x";
-    QTest::newRow("relative dotdot kept") << "a" << "../../x" << "../x";
-    QTest::newRow("absolute name") << "/opt/app" << "/etc/x" << "/etc/x";
-    QTest::newRow("drive name") << "/opt/app" << "D:\\x" << "D:/x";
-    QTest::newRow("empty folder") << "" << "x" << "x";
-    QTest::newRow("empty name") << "/opt/app" << "" << "/opt/app";
-    QTest::newRow("both empty") << "" << "" << "";
-    QTest::newRow("trailing kept") << "/opt" << "sub\\" << "/opt/sub/";
-    QTest::newRow("double separators") << "/opt//app" << "x" << "/opt/app/x";
-    QTest::newRow("nul ends the name") << "/opt" << QString("a") + QChar(0) + "/../../etc" << "/opt/a";
+    QTest::newRow("plain") << "/opt/app"
+                           << "Quilvesta.xml"
+                           << "/opt/app/Quilvesta.xml";
+    QTest::newRow("folder with slash") << "/opt/app/"
+                                       << "a.txt"
+                                       << "/opt/app/a.txt";
+    QTest::newRow("backslashes") << "C:\\Prog\\App"
+                                 << "Imagens\\f.jpg"
+                                 << "C:/Prog/App/Imagens/f.jpg";
+    QTest::newRow("mixed") << "/opt\\app"
+                           << "sub/x"
+                           << "/opt/app/sub/x";
+    QTest::newRow("dot") << "/opt/./app"
+                         << "./x"
+                         << "/opt/app/x";
+    QTest::newRow("dotdot") << "/opt/app"
+                            << "../x"
+                            << "/opt/x";
+    QTest::newRow("dotdot above root") << "/opt"
+                                       << "../../x"
+                                       << "/x";
+    QTest::newRow("relative dotdot kept") << "a"
+                                          << "../../x"
+                                          << "../x";
+    QTest::newRow("absolute name") << "/opt/app"
+                                   << "/etc/x"
+                                   << "/etc/x";
+    QTest::newRow("drive name") << "/opt/app"
+                                << "D:\\x"
+                                << "D:/x";
+    QTest::newRow("empty folder") << ""
+                                  << "x"
+                                  << "x";
+    QTest::newRow("empty name") << "/opt/app"
+                                << ""
+                                << "/opt/app";
+    QTest::newRow("both empty") << ""
+                                << ""
+                                << "";
+    QTest::newRow("trailing kept") << "/opt"
+                                   << "sub\\"
+                                   << "/opt/sub/";
+    QTest::newRow("double separators") << "/opt//app"
+                                       << "x"
+                                       << "/opt/app/x";
+    QTest::newRow("nul ends the name") << "/opt" << QString("a") + QChar(0) + "/../../etc"
+                                       << "/opt/a";
     const QString longName(250, QLatin1Char('n'));
     QTest::newRow("259 characters") << "/opt/ab" << longName.left(251) << "/opt/ab/" + longName.left(251);
-    QTest::newRow("260 characters") << "/opt/ab" << longName.left(250) + "xy" << "";
+    QTest::newRow("260 characters") << "/opt/ab" << longName.left(250) + "xy"
+                                    << "";
 }
 
 void TestUtils::pathCombine()
@@ -451,8 +488,8 @@ void TestUtils::clearFormFields()
     valveNo->setChecked(true);
     auto *panel = new QWidget;
     auto *nested = new QLineEdit("inside a panel", panel);
-    for (QWidget *w : std::initializer_list<QWidget *>{edit, combo, editable, spin, dspin, memo, rich, check, radio,
-                                                       label, valve, panel})
+    for (QWidget *w : std::initializer_list<QWidget *> {edit, combo, editable, spin, dspin, memo, rich, check, radio,
+                                                        label, valve, panel})
         layout->addWidget(w);
     form.show();
 
@@ -498,22 +535,22 @@ void TestUtils::formatText_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QVariantList>("args");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("two strings") << "%s - %s" << QVariantList{"46759541", "OEM Fiat"} << "46759541 - OEM Fiat";
-    QTest::newRow("one integer") << "Números equivalentes: %d" << QVariantList{3} << "Números equivalentes: 3";
-    QTest::newRow("placeholders without arguments stay") << "%d %s %n %%" << QVariantList{7} << "7 %s %n %";
-    QTest::newRow("no arguments at all") << "%s%s" << QVariantList{} << "%s%s";
-    QTest::newRow("text for a number") << "%d de %d" << QVariantList{"um", 2} << "um de 2";
-    QTest::newRow("number for a text") << "[%s]" << QVariantList{12} << "[12]";
-    QTest::newRow("lone percent at the end") << "100%" << QVariantList{1} << "100%";
-    QTest::newRow("unfinished placeholder") << "%-5" << QVariantList{1} << "%-5";
-    QTest::newRow("unknown kind") << "%z %s" << QVariantList{"a"} << "%z a";
-    QTest::newRow("widths") << "%5d|%-5d|" << QVariantList{42, 42} << "   42|42   |";
-    QTest::newRow("digits and precision") << "%.3d %.2f %.1s" << QVariantList{7, 3.14159, "abc"} << "007 3.14 a";
-    QTest::newRow("hexadecimal") << "%x" << QVariantList{255} << "FF";
-    QTest::newRow("indexes") << "%1:s %0:s %s" << QVariantList{"a", "b"} << "b a b";
-    QTest::newRow("index out of range") << "%9:s" << QVariantList{"a"} << "%9:s";
-    QTest::newRow("huge width is bounded") << "%999999999d" << QVariantList{1} << QString(255, QLatin1Char(' ')) + "1";
-    QTest::newRow("star width is not read from the arguments") << "%*d" << QVariantList{5, 1} << "%*d";
+    QTest::newRow("two strings") << "%s - %s" << QVariantList {"46759541", "OEM Fiat"} << "46759541 - OEM Fiat";
+    QTest::newRow("one integer") << "Números equivalentes: %d" << QVariantList {3} << "Números equivalentes: 3";
+    QTest::newRow("placeholders without arguments stay") << "%d %s %n %%" << QVariantList {7} << "7 %s %n %";
+    QTest::newRow("no arguments at all") << "%s%s" << QVariantList {} << "%s%s";
+    QTest::newRow("text for a number") << "%d de %d" << QVariantList {"um", 2} << "um de 2";
+    QTest::newRow("number for a text") << "[%s]" << QVariantList {12} << "[12]";
+    QTest::newRow("lone percent at the end") << "100%" << QVariantList {1} << "100%";
+    QTest::newRow("unfinished placeholder") << "%-5" << QVariantList {1} << "%-5";
+    QTest::newRow("unknown kind") << "%z %s" << QVariantList {"a"} << "%z a";
+    QTest::newRow("widths") << "%5d|%-5d|" << QVariantList {42, 42} << "   42|42   |";
+    QTest::newRow("digits and precision") << "%.3d %.2f %.1s" << QVariantList {7, 3.14159, "abc"} << "007 3.14 a";
+    QTest::newRow("hexadecimal") << "%x" << QVariantList {255} << "FF";
+    QTest::newRow("indexes") << "%1:s %0:s %s" << QVariantList {"a", "b"} << "b a b";
+    QTest::newRow("index out of range") << "%9:s" << QVariantList {"a"} << "%9:s";
+    QTest::newRow("huge width is bounded") << "%999999999d" << QVariantList {1} << QString(255, QLatin1Char(' ')) + "1";
+    QTest::newRow("star width is not read from the arguments") << "%*d" << QVariantList {5, 1} << "%*d";
 }
 
 void TestUtils::formatText()

@@ -9,6 +9,7 @@
 #include "core/DataModule.h"
 
 #include "tests/data/Fixture.h"
+
 #include "FullDisk.h"
 
 namespace {
@@ -48,7 +49,8 @@ class TestAudit : public QObject {
         m_dm = std::make_unique<TDMM>(m_folder->path());
         DMM = m_dm.get();
         QVERIFY2(m_dm->GetConnection()->connected(), qPrintable(m_dm->StartError()));
-        m_dm->ExecSQL(QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco) values ('Zeta', 'Z1', 'K1', '1')"));
+        m_dm->ExecSQL(
+            QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco) values ('Zeta', 'Z1', 'K1', '1')"));
         QFile::remove(auditFile());
     }
 
@@ -72,9 +74,11 @@ private Q_SLOTS:
     {
         start(true);
         m_dm->ExecSQL(QStringLiteral("update conv set preco = 'Peça 10' where oem = 'Zeta'"));
-        QCOMPARE(readAll(auditFile()), QByteArray("update conv set preco = 'Pe\xe7" "a 10' where oem = 'Zeta'\r\n"));
-        QCOMPARE(QFileInfo(auditFile()).fileName(),
-                 QStringLiteral("QuilvestaAudit_%1.txt").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+        QCOMPARE(readAll(auditFile()), QByteArray("update conv set preco = 'Pe\xe7"
+                                                  "a 10' where oem = 'Zeta'\r\n"));
+        QCOMPARE(
+            QFileInfo(auditFile()).fileName(),
+            QStringLiteral("QuilvestaAudit_%1.txt").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
     }
 
     void repetitions_data()
@@ -85,13 +89,13 @@ private Q_SLOTS:
         const QString s12 = QStringLiteral("update conv set preco = '12' where oem = 'Zeta'");
         const QString lower = QStringLiteral("update aplic set modelo = 'Uno mille' where id = 1");
         const QString upper = QStringLiteral("update aplic set modelo = 'Uno Mille' where id = 1");
-        QTest::newRow("same statement twice in a row") << QStringList{s10, s10} << QStringList{s10};
-        QTest::newRow("letter-case correction is kept") << QStringList{lower, upper} << QStringList{lower, upper};
+        QTest::newRow("same statement twice in a row") << QStringList {s10, s10} << QStringList {s10};
+        QTest::newRow("letter-case correction is kept") << QStringList {lower, upper} << QStringList {lower, upper};
         QTest::newRow("letter case set back is kept")
-            << QStringList{lower, upper, lower} << QStringList{lower, upper, lower};
-        QTest::newRow("whole statement in other case is kept") << QStringList{s10, s10.toUpper()}
-                                                               << QStringList{s10, s10.toUpper()};
-        QTest::newRow("value set back is kept") << QStringList{s10, s12, s10} << QStringList{s10, s12, s10};
+            << QStringList {lower, upper, lower} << QStringList {lower, upper, lower};
+        QTest::newRow("whole statement in other case is kept")
+            << QStringList {s10, s10.toUpper()} << QStringList {s10, s10.toUpper()};
+        QTest::newRow("value set back is kept") << QStringList {s10, s12, s10} << QStringList {s10, s12, s10};
     }
 
     void repetitions()
@@ -101,7 +105,8 @@ private Q_SLOTS:
         start(true);
         for (const QString &s : statements)
             m_dm->ExecSQL(s);
-        QCOMPARE(QString::fromLatin1(readAll(auditFile())), expectedLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QCOMPARE(QString::fromLatin1(readAll(auditFile())),
+                 expectedLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     }
 
     void repetitionAcrossRunsIsSeen()
@@ -171,7 +176,8 @@ private Q_SLOTS:
         const QString block = QStringLiteral("DEL:foto1.jpg\nUPD:foto2.jpg\n");
         AuditLines(block);
         AuditLines(block);
-        QCOMPARE(readAll(auditFile()), QByteArray("DEL:foto1.jpg\r\nUPD:foto2.jpg\r\n\r\nDEL:foto1.jpg\r\nUPD:foto2.jpg\r\n\r\n"));
+        QCOMPARE(readAll(auditFile()),
+                 QByteArray("DEL:foto1.jpg\r\nUPD:foto2.jpg\r\n\r\nDEL:foto1.jpg\r\nUPD:foto2.jpg\r\n\r\n"));
     }
 
     void unwritableDayFileCatchesUp()
@@ -242,7 +248,8 @@ private Q_SLOTS:
             QFile f(auditFile());
             QVERIFY(f.open(QIODevice::ReadWrite));
             // Room for a few bytes of the next line only; the catalogue file lies below the limit.
-            const qint64 at = qMax<qint64>(QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size(), 1 << 20) * 4;
+            const qint64 at =
+                qMax<qint64>(QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size(), 1 << 20) * 4;
             f.resize(at);
             f.close();
             limit = std::make_unique<FileSizeLimit>(at + 10);
@@ -397,13 +404,17 @@ private Q_SLOTS:
     {
         start(true);
         const QString before = price(*m_dm, QStringLiteral("Zeta"));
-        static const char *upgrade[] = {
-            "alter table conv alter column PRECO varchar(20)",     "alter table aplic alter column ANO varchar(20)",
-            "alter table filtro alter column ALTURA varchar(20)",  "alter table filtro alter column CAIXA varchar(20)",
-            "alter table filtro alter column FUNCAO varchar(20)",  "alter table filtro alter column ELEMENTO varchar(20)",
-            "alter table filtro alter column PRECO varchar(20)",   "alter table filtro alter column DIA_EXT varchar(20)",
-            "alter table filtro alter column DIA_INT varchar(20)", "alter table filtro alter column ROSCA varchar(20)",
-            "alter table filtro alter column ESTILO varchar(20)"};
+        static const char *upgrade[] = {"alter table conv alter column PRECO varchar(20)",
+                                        "alter table aplic alter column ANO varchar(20)",
+                                        "alter table filtro alter column ALTURA varchar(20)",
+                                        "alter table filtro alter column CAIXA varchar(20)",
+                                        "alter table filtro alter column FUNCAO varchar(20)",
+                                        "alter table filtro alter column ELEMENTO varchar(20)",
+                                        "alter table filtro alter column PRECO varchar(20)",
+                                        "alter table filtro alter column DIA_EXT varchar(20)",
+                                        "alter table filtro alter column DIA_INT varchar(20)",
+                                        "alter table filtro alter column ROSCA varchar(20)",
+                                        "alter table filtro alter column ESTILO varchar(20)"};
         m_dm->BeginTrans();
         for (const char *s : upgrade)
             m_dm->ExecSQL(QString::fromLatin1(s));

@@ -21,10 +21,7 @@ class TestConfiguration : public QObject {
     QTemporaryDir m_dataHome;
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
-    }
+    void initTestCase() { qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8()); }
 
     void readingRules_data()
     {
@@ -52,7 +49,8 @@ private Q_SLOTS:
         QTest::newRow("edit right dropped in end-user mode")
             << QByteArray("<Inclusoes>TRUE</Inclusoes>\n") << "PermiteInclusao" << QVariant(false);
         QTest::newRow("edit right kept in maintenance")
-            << QByteArray("<Deploy>FALSE</Deploy>\n<Inclusoes>TRUE</Inclusoes>\n") << "PermiteInclusao" << QVariant(true);
+            << QByteArray("<Deploy>FALSE</Deploy>\n<Inclusoes>TRUE</Inclusoes>\n") << "PermiteInclusao"
+            << QVariant(true);
         QTest::newRow("maintenance starts in Portuguese")
             << QByteArray("<Deploy>FALSE</Deploy>\n<Linguagem>2</Linguagem>\n") << "LanguageID" << QVariant(0);
         QTest::newRow("end-user language kept")
@@ -148,13 +146,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("missing configuration") << "noconfig"
                                                << "Arquivo \"Quilvesta.xml\" de configuração não encontrado.";
-        QTest::newRow("malformed configuration") << "badxml" << "Quilvesta.xml";
-        QTest::newRow("empty configuration") << "emptyxml" << "Quilvesta.xml";
-        QTest::newRow("configuration nested 300,000 deep") << "deepxml" << "Quilvesta.xml";
-        QTest::newRow("configuration is a fifo") << "fifoxml" << "Quilvesta.xml";
-        QTest::newRow("missing database") << "nodb" << "Quilvesta.mdb";
-        QTest::newRow("not an sqlite file") << "textdb" << "Quilvesta.mdb";
-        QTest::newRow("corrupt database") << "corruptdb" << "Quilvesta.mdb";
+        QTest::newRow("malformed configuration") << "badxml"
+                                                 << "Quilvesta.xml";
+        QTest::newRow("empty configuration") << "emptyxml"
+                                             << "Quilvesta.xml";
+        QTest::newRow("configuration nested 300,000 deep") << "deepxml"
+                                                           << "Quilvesta.xml";
+        QTest::newRow("configuration is a fifo") << "fifoxml"
+                                                 << "Quilvesta.xml";
+        QTest::newRow("missing database") << "nodb"
+                                          << "Quilvesta.mdb";
+        QTest::newRow("not an sqlite file") << "textdb"
+                                            << "Quilvesta.mdb";
+        QTest::newRow("corrupt database") << "corruptdb"
+                                          << "Quilvesta.mdb";
     }
 
     void startErrors()

@@ -54,7 +54,8 @@ private Q_SLOTS:
         f.writeConfig(QByteArray());
         f.buildCatalogue();
         QFile::copy(bin + QStringLiteral("/Quilvesta"), f.file(QStringLiteral("Quilvesta")));
-        QFile::setPermissions(f.file(QStringLiteral("Quilvesta")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(f.file(QStringLiteral("Quilvesta")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcess first;
         first.setWorkingDirectory(f.path());
@@ -65,7 +66,8 @@ private Q_SLOTS:
         // Only looked at: a probe that took the guard itself could make the real first copy
         // the second one.
         const os::SingleInstance probe(key);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(probe.lockFilePath()) && QFileInfo::exists(probe.serverPath()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(probe.lockFilePath()) && QFileInfo::exists(probe.serverPath()),
+                                 10000);
 
         QProcess second;
         second.setWorkingDirectory(f.path());

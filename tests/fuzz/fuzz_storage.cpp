@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // A write through the public interface, as the program makes at exit.
         try {
             first.writeString(QStringLiteral("Configuracao\\SkinName"), QStringLiteral("Vista"));
-        } catch (const Exception &) {
-        }
+        } catch (const Exception &) {}
         try {
             first.save();
         } catch (const Exception &) {

@@ -86,12 +86,16 @@ private Q_SLOTS:
                                     "    <Deploy>FALSE</Deploy>\n"
                                     "    <FTPURL>ftp.example.com</FTPURL>\n"
                                     "    <FTPPORTA>990</FTPPORTA>\n"
-                                    "    <FTPUSER>" + xmlText(EncryptString(user)) + "</FTPUSER>\n"
-                                    "    <FTPPASS>" + xmlText(EncryptString(pass)) + "</FTPPASS>\n"
-                                    "    <url>http://x/?a=1&amp;b=2</url>\n"
-                                    "    <SkinName>Azul Claro</SkinName>\n"
-                                    "  </Configuracao>\n"
-                                    "</MainRoot>\n";
+                                    "    <FTPUSER>"
+                                    + xmlText(EncryptString(user))
+                                    + "</FTPUSER>\n"
+                                      "    <FTPPASS>"
+                                    + xmlText(EncryptString(pass))
+                                    + "</FTPPASS>\n"
+                                      "    <url>http://x/?a=1&amp;b=2</url>\n"
+                                      "    <SkinName>Azul Claro</SkinName>\n"
+                                      "  </Configuracao>\n"
+                                      "</MainRoot>\n";
         QCOMPARE(readFile(dir.filePath(QStringLiteral("Quilvesta.xml"))), expected);
 
         const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -132,13 +136,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no arguments") << QStringList() << "Deploy" << "TRUE";
-        QTest::newRow("Deploy overridden") << QStringList{"Deploy=FALSE"} << "Deploy" << "FALSE";
-        QTest::newRow("later wins") << QStringList{"url=a", "url=b"} << "url" << "b";
-        QTest::newRow("value keeps further =") << QStringList{"url=a=b=c"} << "url" << "a=b=c";
-        QTest::newRow("value cut to 512") << QStringList{"url=" + QString(600, 'v')} << "url" << QString(512, 'v');
-        QTest::newRow("word kept as typed") << QStringList{"Deploy=sim"} << "Deploy" << "sim";
-        QTest::newRow("accents") << QStringList{"SkinName=Peça"} << "SkinName" << "Peça";
+        QTest::newRow("no arguments") << QStringList() << "Deploy"
+                                      << "TRUE";
+        QTest::newRow("Deploy overridden") << QStringList {"Deploy=FALSE"} << "Deploy"
+                                           << "FALSE";
+        QTest::newRow("later wins") << QStringList {"url=a", "url=b"} << "url"
+                                    << "b";
+        QTest::newRow("value keeps further =") << QStringList {"url=a=b=c"} << "url"
+                                               << "a=b=c";
+        QTest::newRow("value cut to 512") << QStringList {"url=" + QString(600, 'v')} << "url" << QString(512, 'v');
+        QTest::newRow("word kept as typed") << QStringList {"Deploy=sim"} << "Deploy"
+                                            << "sim";
+        QTest::newRow("accents") << QStringList {"SkinName=Peça"} << "SkinName"
+                                 << "Peça";
     }
 
     void argumentRules()
@@ -211,7 +221,8 @@ private Q_SLOTS:
         if (kind == QLatin1String("damaged"))
             before = "<?xml version=\"1.0\"?><MainRoot><Configuracao>";
         else if (kind == QLatin1String("deep"))
-            before = "<MainRoot>" + QByteArray("<a>").repeated(50000) + QByteArray("</a>").repeated(50000) + "</MainRoot>";
+            before =
+                "<MainRoot>" + QByteArray("<a>").repeated(50000) + QByteArray("</a>").repeated(50000) + "</MainRoot>";
         if (!before.isEmpty())
             writeFile(target, before);
         else if (kind == QLatin1String("link"))

@@ -46,14 +46,19 @@ inline void fillCatalogue(QSqlDatabase &db)
     for (const char *t : {"aplic", "conv", "filtro", "FiltroImagem"})
         runSql(db, QStringLiteral("delete from ") + QLatin1String(t));
     const QString filter = QStringLiteral(
-        "insert into filtro (codigo, id_lang, original, preco, caixa, aplic1, aplic2, funcao, elemento, altura, dia_ext, "
+        "insert into filtro (codigo, id_lang, original, preco, caixa, aplic1, aplic2, funcao, elemento, altura, "
+        "dia_ext, "
         "dia_int, rosca, val_ret, val_ali, estilo, obs1, obs2) values (?, ?, ?, ?, ?, ?, ?, ?, ?, '200', '150', '80', "
         "'M20', ?, ?, '01', ?, ?)");
-    runSql(db, filter, {"AR100", 0, "C 2774", "45,00", "12", "AR_1", "AR_2", "Ar", "Papel", "S", "N", "Troca a cada 10.000 km", ""});
-    runSql(db, filter, {"CB200", 0, "WK 842", "1.234,56", "6", "XX", "", "Combustível", "Papel", "", "s", "", "Só a segunda"});
+    runSql(
+        db, filter,
+        {"AR100", 0, "C 2774", "45,00", "12", "AR_1", "AR_2", "Ar", "Papel", "S", "N", "Troca a cada 10.000 km", ""});
+    runSql(db, filter,
+           {"CB200", 0, "WK 842", "1.234,56", "6", "XX", "", "Combustível", "Papel", "", "s", "", "Só a segunda"});
     runSql(db, filter, {"LB300", 0, "W 712", "30,00", "24", "LUBRIF", "agua", "Óleo", "Celulose", "N", "S", "", ""});
     runSql(db, filter, {"MB400", 0, "M 1", "1,00", "1", "", "", "Ar", "Papel", "X", "", "", ""});
-    runSql(db, filter, {"AR100", 1, "C 2774", "9.00", "12", "AR_1", "", "Air", "Paper", "S", "N", "Change every 6,000 miles", ""});
+    runSql(db, filter,
+           {"AR100", 1, "C 2774", "9.00", "12", "AR_1", "", "Air", "Paper", "S", "N", "Change every 6,000 miles", ""});
     runSql(db, filter, {"EN900", 1, "EN 9", "5.00", "1", "TRANS", "", "Oil", "Paper", "N", "N", "", ""});
 
     const QString app = QStringLiteral(
@@ -68,18 +73,12 @@ inline void fillCatalogue(QSqlDatabase &db)
 
     const QString conv = QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values (?, ?, ?, ?, ?)");
     const QList<QStringList> conversions = {
-        {"Fiat", "46759541", "AR100", "10,00", ""},
-        {"Fiat", "46759542", "LB300", "1.234,56", "*"},
-        {"Mann", "C 2774", "AR100", "", ""},
-        {"Mann", "ABCDEFGHIJ1234567890", "LB300", "2,00", ""},
-        {"Mann", "W 950", "CB200", "", ""},
-        {"Bosch", "F 026 400 133", "AR100", "", ""},
-        {"Kestor", "KS100", "AR100", "12,50", ""},
-        {"Kestor", "KS100", "LB300", "13,50", ""},
-        {"Kestor", "KS200", "LB300", "", ""},
-        {"Kestor", "KS300", "CB200", "", ""},
-        {"Kestor", "KS400", "ZZ999", "", ""},
-        {"O'Reilly", "OR-1", "AR100", "7,00", ""},
+        {"Fiat", "46759541", "AR100", "10,00", ""}, {"Fiat", "46759542", "LB300", "1.234,56", "*"},
+        {"Mann", "C 2774", "AR100", "", ""},        {"Mann", "ABCDEFGHIJ1234567890", "LB300", "2,00", ""},
+        {"Mann", "W 950", "CB200", "", ""},         {"Bosch", "F 026 400 133", "AR100", "", ""},
+        {"Kestor", "KS100", "AR100", "12,50", ""},  {"Kestor", "KS100", "LB300", "13,50", ""},
+        {"Kestor", "KS200", "LB300", "", ""},       {"Kestor", "KS300", "CB200", "", ""},
+        {"Kestor", "KS400", "ZZ999", "", ""},       {"O'Reilly", "OR-1", "AR100", "7,00", ""},
         {"Fram", "PH 1", "EN900", "", ""},
     };
     for (const QStringList &c : conversions)
@@ -90,10 +89,10 @@ inline void fillCatalogue(QSqlDatabase &db)
 
 // The installation with the main window shown; every report printed lands in a PDF file.
 struct ReportsEnv : WindowTestEnv {
-    QStringList printed;  // the text of every print, in order
+    QStringList printed; // the text of every print, in order
     QList<report::Orientation> orientations;
     int prints = 0;
-    std::function<void(report::Report &)> onPrint;  // runs before the PDF is made
+    std::function<void(report::Report &)> onPrint; // runs before the PDF is made
 
     // language: the interface language, as the user chose it last.
     ReportsEnv(const QByteArray &config, int language) : WindowTestEnv(config + "<Relatorios>TRUE</Relatorios>\n")
@@ -151,5 +150,8 @@ struct ReportsEnv : WindowTestEnv {
     QStringList messages;
     QStringList windowClasses;
 
-    QStringList lastLines() const { return printed.isEmpty() ? QStringList() : reportsfixture::squeezedLines(printed.last()); }
+    QStringList lastLines() const
+    {
+        return printed.isEmpty() ? QStringList() : reportsfixture::squeezedLines(printed.last());
+    }
 };

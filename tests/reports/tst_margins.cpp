@@ -12,8 +12,8 @@
 
 #include "tests/reports/PrintFixture.h"
 
-#include "reports/PrintSettings.h"
 #include "reports/MarginsDialog.h"
+#include "reports/PrintSettings.h"
 
 using namespace report;
 using printfixture::child;
@@ -98,8 +98,10 @@ void TestMargins::enabledFields_data()
     QTest::addColumn<QStringList>("enabled");
     const QStringList margins = {"edtMarginTop", "edtMarginBottom", "edtMarginLeft", "edtMarginRight"};
     QTest::newRow("one column") << 1 << true << margins;
-    QTest::newRow("labels") << 3 << true << margins + QStringList{"edtColumns", "edtColumnWidth", "edtAltura", "edtBottomOffset"};
-    QTest::newRow("labels that stretch") << 3 << false << margins + QStringList{"edtColumns", "edtColumnWidth", "edtBottomOffset"};
+    QTest::newRow("labels") << 3 << true
+                            << margins + QStringList {"edtColumns", "edtColumnWidth", "edtAltura", "edtBottomOffset"};
+    QTest::newRow("labels that stretch") << 3 << false
+                                         << margins + QStringList {"edtColumns", "edtColumnWidth", "edtBottomOffset"};
 }
 
 void TestMargins::enabledFields()
@@ -131,19 +133,27 @@ void TestMargins::leavingAFieldApplies_data()
     QTest::addColumn<int>("leaveBy");
     QTest::addColumn<QString>("what");
     QTest::addColumn<double>("value");
-    QTest::newRow("margin") << "edtMarginLeft" << PrintSettings::floatToText(1.25) << int(Qt::Key_Tab) << "left" << 1.25;
-    QTest::newRow("margin by Enter") << "edtMarginTop" << PrintSettings::floatToText(0.75) << int(Qt::Key_Return) << "top" << 0.75;
+    QTest::newRow("margin") << "edtMarginLeft" << PrintSettings::floatToText(1.25) << int(Qt::Key_Tab) << "left"
+                            << 1.25;
+    QTest::newRow("margin by Enter") << "edtMarginTop" << PrintSettings::floatToText(0.75) << int(Qt::Key_Return)
+                                     << "top" << 0.75;
     // Back from the first field the focus comes round to Cancel: the value holds all the same.
     QTest::newRow("first margin by Shift+Enter") << "edtMarginTop" << PrintSettings::floatToText(0.75)
                                                  << (Qt::Key_Return | Qt::ShiftModifier).toCombined() << "top" << 0.75;
-    QTest::newRow("margin by the keypad's Enter") << "edtMarginRight" << PrintSettings::floatToText(1.5)
-                                                  << (Qt::Key_Enter | Qt::KeypadModifier).toCombined() << "right" << 1.5;
-    QTest::newRow("margin not a number") << "edtMarginTop" << "abc" << int(Qt::Key_Tab) << "top" << 0.25;
-    QTest::newRow("columns") << "edtColumns" << "4" << int(Qt::Key_Tab) << "columns" << 4.0;
-    QTest::newRow("columns not a number") << "edtColumns" << "x" << int(Qt::Key_Return) << "columns" << 1.0;
-    QTest::newRow("column width") << "edtColumnWidth" << PrintSettings::floatToText(2.5) << int(Qt::Key_Tab) << "width" << 2.5;
+    QTest::newRow("margin by the keypad's Enter")
+        << "edtMarginRight" << PrintSettings::floatToText(1.5) << (Qt::Key_Enter | Qt::KeypadModifier).toCombined()
+        << "right" << 1.5;
+    QTest::newRow("margin not a number") << "edtMarginTop"
+                                         << "abc" << int(Qt::Key_Tab) << "top" << 0.25;
+    QTest::newRow("columns") << "edtColumns"
+                             << "4" << int(Qt::Key_Tab) << "columns" << 4.0;
+    QTest::newRow("columns not a number") << "edtColumns"
+                                          << "x" << int(Qt::Key_Return) << "columns" << 1.0;
+    QTest::newRow("column width") << "edtColumnWidth" << PrintSettings::floatToText(2.5) << int(Qt::Key_Tab) << "width"
+                                  << 2.5;
     QTest::newRow("height") << "edtAltura" << PrintSettings::floatToText(1.5) << int(Qt::Key_Tab) << "height" << 1.5;
-    QTest::newRow("spacing not a number") << "edtBottomOffset" << "?" << int(Qt::Key_Tab) << "offset" << 0.0;
+    QTest::newRow("spacing not a number") << "edtBottomOffset"
+                                          << "?" << int(Qt::Key_Tab) << "offset" << 0.0;
 }
 
 void TestMargins::leavingAFieldApplies()
@@ -160,7 +170,8 @@ void TestMargins::leavingAFieldApplies()
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key(leaveBy & ~Qt::KeyboardModifierMask), Qt::KeyboardModifiers(leaveBy & Qt::KeyboardModifierMask));
+    QTest::keyClick(edit, Qt::Key(leaveBy & ~Qt::KeyboardModifierMask),
+                    Qt::KeyboardModifiers(leaveBy & Qt::KeyboardModifierMask));
     QVERIFY(!edit->hasFocus());
     QCOMPARE(valueOf(*m_report, what), value);
     QTest::mouseClick(child<QPushButton>(&m, "btnOK"), Qt::LeftButton);
@@ -178,10 +189,15 @@ void TestMargins::refusedValuesKeepTheReport_data()
     const Language pt = Language::PortugueseBrazil;
     QTest::newRow("negative margin") << "edtMarginLeft" << PrintSettings::floatToText(-1) << "left" << 0.25
                                      << packText(pt, Text::NegativeMargin).arg(packText(pt, Text::MarginLeft));
-    QTest::newRow("no columns") << "edtColumns" << "0" << "columns" << 3.0 << packText(pt, Text::BadColumns).arg(0);
-    QTest::newRow("negative column width") << "edtColumnWidth" << "-2" << "width" << 2.0 << packText(pt, Text::BadColumnWidth).arg("-2");
-    QTest::newRow("negative spacing") << "edtBottomOffset" << "-1" << "offset" << 0.1
-                                      << packText(pt, Text::NegativeBandHeight).arg("ppDetailBand1");
+    QTest::newRow("no columns") << "edtColumns"
+                                << "0"
+                                << "columns" << 3.0 << packText(pt, Text::BadColumns).arg(0);
+    QTest::newRow("negative column width") << "edtColumnWidth"
+                                           << "-2"
+                                           << "width" << 2.0 << packText(pt, Text::BadColumnWidth).arg("-2");
+    QTest::newRow("negative spacing") << "edtBottomOffset"
+                                      << "-1"
+                                      << "offset" << 0.1 << packText(pt, Text::NegativeBandHeight).arg("ppDetailBand1");
 }
 
 void TestMargins::refusedValuesKeepTheReport()
@@ -216,14 +232,30 @@ void TestMargins::arrows_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<double>("value");
     const int in = int(Units::Inches), mm = int(Units::Millimeters);
-    QTest::newRow("margin up an inch step") << in << "edtMarginTop" << "Up" << "top" << 0.75;
-    QTest::newRow("margin down stops at 0") << in << "edtMarginTop" << "Down" << "top" << 0.0;
-    QTest::newRow("margin up in millimetres") << mm << "edtMarginTop" << "Up" << "top" << 5.25;
-    QTest::newRow("columns up") << in << "edtColumns" << "Up" << "columns" << 4.0;
-    QTest::newRow("column width down") << in << "edtColumnWidth" << "Down" << "width" << 1.5;
-    QTest::newRow("height up") << in << "edtAltura" << "Up" << "height" << 0.7;
-    QTest::newRow("spacing up 0.01 in millimetres") << mm << "edtBottomOffset" << "Up" << "offset" << 0.11;
-    QTest::newRow("spacing down") << in << "edtBottomOffset" << "Down" << "offset" << 0.09;
+    QTest::newRow("margin up an inch step") << in << "edtMarginTop"
+                                            << "Up"
+                                            << "top" << 0.75;
+    QTest::newRow("margin down stops at 0") << in << "edtMarginTop"
+                                            << "Down"
+                                            << "top" << 0.0;
+    QTest::newRow("margin up in millimetres") << mm << "edtMarginTop"
+                                              << "Up"
+                                              << "top" << 5.25;
+    QTest::newRow("columns up") << in << "edtColumns"
+                                << "Up"
+                                << "columns" << 4.0;
+    QTest::newRow("column width down") << in << "edtColumnWidth"
+                                       << "Down"
+                                       << "width" << 1.5;
+    QTest::newRow("height up") << in << "edtAltura"
+                               << "Up"
+                               << "height" << 0.7;
+    QTest::newRow("spacing up 0.01 in millimetres") << mm << "edtBottomOffset"
+                                                    << "Up"
+                                                    << "offset" << 0.11;
+    QTest::newRow("spacing down") << in << "edtBottomOffset"
+                                  << "Down"
+                                  << "offset" << 0.09;
 }
 
 void TestMargins::arrows()
@@ -340,8 +372,9 @@ void TestMargins::centredOnTheScreen()
     TFormRBPrepareMargens m(&opener);
     open(m);
     const QPoint centre = m.screen()->availableGeometry().center();
-    QVERIFY2((m.frameGeometry().center() - centre).manhattanLength() <= 2,
-             qPrintable(QStringLiteral("%1,%2").arg(m.frameGeometry().center().x()).arg(m.frameGeometry().center().y())));
+    QVERIFY2(
+        (m.frameGeometry().center() - centre).manhattanLength() <= 2,
+        qPrintable(QStringLiteral("%1,%2").arg(m.frameGeometry().center().x()).arg(m.frameGeometry().center().y())));
 }
 
 void TestMargins::miniatureSharesTheWidthWithTheSpacing_data()
@@ -360,7 +393,7 @@ void TestMargins::miniatureSharesTheWidthWithTheSpacing()
     QFETCH(double, spacing);
     QFETCH(int, lines);
     m_report->setColumns(columns);
-    m_report->setColumnWidth(1);  // not the miniature's business: the columns share the page
+    m_report->setColumnWidth(1); // not the miniature's business: the columns share the page
     m_report->detailBand()->bottomOffset = spacing;
     TFormRBPrepareMargens m;
     open(m);
@@ -395,7 +428,8 @@ void TestMargins::miniatureSharesTheWidthWithTheSpacing()
     QVERIFY2(std::abs(middle - (paperLeft + paperRight) / 2.0) <= 2, qPrintable(QString::number(middle)));
     if (lines == 2) {
         const double inch = (paperRight - paperLeft) / 8.27;
-        QVERIFY2(std::abs((xs.last() - xs.first()) - inch) <= std::max(3.0, inch * 0.1), qPrintable(QString::number(xs.last() - xs.first())));
+        QVERIFY2(std::abs((xs.last() - xs.first()) - inch) <= std::max(3.0, inch * 0.1),
+                 qPrintable(QString::number(xs.last() - xs.first())));
     }
 }
 

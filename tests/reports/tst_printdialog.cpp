@@ -22,13 +22,13 @@
 #include "tests/platform/report/ReportFixture.h"
 #include "tests/reports/PrintFixture.h"
 
-#include "reports/PrintSettings.h"
 #include "reports/MarginsDialog.h"
 #include "reports/PrintDialog.h"
-#include "reports/PrintStatus.h"
 #include "reports/PrintEntry.h"
 #include "reports/PrintGlobals.h"
 #include "reports/PrintPreview.h"
+#include "reports/PrintSettings.h"
+#include "reports/PrintStatus.h"
 
 using namespace report;
 using printfixture::child;
@@ -117,7 +117,7 @@ void TestPrintDialog::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     makeStore();
-    m_rows = std::make_unique<fixture::Rows>(fixture::numberedRows(150));  // three pages
+    m_rows = std::make_unique<fixture::Rows>(fixture::numberedRows(150)); // three pages
     m_report = new Report;
     formResource(*m_report, QStringLiteral("Relatório de Filtros"));
     m_report->setDataSet(&m_rows->dataSet);
@@ -144,7 +144,7 @@ void TestPrintDialog::settingsRoundTripThroughTheUserFile()
     m_store->writeString(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("PrinterNome")),
                          QStringLiteral("qv pdf"));
     onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
-        QVERIFY(child<QLabel>(d, "lblNoPrinter")->isVisible());  // this machine's test has no printer
+        QVERIFY(child<QLabel>(d, "lblNoPrinter")->isVisible()); // this machine's test has no printer
         QVERIFY(child<QCheckBox>(d, "cbxPrintToFile")->isChecked());
         QCOMPARE(d->windowTitle(), QStringLiteral("Relatório de Filtros"));
         chooseType(d, QStringLiteral("PDF"));
@@ -172,10 +172,12 @@ void TestPrintDialog::settingsRoundTripThroughTheUserFile()
     QCOMPARE(s.printerName.value_or(QString()), QStringLiteral("qv pdf"));
 
     // The next print of the report starts from them.
-    m_store->writeString(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("edtMarginLeft")),
-                         PrintSettings::floatToText(0.75));
-    m_store->writeString(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("ComboOrientacao")),
-                         QStringLiteral("PAISAGEM"));
+    m_store->writeString(
+        PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("edtMarginLeft")),
+        PrintSettings::floatToText(0.75));
+    m_store->writeString(
+        PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("ComboOrientacao")),
+        QStringLiteral("PAISAGEM"));
     bool seen = false;
     onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
         seen = true;
@@ -216,7 +218,8 @@ void TestPrintDialog::margensSurviveReactivation()
     });
     PrintReport(*m_report);
     QCOMPARE(m_report->printerSetup().marginTop, 1.5);
-    QCOMPARE(m_store->readString(PrintSettings::keyPath(doc, QStringLiteral("edtMarginTop"))), PrintSettings::floatToText(1.5));
+    QCOMPARE(m_store->readString(PrintSettings::keyPath(doc, QStringLiteral("edtMarginTop"))),
+             PrintSettings::floatToText(1.5));
     QVERIFY(QFileInfo::exists(out(QStringLiteral("m.pdf"))));
 }
 
@@ -229,11 +232,11 @@ void TestPrintDialog::fileTypeChoices()
         name->setText(out(QStringLiteral("x.pdf")));
         chooseType(d, QStringLiteral("PrinterFile"));
         QVERIFY(!display->isEnabled());
-        QVERIFY(!copies->isEnabled());  // the printer's file carries one copy
+        QVERIFY(!copies->isEnabled()); // the printer's file carries one copy
         QCOMPARE(name->text(), out(QStringLiteral("x.prn")));
         chooseType(d, QStringLiteral("XLSX"));
         QVERIFY(display->isEnabled());
-        QVERIFY(!copies->isEnabled());  // a file is made once
+        QVERIFY(!copies->isEnabled()); // a file is made once
         QCOMPARE(name->text(), out(QStringLiteral("x.xlsx")));
         child<QCheckBox>(d, "cbxPrintToFile")->setChecked(false);
         QVERIFY(!display->isEnabled());
@@ -259,7 +262,8 @@ void TestPrintDialog::emptyDocumentNameStoresNothing()
 
 void TestPrintDialog::printerFileWithoutNameWritesDefaultPrn()
 {
-    const QString prn = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("default.prn"));
+    const QString prn = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                            .filePath(QStringLiteral("default.prn"));
     QVERIFY(prn.startsWith(home->path()));
     QFile::remove(prn);
     const QString before = QDir::currentPath();
@@ -271,7 +275,8 @@ void TestPrintDialog::printerFileWithoutNameWritesDefaultPrn()
     PrintReport(*m_report);
     QVERIFY(QFileInfo::exists(prn));
     QCOMPARE(QDir::currentPath(), before);
-    QVERIFY(!m_store->valueExists(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("FileName"))));
+    QVERIFY(!m_store->valueExists(
+        PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("FileName"))));
 }
 
 void TestPrintDialog::pageChoice_data()
@@ -280,12 +285,18 @@ void TestPrintDialog::pageChoice_data()
     QTest::addColumn<QString>("range");
     QTest::addColumn<int>("printWhat");
     QTest::addColumn<int>("pages");
-    QTest::newRow("all") << "rdbAll" << "" << 0 << 3;
-    QTest::newRow("current page") << "rdbCurrentPage" << "" << 0 << 1;
-    QTest::newRow("range") << "rdbPages" << "2-3" << 0 << 2;
-    QTest::newRow("list") << "rdbPages" << "1, 3" << 0 << 2;
-    QTest::newRow("odd of all") << "rdbAll" << "" << 1 << 2;
-    QTest::newRow("even of a range") << "rdbPages" << "1-3" << 2 << 1;
+    QTest::newRow("all") << "rdbAll"
+                         << "" << 0 << 3;
+    QTest::newRow("current page") << "rdbCurrentPage"
+                                  << "" << 0 << 1;
+    QTest::newRow("range") << "rdbPages"
+                           << "2-3" << 0 << 2;
+    QTest::newRow("list") << "rdbPages"
+                          << "1, 3" << 0 << 2;
+    QTest::newRow("odd of all") << "rdbAll"
+                                << "" << 1 << 2;
+    QTest::newRow("even of a range") << "rdbPages"
+                                     << "1-3" << 2 << 1;
 }
 
 void TestPrintDialog::pageChoice()
@@ -312,9 +323,16 @@ void TestPrintDialog::refusedChoicesKeepTheDialogOpen_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("message");
-    QTest::newRow("page range not read") << "2-x" << "PDF" << "r.pdf" << packText(Language::PortugueseBrazil, Text::BadPageRange).arg("2-x");
-    QTest::newRow("no file name") << "" << "PDF" << "" << packText(Language::PortugueseBrazil, Text::NoFileName);
-    QTest::newRow("no printer") << "" << "" << "" << packText(Language::PortugueseBrazil, Text::NoPrinter);
+    QTest::newRow("page range not read") << "2-x"
+                                         << "PDF"
+                                         << "r.pdf"
+                                         << packText(Language::PortugueseBrazil, Text::BadPageRange).arg("2-x");
+    QTest::newRow("no file name") << ""
+                                  << "PDF"
+                                  << "" << packText(Language::PortugueseBrazil, Text::NoFileName);
+    QTest::newRow("no printer") << ""
+                                << ""
+                                << "" << packText(Language::PortugueseBrazil, Text::NoPrinter);
 }
 
 void TestPrintDialog::refusedChoicesKeepTheDialogOpen()
@@ -372,7 +390,9 @@ void TestPrintDialog::visualizarPreviewsAndPutsTheReportBack()
     QVERIFY(m_report->showPrintDialog);
     QVERIFY(!QFileInfo::exists(out(QStringLiteral("v.pdf"))));
     // The preview stored the dialog's settings first.
-    QCOMPARE(m_store->readInteger(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("rdbCollation\\Checked"))), 1);
+    QCOMPARE(m_store->readInteger(PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"),
+                                                         QStringLiteral("rdbCollation\\Checked"))),
+             1);
 
     // A report the engine refuses shows its error; the report is put back all the same.
     m_report->printerSetup().marginTop = -1;
@@ -465,7 +485,7 @@ void TestPrintDialog::cancelLeavesNoFile()
     });
     PrintReport(*m_report);
     QCOMPARE(status, packText(Language::PortugueseBrazil, Text::Printing).arg(2));
-    QCOMPARE(lastPage, 2);  // the run stopped after the page it was making
+    QCOMPARE(lastPage, 2); // the run stopped after the page it was making
     QVERIFY(!errorShown);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
 }
@@ -576,8 +596,8 @@ void TestPrintDialog::fileChooserOffersTheChosenType()
             QTRY_VERIFY(header->sectionSize(3) >= details->sizeHintForColumn(3));
             QTRY_VERIFY(header->length() <= details->viewport()->width());
             whole = header->sectionSize(0) >= details->sizeHintForColumn(0)
-                 && header->sectionSize(1) >= details->sizeHintForColumn(1)
-                 && header->sectionSize(3) >= header->sectionSizeHint(3);
+                    && header->sectionSize(1) >= details->sizeHintForColumn(1)
+                    && header->sectionSize(3) >= header->sectionSizeHint(3);
             shown << details->model()->index(0, 0, details->rootIndex()).data().toString();
             auto *field = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             QVERIFY(field);
@@ -585,12 +605,12 @@ void TestPrintDialog::fileChooserOffersTheChosenType()
             static_cast<QDialog *>(chooser)->accept();
         });
         QTest::mouseClick(child<QToolButton>(d, "spbBrowse"), Qt::LeftButton);
-        QCOMPARE(filters, (QStringList{type + QStringLiteral(" (*.xlsx)"), QFileDialog::tr("All Files (*)")}));
+        QCOMPARE(filters, (QStringList {type + QStringLiteral(" (*.xlsx)"), QFileDialog::tr("All Files (*)")}));
         QCOMPARE(name->text(), out(QStringLiteral("novo.xlsx")));
         click(d, "btnCancel");
     });
     PrintReport(*m_report);
-    QCOMPARE(shown, QStringList{"velho.xlsx"});
+    QCOMPARE(shown, QStringList {"velho.xlsx"});
     QVERIFY(whole);
 }
 

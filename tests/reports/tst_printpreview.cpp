@@ -109,7 +109,8 @@ void TestPrintPreview::pageKeys()
     QTest::keyClick(child(&p, "ppViewer1"), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(p.currentPage(), page);
     QVERIFY(p.isVisible());
-    QCOMPARE(child<QLabel>(&p, "lblStatus")->text(), packText(Language::PortugueseBrazil, Text::PageNoDesc).arg(page).arg(5));
+    QCOMPARE(child<QLabel>(&p, "lblStatus")->text(),
+             packText(Language::PortugueseBrazil, Text::PageNoDesc).arg(page).arg(5));
 }
 
 void TestPrintPreview::scrollKeys()

@@ -13,9 +13,9 @@
 
 #include "tests/reports/PrintFixture.h"
 
-#include "reports/PrintSettings.h"
 #include "reports/PrintEntry.h"
 #include "reports/PrintGlobals.h"
+#include "reports/PrintSettings.h"
 
 using namespace report;
 using printfixture::formResource;
@@ -28,9 +28,13 @@ QStringList describe(const PrintSettings &s)
     auto num = [](const std::optional<double> &v) { return v ? QString::number(*v) : QStringLiteral("-"); };
     auto text = [](const std::optional<QString> &v) { return v ? *v : QStringLiteral("-"); };
     auto flag = [](const std::optional<bool> &v) { return v ? QString::number(*v) : QStringLiteral("-"); };
-    return {num(s.marginTop), num(s.marginBottom), num(s.marginLeft), num(s.marginRight), num(s.columnWidth),
-            s.columns ? QString::number(*s.columns) : QStringLiteral("-"), flag(s.collation), flag(s.displayAfterGenerated),
-            text(s.copies), text(s.fileName), text(s.paperName), text(s.orientation), text(s.printerName)};
+    return {num(s.marginTop),   num(s.marginBottom),
+            num(s.marginLeft),  num(s.marginRight),
+            num(s.columnWidth), s.columns ? QString::number(*s.columns) : QStringLiteral("-"),
+            flag(s.collation),  flag(s.displayAfterGenerated),
+            text(s.copies),     text(s.fileName),
+            text(s.paperName),  text(s.orientation),
+            text(s.printerName)};
 }
 
 } // namespace
@@ -161,7 +165,7 @@ void TestPrintSettings::settingsRoundTripThroughTheFile()
     QCOMPARE(r.printerSetup().copies, 2);
     QCOMPARE(r.printerSetup().paperName, QStringLiteral("Letter"));
     QCOMPARE(r.printerSetup().orientation, Orientation::Landscape);
-    QCOMPARE(r.printerSetup().printerName, QString());  // the printer is the dialog's business
+    QCOMPARE(r.printerSetup().printerName, QString()); // the printer is the dialog's business
 }
 
 void TestPrintSettings::orientationText_data()
@@ -194,13 +198,19 @@ void TestPrintSettings::fractionsFollowTheDecimalSeparator_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("value");  // -1: does not convert
-    QTest::newRow("pt comma") << "pt_BR" << "0,25" << 0.25;
-    QTest::newRow("pt point") << "pt_BR" << "0.25" << -1.0;
-    QTest::newRow("C point") << "C" << "0.25" << 0.25;
-    QTest::newRow("C comma") << "C" << "0,25" << -1.0;
-    QTest::newRow("C grouping") << "en_US" << "1,250" << -1.0;
-    QTest::newRow("not a number") << "C" << "abc" << -1.0;
+    QTest::addColumn<double>("value"); // -1: does not convert
+    QTest::newRow("pt comma") << "pt_BR"
+                              << "0,25" << 0.25;
+    QTest::newRow("pt point") << "pt_BR"
+                              << "0.25" << -1.0;
+    QTest::newRow("C point") << "C"
+                             << "0.25" << 0.25;
+    QTest::newRow("C comma") << "C"
+                             << "0,25" << -1.0;
+    QTest::newRow("C grouping") << "en_US"
+                                << "1,250" << -1.0;
+    QTest::newRow("not a number") << "C"
+                                  << "abc" << -1.0;
 }
 
 void TestPrintSettings::fractionsFollowTheDecimalSeparator()
@@ -220,10 +230,12 @@ void TestPrintSettings::fractionsFollowTheDecimalSeparator()
 void TestPrintSettings::badStoredNumbersKeepTheReportsValues()
 {
     const QString doc = QStringLiteral("Relatório de Conversões");
-    const QString comma = QLocale::system().decimalPoint() == QLatin1String(",") ? QStringLiteral("0.5") : QStringLiteral("0,5");
+    const QString comma =
+        QLocale::system().decimalPoint() == QLatin1String(",") ? QStringLiteral("0.5") : QStringLiteral("0,5");
     m_store->writeString(PrintSettings::keyPath(doc, QStringLiteral("edtMarginTop")), comma);
     m_store->writeString(PrintSettings::keyPath(doc, QStringLiteral("edtMarginLeft")), QStringLiteral("abc"));
-    m_store->writeString(PrintSettings::keyPath(doc, QStringLiteral("edtMarginRight")), PrintSettings::floatToText(0.75));
+    m_store->writeString(PrintSettings::keyPath(doc, QStringLiteral("edtMarginRight")),
+                         PrintSettings::floatToText(0.75));
     m_store->writeString(PrintSettings::keyPath(doc, QStringLiteral("Colunas1")), QStringLiteral("abc"));
     m_store->writeString(PrintSettings::keyPath(doc, QStringLiteral("PaperName")), QStringLiteral("No Such Paper"));
     Report r;
@@ -245,19 +257,26 @@ void TestPrintSettings::badStoredNumbersKeepTheReportsValues()
 
 void TestPrintSettings::copiesOnlyWhenKept()
 {
-    m_store->writeString(PrintSettings::keyPath(QStringLiteral("Doc"), QStringLiteral("edtCopies\\Value")), QStringLiteral("3"));
+    m_store->writeString(PrintSettings::keyPath(QStringLiteral("Doc"), QStringLiteral("edtCopies\\Value")),
+                         QStringLiteral("3"));
     Report r;
     formResource(r, QStringLiteral("Doc"));
     rbKeepCopies = false;
-    { TrbRestore restore(r); }
+    {
+        TrbRestore restore(r);
+    }
     QCOMPARE(r.printerSetup().copies, 1);
     rbKeepCopies = true;
-    { TrbRestore restore(r); }
+    {
+        TrbRestore restore(r);
+    }
     QCOMPARE(r.printerSetup().copies, 3);
 
     rbStorage = nullptr;
     r.printerSetup().copies = 1;
-    { TrbRestore restore(r); }
+    {
+        TrbRestore restore(r);
+    }
     QCOMPARE(r.printerSetup().copies, 1);
 }
 
@@ -276,7 +295,7 @@ void TestPrintSettings::printReportWithoutDialog()
     QVERIFY(QFile::exists(r.textFileName));
     QCOMPARE(r.printerSetup().orientation, Orientation::Landscape);
     QVERIFY(rbFocusOK && rbShowPreviewButton && rbShowMarginsButton && rbRestorePrinter && rbKeepCopies);
-    QVERIFY(!rbRestoreFileName && !rbPreviewPrintButton);  // these two keep their value
+    QVERIFY(!rbRestoreFileName && !rbPreviewPrintButton); // these two keep their value
     rbRestoreFileName = rbPreviewPrintButton = true;
 
     // A failed run reports its error, and the switches are still reset.
@@ -330,7 +349,7 @@ void TestPrintSettings::openPrintResultOpensTheFile()
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(f.readAll()).trimmed(), QStringLiteral("1|") + r.textFileName);
-    QTest::qWait(100);  // xdg-open's exit has been heard: a success shows nothing
+    QTest::qWait(100); // xdg-open's exit has been heard: a success shows nothing
     QVERIFY(!QApplication::activeModalWidget());
 
     // Without display nothing is opened, but the files are still listed.
@@ -345,7 +364,7 @@ void TestPrintSettings::openPrintResultOpensTheFile()
 
 void TestPrintSettings::openPrintResultNeverOpensPrinterFiles()
 {
-    qputenv("PATH", QByteArray("/nonexistent"));  // an attempt to open would show an error box
+    qputenv("PATH", QByteArray("/nonexistent")); // an attempt to open would show an error box
     Report r;
     formResource(r, QStringLiteral("Doc"));
     r.showPrintDialog = false;
@@ -418,7 +437,7 @@ void TestPrintSettings::openPrintResultFailureIsShown()
     r.onPrintingComplete = [&] { OpenPrintResult(r, true); };
     PrintReport(r);
     QTRY_COMPARE(shown, QStringLiteral("Não pode abrir o arquivo \"%1\"").arg(r.textFileName));
-    QVERIFY(QFile::exists(r.textFileName));  // the print itself stands
+    QVERIFY(QFile::exists(r.textFileName)); // the print itself stands
 }
 
 QTEST_MAIN(TestPrintSettings)

@@ -12,11 +12,11 @@
 
 #include "catalogue/AppContext.h"
 
-#include "reports/ReportQueries.h"
-#include "reports/CrossReferenceReport.h"
-
 #include "tests/platform/report/ReportFixture.h"
 #include "tests/reports/ReportsFixture.h"
+
+#include "reports/CrossReferenceReport.h"
+#include "reports/ReportQueries.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ struct Word {
 
 QList<Word> pdfWords(const QString &file)
 {
-    const QString html = fixture::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const QString html =
+        fixture::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
     static const QRegularExpression word(QStringLiteral(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     QList<Word> words;
@@ -83,8 +84,8 @@ QList<Word> pdfWords(const QString &file)
         const QRegularExpressionMatch m = it.next();
         QTextDocument decode;
         decode.setHtml(m.captured(5));
-        words << Word{decode.toPlainText(), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                                   QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
+        words << Word {decode.toPlainText(), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                    QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
     }
     return words;
 }
@@ -114,18 +115,17 @@ struct InColumn {
 void expectInColumns(const QString &pdf, const QList<InColumn> &values)
 {
     const QList<Word> words = pdfWords(pdf);
-    const double margin = 0.25;  // 6.35 mm
+    const double margin = 0.25; // 6.35 mm
     for (const InColumn &v : values) {
         const QRectF box = phrase(words, v.words);
         QVERIFY2(!box.isNull(), qPrintable(v.words.join(QLatin1Char(' '))));
         const double left = (margin + v.left) * 72 - 0.5, right = (margin + v.left + v.width) * 72 + 0.5;
-        QVERIFY2(box.left() >= left && box.right() <= right,
-                 qPrintable(QStringLiteral("%1: %2..%3 outside %4..%5")
-                                .arg(v.words.join(QLatin1Char(' ')))
-                                .arg(box.left())
-                                .arg(box.right())
-                                .arg(left)
-                                .arg(right)));
+        QVERIFY2(box.left() >= left && box.right() <= right, qPrintable(QStringLiteral("%1: %2..%3 outside %4..%5")
+                                                                            .arg(v.words.join(QLatin1Char(' ')))
+                                                                            .arg(box.left())
+                                                                            .arg(box.right())
+                                                                            .arg(left)
+                                                                            .arg(right)));
     }
 }
 
@@ -166,30 +166,31 @@ void TestReports::filterReport_data()
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("absent");
-    QTest::newRow("portuguese") << kPortuguese
-        << QStringList{"Kestor - Catálogo de Filtros Relatório de Filtros",
-                       "Código Original Caixa Função Meio filtrante Altura Externo Interno Rosca Anti-Ret Alívio",
-                       "AR100 C 2774 12 Ar primário Ar secundário Ar Papel 200 150 80 M20 Sim Não",
-                       "Troca a cada 10.000 km",
-                       "CB200 WK 842 6 Combustível Papel 200 150 80 M20 Não Não",
-                       "Só a segunda",
-                       "LB300 W 712 24 Lubrificante Óleo Celulose 200 150 80 M20 Não Sim",
-                       "MB400 M 1 1 Ar Papel 200 150 80 M20 Não Não",
-                       "Impresso em:"}
-        << QStringList{"EN900", "&"};
+    QTest::newRow("portuguese")
+        << kPortuguese
+        << QStringList {"Kestor - Catálogo de Filtros Relatório de Filtros",
+                        "Código Original Caixa Função Meio filtrante Altura Externo Interno Rosca Anti-Ret Alívio",
+                        "AR100 C 2774 12 Ar primário Ar secundário Ar Papel 200 150 80 M20 Sim Não",
+                        "Troca a cada 10.000 km",
+                        "CB200 WK 842 6 Combustível Papel 200 150 80 M20 Não Não",
+                        "Só a segunda",
+                        "LB300 W 712 24 Lubrificante Óleo Celulose 200 150 80 M20 Não Sim",
+                        "MB400 M 1 1 Ar Papel 200 150 80 M20 Não Não",
+                        "Impresso em:"}
+        << QStringList {"EN900", "&"};
     QTest::newRow("english") << kEnglish
-        << QStringList{"Kestor - Filter Catalogue Filter report",
-                       "AR100 C 2774 12 Primary air Air Paper 200 150 80 M20 Yes No",
-                       "Change every 6,000 miles",
-                       "EN900 EN 9 1 Transmission Oil Paper 200 150 80 M20 No No"}
-        << QStringList{"CB200", "Troca"};
+                             << QStringList {"Kestor - Filter Catalogue Filter report",
+                                             "AR100 C 2774 12 Primary air Air Paper 200 150 80 M20 Yes No",
+                                             "Change every 6,000 miles",
+                                             "EN900 EN 9 1 Transmission Oil Paper 200 150 80 M20 No No"}
+                             << QStringList {"CB200", "Troca"};
     // Maintenance works on the Portuguese rows, in Portuguese, whatever language was chosen.
-    QTest::newRow("maintenance") << kMaintenance
-        << QStringList{"Kestor - Catálogo de Filtros Relatório de Filtros",
-                       "AR100 C 2774 12 Ar primário Ar secundário Ar Papel 200 150 80 M20 Sim Não",
-                       "Troca a cada 10.000 km",
-                       "LB300 W 712 24 Lubrificante Óleo Celulose 200 150 80 M20 Não Sim"}
-        << QStringList{"EN900", "Change every"};
+    QTest::newRow("maintenance")
+        << kMaintenance
+        << QStringList {"Kestor - Catálogo de Filtros Relatório de Filtros",
+                        "AR100 C 2774 12 Ar primário Ar secundário Ar Papel 200 150 80 M20 Sim Não",
+                        "Troca a cada 10.000 km", "LB300 W 712 24 Lubrificante Óleo Celulose 200 150 80 M20 Não Sim"}
+        << QStringList {"EN900", "Change every"};
 }
 
 void TestReports::filterReport()
@@ -233,17 +234,21 @@ void TestReports::applicationReport_data()
     QTest::addColumn<QByteArray>("config");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("portuguese") << kPortuguese
-        << QStringList{"Relatório de Aplicações", "Marca", "Modelo Motor Ano Catálogo Linha", "Fiat",
-                       "Palio 1.4 2005 S + O LV", "Combustível primário: CB200 [WK 842]",
-                       "Uno Mille 1.0 8V 2001 E LV", "Ar primário: AR100 46759541", "Lubrificante: LB300 46759542",
-                       "Uno Mille 1.0 8V 2001 E + S LV", "Lubrificante: LB300 46759542",
-                       "O'Brien", "Trator 5 MWM 1999 E + S + O AG", "Impresso em:"};
+                                << QStringList {
+                                       "Relatório de Aplicações",         "Marca",
+                                       "Modelo Motor Ano Catálogo Linha", "Fiat",
+                                       "Palio 1.4 2005 S + O LV",         "Combustível primário: CB200 [WK 842]",
+                                       "Uno Mille 1.0 8V 2001 E LV",      "Ar primário: AR100 46759541",
+                                       "Lubrificante: LB300 46759542",    "Uno Mille 1.0 8V 2001 E + S LV",
+                                       "Lubrificante: LB300 46759542",    "O'Brien",
+                                       "Trator 5 MWM 1999 E + S + O AG",  "Impresso em:"};
     QTest::newRow("english") << kEnglish
-        << QStringList{"Application report", "Modelo Motor Ano Catálogo Linha", "Fiat",
-                       "Uno Mille EN 1.0 8V 2001 E LV", "Primary air: AR100 46759541"};
+                             << QStringList {"Application report", "Modelo Motor Ano Catálogo Linha", "Fiat",
+                                             "Uno Mille EN 1.0 8V 2001 E LV", "Primary air: AR100 46759541"};
     QTest::newRow("maintenance") << kMaintenance
-        << QStringList{"Relatório de Aplicações", "Palio 1.4 2005 S + O LV", "Combustível primário: CB200 [WK 842]",
-                       "Uno Mille 1.0 8V 2001 E + S LV", "Lubrificante: LB300 46759542"};
+                                 << QStringList {"Relatório de Aplicações", "Palio 1.4 2005 S + O LV",
+                                                 "Combustível primário: CB200 [WK 842]",
+                                                 "Uno Mille 1.0 8V 2001 E + S LV", "Lubrificante: LB300 46759542"};
 }
 
 void TestReports::applicationReport()
@@ -252,7 +257,7 @@ void TestReports::applicationReport()
     QFETCH(QStringList, lines);
     ReportsEnv env(config, config == kPortuguese ? 0 : 1);
     env.runMenu("Aplicaes3", [](QWidget *w) { click(w, "cxButton1"); });
-    QCOMPARE(env.windowClasses, QStringList{"TFormReportAplicacao1"});
+    QCOMPARE(env.windowClasses, QStringList {"TFormReportAplicacao1"});
     QCOMPARE(env.prints, 1);
     expectInOrder(env.lastLines(), lines);
     // A vehicle in no catalogue chosen is left out.
@@ -264,18 +269,20 @@ void TestReports::applicationChoices_data()
     QTest::addColumn<QString>("make");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QList<bool>>("catalogues");
-    QTest::addColumn<QStringList>("lines");    // expected in order; empty: nothing printed
+    QTest::addColumn<QStringList>("lines"); // expected in order; empty: nothing printed
     QTest::addColumn<QStringList>("absent");
     QTest::addColumn<QString>("message");
     QTest::newRow("make with apostrophe and line")
-        << "O'Brien" << "AG - Linha agrícola" << QList<bool>{true, true, true}
-        << QStringList{"O'Brien", "Trator 5 MWM 1999 E + S + O AG"} << QStringList{"Fiat"} << QString();
-    QTest::newRow("others only") << QString() << QString() << QList<bool>{false, false, true}
-        << QStringList{"Palio 1.4 2005 S + O LV", "Trator 5"} << QStringList{"Uno Mille"} << QString();
-    QTest::newRow("no catalogue") << QString() << QString() << QList<bool>{false, false, false} << QStringList()
-        << QStringList() << "Escolha pelo menos um catálogo.";
-    QTest::newRow("nothing found") << "Volvo" << QString() << QList<bool>{true, true, true} << QStringList()
-        << QStringList() << "Nenhuma aplicação encontrada.";
+        << "O'Brien"
+        << "AG - Linha agrícola" << QList<bool> {true, true, true}
+        << QStringList {"O'Brien", "Trator 5 MWM 1999 E + S + O AG"} << QStringList {"Fiat"} << QString();
+    QTest::newRow("others only") << QString() << QString() << QList<bool> {false, false, true}
+                                 << QStringList {"Palio 1.4 2005 S + O LV", "Trator 5"} << QStringList {"Uno Mille"}
+                                 << QString();
+    QTest::newRow("no catalogue") << QString() << QString() << QList<bool> {false, false, false} << QStringList()
+                                  << QStringList() << "Escolha pelo menos um catálogo.";
+    QTest::newRow("nothing found") << "Volvo" << QString() << QList<bool> {true, true, true} << QStringList()
+                                   << QStringList() << "Nenhuma aplicação encontrada.";
 }
 
 void TestReports::applicationChoices()
@@ -298,7 +305,7 @@ void TestReports::applicationChoices()
         click(w, "cxButton1");
     });
     QCOMPARE(env.prints, lines.isEmpty() ? 0 : 1);
-    QCOMPARE(env.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(env.messages, message.isEmpty() ? QStringList() : QStringList {message});
     if (lines.isEmpty())
         return;
     expectInOrder(env.lastLines(), lines);
@@ -328,25 +335,33 @@ void TestReports::conversionReport_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("absent");
     QTest::newRow("by maker") << kPortuguese << QString() << 0
-        << QStringList{"Relatório de Conversões",
-                       "Fabricante/OEM Núm.Fabricante Preço Número Ombrix Preço Original",
-                       "Bosch F 026 400 133 AR100 45,00 C 2774", "Fiat 46759541 10,00 AR100 45,00 C 2774",
-                       "Fiat 46759542 1.234,56 LB300 30,00", "Kestor KS100 12,50 AR100",
-                       "Mann ABCDEFGHIJ1234567890 2,00 LB300 30,00 W 712", "O'Reilly OR-1 7,00 AR100"}
-        << QStringList{"ZZ999", "PH 1"};
+                              << QStringList {"Relatório de Conversões",
+                                              "Fabricante/OEM Núm.Fabricante Preço Número Ombrix Preço Original",
+                                              "Bosch F 026 400 133 AR100 45,00 C 2774",
+                                              "Fiat 46759541 10,00 AR100 45,00 C 2774",
+                                              "Fiat 46759542 1.234,56 LB300 30,00",
+                                              "Kestor KS100 12,50 AR100",
+                                              "Mann ABCDEFGHIJ1234567890 2,00 LB300 30,00 W 712",
+                                              "O'Reilly OR-1 7,00 AR100"}
+                              << QStringList {"ZZ999", "PH 1"};
     QTest::newRow("by maker number") << kPortuguese << QString() << 1
-        << QStringList{"Fiat 46759541", "Mann ABCDEFGHIJ1234567890", "Mann C 2774", "Bosch F 026 400 133",
-                       "Kestor KS100", "O'Reilly OR-1", "Mann W 950"}
-        << QStringList();
+                                     << QStringList {"Fiat 46759541", "Mann ABCDEFGHIJ1234567890",
+                                                     "Mann C 2774",   "Bosch F 026 400 133",
+                                                     "Kestor KS100",  "O'Reilly OR-1",
+                                                     "Mann W 950"}
+                                     << QStringList();
     QTest::newRow("by filter code") << kPortuguese << QString() << 2
-        << QStringList{"Bosch F 026 400 133 AR100", "O'Reilly OR-1 7,00 AR100", "Mann W 950 CB200",
-                       "Fiat 46759542 1.234,56 LB300", "Mann ABCDEFGHIJ1234567890"}
-        << QStringList();
-    QTest::newRow("one maker with apostrophe") << kPortuguese << "O'Reilly" << 0
-        << QStringList{"O'Reilly OR-1 7,00 AR100 45,00 C 2774"} << QStringList{"Fiat", "Mann"};
+                                    << QStringList {"Bosch F 026 400 133 AR100", "O'Reilly OR-1 7,00 AR100",
+                                                    "Mann W 950 CB200", "Fiat 46759542 1.234,56 LB300",
+                                                    "Mann ABCDEFGHIJ1234567890"}
+                                    << QStringList();
+    QTest::newRow("one maker with apostrophe")
+        << kPortuguese << "O'Reilly" << 0 << QStringList {"O'Reilly OR-1 7,00 AR100 45,00 C 2774"}
+        << QStringList {"Fiat", "Mann"};
     QTest::newRow("english data") << kEnglish << QString() << 0
-        << QStringList{"Conversion report", "Fiat 46759541 10,00 AR100 9.00 C 2774", "Fram PH 1 EN900 5.00 EN 9"}
-        << QStringList{"LB300", "CB200"};
+                                  << QStringList {"Conversion report", "Fiat 46759541 10,00 AR100 9.00 C 2774",
+                                                  "Fram PH 1 EN900 5.00 EN 9"}
+                                  << QStringList {"LB300", "CB200"};
 }
 
 void TestReports::conversionReport()
@@ -363,7 +378,7 @@ void TestReports::conversionReport()
         byName<QRadioButton>(w, qPrintable(QStringLiteral("RadioGroup1Item%1").arg(order)))->setChecked(true);
         click(w, "Button1");
     });
-    QCOMPARE(env.windowClasses, QStringList{"TFormReportConversao"});
+    QCOMPARE(env.windowClasses, QStringList {"TFormReportConversao"});
     QCOMPARE(env.prints, 1);
     QCOMPARE(env.orientations.last(), report::Orientation::Portrait);
     expectInOrder(env.lastLines(), lines);
@@ -408,15 +423,15 @@ void TestReports::crossReference()
         choose(w, "OEM1", "Mann");
         click(w, "Button1");
     });
-    QCOMPARE(env.windowClasses, QStringList{"TFormReferencia"});
+    QCOMPARE(env.windowClasses, QStringList {"TFormReferencia"});
     QCOMPARE(base, QStringLiteral("Kestor"));
     QCOMPARE(env.prints, 1);
     QCOMPARE(env.orientations.last(), report::Orientation::Portrait);
     // One row per base number (KS100 converts to two filters); the filter without a row in the
     // language is left out; a 20-character number prints whole.
-    expectInOrder(env.lastLines(), {"Referência Cruzada", "Kestor Núm.Original Mann", "KS100 C 2774 C 2774",
-                                    "KS200 W 712 ABCDEFGHIJ1234567890", "KS300 WK 842 W 950", "3 Itens Impressos",
-                                    "Impresso em:"});
+    expectInOrder(env.lastLines(),
+                  {"Referência Cruzada", "Kestor Núm.Original Mann", "KS100 C 2774 C 2774",
+                   "KS200 W 712 ABCDEFGHIJ1234567890", "KS300 WK 842 W 950", "3 Itens Impressos", "Impresso em:"});
     QCOMPARE(env.printed.last().count(QLatin1String("KS100")), 1);
     QVERIFY(!env.printed.last().contains(QLatin1String("KS400")));
     QVERIFY(!env.printed.last().contains(QLatin1String("12,50")));
@@ -435,7 +450,8 @@ void TestReports::crossReferenceCommonPricesAndLandscape()
         click(w, "Button1");
     });
     QCOMPARE(env.prints, 2);
-    QCOMPARE(env.orientations, (QList<report::Orientation>{report::Orientation::Portrait, report::Orientation::Landscape}));
+    QCOMPARE(env.orientations,
+             (QList<report::Orientation> {report::Orientation::Portrait, report::Orientation::Landscape}));
     // Only the filters both makers have; prices on a second line, "1.234,56" whole; a row
     // without any price stays on one line.
     expectInOrder(reportsfixture::squeezedLines(env.printed.first()),
@@ -505,7 +521,7 @@ void TestReports::crossReferenceCancelAndEmpty()
     });
     QCOMPARE(rowsAfterCancel, 0);
     QCOMPARE(env.prints, 0);
-    QCOMPARE(env.messages, QStringList{"Nenhum item encontrado para os fabricantes escolhidos."});
+    QCOMPARE(env.messages, QStringList {"Nenhum item encontrado para os fabricantes escolhidos."});
 }
 
 // Makers' names and numbers of twenty characters, side by side: each stays in its column.
@@ -524,7 +540,7 @@ void TestReports::crossReferenceKeepsEachValueInItsColumn()
     });
     QCOMPARE(env.prints, 1);
     // Columns of 1.25 inch, 1.3 apart, after a small gap.
-    const auto column = [](const QStringList &words, int c) { return InColumn{words, 0.05 + c * 1.3, 1.25}; };
+    const auto column = [](const QStringList &words, int c) { return InColumn {words, 0.05 + c * 1.3, 1.25}; };
     expectInColumns(env.folder.file(QStringLiteral("print1.pdf")),
                     {column({"MASSEY", "FERGUSON"}, 2), column({"MERCEDES-BENZ"}, 3), column({"Mann"}, 4),
                      column({"KS100"}, 0), column({"MF12345678901234567W"}, 2), column({"MB98765432109876543W"}, 3),
@@ -540,9 +556,11 @@ void TestReports::conversionKeepsEachValueInItsColumn()
                             "('MASSEY FERGUSON WWW', 'WWWWWWWWWWWWWWWWWWWW', 'AR100', '99.999,99', '')"));
     env.runMenu("Converses3", [&](QWidget *w) { click(w, "Button1"); });
     QCOMPARE(env.prints, 1);
-    expectInColumns(env.folder.file(QStringLiteral("print1.pdf")),
-                    {{{"MASSEY", "FERGUSON", "WWW"}, 0.05, 1.6}, {{"WWWWWWWWWWWWWWWWWWWW"}, 1.7, 1.55},
-                     {{"99.999,99"}, 3.3, 0.8}, {{"Núm.Fabricante"}, 1.7, 1.55}, {{"Número", "Ombrix"}, 4.3, 1.35}});
+    expectInColumns(env.folder.file(QStringLiteral("print1.pdf")), {{{"MASSEY", "FERGUSON", "WWW"}, 0.05, 1.6},
+                                                                    {{"WWWWWWWWWWWWWWWWWWWW"}, 1.7, 1.55},
+                                                                    {{"99.999,99"}, 3.3, 0.8},
+                                                                    {{"Núm.Fabricante"}, 1.7, 1.55},
+                                                                    {{"Número", "Ombrix"}, 4.3, 1.35}});
 }
 
 void TestReports::crossReferenceCountsEveryBaseNumber_data()
@@ -568,8 +586,13 @@ void TestReports::crossReferenceCountsEveryBaseNumber()
     c.makers[0] = maker;
     c.commonOnly = commonOnly;
     int total = -1, steps = 0;
-    QVERIFY(table.Build(c, 0, [&](int t) { total = t; }, [&] { ++steps; return true; }));
-    QCOMPARE(total, 3);  // KS100, KS200, KS300; KS400's filter has no row
+    QVERIFY(table.Build(
+        c, 0, [&](int t) { total = t; },
+        [&] {
+            ++steps;
+            return true;
+        }));
+    QCOMPARE(total, 3); // KS100, KS200, KS300; KS400's filter has no row
     QCOMPARE(steps, total);
     QCOMPARE(table.Count(), kept);
 }
@@ -585,7 +608,7 @@ void TestReports::crossReferenceHearsCancelWhenNothingIsKept()
         click(w, "Button1");
     });
     QCOMPARE(env.prints, 0);
-    QCOMPARE(env.messages, QStringList());  // cancelled: no "nothing found"
+    QCOMPARE(env.messages, QStringList()); // cancelled: no "nothing found"
 }
 
 void TestReports::filterGroupTitlesStandOverTheirColumns()
@@ -616,8 +639,9 @@ void TestReports::filterGroupTitlesStandOverTheirColumns()
 void TestReports::applicationNullCatalogueFlagIsNotS()
 {
     ReportsEnv env(kPortuguese, 0);
-    const QString app = QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, categoria, catalogo, "
-                                       "catalogo2, catalogo3, ar_1) values (?, 0, 'Scania', 'R 440', 'DC13', '2015', 'PE', ?, ?, ?, ?)");
+    const QString app = QStringLiteral(
+        "insert into aplic (id, id_lang, marca, modelo, motor, ano, categoria, catalogo, "
+        "catalogo2, catalogo3, ar_1) values (?, 0, 'Scania', 'R 440', 'DC13', '2015', 'PE', ?, ?, ?, ?)");
     env.exec(app, {10, "S", QVariant(), "N", "AR100"});
     env.exec(app, {11, "N", "S", "N", "CB200"});
     env.exec(app, {12, "S", "N", "N", "LB300"});

@@ -10,7 +10,7 @@
 struct ZipEntry {
     QString name;
     QByteArray bytes;
-    unsigned mode = 0644;  // with type bits (0120000 a symbolic link) or a regular file
+    unsigned mode = 0644; // with type bits (0120000 a symbolic link) or a regular file
 };
 
 inline bool makeZip(const QString &path, const QList<ZipEntry> &entries)
@@ -28,7 +28,8 @@ inline bool makeZip(const QString &path, const QList<ZipEntry> &entries)
             zip_discard(z);
             return false;
         }
-        zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t((e.mode & 0170000) ? e.mode : 0100000 | e.mode) << 16);
+        zip_file_set_external_attributes(z, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                         zip_uint32_t((e.mode & 0170000) ? e.mode : 0100000 | e.mode) << 16);
     }
     return zip_close(z) == 0;
 }

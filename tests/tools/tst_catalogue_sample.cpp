@@ -18,9 +18,8 @@
 
 namespace {
 
-const QStringList kPositions = {"agua",     "ar_1",     "ar_2",   "bomba",    "bypass",   "comb_1",
-                                "comb_2",   "direcao",  "hidr_int", "hidr_ext", "lubrif", "precarga",
-                                "sediment", "succao",   "tomada", "trans"};
+const QStringList kPositions = {"agua",     "ar_1",     "ar_2",   "bomba",    "bypass",   "comb_1", "comb_2", "direcao",
+                                "hidr_int", "hidr_ext", "lubrif", "precarga", "sediment", "succao", "tomada", "trans"};
 
 // A built catalogue opened with the program's text rules.
 class Catalogue {
@@ -73,7 +72,8 @@ public:
     {
         QStringList out;
         for (const char *table : {"aplic", "conv", "filtro", "FiltroImagem"})
-            for (const QVariantList &row : rows(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table)))) {
+            for (const QVariantList &row :
+                 rows(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table)))) {
                 QStringList cells;
                 for (const QVariant &v : row)
                     cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
@@ -89,7 +89,8 @@ private:
 
 QString binary()
 {
-    return QDir(qEnvironmentVariable("QUILVESTA_BIN_DIR", QCoreApplication::applicationDirPath())).filePath(QStringLiteral("catalogue-sample"));
+    return QDir(qEnvironmentVariable("QUILVESTA_BIN_DIR", QCoreApplication::applicationDirPath()))
+        .filePath(QStringLiteral("catalogue-sample"));
 }
 
 } // namespace
@@ -118,19 +119,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("columns");
         QTest::addColumn<QStringList>("key");
         QTest::newRow("aplic") << "aplic"
-                               << (QStringList{"id", "id_lang", "marca", "modelo", "motor", "ano", "categoria",
-                                               "catalogo", "catalogo2", "catalogo3"}
+                               << (QStringList {"id", "id_lang", "marca", "modelo", "motor", "ano", "categoria",
+                                                "catalogo", "catalogo2", "catalogo3"}
                                    + kPositions)
-                               << QStringList{"id", "id_lang"};
-        QTest::newRow("conv") << "conv" << QStringList{"oem", "num_oem", "num_kvo", "preco", "tipo"}
-                              << QStringList{"oem", "num_oem", "num_kvo"};
+                               << QStringList {"id", "id_lang"};
+        QTest::newRow("conv") << "conv" << QStringList {"oem", "num_oem", "num_kvo", "preco", "tipo"}
+                              << QStringList {"oem", "num_oem", "num_kvo"};
         QTest::newRow("filtro") << "filtro"
-                                << QStringList{"codigo", "id_lang", "original", "preco", "caixa", "aplic1",
-                                               "aplic2", "funcao", "elemento", "altura", "dia_ext", "dia_int",
-                                               "rosca", "val_ret", "val_ali", "estilo", "obs1", "obs2"}
-                                << QStringList{"codigo", "id_lang"};
-        QTest::newRow("FiltroImagem") << "FiltroImagem" << QStringList{"ID", "codigo", "Descricao", "ImagemFoto"}
-                                      << QStringList{"ID"};
+                                << QStringList {"codigo", "id_lang", "original", "preco",  "caixa",   "aplic1",
+                                                "aplic2", "funcao",  "elemento", "altura", "dia_ext", "dia_int",
+                                                "rosca",  "val_ret", "val_ali",  "estilo", "obs1",    "obs2"}
+                                << QStringList {"codigo", "id_lang"};
+        QTest::newRow("FiltroImagem") << "FiltroImagem" << QStringList {"ID", "codigo", "Descricao", "ImagemFoto"}
+                                      << QStringList {"ID"};
     }
 
     void schema()
@@ -141,7 +142,8 @@ private Q_SLOTS:
         Catalogue c(m_file);
         QStringList names;
         QStringList pk(key.size());
-        const QList<QVariantList> info = c.rows(QStringLiteral("select name, type, pk from pragma_table_info('%1')").arg(table));
+        const QList<QVariantList> info =
+            c.rows(QStringLiteral("select name, type, pk from pragma_table_info('%1')").arg(table));
         for (const QVariantList &col : info) {
             const QString name = col.at(0).toString(), type = col.at(1).toString();
             names << name;
@@ -155,9 +157,11 @@ private Q_SLOTS:
             // No NULLs: "like '%%'" in the lookups would drop such rows.
             QCOMPARE(c.count(QStringLiteral("select count(*) from %1 where %2 is null").arg(table, name)), 0);
             const QString where = QStringLiteral(" from %1 where %2 is not null").arg(table, name);
-            QCOMPARE(c.count(QStringLiteral("select count(*)") + where + QStringLiteral(" and %1 = lower(%1)").arg(name)),
-                     c.count(QStringLiteral("select count(*)") + where));
-            QVERIFY2(c.count(QStringLiteral("select coalesce(max(length(%1)), 0)").arg(name) + where) <= m.captured(1).toInt(),
+            QCOMPARE(
+                c.count(QStringLiteral("select count(*)") + where + QStringLiteral(" and %1 = lower(%1)").arg(name)),
+                c.count(QStringLiteral("select count(*)") + where));
+            QVERIFY2(c.count(QStringLiteral("select coalesce(max(length(%1)), 0)").arg(name) + where)
+                         <= m.captured(1).toInt(),
                      qPrintable(name));
         }
         QCOMPARE(names, columns);
@@ -246,8 +250,10 @@ private Q_SLOTS:
         Catalogue c(m_file);
         QCOMPARE(c.value("pragma integrity_check").toString(), QStringLiteral("ok"));
         QCOMPARE(c.count("select count(*) from (select 1 from aplic group by id, id_lang having count(*) > 1)"), 0);
-        QCOMPARE(c.count("select count(*) from (select 1 from conv group by oem, num_oem, num_kvo having count(*) > 1)"), 0);
-        QCOMPARE(c.count("select count(*) from (select 1 from filtro group by codigo, id_lang having count(*) > 1)"), 0);
+        QCOMPARE(
+            c.count("select count(*) from (select 1 from conv group by oem, num_oem, num_kvo having count(*) > 1)"), 0);
+        QCOMPARE(c.count("select count(*) from (select 1 from filtro group by codigo, id_lang having count(*) > 1)"),
+                 0);
     }
 
     void languages()
@@ -263,14 +269,16 @@ private Q_SLOTS:
         for (const QString &col : same)
             differs += QStringLiteral(" or a.%1 <> b.%1").arg(col);
         QCOMPARE(c.count("select count(*) from aplic a join aplic b on a.id = b.id and b.id_lang > 0 "
-                         "where a.id_lang = 0 and (0" + differs + ")"),
+                         "where a.id_lang = 0 and (0"
+                         + differs + ")"),
                  0);
         for (const char *col : {"modelo", "motor", "ano"})
-            QVERIFY2(c.count(QStringLiteral("select count(*) from aplic a join aplic b on a.id = b.id and b.id_lang = 1 "
-                                            "where a.id_lang = 0 and a.%1 <> b.%1")
-                                 .arg(QLatin1String(col)))
-                         > 0,
-                     col);
+            QVERIFY2(
+                c.count(QStringLiteral("select count(*) from aplic a join aplic b on a.id = b.id and b.id_lang = 1 "
+                                       "where a.id_lang = 0 and a.%1 <> b.%1")
+                            .arg(QLatin1String(col)))
+                    > 0,
+                col);
 
         const int pt = c.count("select count(*) from filtro where id_lang = 0");
         QCOMPARE(pt, m_options.filters);
@@ -291,13 +299,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("index");
         QTest::newRow("make list") << "select distinct(Marca) as Codigo from aplic order by Marca"
                                    << "aplic_marca";
-        QTest::newRow("models, all languages") << "select distinct modelo from aplic where marca = 'FIAT' order by modelo"
-                                               << "aplic_marca";
+        QTest::newRow("models, all languages")
+            << "select distinct modelo from aplic where marca = 'FIAT' order by modelo"
+            << "aplic_marca";
         QTest::newRow("models of a language")
             << "select distinct modelo from aplic where id_lang = 1 and marca = 'FIAT' order by modelo"
             << "aplic_lang_modelo";
-        QTest::newRow("engines") << "select distinct motor from aplic where id_lang = 1 and marca = 'FIAT' order by motor"
-                                 << "aplic_lang_motor";
+        QTest::newRow("engines")
+            << "select distinct motor from aplic where id_lang = 1 and marca = 'FIAT' order by motor"
+            << "aplic_lang_motor";
         QTest::newRow("equivalents")
             << "select * from conv where ((num_kvo='OX 100') and not ((num_oem='1') and (oem='FIAT')) "
                "and (oem<>'Kestor')) order by oem"
@@ -401,7 +411,7 @@ private Q_SLOTS:
         if (!pictures.isEmpty())
             o.picturesDir = dir.filePath(pictures);
         QVERIFY_THROWS_EXCEPTION(Exception, buildSampleCatalogue(dir.filePath(name), o));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"old.mdb"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList {"old.mdb"});
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("keep"));
     }
@@ -410,19 +420,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("replaces the file") << QStringList{"--output", "@", "--filters", "5", "--applications", "6",
-                                                          "--conversions", "7", "--seed", "3"}
-                                           << 0;
-        QTest::newRow("no output") << QStringList{"--filters", "5"} << 2;
-        QTest::newRow("empty output") << QStringList{"--output", ""} << 2;
-        QTest::newRow("letters") << QStringList{"--output", "@", "--filters", "abc"} << 2;
-        QTest::newRow("exponent") << QStringList{"--output", "@", "--applications", "1e3"} << 2;
-        QTest::newRow("negative") << QStringList{"--output", "@", "--conversions", "-1"} << 2;
-        QTest::newRow("zero filters") << QStringList{"--output", "@", "--filters", "0"} << 2;
-        QTest::newRow("seed too big") << QStringList{"--output", "@", "--seed", "4294967296"} << 2;
-        QTest::newRow("unknown option") << QStringList{"--output", "@", "--colour", "red"} << 2;
-        QTest::newRow("stray argument") << QStringList{"--output", "@", "extra"} << 2;
-        QTest::newRow("missing value") << QStringList{"--output", "@", "--seed"} << 2;
+        QTest::newRow("replaces the file")
+            << QStringList {"--output",      "@", "--filters", "5", "--applications", "6",
+                            "--conversions", "7", "--seed",    "3"}
+            << 0;
+        QTest::newRow("no output") << QStringList {"--filters", "5"} << 2;
+        QTest::newRow("empty output") << QStringList {"--output", ""} << 2;
+        QTest::newRow("letters") << QStringList {"--output", "@", "--filters", "abc"} << 2;
+        QTest::newRow("exponent") << QStringList {"--output", "@", "--applications", "1e3"} << 2;
+        QTest::newRow("negative") << QStringList {"--output", "@", "--conversions", "-1"} << 2;
+        QTest::newRow("zero filters") << QStringList {"--output", "@", "--filters", "0"} << 2;
+        QTest::newRow("seed too big") << QStringList {"--output", "@", "--seed", "4294967296"} << 2;
+        QTest::newRow("unknown option") << QStringList {"--output", "@", "--colour", "red"} << 2;
+        QTest::newRow("stray argument") << QStringList {"--output", "@", "extra"} << 2;
+        QTest::newRow("missing value") << QStringList {"--output", "@", "--seed"} << 2;
     }
 
     void commandLine()

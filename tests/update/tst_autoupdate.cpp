@@ -16,7 +16,7 @@ QString binary(const char *name)
 {
     return QDir(qEnvironmentVariable("QUILVESTA_BIN_DIR")).filePath(QString::fromLatin1(name));
 }
-}
+} // namespace
 
 class TestAutoUpdate : public QObject {
     Q_OBJECT
@@ -74,7 +74,8 @@ private Q_SLOTS:
         m_server.put(QStringLiteral("updt/dropprog.zip"), QByteArray(300000, 'z'));
         QVERIFY(makeZip(zip, {{QStringLiteral("link"), "/etc/passwd", 0120777}}));
         m_server.put(QStringLiteral("updt/link.zip"), readFile(zip));
-        QVERIFY(makeZip(zip, {{QStringLiteral("tamanho"), v2, 0755}, {QStringLiteral("leia.txt"), "/etc/passwd", 0120777}}));
+        QVERIFY(makeZip(zip,
+                        {{QStringLiteral("tamanho"), v2, 0755}, {QStringLiteral("leia.txt"), "/etc/passwd", 0120777}}));
         m_server.put(QStringLiteral("updt/outrolink.zip"), readFile(zip));
         QVERIFY(makeZip(zip, {{QStringLiteral("tamanho"), v2, 0755}}));
         m_server.put(QStringLiteral("updt/tamanho.zip"), readFile(zip));
@@ -111,7 +112,8 @@ private Q_SLOTS:
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
         QVERIFY(m_terminated);
         QVERIFY(maximum > 0 && position == maximum);
-        QCOMPARE(status, (QStringList{QStringLiteral("Baixando a atualização..."), QStringLiteral("Descompactando...")}));
+        QCOMPARE(status,
+                 (QStringList {QStringLiteral("Baixando a atualização..."), QStringLiteral("Descompactando...")}));
         QVERIFY(m_old.waitForFinished(5000));
         QTRY_VERIFY_WITH_TIMEOUT(started().contains("2 /updated\n"), 10000);
         QCOMPARE(started(), QByteArray("1 --sleep 300\n2 /updated\n"));
@@ -150,18 +152,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("language");
-        QTest::addColumn<int>("sizeOffset");  // the list's size against the program's; 99: none given
+        QTest::addColumn<int>("sizeOffset"); // the list's size against the program's; 99: none given
         QTest::addColumn<QString>("message");
         QTest::newRow("not on the server") << "ausente" << 0 << 0 << "Arquivo não disponível no servidor FTP.";
-        QTest::newRow("zip without the program") << "semprograma" << 0 << 0 << "O arquivo baixado não contém o programa semprograma.";
+        QTest::newRow("zip without the program")
+            << "semprograma" << 0 << 0 << "O arquivo baixado não contém o programa semprograma.";
         QTest::newRow("connection dropped") << "dropprog" << 0 << 0 << "Atualização não baixada do servidor FTP (";
-        QTest::newRow("connection dropped, English") << "dropprog" << 1 << 0 << "Upgrade not downloaded from the FTP server (";
-        QTest::newRow("program is a symbolic link") << "link" << 0 << 99
-                                                    << "O arquivo baixado traz \"link\" como algo que não é um arquivo comum";
-        QTest::newRow("program is a symbolic link, English") << "link" << 1 << 99
-                                                             << "The downloaded archive holds \"link\" as something other than a regular file";
-        QTest::newRow("another entry is a symbolic link, Spanish") << "outrolink" << 2 << 0
-                                                                   << "El archivo descargado trae \"leia.txt\" como algo que no es un archivo normal";
+        QTest::newRow("connection dropped, English")
+            << "dropprog" << 1 << 0 << "Upgrade not downloaded from the FTP server (";
+        QTest::newRow("program is a symbolic link")
+            << "link" << 0 << 99 << "O arquivo baixado traz \"link\" como algo que não é um arquivo comum";
+        QTest::newRow("program is a symbolic link, English")
+            << "link" << 1 << 99 << "The downloaded archive holds \"link\" as something other than a regular file";
+        QTest::newRow("another entry is a symbolic link, Spanish")
+            << "outrolink" << 2 << 0 << "El archivo descargado trae \"leia.txt\" como algo que no es un archivo normal";
         QTest::newRow("size other than the list's") << "tamanho" << 0 << 1 << "a lista de atualizações indica";
         QTest::newRow("size other than the list's, English") << "tamanho" << 1 << -1 << "but the update list gives";
     }

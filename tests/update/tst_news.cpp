@@ -9,9 +9,10 @@ namespace {
 QByteArray newsFile(const QByteArray &title, bool rowAlone = true)
 {
     return "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<rows>\n" + QByteArray(rowAlone ? "<row>" : "  <row>")
-        + "\n<ID>{A1-B2}</ID><Data>2024-03-05T10:00</Data><Titulo>" + title + "</Titulo><Mensagem>x</Mensagem>\n</row>\n</rows>\n";
+           + "\n<ID>{A1-B2}</ID><Data>2024-03-05T10:00</Data><Titulo>" + title
+           + "</Titulo><Mensagem>x</Mensagem>\n</row>\n</rows>\n";
 }
-}
+} // namespace
 
 class TestNews : public QObject {
     Q_OBJECT
@@ -43,17 +44,23 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("en");
         QTest::addColumn<QByteArray>("es");
         QTest::addColumn<QStringList>("titles"); // for languages 0, 1, 2
-        QTest::addColumn<bool>("englishCutOff");   // the server drops the English file part-way
-        const QByteArray pt = newsFile("Not\xed" "cia"), en = newsFile("News"), es = newsFile("Noticia");
-        QTest::newRow("each its own") << pt << en << es << QStringList{"Notícia", "News", "Noticia"} << false;
+        QTest::addColumn<bool>("englishCutOff"); // the server drops the English file part-way
+        const QByteArray pt = newsFile("Not\xed"
+                                       "cia"),
+                         en = newsFile("News"), es = newsFile("Noticia");
+        QTest::newRow("each its own") << pt << en << es << QStringList {"Notícia", "News", "Noticia"} << false;
         // Large enough that the server sends a first part before it drops the connection.
         QTest::newRow("English transfer dropped") << pt << newsFile("News").append(QByteArray(200000, ' ')) << es
-                                                  << QStringList{"Notícia", "Notícia", "Noticia"} << true;
-        QTest::newRow("English missing") << pt << QByteArray() << es << QStringList{"Notícia", "Notícia", "Noticia"} << false;
-        QTest::newRow("Spanish item tags indented") << pt << en << newsFile("Indentado", false) << QStringList{"Notícia", "News", "Notícia"} << false;
-        QTest::newRow("item line in capitals") << pt << newsFile("News").replace("<row>\n", "<ROW>\n").replace("</row>", "</ROW>") << es
-                                               << QStringList{"Notícia", "<none>", "Noticia"} << false;
-        QTest::newRow("Portuguese missing") << QByteArray() << QByteArray() << es << QStringList{"<none>", "<none>", "Noticia"} << false;
+                                                  << QStringList {"Notícia", "Notícia", "Noticia"} << true;
+        QTest::newRow("English missing") << pt << QByteArray() << es << QStringList {"Notícia", "Notícia", "Noticia"}
+                                         << false;
+        QTest::newRow("Spanish item tags indented")
+            << pt << en << newsFile("Indentado", false) << QStringList {"Notícia", "News", "Notícia"} << false;
+        QTest::newRow("item line in capitals")
+            << pt << newsFile("News").replace("<row>\n", "<ROW>\n").replace("</row>", "</ROW>") << es
+            << QStringList {"Notícia", "<none>", "Noticia"} << false;
+        QTest::newRow("Portuguese missing")
+            << QByteArray() << QByteArray() << es << QStringList {"<none>", "<none>", "Noticia"} << false;
     }
 
     void languagesAndFallback()
@@ -67,14 +74,15 @@ private Q_SLOTS:
             m_server.put(QStringLiteral("k/updt/rssen.xml.drop"), "");
         else
             m_server.remove(QStringLiteral("k/updt/rssen.xml.drop"));
-        const QList<QPair<QString, QByteArray>> files{{"k/updt/rsspt.xml", pt}, {"k/updt/rssen.xml", en}, {"k/updt/rsses.xml", es}};
+        const QList<QPair<QString, QByteArray>> files {
+            {"k/updt/rsspt.xml", pt}, {"k/updt/rssen.xml", en}, {"k/updt/rsses.xml", es}};
         for (const auto &f : files) {
             if (f.second.isEmpty())
                 m_server.remove(f.first);
             else
                 m_server.put(f.first, f.second);
         }
-        QCOMPARE((QStringList{titleOf(0), titleOf(1), titleOf(2)}), titles);
+        QCOMPARE((QStringList {titleOf(0), titleOf(1), titleOf(2)}), titles);
     }
 
     void noServer()
@@ -89,13 +97,17 @@ private Q_SLOTS:
 
     void readingItems()
     {
-        const QStringList lines = QString::fromLatin1(
-            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<rows><row><ID>{12AB-34-CD}</ID><Data>2024-03-05</Data>"
-            "<Titulo>T &lt;b&gt;</Titulo><Mensagem>linha 1\nlinha 2 &lt;img src=\"http://x/y.png\"&gt;</Mensagem></row>"
-            "<other/><row><ID>gone</ID><Mensagem><b>deleted before</b></Mensagem></row>"
-            "<row><ID>a\\b/c</ID></row></rows>").split(QStringLiteral("\r\n"));
+        const QStringList lines =
+            QString::fromLatin1("<?xml version=\"1.0\" "
+                                "encoding=\"iso-8859-1\"?>\r\n<rows><row><ID>{12AB-34-CD}</ID><Data>2024-03-05</Data>"
+                                "<Titulo>T &lt;b&gt;</Titulo><Mensagem>linha 1\nlinha 2 &lt;img "
+                                "src=\"http://x/y.png\"&gt;</Mensagem></row>"
+                                "<other/><row><ID>gone</ID><Mensagem><b>deleted before</b></Mensagem></row>"
+                                "<row><ID>a\\b/c</ID></row></rows>")
+                .split(QStringLiteral("\r\n"));
         QList<NewsItem> items;
-        QVERIFY(ParseNews(lines, [](const QString &key) { return key == QLatin1String("rss\\gone"); }, &items));
+        QVERIFY(ParseNews(
+            lines, [](const QString &key) { return key == QLatin1String("rss\\gone"); }, &items));
         QCOMPARE(items.size(), 2);
         QCOMPARE(items[0].settingsKey, QStringLiteral("rss\\12AB_34_CD"));
         QCOMPARE(items[1].settingsKey, QStringLiteral("rss\\a_b_c"));

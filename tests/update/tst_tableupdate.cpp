@@ -5,7 +5,6 @@
 #include <QtTest>
 
 #include <csignal>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,8 @@
 
 #include "core/Audit.h"
 #include "core/ConversionSearch.h"
-#include "core/StatementBuilder.h"
 #include "core/DataModule.h"
+#include "core/StatementBuilder.h"
 
 #include "tests/common/FullDisk.h"
 #include "tests/data/Fixture.h"
@@ -55,9 +54,10 @@ QStringList dump(TDMM &dm)
     QStringList out;
     const QSqlDatabase db = dm.GetConnection()->database();
     QSqlQuery tables(db);
-    tables.prepare(QStringLiteral("select name, sql from sqlite_master where type = 'table' and name not like 'sqlite_%' "
-                                  "and name not like '%_fts%' and name <> ? and name <> 'quilvesta_scripts_aplicados' "
-                                  "order by name"));
+    tables.prepare(
+        QStringLiteral("select name, sql from sqlite_master where type = 'table' and name not like 'sqlite_%' "
+                       "and name not like '%_fts%' and name <> ? and name <> 'quilvesta_scripts_aplicados' "
+                       "order by name"));
     tables.addBindValue(QString::fromLatin1(AuditTrail::OutboxTable));
     tables.exec();
     while (tables.next()) {
@@ -81,7 +81,7 @@ QStringList dump(TDMM &dm)
 QByteArray listLine(const char *kind, const QByteArray &file, qint64 size, const QDateTime &date)
 {
     return QByteArray(kind) + '|' + file + '|' + QByteArray::number(size) + '|'
-        + date.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1();
+           + date.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")).toLatin1();
 }
 
 } // namespace
@@ -158,11 +158,12 @@ private Q_SLOTS:
         m_server->put(QStringLiteral("updt/imagens/igual.jpg"), "server copy");
         m_server->put(QStringLiteral("updt/imagens/viaupd.jpg"), "fetched by UPD");
         m_server->put(QStringLiteral("updt/imagens/drop.jpg"), QByteArray(300000, 'd'));
-        writeFile(picture(QStringLiteral("igual.jpg")), "local copy!");  // same size as the server's
+        writeFile(picture(QStringLiteral("igual.jpg")), "local copy!"); // same size as the server's
         writeFile(picture(QStringLiteral("velha.jpg")), "to delete");
         writeFile(picture(QStringLiteral("drop.jpg")), "old picture");
         m_server->put(QStringLiteral("updt/script1.txt"),
-                      "update conv set preco = 'Pe\xe7" "a' where oem = 'Kestor'\r\n"
+                      "update conv set preco = 'Pe\xe7"
+                      "a' where oem = 'Kestor'\r\n"
                       "\r\n"
                       "insert into conv (oem, num_oem, num_kvo, preco) values ('Zeta', 'Z1', 'K1', #01/02/2024#)\r\n"
                       "update nosuchtable set x = 1\r\n"
@@ -175,7 +176,8 @@ private Q_SLOTS:
         QByteArray list;
         list += listLine("_img", "nova.jpg", newPicture.size(), now) + "\r\n";
         // Same size, server date in the same minute as the local file: not fetched.
-        list += listLine("_img", "igual.jpg", 11, QFileInfo(picture(QStringLiteral("igual.jpg"))).lastModified()) + "\r\n";
+        list +=
+            listLine("_img", "igual.jpg", 11, QFileInfo(picture(QStringLiteral("igual.jpg"))).lastModified()) + "\r\n";
         list += listLine("_img", "../../fora.jpg", 3, now) + "\r\n";
         list += listLine("_img", "faltando.jpg", 3, now) + "\r\n";
         list += listLine("_img", "drop.jpg", 300000, now) + "\r\n";
@@ -195,30 +197,38 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(picture(QStringLiteral("velha.jpg"))));
         QVERIFY(QFileInfo::exists(m_folder->file(QStringLiteral("Quilvesta.xml"))));
         QVERIFY(!QFileInfo::exists(m_folder->file(QStringLiteral("fora.jpg"))));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where oem = 'Kestor' limit 1")), QStringLiteral("Peça"));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where oem = 'Zeta'")), QStringLiteral("2024-01-02"));
-        QVERIFY(scalar(*m_dm, QStringLiteral("select sql from sqlite_master where name = 'conv'")).contains(QLatin1String("varchar(30)")));
-        QCOMPARE(o.failedStatements, (QStringList{QStringLiteral("update nosuchtable set x = 1"),
-                                                  QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z1', 'K1')")}));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where oem = 'Kestor' limit 1")),
+                 QStringLiteral("Peça"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where oem = 'Zeta'")),
+                 QStringLiteral("2024-01-02"));
+        QVERIFY(scalar(*m_dm, QStringLiteral("select sql from sqlite_master where name = 'conv'"))
+                    .contains(QLatin1String("varchar(30)")));
+        QCOMPARE(
+            o.failedStatements,
+            (QStringList {QStringLiteral("update nosuchtable set x = 1"),
+                          QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z1', 'K1')")}));
         const QString errors = o.errors.join(QLatin1Char('\n'));
-        for (const char *expected : {"fora.jpg", "faltando.jpg", "drop.jpg", "semscript.txt", "nosuchtable", "../Quilvesta.xml"})
+        for (const char *expected :
+             {"fora.jpg", "faltando.jpg", "drop.jpg", "semscript.txt", "nosuchtable", "../Quilvesta.xml"})
             QVERIFY2(errors.contains(QLatin1String(expected)), qPrintable(errors));
         // The script's refused picture name keeps it from counting as applied.
         QVERIFY2(errors.contains(QStringLiteral("script1.txt: imagens não atualizadas")), qPrintable(errors));
         QCOMPARE(o.errors.size(), 8);
-        QCOMPARE(o.failedPictures, (QStringList{QStringLiteral("../../fora.jpg"), QStringLiteral("faltando.jpg"),
-                                                QStringLiteral("drop.jpg"), QStringLiteral("../Quilvesta.xml")}));
+        QCOMPARE(o.failedPictures, (QStringList {QStringLiteral("../../fora.jpg"), QStringLiteral("faltando.jpg"),
+                                                 QStringLiteral("drop.jpg"), QStringLiteral("../Quilvesta.xml")}));
         QCOMPARE(UpdateClosingMessage(o, 1).kind, UpdateClosing::Failed);
         QCOMPARE(UpdateClosingMessage(o, 0).text,
                  QStringLiteral("A atualização terminou com 8 erro(s), 2 deles em comandos SQL. Veja a lista de erros. "
                                 "Imagens não atualizadas: ../../fora.jpg, faltando.jpg, drop.jpg, ../Quilvesta.xml."));
-        QVERIFY(UpdateClosingMessage(o, 1).text.endsWith(QLatin1String("Pictures not updated: ../../fora.jpg, faltando.jpg, drop.jpg, ../Quilvesta.xml.")));
+        QVERIFY(UpdateClosingMessage(o, 1).text.endsWith(
+            QLatin1String("Pictures not updated: ../../fora.jpg, faltando.jpg, drop.jpg, ../Quilvesta.xml.")));
 
         // The failed entries stay out of the local list, in the list's own format.
         QVERIFY(o.listReplaced);
         QVERIFY(!QFileInfo::exists(UpdateListFileName));
         const QList<QByteArray> lines = list.split('\n');
-        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), lines[0] + "\n" + lines[1] + "\n" + lines[7] + "\n");
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))),
+                 lines[0] + "\n" + lines[1] + "\n" + lines[7] + "\n");
 
         // Next run: only what failed is tried again; the missing picture now exists. The
         // script's statements stand from the first run: only its picture lines run again.
@@ -234,7 +244,8 @@ private Q_SLOTS:
     {
         startCatalogue(false);
         m_server->put(QStringLiteral("updt/imagens/a.jpg"), "abc");
-        m_server->put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3, QDateTime::currentDateTime()) + "\r\n");
+        m_server->put(QStringLiteral("updt/update.txt"),
+                      listLine("_img", "a.jpg", 3, QDateTime::currentDateTime()) + "\r\n");
         const UpdateOutcome first = run();
         QVERIFY2(first.errors.isEmpty(), qPrintable(first.errors.join(QLatin1Char('\n'))));
         QCOMPARE(UpdateClosingMessage(first, 0).kind, UpdateClosing::Success);
@@ -261,7 +272,8 @@ private Q_SLOTS:
         writeFile(m_folder->file(QStringLiteral("update.txt")), local);
         m_server->put(QStringLiteral("updt/imagens/a.jpg"), "abc");
         if (serverList)
-            m_server->put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3, QDateTime::currentDateTime()) + "\r\n");
+            m_server->put(QStringLiteral("updt/update.txt"),
+                          listLine("_img", "a.jpg", 3, QDateTime::currentDateTime()) + "\r\n");
         const UpdateOutcome o = run();
         QCOMPARE(o.stopped, serverList);
         QVERIFY(!o.listReplaced && !o.downloaded);
@@ -297,7 +309,8 @@ private Q_SLOTS:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         m_dm.reset();
         m_folder = std::make_unique<InstallFolder>();
-        m_folder->writeConfig("<FTPURL>127.0.0.1</FTPURL><FTPPORTA>" + QByteArray::number(silent.serverPort()) + "</FTPPORTA>");
+        m_folder->writeConfig("<FTPURL>127.0.0.1</FTPURL><FTPPORTA>" + QByteArray::number(silent.serverPort())
+                              + "</FTPPORTA>");
         m_folder->buildCatalogue();
         m_dm = std::make_unique<TDMM>(m_folder->path());
         const UpdateServer s = UpdateServer::fromDMM(*m_dm);
@@ -319,22 +332,31 @@ private Q_SLOTS:
         QTest::newRow("attach") << QStringLiteral("ATTACH DATABASE '%1' AS x").arg(other) << true;
         QTest::newRow("attach in lower case") << QStringLiteral("attach '%1' as x").arg(other) << true;
         QTest::newRow("detach") << QStringLiteral("DETACH DATABASE main") << true;
-        QTest::newRow("extension") << QStringLiteral("select load_extension('%1')").arg(m_temp.filePath(QStringLiteral("x.so"))) << true;
-        QTest::newRow("extension in a statement") << QStringLiteral("update conv set preco = load_extension('x') where 0") << true;
+        QTest::newRow("extension")
+            << QStringLiteral("select load_extension('%1')").arg(m_temp.filePath(QStringLiteral("x.so"))) << true;
+        QTest::newRow("extension in a statement")
+            << QStringLiteral("update conv set preco = load_extension('x') where 0") << true;
         QTest::newRow("pragma") << QStringLiteral("PRAGMA writable_schema = ON") << true;
         QTest::newRow("pragma after a comment") << QStringLiteral("/* x */ pragma journal_mode = delete") << true;
         QTest::newRow("vacuum") << QStringLiteral("  VACUUM") << true;
         QTest::newRow("vacuum into a file") << QStringLiteral("vacuum into '%1'").arg(other) << true;
         QTest::newRow("commit of the replay's transaction") << QStringLiteral("COMMIT") << true;
         QTest::newRow("savepoint") << QStringLiteral("savepoint s") << true;
-        QTest::newRow("the replay's own record") << QStringLiteral("insert into quilvesta_scripts_aplicados (linha) values ('x')") << true;
-        QTest::newRow("trigger on the record") << QStringLiteral("create temp trigger t before insert on quilvesta_scripts_aplicados "
-                                                                 "begin select raise(ignore); end") << true;
-        QTest::newRow("alter column of the record") << QStringLiteral("alter table quilvesta_scripts_aplicados alter column linha varchar(9)") << true;
-        QTest::newRow("the day file's outbox") << QStringLiteral("delete from %1").arg(QString::fromLatin1(AuditTrail::OutboxTable)) << true;
-        QTest::newRow("alter column shim") << QStringLiteral("alter table conv alter column preco varchar(30)") << false;
+        QTest::newRow("the replay's own record")
+            << QStringLiteral("insert into quilvesta_scripts_aplicados (linha) values ('x')") << true;
+        QTest::newRow("trigger on the record")
+            << QStringLiteral("create temp trigger t before insert on quilvesta_scripts_aplicados "
+                              "begin select raise(ignore); end")
+            << true;
+        QTest::newRow("alter column of the record")
+            << QStringLiteral("alter table quilvesta_scripts_aplicados alter column linha varchar(9)") << true;
+        QTest::newRow("the day file's outbox")
+            << QStringLiteral("delete from %1").arg(QString::fromLatin1(AuditTrail::OutboxTable)) << true;
+        QTest::newRow("alter column shim")
+            << QStringLiteral("alter table conv alter column preco varchar(30)") << false;
         QTest::newRow("new table and index") << QStringLiteral("create table nova (a varchar(10))") << false;
-        QTest::newRow("full-text index kept up") << QStringLiteral("update conv set num_kvo = num_kvo || 'z' where oem = 'Kestor'") << false;
+        QTest::newRow("full-text index kept up")
+            << QStringLiteral("update conv set num_kvo = num_kvo || 'z' where oem = 'Kestor'") << false;
     }
 
     void scriptWritesOnlyTheCatalogue()
@@ -346,18 +368,21 @@ private Q_SLOTS:
         // A station that was once a maintenance one keeps its outbox; scripts leave it alone.
         QSqlQuery(m_dm->GetConnection()->database())
             .exec(QStringLiteral("create table %1 (linha text)").arg(QString::fromLatin1(AuditTrail::OutboxTable)));
-        const QStringList lines{QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"), line,
-                                QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D1', 'K1')")};
+        const QStringList lines {
+            QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"), line,
+            QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D1', 'K1')")};
         TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
         QVERIFY(update.ReplayScript(QStringLiteral("s.txt"), lines, QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00")));
         const UpdateOutcome &o = update.outcome();
-        QCOMPARE(o.failedStatements, refused ? QStringList{line} : QStringList());
+        QCOMPARE(o.failedStatements, refused ? QStringList {line} : QStringList());
         if (refused) {
             QCOMPARE(o.errors.size(), 1);
-            QVERIFY2(o.errors.first().startsWith(QLatin1String("s.txt: comando recusado: ")), qPrintable(o.errors.first()));
+            QVERIFY2(o.errors.first().startsWith(QLatin1String("s.txt: comando recusado: ")),
+                     qPrintable(o.errors.first()));
             QVERIFY(o.errors.first().endsWith(line));
         }
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'Depois')")), QStringLiteral("2"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'Depois')")),
+                 QStringLiteral("2"));
         QVERIFY(!QFileInfo::exists(m_temp.filePath(QStringLiteral("other.db"))));
         QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha) from quilvesta_scripts_aplicados")),
                  QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00"));
@@ -380,12 +405,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         startCatalogue(false);
-        const QString once = QStringLiteral("select count(*) || ' ' || (select preco from conv where rowid = 1) from conv where oem = 'Uma vez'");
+        const QString once = QStringLiteral(
+            "select count(*) || ' ' || (select preco from conv where rowid = 1) from conv where oem = 'Uma vez'");
         const QString before = scalar(*m_dm, QStringLiteral("select preco from conv where rowid = 1"));
-        m_server->put(QStringLiteral("updt/s1.txt"), "update conv set preco = 'x' || preco where rowid = 1\r\n"
-                                                    "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n");
+        m_server->put(QStringLiteral("updt/s1.txt"),
+                      "update conv set preco = 'x' || preco where rowid = 1\r\n"
+                      "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n");
         const QByteArray l1 = listLine("_fu_", "s1.txt", 1, QDateTime::currentDateTime());
-        m_server->put(QStringLiteral("updt/update.txt"), l1 + "\r\n" + listLine("_xyz", "other", 1, QDateTime::currentDateTime()) + "\r\n");
+        m_server->put(QStringLiteral("updt/update.txt"),
+                      l1 + "\r\n" + listLine("_xyz", "other", 1, QDateTime::currentDateTime()) + "\r\n");
         AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
         UpdateTarget target = UpdateTarget::fromDMM(*m_dm);
         const QString listPath = target.localListPath;
@@ -460,21 +488,23 @@ private Q_SLOTS:
     {
         startCatalogue(false);
         // The sample catalogue has no record; the first replay makes it.
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from sqlite_master where name = 'quilvesta_scripts_aplicados'")),
+        QCOMPARE(scalar(*m_dm, QStringLiteral(
+                                   "select count(*) from sqlite_master where name = 'quilvesta_scripts_aplicados'")),
                  QStringLiteral("0"));
-        m_server->put(QStringLiteral("updt/s1.txt"), "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n"
-                                                    "UPD:tarde.jpg\r\n");
+        m_server->put(QStringLiteral("updt/s1.txt"),
+                      "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n"
+                      "UPD:tarde.jpg\r\n");
         const QByteArray l1 = listLine("_fu_", "s1.txt", 1, QDateTime::currentDateTime());
         m_server->put(QStringLiteral("updt/update.txt"), l1 + "\r\n");
         const UpdateOutcome first = run();
         QCOMPARE(first.applied, 0);
-        QCOMPARE(first.failedPictures, QStringList{QStringLiteral("tarde.jpg")});
+        QCOMPARE(first.failedPictures, QStringList {QStringLiteral("tarde.jpg")});
         QVERIFY(UpdateClosingMessage(first, 2).text.endsWith(QStringLiteral("Imágenes no actualizadas: tarde.jpg.")));
         QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), QByteArray());
         QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Uma vez'")), QStringLiteral("1"));
 
         // Nothing new on the server: tried again, and failing again.
-        QCOMPARE(run().failedPictures, QStringList{QStringLiteral("tarde.jpg")});
+        QCOMPARE(run().failedPictures, QStringList {QStringLiteral("tarde.jpg")});
         // The server mended.
         m_server->put(QStringLiteral("updt/imagens/tarde.jpg"), "late");
         const UpdateOutcome mended = run();
@@ -486,7 +516,8 @@ private Q_SLOTS:
         QCOMPARE(run().applied, 0);
         // The schema upgrade runs on a catalogue that holds the record.
         m_dm->UpgradeSchema();
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select pendente from quilvesta_scripts_aplicados")), QStringLiteral("0"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select pendente from quilvesta_scripts_aplicados")),
+                 QStringLiteral("0"));
     }
 
     // A script whose transaction the catalogue ends, or whose commit it refuses, is undone whole
@@ -613,12 +644,14 @@ private Q_SLOTS:
         startCatalogue(true);
         writeFile(picture(QStringLiteral("velha.jpg")), "x");
         m_dm->BeginTrans();
-        m_dm->ExecSQL(QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco, tipo) values ('Ômega', 'Ç-1', 'K 1', '9,5', 'A')"));
+        m_dm->ExecSQL(QStringLiteral(
+            "insert into conv (oem, num_oem, num_kvo, preco, tipo) values ('Ômega', 'Ç-1', 'K 1', '9,5', 'A')"));
         m_dm->ExecSQL(QStringLiteral("update filtro set preco = 'R$ 12', obs1 = 'it''s' where id_lang = 1"));
         m_dm->ExecSQL(QStringLiteral("delete from aplic where id % 3 = 0"));
         m_dm->CommitTrans();
         m_dm->ExecSQL(QStringLiteral("alter table filtro alter column obs2 varchar(60)"));
-        m_dm->ExecSQL(QStringLiteral("insert into FiltroImagem (codigo, Descricao, ImagemFoto) values ('F1', 'Nova', 'nova.jpg')"));
+        m_dm->ExecSQL(QStringLiteral(
+            "insert into FiltroImagem (codigo, Descricao, ImagemFoto) values ('F1', 'Nova', 'nova.jpg')"));
         AuditLines(QStringLiteral("DEL:velha.jpg\r\nUPD:nova.jpg\r\n"));
         const QString auditFile = m_dm->Audit().dayFileName(QDate::currentDate());
         const QByteArray script = readFile(auditFile);
@@ -630,7 +663,8 @@ private Q_SLOTS:
         QVERIFY(dump(*m_dm) != master);
         m_server->put(QStringLiteral("updt/imagens/nova.jpg"), "picture");
         m_server->put(QStringLiteral("updt/dia.txt"), script);
-        m_server->put(QStringLiteral("updt/update.txt"), listLine("_fu_", "dia.txt", script.size(), QDateTime::currentDateTime()) + "\r\n");
+        m_server->put(QStringLiteral("updt/update.txt"),
+                      listLine("_fu_", "dia.txt", script.size(), QDateTime::currentDateTime()) + "\r\n");
         const UpdateOutcome o = run();
         QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
         QCOMPARE(dump(*m_dm), master);

@@ -47,17 +47,22 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("date");
         QTest::addColumn<QString>("version");
         const QDateTime d(QDate(2024, 3, 5), QTime(14, 7, 0));
-        QTest::newRow("five fields, trimmed") << " _exe | Quilvesta.zip |12|05/03/2024 14:07| 2.1.10.0 |more" << true
-                                              << "_exe" << "Quilvesta.zip" << qint64(12) << d << "2.1.10.0";
-        QTest::newRow("four fields: no version") << "_img|a.jpg|5000000000|05/03/2024 14:07:33" << true << "_img" << "a.jpg"
-                                                 << qint64(5000000000LL) << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 33)) << "";
-        QTest::newRow("trailing separator changes nothing") << "_fu_|s.txt|1|05/03/2024 14:07|" << true << "_fu_" << "s.txt"
-                                                            << qint64(1) << d << "";
-        QTest::newRow("short line: empty size") << "_img|a.jpg|" << false << "" << "" << qint64(0) << QDateTime() << "";
-        QTest::newRow("size no number") << "_img|a.jpg|12k|05/03/2024 14:07" << false << "" << "" << qint64(0) << QDateTime() << "";
-        QTest::newRow("date not in the regional format") << "_img|a.jpg|12|2024-03-05 14:07" << false << "" << "" << qint64(0)
-                                                         << QDateTime() << "";
-        QTest::newRow("blanks only") << "   " << false << "" << "" << qint64(0) << QDateTime() << "";
+        QTest::newRow("five fields, trimmed")
+            << " _exe | Quilvesta.zip |12|05/03/2024 14:07| 2.1.10.0 |more" << true << "_exe"
+            << "Quilvesta.zip" << qint64(12) << d << "2.1.10.0";
+        QTest::newRow("four fields: no version")
+            << "_img|a.jpg|5000000000|05/03/2024 14:07:33" << true << "_img"
+            << "a.jpg" << qint64(5000000000LL) << QDateTime(QDate(2024, 3, 5), QTime(14, 7, 33)) << "";
+        QTest::newRow("trailing separator changes nothing") << "_fu_|s.txt|1|05/03/2024 14:07|" << true << "_fu_"
+                                                            << "s.txt" << qint64(1) << d << "";
+        QTest::newRow("short line: empty size") << "_img|a.jpg|" << false << ""
+                                                << "" << qint64(0) << QDateTime() << "";
+        QTest::newRow("size no number") << "_img|a.jpg|12k|05/03/2024 14:07" << false << ""
+                                        << "" << qint64(0) << QDateTime() << "";
+        QTest::newRow("date not in the regional format") << "_img|a.jpg|12|2024-03-05 14:07" << false << ""
+                                                         << "" << qint64(0) << QDateTime() << "";
+        QTest::newRow("blanks only") << "   " << false << ""
+                                     << "" << qint64(0) << QDateTime() << "";
     }
 
     void lineRules()
@@ -85,13 +90,13 @@ private Q_SLOTS:
 
     void fetchParsesAndKeepsACopy()
     {
-        m_server.put(QStringLiteral("kestor/updt/update.txt"),
-                     "_img|a.jpg|3|01/02/2024 10:00\r\n"
-                     "|ignored|x|y\n"
-                     "   \r"
-                     "_fu_|Pe\xe7" "a.txt|9|01/02/2024 10:05:09\r\n"
-                     "_img|bad.jpg|\r\n"
-                     "_img|after.jpg|1|01/02/2024 10:00\r\n");
+        m_server.put(QStringLiteral("kestor/updt/update.txt"), "_img|a.jpg|3|01/02/2024 10:00\r\n"
+                                                               "|ignored|x|y\n"
+                                                               "   \r"
+                                                               "_fu_|Pe\xe7"
+                                                               "a.txt|9|01/02/2024 10:05:09\r\n"
+                                                               "_img|bad.jpg|\r\n"
+                                                               "_img|after.jpg|1|01/02/2024 10:00\r\n");
         const UpdateListFetch f = FetchUpdateList(server(), m_temp.path());
         QVERIFY(f.listFetched);
         QVERIFY(f.transferError.isEmpty());
@@ -99,7 +104,8 @@ private Q_SLOTS:
         QCOMPARE(f.entries.size(), 2);
         QCOMPARE(f.entries.at(1).FileName, QStringLiteral("Peça.txt"));
         QCOMPARE(f.fileName, m_temp.filePath(QStringLiteral("update.txt")));
-        QCOMPARE(readFile(f.fileName), QByteArray("_img|a.jpg|3|01/02/2024 10:00\r\n|ignored|x|y\r\n   \r\n_fu_|Pe\xe7" "a.txt|9|01/02/2024 10:05:09\r\n"
+        QCOMPARE(readFile(f.fileName), QByteArray("_img|a.jpg|3|01/02/2024 10:00\r\n|ignored|x|y\r\n   \r\n_fu_|Pe\xe7"
+                                                  "a.txt|9|01/02/2024 10:05:09\r\n"
                                                   "_img|bad.jpg|\r\n_img|after.jpg|1|01/02/2024 10:00\r\n"));
         AdoptUpdateList(f);
         QCOMPARE(UpdateList.size(), 2);
@@ -147,8 +153,10 @@ private Q_SLOTS:
         QList<Tarquivo> none;
         LoadLocalUpdateList(m_temp.filePath(QStringLiteral("absent.txt")), none);
         QVERIFY(none.isEmpty());
-        QCOMPARE(LocalUpdateListPath(QStringLiteral("/app"), QStringLiteral("/media/"), true), QStringLiteral("/media/update.txt"));
-        QCOMPARE(LocalUpdateListPath(QStringLiteral("/app"), QStringLiteral("/media/"), false), QStringLiteral("/app/update.txt"));
+        QCOMPARE(LocalUpdateListPath(QStringLiteral("/app"), QStringLiteral("/media/"), true),
+                 QStringLiteral("/media/update.txt"));
+        QCOMPARE(LocalUpdateListPath(QStringLiteral("/app"), QStringLiteral("/media/"), false),
+                 QStringLiteral("/app/update.txt"));
     }
 
     void truncToMinute()
@@ -168,23 +176,42 @@ private Q_SLOTS:
         const QDateTime none;
         const int year = QDate::currentDate().year();
         const auto yy = [](int y) { return QStringLiteral("%1").arg(y % 100, 2, 10, QLatin1Char('0')); };
-        QTest::newRow("C: numeric day-month-year") << "C" << "5/3/2024 14:07" << d;
-        QTest::newRow("C: two-digit year, seconds") << "C" << "05/03/24 14:07:33" << s;
-        QTest::newRow("pt_BR: one-digit day and month") << "pt_BR" << "5/3/2024 14:07" << d;
-        QTest::newRow("pt_BR: as written") << "pt_BR" << "05/03/2024 14:07:33" << s;
-        QTest::newRow("pt_BR: date alone") << "pt_BR" << "05/03/2024" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
-        QTest::newRow("pt_BR: no such day") << "pt_BR" << "31/02/2024 10:00" << none;
-        QTest::newRow("pt_BR: ISO is not the regional order") << "pt_BR" << "2024-03-05 14:07" << none;
-        QTest::newRow("pt_BR: oldest year of the window") << "pt_BR" << "1/1/" + yy(year - 50) << QDateTime(QDate(year - 50, 1, 1), QTime(0, 0));
-        QTest::newRow("pt_BR: latest year of the window") << "pt_BR" << "1/1/" + yy(year + 49) << QDateTime(QDate(year + 49, 1, 1), QTime(0, 0));
-        QTest::newRow("en_US: two-digit year is this century") << "en_US" << "3/5/24 14:07" << d;
-        QTest::newRow("en_US: afternoon") << "en_US" << "3/5/2024 2:07:33 PM" << s;
-        QTest::newRow("en_US: midnight hour") << "en_US" << "3/5/2024 12:07 AM" << QDateTime(QDate(2024, 3, 5), QTime(0, 7));
-        QTest::newRow("en_US: no month 13") << "en_US" << "13/5/2024 14:07" << none;
-        QTest::newRow("es_ES: two-digit year") << "es_ES" << "5/3/24 14:07" << d;
-        QTest::newRow("de_DE: dots") << "de_DE" << "05.03.24 14:07" << d;
-        QTest::newRow("de_DE: four-digit year, seconds") << "de_DE" << "5.3.2024 14:07:33" << s;
-        QTest::newRow("de_DE: no such hour") << "de_DE" << "5.3.2024 25:07" << none;
+        QTest::newRow("C: numeric day-month-year") << "C"
+                                                   << "5/3/2024 14:07" << d;
+        QTest::newRow("C: two-digit year, seconds") << "C"
+                                                    << "05/03/24 14:07:33" << s;
+        QTest::newRow("pt_BR: one-digit day and month") << "pt_BR"
+                                                        << "5/3/2024 14:07" << d;
+        QTest::newRow("pt_BR: as written") << "pt_BR"
+                                           << "05/03/2024 14:07:33" << s;
+        QTest::newRow("pt_BR: date alone") << "pt_BR"
+                                           << "05/03/2024" << QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+        QTest::newRow("pt_BR: no such day") << "pt_BR"
+                                            << "31/02/2024 10:00" << none;
+        QTest::newRow("pt_BR: ISO is not the regional order") << "pt_BR"
+                                                              << "2024-03-05 14:07" << none;
+        QTest::newRow("pt_BR: oldest year of the window")
+            << "pt_BR"
+            << "1/1/" + yy(year - 50) << QDateTime(QDate(year - 50, 1, 1), QTime(0, 0));
+        QTest::newRow("pt_BR: latest year of the window")
+            << "pt_BR"
+            << "1/1/" + yy(year + 49) << QDateTime(QDate(year + 49, 1, 1), QTime(0, 0));
+        QTest::newRow("en_US: two-digit year is this century") << "en_US"
+                                                               << "3/5/24 14:07" << d;
+        QTest::newRow("en_US: afternoon") << "en_US"
+                                          << "3/5/2024 2:07:33 PM" << s;
+        QTest::newRow("en_US: midnight hour") << "en_US"
+                                              << "3/5/2024 12:07 AM" << QDateTime(QDate(2024, 3, 5), QTime(0, 7));
+        QTest::newRow("en_US: no month 13") << "en_US"
+                                            << "13/5/2024 14:07" << none;
+        QTest::newRow("es_ES: two-digit year") << "es_ES"
+                                               << "5/3/24 14:07" << d;
+        QTest::newRow("de_DE: dots") << "de_DE"
+                                     << "05.03.24 14:07" << d;
+        QTest::newRow("de_DE: four-digit year, seconds") << "de_DE"
+                                                         << "5.3.2024 14:07:33" << s;
+        QTest::newRow("de_DE: no such hour") << "de_DE"
+                                             << "5.3.2024 25:07" << none;
     }
 
     // A line dated as each locale writes dates reads under that locale.
@@ -208,12 +235,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("part by part, not digits joined") << "2.1.10.0" << "2.2.0.0" << -1;
-        QTest::newRow("two-digit part") << "2.10.0.0" << "2.9.0.0" << 1;
-        QTest::newRow("missing parts are zero") << "2.1" << "2.1.0.0" << 0;
-        QTest::newRow("no digits is zero") << "x.x.x.x SEM EFEITO" << "0.0.0.0" << 0;
-        QTest::newRow("leading zeros") << "1.002" << "1.2" << 0;
-        QTest::newRow("long part") << "1.123456789012345678901" << "1.99" << 1;
+        QTest::newRow("part by part, not digits joined") << "2.1.10.0"
+                                                         << "2.2.0.0" << -1;
+        QTest::newRow("two-digit part") << "2.10.0.0"
+                                        << "2.9.0.0" << 1;
+        QTest::newRow("missing parts are zero") << "2.1"
+                                                << "2.1.0.0" << 0;
+        QTest::newRow("no digits is zero") << "x.x.x.x SEM EFEITO"
+                                           << "0.0.0.0" << 0;
+        QTest::newRow("leading zeros") << "1.002"
+                                       << "1.2" << 0;
+        QTest::newRow("long part") << "1.123456789012345678901"
+                                   << "1.99" << 1;
     }
 
     void versions()

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "update/AutoUpdate.h"
+#include "update/DownloadProgress.h"
 #include "update/NewVersionDialog.h"
 #include "update/TableUpdateWindow.h"
-#include "update/DownloadProgress.h"
 
 namespace {
 
@@ -27,7 +27,11 @@ void verifyWhole(QWidget *window)
     QTest::qWait(50);
     const QSize need = window->minimumSizeHint();
     QVERIFY2(window->width() >= need.width() && window->height() >= need.height(),
-             qPrintable(QStringLiteral("%1x%2 < %3x%4").arg(window->width()).arg(window->height()).arg(need.width()).arg(need.height())));
+             qPrintable(QStringLiteral("%1x%2 < %3x%4")
+                            .arg(window->width())
+                            .arg(window->height())
+                            .arg(need.width())
+                            .arg(need.height())));
     for (QWidget *child : window->findChildren<QWidget *>()) {
         if (!child->isVisibleTo(window) || child->isWindow())
             continue;

@@ -32,8 +32,9 @@ inline QStringList catalogueSchema()
                        "dia_ext varchar(10) COLLATE NOCASE, dia_int varchar(10) COLLATE NOCASE, "
                        "rosca varchar(10) COLLATE NOCASE, estilo varchar(10) COLLATE NOCASE, "
                        "PRIMARY KEY (codigo, id_lang))"),
-        QStringLiteral("CREATE TABLE FiltroImagem (ID INTEGER PRIMARY KEY AUTOINCREMENT, codigo varchar(20) COLLATE NOCASE, "
-                       "descricao varchar(50) COLLATE NOCASE, ImagemFoto varchar(100) COLLATE NOCASE)"),
+        QStringLiteral(
+            "CREATE TABLE FiltroImagem (ID INTEGER PRIMARY KEY AUTOINCREMENT, codigo varchar(20) COLLATE NOCASE, "
+            "descricao varchar(50) COLLATE NOCASE, ImagemFoto varchar(100) COLLATE NOCASE)"),
     };
 }
 
@@ -53,7 +54,7 @@ inline QString build(const QString &path, const QStringList &statements)
         } else {
             jet::installTextSemantics(db);
             QSqlQuery q(db);
-            q.exec(QStringLiteral("PRAGMA synchronous = OFF"));  // a test file needs no fsync
+            q.exec(QStringLiteral("PRAGMA synchronous = OFF")); // a test file needs no fsync
             for (const QString &s : statements)
                 if (!q.exec(s)) {
                     error = s + QStringLiteral(": ") + q.lastError().text();
@@ -73,10 +74,10 @@ struct DbFile {
     QString path;
     QString error;
     explicit DbFile(const QStringList &statements)
-        : path(dir.filePath(QStringLiteral("Quilvesta.mdb"))), error(build(path, statements))
-    {
-    }
+        : path(dir.filePath(QStringLiteral("Quilvesta.mdb"))),
+          error(build(path, statements))
+    {}
     bool ok() const { return dir.isValid() && error.isEmpty(); }
 };
 
-}
+} // namespace fixture

@@ -4,13 +4,12 @@
 #include <QtTest>
 
 #include <limits>
+#include <sqlite3.h>
 
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/JetSemantics.h"
-
-#include <sqlite3.h>
 
 #include "tests/platform/db/DbFixture.h"
 
@@ -88,8 +87,8 @@ private slots:
     void parameters()
     {
         QObject owner;
-        ClientDataSet *ds = makeDataSet(
-            QStringLiteral("select NUM_OEM from conv where num_kvo = :fnum_kvo and oem = :foem"), &owner);
+        ClientDataSet *ds =
+            makeDataSet(QStringLiteral("select NUM_OEM from conv where num_kvo = :fnum_kvo and oem = :foem"), &owner);
         QCOMPARE(ds->paramNames(), QStringList({"fnum_kvo", "foem"}));
         ds->setParam(QStringLiteral("FNUM_KVO"), QStringLiteral("x1"));
         ds->setParam(QStringLiteral("foem"), QStringLiteral("KESTOR"));
@@ -128,7 +127,7 @@ private slots:
         QObject owner;
         ClientDataSet *ds = makeDataSet(
             QStringLiteral("select num_oem from conv where num_kvo = :k or num_oem = :K order by num_oem"), &owner);
-        QCOMPARE(ds->paramNames(), QStringList{"k"});
+        QCOMPARE(ds->paramNames(), QStringList {"k"});
         ds->setParam(QStringLiteral("k"), QStringLiteral("Z"));
         ds->open();
         QCOMPARE(ds->recordCount(), 2);
@@ -141,7 +140,7 @@ private slots:
             QStringLiteral("select ':x' as lit, [a:b] as \"c:d\", num_oem from (select num_oem, 1 as [a:b] from conv) "
                            "where num_oem = :oem -- :comment\n and 1 = 1 /* :other */"),
             &owner);
-        QCOMPARE(ds->paramNames(), QStringList{"oem"});
+        QCOMPARE(ds->paramNames(), QStringList {"oem"});
         ds->setParam(QStringLiteral("oem"), QStringLiteral("ab1"));
         ds->open();
         QCOMPARE(ds->recordCount(), 1);
@@ -161,7 +160,7 @@ private slots:
         ds->fetchParams();
         QCOMPARE(ds->param(QStringLiteral("foem")).toString(), QStringLiteral("Kestor"));
         ds->open();
-        QCOMPARE(ds->recordCount(), 1);  // a parameter without a value is NULL
+        QCOMPARE(ds->recordCount(), 1); // a parameter without a value is NULL
     }
 
     void navigation_data()
@@ -199,7 +198,8 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QString, moves);
         QObject owner;
-        ClientDataSet *ds = makeDataSet(QStringLiteral("select * from v where id is not null order by id limit :n"), &owner);
+        ClientDataSet *ds =
+            makeDataSet(QStringLiteral("select * from v where id is not null order by id limit :n"), &owner);
         ds->setParam(QStringLiteral("n"), rows);
         ds->open();
         QCOMPARE(ds->recordCount(), rows);
@@ -234,7 +234,7 @@ private slots:
             ds->next();
         }
         QCOMPARE(ids, QList<int>({7, 8, 9, 10, 100}));
-        QCOMPARE(moved.count(), 5);  // four moves; the step past the end moves nothing
+        QCOMPARE(moved.count(), 5); // four moves; the step past the end moves nothing
         ds->close();
         QCOMPARE(moved.count(), 6);
         QCOMPARE(ds->recNo(), 0);
@@ -245,9 +245,11 @@ private slots:
     void fields()
     {
         QObject owner;
-        ClientDataSet *ds = makeDataSet(QStringLiteral("select id, marca, modelo AS Modelo, preco from v order by id"), &owner);
+        ClientDataSet *ds =
+            makeDataSet(QStringLiteral("select id, marca, modelo AS Modelo, preco from v order by id"), &owner);
         const QString closed = errorOf([&] { ds->fieldValue(QStringLiteral("marca")); });
-        QVERIFY2(closed.startsWith(QLatin1String("cds1: ")) && closed.contains(QLatin1String("fechado")), qPrintable(closed));
+        QVERIFY2(closed.startsWith(QLatin1String("cds1: ")) && closed.contains(QLatin1String("fechado")),
+                 qPrintable(closed));
         ds->open();
         QCOMPARE(ds->fieldCount(), 4);
         QCOMPARE(ds->fieldName(2), QStringLiteral("Modelo"));
@@ -281,7 +283,8 @@ private slots:
         QObject owner;
         ClientDataSet *ds = makeDataSet(QStringLiteral("select * from nada"), &owner);
         const QString message = errorOf([&] { ds->open(); });
-        QVERIFY2(message.contains(QLatin1String("no such table: nada")) && message.contains(QLatin1String("select * from nada")),
+        QVERIFY2(message.contains(QLatin1String("no such table: nada"))
+                     && message.contains(QLatin1String("select * from nada")),
                  qPrintable(message));
         QVERIFY(!ds->active());
 
@@ -364,7 +367,11 @@ private slots:
             const QString text = QString(n, QLatin1Char('x'));
             QTest::addRow("text of %d bytes", n) << QStringLiteral("'%1'").arg(text) << QVariant(text) << text;
         }
-        QTest::newRow("blob with NUL") << "x'00ff41'" << QVariant(QByteArray("\0\xff" "A", 3)) << QString();
+        QTest::newRow("blob with NUL") << "x'00ff41'"
+                                       << QVariant(QByteArray("\0\xff"
+                                                              "A",
+                                                              3))
+                                       << QString();
     }
 
     void storedValues()
@@ -373,8 +380,8 @@ private slots:
         QFETCH(QVariant, expected);
         QFETCH(QString, shown);
         QObject owner;
-        ClientDataSet *ds = makeDataSet(QStringLiteral("select 'before', %1, 'after' union all select 'b2', %1, 'a2'")
-                                            .arg(expression), &owner);
+        ClientDataSet *ds = makeDataSet(
+            QStringLiteral("select 'before', %1, 'after' union all select 'b2', %1, 'a2'").arg(expression), &owner);
         ds->open();
         QCOMPARE(ds->recordCount(), 2);
         for (int r = 0; r < 2; ++r) {
@@ -446,16 +453,16 @@ private slots:
             << "marca" << false << false << QStringList({"Sem marca", "A8500", "Uno", "Palio", "Ka", "Marruá"});
         QTest::newRow("two fields") << "MARCA; modelo" << false << false
                                     << QStringList({"Sem marca", "A8500", "Palio", "Uno", "Ka", "Marruá"});
-        QTest::newRow("integers numerically") << "id" << false << false
-                                              << QStringList({"Palio", "Sem marca", "A8500", "Ka", "Uno", "Marruá"});
-        QTest::newRow("reals numerically") << "preco" << false << false
-                                           << QStringList({"Ka", "Uno", "Sem marca", "Palio", "A8500", "Marruá"});
-        QTest::newRow("descending index, NULL last") << "id" << true << true
-                                                     << QStringList({"Marruá", "Uno", "Ka", "A8500", "Sem marca", "Palio"});
+        QTest::newRow("integers numerically")
+            << "id" << false << false << QStringList({"Palio", "Sem marca", "A8500", "Ka", "Uno", "Marruá"});
+        QTest::newRow("reals numerically")
+            << "preco" << false << false << QStringList({"Ka", "Uno", "Sem marca", "Palio", "A8500", "Marruá"});
+        QTest::newRow("descending index, NULL last")
+            << "id" << true << true << QStringList({"Marruá", "Uno", "Ka", "A8500", "Sem marca", "Palio"});
         QTest::newRow("descending keeps ties in natural order")
             << "marca" << true << true << QStringList({"Marruá", "Ka", "Uno", "Palio", "A8500", "Sem marca"});
-        QTest::newRow("ascending index, trailing blank") << "marca ;modelo " << true << false
-                                                         << QStringList({"Sem marca", "A8500", "Palio", "Uno", "Ka", "Marruá"});
+        QTest::newRow("ascending index, trailing blank")
+            << "marca ;modelo " << true << false << QStringList({"Sem marca", "A8500", "Palio", "Uno", "Ka", "Marruá"});
     }
 
     void sorting()
@@ -508,7 +515,7 @@ private slots:
         QCOMPARE(ds->fieldText(QStringLiteral("modelo")), QStringLiteral("Ka"));
         ds->deleteIndex(QStringLiteral("D"));
         QCOMPARE(ds->indexName(), QString());
-        QCOMPARE(ds->recNo(), 2);  // back to the natural order
+        QCOMPARE(ds->recNo(), 2); // back to the natural order
         QCOMPARE(ds->fieldText(QStringLiteral("modelo")), QStringLiteral("Ka"));
     }
 
@@ -532,7 +539,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, ds->deleteIndex(QStringLiteral("i")));
         ds->addIndex(QStringLiteral("i"), QStringLiteral("id"), false);
         QVERIFY_THROWS_EXCEPTION(Exception, ds->addIndex(QStringLiteral("I"), QStringLiteral("id"), true));
-        QCOMPARE(modelos(*ds), byMarca);  // adding an index does not select it
+        QCOMPARE(modelos(*ds), byMarca); // adding an index does not select it
 
         // An order on a field the next query lacks fails that open and leaves the dataset closed.
         ds->close();
@@ -550,7 +557,7 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<bool>("caseInsensitive");
         QTest::addColumn<bool>("partial");
-        QTest::addColumn<int>("recNo");  // 0: not found, the current row stays (row 3)
+        QTest::addColumn<int>("recNo"); // 0: not found, the current row stays (row 3)
         QTest::newRow("exact") << "modelo" << QVariant("Palio") << false << false << 4;
         QTest::newRow("case ignored") << "MODELO" << QVariant("PALIO") << true << false << 4;
         QTest::newRow("case kept") << "modelo" << QVariant("PALIO") << false << false << 0;
@@ -636,13 +643,20 @@ private slots:
     {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("count") << "count" << "20000";
-        QTest::newRow("last") << "last" << "20000";
-        QTest::newRow("value of the last row") << "value" << "20000";
-        QTest::newRow("record number") << "recno" << "20000";
-        QTest::newRow("locate") << "locate" << "19990";
-        QTest::newRow("walk to the end") << "walk" << "20000";
-        QTest::newRow("sort") << "sort" << "20000";
+        QTest::newRow("count") << "count"
+                               << "20000";
+        QTest::newRow("last") << "last"
+                              << "20000";
+        QTest::newRow("value of the last row") << "value"
+                                               << "20000";
+        QTest::newRow("record number") << "recno"
+                                       << "20000";
+        QTest::newRow("locate") << "locate"
+                                << "19990";
+        QTest::newRow("walk to the end") << "walk"
+                                         << "20000";
+        QTest::newRow("sort") << "sort"
+                              << "20000";
     }
 
     void wholeResultWithoutWaiting()
@@ -676,7 +690,7 @@ private slots:
                 ++n;
             got = QString::number(n);
         } else {
-            ds->setIndexFieldNames(QStringLiteral("i"));  // the order it has: nothing to read
+            ds->setIndexFieldNames(QStringLiteral("i")); // the order it has: nothing to read
             QVERIFY(ds->fetching());
             ds->addIndex(QStringLiteral("d"), QStringLiteral("i"), true);
             ds->setIndexName(QStringLiteral("d"));
@@ -778,7 +792,7 @@ private slots:
         QCOMPARE(ds->headerData(2, Qt::Horizontal).toString(), QStringLiteral("modelo"));
         QCOMPARE(ds->data(ds->index(0, 0)).toString(), QStringLiteral("10"));
         QCOMPARE(ds->data(ds->index(0, 0), Qt::EditRole).toInt(), 10);
-        QCOMPARE(ds->data(ds->index(3, 0)).toString(), QString());  // NULL shows empty
+        QCOMPARE(ds->data(ds->index(3, 0)).toString(), QString()); // NULL shows empty
         QVERIFY(ds->data(ds->index(3, 0), Qt::EditRole).isNull());
 
         QSignalSpy header(ds, &QAbstractItemModel::headerDataChanged);

@@ -46,8 +46,14 @@ private slots:
         c.setDatabaseName(f.path);
         QCOMPARE(c.databaseName(), f.path);
         int before = 0, after = 0;
-        c.beforeConnect = [&] { ++before; QVERIFY(!c.connected()); };
-        c.afterConnect = [&] { ++after; QVERIFY(c.connected()); };
+        c.beforeConnect = [&] {
+            ++before;
+            QVERIFY(!c.connected());
+        };
+        c.afterConnect = [&] {
+            ++after;
+            QVERIFY(c.connected());
+        };
         c.setConnected(true);
         QVERIFY(c.connected());
         QCOMPARE(before, 1);
@@ -80,8 +86,8 @@ private slots:
         c.open();
         QCOMPARE(count(c, QStringLiteral("SELECT count(*) FROM conv")), 1);
         c.close();
-        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"Quilvesta.mdb"});
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Catálogo 1 #?%20"});
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {"Quilvesta.mdb"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList {"Catálogo 1 #?%20"});
     }
 
     void beforeConnectMaySetTheFileOrStopTheOpening()
@@ -106,15 +112,24 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing file") << "missing" << "não encontrado";
-        QTest::newRow("no file name") << "noname" << "Nenhum arquivo";
-        QTest::newRow("folder") << "folder" << "não é um arquivo";
-        QTest::newRow("empty file") << "empty" << "não é um banco de dados";
-        QTest::newRow("text file renamed") << "text" << "não é um banco de dados";
-        QTest::newRow("header cut short") << "header" << "danificado";
-        QTest::newRow("tail cut off") << "truncated" << "danificado";
-        QTest::newRow("schema page overwritten") << "corrupt" << "danificado";
-        QTest::newRow("bad page size") << "pagesize" << "danificado";
+        QTest::newRow("missing file") << "missing"
+                                      << "não encontrado";
+        QTest::newRow("no file name") << "noname"
+                                      << "Nenhum arquivo";
+        QTest::newRow("folder") << "folder"
+                                << "não é um arquivo";
+        QTest::newRow("empty file") << "empty"
+                                    << "não é um banco de dados";
+        QTest::newRow("text file renamed") << "text"
+                                           << "não é um banco de dados";
+        QTest::newRow("header cut short") << "header"
+                                          << "danificado";
+        QTest::newRow("tail cut off") << "truncated"
+                                      << "danificado";
+        QTest::newRow("schema page overwritten") << "corrupt"
+                                                 << "danificado";
+        QTest::newRow("bad page size") << "pagesize"
+                                       << "danificado";
     }
 
     void openErrors()
@@ -286,11 +301,16 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no such table") << "insert into nosuch values (1)" << "no such table: nosuch";
-        QTest::newRow("syntax") << "updat conv set preco = '1'" << "syntax error";
-        QTest::newRow("key taken") << "insert into conv values ('kestor', 'ab1', 'x1', '', '')" << "UNIQUE";
-        QTest::newRow("two statements") << "delete from conv; delete from aplic" << "multiple statements";
-        QTest::newRow("empty") << "   " << "vazio";
+        QTest::newRow("no such table") << "insert into nosuch values (1)"
+                                       << "no such table: nosuch";
+        QTest::newRow("syntax") << "updat conv set preco = '1'"
+                                << "syntax error";
+        QTest::newRow("key taken") << "insert into conv values ('kestor', 'ab1', 'x1', '', '')"
+                                   << "UNIQUE";
+        QTest::newRow("two statements") << "delete from conv; delete from aplic"
+                                        << "multiple statements";
+        QTest::newRow("empty") << "   "
+                               << "vazio";
     }
 
     void executeErrors()

@@ -35,7 +35,7 @@ private slots:
     void expression_data()
     {
         QTest::addColumn<QString>("expr");
-        QTest::addColumn<int>("expected");  // -1 stands for NULL
+        QTest::addColumn<int>("expected"); // -1 stands for NULL
 
         QTest::newRow("accented capitals equal") << "'ÁGUA' = 'água' COLLATE NOCASE" << 1;
         QTest::newRow("accents significant") << "'água' = 'agua' COLLATE NOCASE" << 0;
@@ -184,7 +184,7 @@ private slots:
     // statement and leaves no row, and the function is gone with the object.
     void rowCallback_data()
     {
-        QTest::addColumn<int>("stopAt");  // 0: never
+        QTest::addColumn<int>("stopAt"); // 0: never
         QTest::addColumn<bool>("throws");
         QTest::newRow("every row") << 0 << false;
         QTest::newRow("stopped at the second") << 2 << false;
@@ -208,8 +208,9 @@ private slots:
                     throw Exception(QStringLiteral("boom"));
                 return calls != stopAt;
             });
-            done = q.exec(QStringLiteral("insert into rc select test_row(v) from (select 'a' as v union all select null "
-                                         "union all select 'c' union all select 'd')"));
+            done =
+                q.exec(QStringLiteral("insert into rc select test_row(v) from (select 'a' as v union all select null "
+                                      "union all select 'c' union all select 'd')"));
             stopped = rows.stopped();
             try {
                 rows.rethrow();
@@ -223,7 +224,7 @@ private slots:
         QCOMPARE(calls, stopAt == 0 ? 4 : stopAt);
         QVERIFY(q.exec(QStringLiteral("select count(*), count(v) from rc")) && q.next());
         QCOMPARE(q.value(0).toInt(), stopAt == 0 ? 4 : 0);
-        QCOMPARE(q.value(1).toInt(), stopAt == 0 ? 3 : 0);  // values pass through, null too
+        QCOMPARE(q.value(1).toInt(), stopAt == 0 ? 3 : 0); // values pass through, null too
         QVERIFY(!q.exec(QStringLiteral("select test_row(1)")));
         QVERIFY(q.exec(QStringLiteral("drop table temp.rc")));
     }

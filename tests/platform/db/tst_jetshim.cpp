@@ -26,7 +26,8 @@ class tst_JetShim : public QObject {
           << QStringLiteral("INSERT INTO conv VALUES ('Fram', 'PH-8A', 'X2', 'Preço', '*')")
           << QStringLiteral("DELETE FROM conv WHERE oem = 'MANN'")
           << QStringLiteral("INSERT INTO conv VALUES ('MANN', 'W 712', 'X1', '1,50', 'a''b')")
-          << QStringLiteral("INSERT INTO aplic (id, id_lang, marca, modelo, ano) VALUES (1, 0, 'Fiat', 'Uno', '1990 a 2000')")
+          << QStringLiteral(
+                 "INSERT INTO aplic (id, id_lang, marca, modelo, ano) VALUES (1, 0, 'Fiat', 'Uno', '1990 a 2000')")
           << QStringLiteral("INSERT INTO FiltroImagem (codigo, ImagemFoto) VALUES ('X1', 'a.jpg')")
           << QStringLiteral("INSERT INTO FiltroImagem (codigo, ImagemFoto) VALUES ('X1', 'b.jpg')")
           << QStringLiteral("INSERT INTO FiltroImagem (codigo, ImagemFoto) VALUES ('X2', 'c.jpg')")
@@ -64,10 +65,7 @@ class tst_JetShim : public QObject {
         return rows(QStringLiteral("SELECT type || ' ' || name FROM sqlite_master ORDER BY type, name"));
     }
 
-    QString integrity() const
-    {
-        return rows(QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(';'));
-    }
+    QString integrity() const { return rows(QStringLiteral("PRAGMA integrity_check")).join(QLatin1Char(';')); }
 
 private slots:
     void init()
@@ -95,11 +93,23 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("type");
-        QTest::newRow("as written") << "alter table conv alter column PRECO varchar(20)" << "conv" << "PRECO" << "varchar(20)";
+        QTest::newRow("as written") << "alter table conv alter column PRECO varchar(20)"
+                                    << "conv"
+                                    << "PRECO"
+                                    << "varchar(20)";
         QTest::newRow("capitals, blanks, semicolon")
-            << "  ALTER  TABLE\tfiltro ALTER   COLUMN dia_ext  VARCHAR (20) ;  " << "filtro" << "dia_ext" << "VARCHAR (20)";
-        QTest::newRow("brackets") << "alter table [conv] alter column [preco] text(30)" << "conv" << "preco" << "text(30)";
-        QTest::newRow("double quotes") << "alter table \"con\"\"v\" alter column \"p\" integer" << "con\"v" << "p" << "integer";
+            << "  ALTER  TABLE\tfiltro ALTER   COLUMN dia_ext  VARCHAR (20) ;  "
+            << "filtro"
+            << "dia_ext"
+            << "VARCHAR (20)";
+        QTest::newRow("brackets") << "alter table [conv] alter column [preco] text(30)"
+                                  << "conv"
+                                  << "preco"
+                                  << "text(30)";
+        QTest::newRow("double quotes") << "alter table \"con\"\"v\" alter column \"p\" integer"
+                                       << "con\"v"
+                                       << "p"
+                                       << "integer";
     }
 
     void recognisesAlterColumn()
@@ -119,7 +129,8 @@ private slots:
     {
         QVERIFY(!jet::parseAlterColumn(QStringLiteral("alter table conv add column x varchar(20)"), nullptr));
         QVERIFY(!jet::parseAlterColumn(QStringLiteral("alter table conv rename to c2"), nullptr));
-        QVERIFY(!jet::parseAlterColumn(QStringLiteral("update conv set preco = 'alter table t alter column c x'"), nullptr));
+        QVERIFY(!jet::parseAlterColumn(QStringLiteral("update conv set preco = 'alter table t alter column c x'"),
+                                       nullptr));
     }
 
     // Types, rows, rowids, key, collations, indexes, triggers and views survive the change, made
@@ -150,15 +161,16 @@ private slots:
         QVERIFY(!m_con->inTransaction());
 
         // Key (with its NOCASE rule) and the new column's collation.
-        QVERIFY_THROWS_EXCEPTION(Exception, m_con->execute(QStringLiteral("insert into conv values ('KESTOR', 'ab1', 'x1', '', '')")));
-        QCOMPARE(rows(QStringLiteral("SELECT num_oem FROM conv WHERE preco = 'Preço'")), QStringList{"PH-8A"});
-        QCOMPARE(rows(QStringLiteral("SELECT preco FROM conv WHERE num_oem = 'AB1'")), QStringList{"007"});
+        QVERIFY_THROWS_EXCEPTION(
+            Exception, m_con->execute(QStringLiteral("insert into conv values ('KESTOR', 'ab1', 'x1', '', '')")));
+        QCOMPARE(rows(QStringLiteral("SELECT num_oem FROM conv WHERE preco = 'Preço'")), QStringList {"PH-8A"});
+        QCOMPARE(rows(QStringLiteral("SELECT preco FROM conv WHERE num_oem = 'AB1'")), QStringList {"007"});
         // Indexes are real indexes again, the trigger fires, the view reads the new table.
         QCOMPARE(rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'conv_preco'")),
-                 QStringList{"CREATE INDEX conv_preco ON conv (preco)"});
+                 QStringList {"CREATE INDEX conv_preco ON conv (preco)"});
         m_con->execute(QStringLiteral("insert into conv values ('Tecfil', 'PSL1', 'X3', '5', '')"));
-        QCOMPARE(rows(QStringLiteral("SELECT * FROM conv_log")), logBefore + QStringList{"PSL1"});
-        QCOMPARE(rows(QStringLiteral("SELECT num_oem, preco FROM kestor")), QStringList{"AB1|007"});
+        QCOMPARE(rows(QStringLiteral("SELECT * FROM conv_log")), logBefore + QStringList {"PSL1"});
+        QCOMPARE(rows(QStringLiteral("SELECT num_oem, preco FROM kestor")), QStringList {"AB1|007"});
     }
 
     // What leaves every stored value, key and index entry as it is changes only the schema text:
@@ -170,13 +182,27 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("longer text") << "conv" << "PRECO" << "varchar(20)" << true;
-        QTest::newRow("text by another name") << "conv" << "preco" << "text(30)" << true;
-        QTest::newRow("integer by another name") << "extra" << "n" << "bigint" << true;
-        QTest::newRow("text to integer") << "conv" << "preco" << "integer" << false;
-        QTest::newRow("collation added") << "extra" << "t" << "varchar(9)" << false;
-        QTest::newRow("rowid column") << "extra" << "k" << "bigint" << false;
-        QTest::newRow("strict table") << "strict_t" << "a" << "int" << true;
+        QTest::newRow("longer text") << "conv"
+                                     << "PRECO"
+                                     << "varchar(20)" << true;
+        QTest::newRow("text by another name") << "conv"
+                                              << "preco"
+                                              << "text(30)" << true;
+        QTest::newRow("integer by another name") << "extra"
+                                                 << "n"
+                                                 << "bigint" << true;
+        QTest::newRow("text to integer") << "conv"
+                                         << "preco"
+                                         << "integer" << false;
+        QTest::newRow("collation added") << "extra"
+                                         << "t"
+                                         << "varchar(9)" << false;
+        QTest::newRow("rowid column") << "extra"
+                                      << "k"
+                                      << "bigint" << false;
+        QTest::newRow("strict table") << "strict_t"
+                                      << "a"
+                                      << "int" << true;
     }
 
     void inPlaceWhereNoValueChanges()
@@ -199,7 +225,7 @@ private slots:
 
         QCOMPARE(columnType(table, column).toLower(), type);
         QCOMPARE(rows(rootSql) == root, inPlace);
-        QCOMPARE(rows(QStringLiteral("PRAGMA freelist_count")) == QStringList{"0"}, inPlace);
+        QCOMPARE(rows(QStringLiteral("PRAGMA freelist_count")) == QStringList {"0"}, inPlace);
         QVERIFY(rows(QStringLiteral("PRAGMA schema_version")).value(0).toInt() > version);
         if (type != QLatin1String("integer"))
             QCOMPARE(rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table)), before);
@@ -217,7 +243,7 @@ private slots:
         }
         // Still a working table with working indexes.
         m_con->execute(QStringLiteral("insert into extra (n, t) values (3, 'c')"));
-        QCOMPARE(rows(QStringLiteral("SELECT n FROM extra WHERE t = 'A'")), QStringList{"2"});
+        QCOMPARE(rows(QStringLiteral("SELECT n FROM extra WHERE t = 'A'")), QStringList {"2"});
     }
 
     void autoincrementSurvives()
@@ -225,24 +251,26 @@ private slots:
         // The deleted row 3 must not be handed out again.
         // A new affinity copies the table.
         m_con->execute(QStringLiteral("alter table FiltroImagem alter column codigo numeric"));
-        QCOMPARE(columnType(QStringLiteral("FiltroImagem"), QStringLiteral("codigo")).toLower(), QStringLiteral("numeric"));
+        QCOMPARE(columnType(QStringLiteral("FiltroImagem"), QStringLiteral("codigo")).toLower(),
+                 QStringLiteral("numeric"));
         QCOMPARE(rows(QStringLiteral("SELECT ID, codigo, ImagemFoto FROM FiltroImagem ORDER BY ID")),
                  QStringList({"1|X1|a.jpg", "2|X1|b.jpg"}));
         m_con->execute(QStringLiteral("insert into FiltroImagem (codigo, ImagemFoto) values ('X9', 'd.jpg')"));
-        QCOMPARE(rows(QStringLiteral("SELECT ID FROM FiltroImagem WHERE codigo = 'X9'")), QStringList{"4"});
+        QCOMPARE(rows(QStringLiteral("SELECT ID FROM FiltroImagem WHERE codigo = 'X9'")), QStringList {"4"});
     }
 
     void textTypeGetsTheCatalogueCollation()
     {
         // A number column turned into text compares like every other text column.
-        m_con->execute(QStringLiteral("create table extra (k integer primary key, code integer, t varchar(5) collate nocase)"));
+        m_con->execute(
+            QStringLiteral("create table extra (k integer primary key, code integer, t varchar(5) collate nocase)"));
         m_con->execute(QStringLiteral("insert into extra values (1, 10, 'Ab')"));
         m_con->execute(QStringLiteral("alter table extra alter column code varchar(20)"));
         m_con->execute(QStringLiteral("alter table extra alter column t varchar(20)"));
         const QString sql = rows(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'extra'")).value(0);
         QVERIFY2(sql.contains(QLatin1String("code varchar(20) COLLATE NOCASE,")), qPrintable(sql));
         QVERIFY2(sql.contains(QLatin1String("t varchar(20) collate nocase)")), qPrintable(sql));
-        QCOMPARE(rows(QStringLiteral("SELECT typeof(code), code FROM extra WHERE t = 'AB'")), QStringList{"text|10"});
+        QCOMPARE(rows(QStringLiteral("SELECT typeof(code), code FROM extra WHERE t = 'AB'")), QStringList {"text|10"});
     }
 
     // Names, defaults and checks holding commas, parentheses and quotes do not confuse the rebuild.
@@ -258,11 +286,12 @@ private slots:
         QCOMPARE(columnType(QStringLiteral("\"odd (t)\""), QStringLiteral("e")), QStringLiteral("varchar(9)"));
         QCOMPARE(columnType(QStringLiteral("\"odd (t)\""), QStringLiteral("c d")), QStringLiteral("bigint"));
         QCOMPARE(columnType(QStringLiteral("\"odd (t)\""), QStringLiteral("g")), QStringLiteral("varchar(3)"));
-        QCOMPARE(rows(QStringLiteral("SELECT * FROM \"odd (t)\"")), QStringList{"A|1|5|g"});
+        QCOMPARE(rows(QStringLiteral("SELECT * FROM \"odd (t)\"")), QStringList {"A|1|5|g"});
         m_con->execute(QStringLiteral("INSERT INTO [odd (t)] ([c d]) VALUES (2)"));
-        QCOMPARE(rows(QStringLiteral("SELECT \"a,b\" FROM [odd (t)] WHERE [c d] = 2")), QStringList{"x,(y"});
+        QCOMPARE(rows(QStringLiteral("SELECT \"a,b\" FROM [odd (t)] WHERE [c d] = 2")), QStringList {"x,(y"});
         QVERIFY_THROWS_EXCEPTION(Exception, m_con->execute(QStringLiteral("INSERT INTO [odd (t)] ([c d]) VALUES (0)")));
-        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM [odd (t)] WHERE e = '5' AND \"a,b\" = 'a'")), QStringList{"1"});
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM [odd (t)] WHERE e = '5' AND \"a,b\" = 'a'")),
+                 QStringList {"1"});
 
         m_con->execute(QStringLiteral("CREATE TABLE w (k varchar(5) PRIMARY KEY, v integer) WITHOUT ROWID"));
         m_con->execute(QStringLiteral("INSERT INTO w VALUES ('b', 2), ('a', 1)"));
@@ -275,18 +304,23 @@ private slots:
     void keepsTextThatLooksLikeNumbers()
     {
         m_con->execute(QStringLiteral("alter table conv alter column preco varchar(20)"));
-        QCOMPARE(rows(QStringLiteral("SELECT typeof(preco), preco FROM conv WHERE num_oem = 'AB1'")), QStringList{"text|007"});
+        QCOMPARE(rows(QStringLiteral("SELECT typeof(preco), preco FROM conv WHERE num_oem = 'AB1'")),
+                 QStringList {"text|007"});
     }
 
     void upgradeStatementsInOneTransaction()
     {
-        const QStringList upgrade = {
-            "alter table conv alter column PRECO varchar(20)",   "alter table aplic alter column ANO varchar(20)",
-            "alter table filtro alter column ALTURA varchar(20)", "alter table filtro alter column CAIXA varchar(20)",
-            "alter table filtro alter column FUNCAO varchar(20)", "alter table filtro alter column ELEMENTO varchar(20)",
-            "alter table filtro alter column PRECO varchar(20)",  "alter table filtro alter column DIA_EXT varchar(20)",
-            "alter table filtro alter column DIA_INT varchar(20)", "alter table filtro alter column ROSCA varchar(20)",
-            "alter table filtro alter column ESTILO varchar(20)"};
+        const QStringList upgrade = {"alter table conv alter column PRECO varchar(20)",
+                                     "alter table aplic alter column ANO varchar(20)",
+                                     "alter table filtro alter column ALTURA varchar(20)",
+                                     "alter table filtro alter column CAIXA varchar(20)",
+                                     "alter table filtro alter column FUNCAO varchar(20)",
+                                     "alter table filtro alter column ELEMENTO varchar(20)",
+                                     "alter table filtro alter column PRECO varchar(20)",
+                                     "alter table filtro alter column DIA_EXT varchar(20)",
+                                     "alter table filtro alter column DIA_INT varchar(20)",
+                                     "alter table filtro alter column ROSCA varchar(20)",
+                                     "alter table filtro alter column ESTILO varchar(20)"};
         m_con->execute(QStringLiteral("insert into filtro (codigo, id_lang, estilo) values ('X1', 0, '01')"));
         for (int round = 0; round < 2; ++round) {
             // The second round is another user's first start: the columns stay as they are.
@@ -295,10 +329,11 @@ private slots:
                 m_con->execute(s);
             QVERIFY(m_con->inTransaction());
             m_con->commitTrans();
-            for (const char *c : {"altura", "caixa", "funcao", "elemento", "preco", "dia_ext", "dia_int", "rosca", "estilo"})
+            for (const char *c :
+                 {"altura", "caixa", "funcao", "elemento", "preco", "dia_ext", "dia_int", "rosca", "estilo"})
                 QCOMPARE(columnType(QStringLiteral("filtro"), QLatin1String(c)), QStringLiteral("varchar(20)"));
             QCOMPARE(columnType(QStringLiteral("aplic"), QStringLiteral("ano")), QStringLiteral("varchar(20)"));
-            QCOMPARE(rows(QStringLiteral("SELECT estilo FROM filtro WHERE codigo = 'x1'")), QStringList{"01"});
+            QCOMPARE(rows(QStringLiteral("SELECT estilo FROM filtro WHERE codigo = 'x1'")), QStringList {"01"});
             QCOMPARE(integrity(), QStringLiteral("ok"));
         }
     }
@@ -328,7 +363,8 @@ private slots:
         m_con->execute(QStringLiteral("INSERT INTO strict_t VALUES ('y', 2, 'c')"));
         // a needs a copy; c could change in place, were the type not one a strict table refuses.
         for (const char *column : {"a", "c"}) {
-            const QString sql = QStringLiteral("alter table strict_t alter column %1 varchar(20)").arg(QLatin1String(column));
+            const QString sql =
+                QStringLiteral("alter table strict_t alter column %1 varchar(20)").arg(QLatin1String(column));
             try {
                 m_con->execute(sql);
                 QFAIL("no exception");
@@ -341,10 +377,11 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT a FROM strict_t ORDER BY b")), QStringList({"x", "y"}));
         QCOMPARE(integrity(), QStringLiteral("ok"));
         m_con->rollbackTrans();
-        QCOMPARE(rows(QStringLiteral("SELECT a FROM strict_t")), QStringList{"x"});
+        QCOMPARE(rows(QStringLiteral("SELECT a FROM strict_t")), QStringList {"x"});
 
         // And alone, it leaves no transaction behind.
-        QVERIFY_THROWS_EXCEPTION(Exception, m_con->execute(QStringLiteral("alter table strict_t alter column a varchar(20)")));
+        QVERIFY_THROWS_EXCEPTION(Exception,
+                                 m_con->execute(QStringLiteral("alter table strict_t alter column a varchar(20)")));
         QVERIFY(!m_con->inTransaction());
         QVERIFY(!schemaNames().join(QLatin1Char(' ')).contains(QLatin1String("jet_alter")));
     }
@@ -353,14 +390,18 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no table") << "alter table nada alter column preco varchar(20)" << "Tabela \"nada\" não encontrada";
-        QTest::newRow("no column") << "alter table conv alter column nada varchar(20)" << "Coluna \"nada\" não encontrada";
+        QTest::newRow("no table") << "alter table nada alter column preco varchar(20)"
+                                  << "Tabela \"nada\" não encontrada";
+        QTest::newRow("no column") << "alter table conv alter column nada varchar(20)"
+                                   << "Coluna \"nada\" não encontrada";
         QTest::newRow("statement after the type") << "alter table conv alter column preco varchar(20); drop table aplic"
                                                   << "Tipo de coluna inválido";
         QTest::newRow("constraint in the type") << "alter table conv alter column preco varchar(20) COLLATE BINARY"
                                                 << "Tipo de coluna inválido";
-        QTest::newRow("empty type") << "alter table conv alter column preco  ;" << "Tipo de coluna inválido";
-        QTest::newRow("sqlite's own table") << "alter table sqlite_master alter column sql text" << "não encontrada";
+        QTest::newRow("empty type") << "alter table conv alter column preco  ;"
+                                    << "Tipo de coluna inválido";
+        QTest::newRow("sqlite's own table") << "alter table sqlite_master alter column sql text"
+                                            << "não encontrada";
     }
 
     void alterErrors()
@@ -382,22 +423,36 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("date") << "update t set d = #12/31/2020#" << "update t set d = '2020-12-31'";
-        QTest::newRow("date and time") << "values(#12/31/2020 10:30:15#)" << "values('2020-12-31 10:30:15')";
-        QTest::newRow("no seconds") << "x = #12/31/2020 9:05#" << "x = '2020-12-31 09:05:00'";
-        QTest::newRow("one digit") << "x = #1/2/2021#" << "x = '2021-01-02'";
-        QTest::newRow("two") << "between #01/02/2021# and #02/01/2021#" << "between '2021-01-02' and '2021-02-01'";
-        QTest::newRow("in text") << "values ('#12/31/2020#')" << "values ('#12/31/2020#')";
+        QTest::newRow("date") << "update t set d = #12/31/2020#"
+                              << "update t set d = '2020-12-31'";
+        QTest::newRow("date and time") << "values(#12/31/2020 10:30:15#)"
+                                       << "values('2020-12-31 10:30:15')";
+        QTest::newRow("no seconds") << "x = #12/31/2020 9:05#"
+                                    << "x = '2020-12-31 09:05:00'";
+        QTest::newRow("one digit") << "x = #1/2/2021#"
+                                   << "x = '2021-01-02'";
+        QTest::newRow("two") << "between #01/02/2021# and #02/01/2021#"
+                             << "between '2021-01-02' and '2021-02-01'";
+        QTest::newRow("in text") << "values ('#12/31/2020#')"
+                                 << "values ('#12/31/2020#')";
         QTest::newRow("after doubled quote") << "values ('it''s #12/31/2020#', #01/02/2021#)"
                                              << "values ('it''s #12/31/2020#', '2021-01-02')";
-        QTest::newRow("in brackets") << "select [#12/31/2020#] from t" << "select [#12/31/2020#] from t";
-        QTest::newRow("in a quoted name") << "select \"#12/31/2020#\" from t" << "select \"#12/31/2020#\" from t";
-        QTest::newRow("month 13") << "x = #13/01/2020#" << "x = #13/01/2020#";
-        QTest::newRow("february 30") << "x = #02/30/2020#" << "x = #02/30/2020#";
-        QTest::newRow("leap day") << "x = #02/29/2020#" << "x = '2020-02-29'";
-        QTest::newRow("hour 24") << "x = #12/31/2020 24:00:00#" << "x = #12/31/2020 24:00:00#";
-        QTest::newRow("lone hash") << "select '#' || x from t where y = 1 # 2" << "select '#' || x from t where y = 1 # 2";
-        QTest::newRow("unclosed text") << "values ('#12/31/2020#" << "values ('#12/31/2020#";
+        QTest::newRow("in brackets") << "select [#12/31/2020#] from t"
+                                     << "select [#12/31/2020#] from t";
+        QTest::newRow("in a quoted name") << "select \"#12/31/2020#\" from t"
+                                          << "select \"#12/31/2020#\" from t";
+        QTest::newRow("month 13") << "x = #13/01/2020#"
+                                  << "x = #13/01/2020#";
+        QTest::newRow("february 30") << "x = #02/30/2020#"
+                                     << "x = #02/30/2020#";
+        QTest::newRow("leap day") << "x = #02/29/2020#"
+                                  << "x = '2020-02-29'";
+        QTest::newRow("hour 24") << "x = #12/31/2020 24:00:00#"
+                                 << "x = #12/31/2020 24:00:00#";
+        QTest::newRow("lone hash") << "select '#' || x from t where y = 1 # 2"
+                                   << "select '#' || x from t where y = 1 # 2";
+        QTest::newRow("unclosed text") << "values ('#12/31/2020#"
+                                       << "values ('#12/31/2020#";
     }
 
     void dateLiterals()
@@ -411,7 +466,7 @@ private slots:
     {
         m_con->execute(QStringLiteral("create table d (w varchar(20), t varchar(30))"));
         m_con->execute(QStringLiteral("insert into d values ('#12/31/2020#', #12/31/2020 10:30:15#)"));
-        QCOMPARE(rows(QStringLiteral("SELECT w, t FROM d")), QStringList{"#12/31/2020#|2020-12-31 10:30:15"});
+        QCOMPARE(rows(QStringLiteral("SELECT w, t FROM d")), QStringList {"#12/31/2020#|2020-12-31 10:30:15"});
         m_con->execute(QStringLiteral("delete from d where t > #12/31/2020#"));
         QVERIFY(rows(QStringLiteral("SELECT * FROM d")).isEmpty());
     }

@@ -31,8 +31,7 @@ class TestFtpClient : public QObject {
     }
 
     // Runs call and returns the error kind it threw (-1 when it did not throw).
-    template <typename F>
-    static int kindOf(F call, QString *message = nullptr)
+    template <typename F> static int kindOf(F call, QString *message = nullptr)
     {
         try {
             call();
@@ -73,7 +72,8 @@ private Q_SLOTS:
         QCOMPARE(last, qint64(200000));
         QStringList names = c.listNames(QStringLiteral("/updt"));
         names.sort();
-        QCOMPARE(names, (QStringList{QStringLiteral("drop.bin"), QStringLiteral("imagens"), QStringLiteral("update.txt")}));
+        QCOMPARE(names,
+                 (QStringList {QStringLiteral("drop.bin"), QStringLiteral("imagens"), QStringLiteral("update.txt")}));
     }
 
     void missingFileLeavesConnectionUsable()
@@ -90,10 +90,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("remote");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<int>("kind");
-        QTest::newRow("server drops the connection") << QStringLiteral("/updt/drop.bin") << false << int(FtpError::Transfer);
-        QTest::newRow("cancelled by the progress callback") << QStringLiteral("/updt/imagens/Foto Nova.jpg") << true
-                                                            << int(FtpError::Cancelled);
-        QTest::newRow("missing on the server") << QStringLiteral("/updt/imagens/none.jpg") << false << int(FtpError::NotFound);
+        QTest::newRow("server drops the connection")
+            << QStringLiteral("/updt/drop.bin") << false << int(FtpError::Transfer);
+        QTest::newRow("cancelled by the progress callback")
+            << QStringLiteral("/updt/imagens/Foto Nova.jpg") << true << int(FtpError::Cancelled);
+        QTest::newRow("missing on the server")
+            << QStringLiteral("/updt/imagens/none.jpg") << false << int(FtpError::NotFound);
     }
 
     void failedTransferKeepsTheLocalFile()
@@ -113,7 +115,7 @@ private Q_SLOTS:
             c.setProgress([](qint64 received, qint64) { return received == 0; });
         QCOMPARE(kindOf([&] { c.retrieveToFile(remote, target); }), kind);
         QCOMPARE(readFile(target), QByteArray("old picture"));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.bin")});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("kept.bin")});
         // The client goes on working after the failure.
         c.setProgress(nullptr);
         QVERIFY(!c.retrieve(QStringLiteral("/updt/update.txt")).isEmpty());
@@ -149,13 +151,14 @@ private Q_SLOTS:
             if (!tmpfs)
                 limit = std::make_unique<FileSizeLimit>(8);
             QString message;
-            QCOMPARE(kindOf([&] { c.retrieveToFile(QStringLiteral("/updt/update.txt"), target); }, &message), int(FtpError::Local));
+            QCOMPARE(kindOf([&] { c.retrieveToFile(QStringLiteral("/updt/update.txt"), target); }, &message),
+                     int(FtpError::Local));
             QVERIFY2(message.contains(target), qPrintable(message));
         }
         QCOMPARE(readFile(target), QByteArray("old list"));
         QStringList left = QDir(dir).entryList(QDir::Files);
         left.removeAll(QStringLiteral("filler"));
-        QCOMPARE(left, QStringList{QStringLiteral("update.txt")});
+        QCOMPARE(left, QStringList {QStringLiteral("update.txt")});
     }
 
     void refusedLoginNamesNoCredentials()

@@ -178,7 +178,8 @@ void tst_Os::userIntegerMissingOrMalformed_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("writable");
     QTest::newRow("missing value") << QStringLiteral("Software\\Kestor\\Catalogo") << QStringLiteral("Nada") << true;
-    QTest::newRow("missing application") << QStringLiteral("Software\\Kestor\\Outro") << QStringLiteral("Linguagem") << true;
+    QTest::newRow("missing application") << QStringLiteral("Software\\Kestor\\Outro") << QStringLiteral("Linguagem")
+                                         << true;
     QTest::newRow("no Software") << QStringLiteral("Kestor\\Catalogo\\X") << QStringLiteral("Linguagem") << false;
     QTest::newRow("too short") << QStringLiteral("Software\\Kestor") << QStringLiteral("Linguagem") << false;
     QTest::newRow("empty key") << QString() << QStringLiteral("Linguagem") << false;
@@ -233,10 +234,16 @@ void tst_Os::windows1252_data()
     QTest::newRow("c cedilla") << QStringLiteral("ç") << QByteArray("\xE7") << true;
     QTest::newRow("OE ligature") << QStringLiteral("Œ") << QByteArray("\x8C") << true;
     QTest::newRow("per mille") << QStringLiteral("‰") << QByteArray("\x89") << true;
-    QTest::newRow("quotes and dash") << QStringLiteral("“a”–b") << QByteArray("\x93" "a\x94\x96" "b") << true;
+    QTest::newRow("quotes and dash") << QStringLiteral("“a”–b")
+                                     << QByteArray("\x93"
+                                                   "a\x94\x96"
+                                                   "b")
+                                     << true;
     QTest::newRow("mixed") << QStringLiteral("Preço 10€ ÿ") << QByteArray("Pre\xE7o 10\x80 \xFF") << true;
     QTest::newRow("CJK") << QStringLiteral("a中b") << QByteArray("a?b") << false;
-    QTest::newRow("outside BMP") << QString::fromUtf8("a\xF0\x9F\x98\x80" "b") << QByteArray("a?b") << false;
+    QTest::newRow("outside BMP") << QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                      "b")
+                                 << QByteArray("a?b") << false;
     QTest::newRow("zero width space") << QString(QChar(0x200B)) << QByteArray("?") << false;
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?") << false;
     QTest::newRow("SUB control kept") << QString(QChar(0x1A)) << QByteArray("\x1A") << true;
@@ -287,7 +294,9 @@ void tst_Os::latin1_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("accents") << QStringLiteral("Preço ÿ") << QByteArray("Pre\xE7o \xFF");
     QTest::newRow("euro not in Latin-1") << QStringLiteral("10€") << QByteArray("10?");
-    QTest::newRow("outside BMP") << QString::fromUtf8("a\xF0\x9F\x98\x80" "b") << QByteArray("a?b");
+    QTest::newRow("outside BMP") << QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                      "b")
+                                 << QByteArray("a?b");
 }
 
 void tst_Os::latin1()
@@ -342,8 +351,10 @@ void tst_Os::shellOpenPassesOneArgument_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("received");
-    QTest::newRow("url") << QStringLiteral("http://example.invalid/a?b=c&d") << QStringLiteral("http://example.invalid/a?b=c&d");
-    QTest::newRow("shell text") << QStringLiteral("/tmp/a b; touch pwned $(id)") << QStringLiteral("/tmp/a b; touch pwned $(id)");
+    QTest::newRow("url") << QStringLiteral("http://example.invalid/a?b=c&d")
+                         << QStringLiteral("http://example.invalid/a?b=c&d");
+    QTest::newRow("shell text") << QStringLiteral("/tmp/a b; touch pwned $(id)")
+                                << QStringLiteral("/tmp/a b; touch pwned $(id)");
     QTest::newRow("option-like") << QStringLiteral("--help") << QStringLiteral("./--help");
 }
 
@@ -355,8 +366,8 @@ void tst_Os::shellOpenPassesOneArgument()
     const QString out = bin.filePath(QStringLiteral("args.txt"));
     QFile script(bin.filePath(QStringLiteral("xdg-open")));
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + QFile::encodeName(out) + ".part\"\nmv \""
-                 + QFile::encodeName(out) + ".part\" \"" + QFile::encodeName(out) + "\"\n");
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + QFile::encodeName(out)
+                 + ".part\"\nmv \"" + QFile::encodeName(out) + ".part\" \"" + QFile::encodeName(out) + "\"\n");
     script.close();
     QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     const QByteArray oldPath = qgetenv("PATH");
@@ -421,12 +432,14 @@ void tst_Os::shellOpenTellsWhetherItOpened()
 void tst_Os::startDetachedInFolder()
 {
     QTemporaryDir work;
-    QVERIFY(os::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("pwd > where.part && mv where.part where.txt")},
+    QVERIFY(os::startDetached(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"), QStringLiteral("pwd > where.part && mv where.part where.txt")},
                               work.path()));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work.filePath(QStringLiteral("where.txt"))), 10000);
     QFile where(work.filePath(QStringLiteral("where.txt")));
     QVERIFY(where.open(QIODevice::ReadOnly));
-    QCOMPARE(QFileInfo(QString::fromLocal8Bit(where.readAll().trimmed())).canonicalFilePath(), QFileInfo(work.path()).canonicalFilePath());
+    QCOMPARE(QFileInfo(QString::fromLocal8Bit(where.readAll().trimmed())).canonicalFilePath(),
+             QFileInfo(work.path()).canonicalFilePath());
     QVERIFY(!os::startDetached(work.filePath(QStringLiteral("no-such-program")), {}, work.path()));
 }
 
@@ -435,8 +448,14 @@ static QByteArray silentWave()
     const quint32 rate = 8000;
     const quint32 samples = 800;
     QByteArray data;
-    auto u32 = [&data](quint32 v) { for (int i = 0; i < 4; ++i) data.append(char((v >> (8 * i)) & 0xFF)); };
-    auto u16 = [&data](quint16 v) { data.append(char(v & 0xFF)); data.append(char(v >> 8)); };
+    auto u32 = [&data](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            data.append(char((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [&data](quint16 v) {
+        data.append(char(v & 0xFF));
+        data.append(char(v >> 8));
+    };
     data.append("RIFF");
     u32(36 + samples * 2);
     data.append("WAVEfmt ");

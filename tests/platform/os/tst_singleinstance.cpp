@@ -26,7 +26,10 @@ private Q_SLOTS:
 
 private:
     QString helper() const { return QCoreApplication::applicationDirPath() + QStringLiteral("/os_test_helper"); }
-    QString key(const char *name) const { return QStringLiteral("tst-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(name)); }
+    QString key(const char *name) const
+    {
+        return QStringLiteral("tst-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(name));
+    }
 
     QTemporaryDir m_tmp;
 };
@@ -43,8 +46,8 @@ void tst_SingleInstance::secondStartHandsArgumentsToFirst_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("none") << QStringList();
-    QTest::newRow("updated") << QStringList{QStringLiteral("/updated")};
-    QTest::newRow("blanks and accents") << QStringList{QStringLiteral("a b"), QStringLiteral("Preço €"), QString()};
+    QTest::newRow("updated") << QStringList {QStringLiteral("/updated")};
+    QTest::newRow("blanks and accents") << QStringList {QStringLiteral("a b"), QStringLiteral("Preço €"), QString()};
 }
 
 void tst_SingleInstance::secondStartHandsArgumentsToFirst()
@@ -112,12 +115,13 @@ void tst_SingleInstance::secondProcessHandsOver()
     QVERIFY(first.tryRunAsFirst());
     QSignalSpy spy(&first, &os::SingleInstance::messageReceived);
     QProcess second;
-    second.start(helper(), {QStringLiteral("send"), key("process"), QStringLiteral("/updated"), QStringLiteral("dois args")});
+    second.start(helper(),
+                 {QStringLiteral("send"), key("process"), QStringLiteral("/updated"), QStringLiteral("dois args")});
     QVERIFY(second.waitForStarted());
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 10000);
     QTRY_COMPARE(second.state(), QProcess::NotRunning);
     QCOMPARE(second.exitCode(), 0);
-    QCOMPARE(spy.at(0).at(0).toStringList(), (QStringList{QStringLiteral("/updated"), QStringLiteral("dois args")}));
+    QCOMPARE(spy.at(0).at(0).toStringList(), (QStringList {QStringLiteral("/updated"), QStringLiteral("dois args")}));
 }
 
 void tst_SingleInstance::secondInstanceReachesFirstProcess()

@@ -33,7 +33,8 @@ struct Rows {
             db.setDatabaseName(path);
             db.open();
             QSqlQuery q(db);
-            q.exec(QStringLiteral("create table t (id integer primary key, grp text, sub text, code text, price text, obs text)"));
+            q.exec(QStringLiteral(
+                "create table t (id integer primary key, grp text, sub text, code text, price text, obs text)"));
             db.transaction();
             q.prepare(QStringLiteral("insert into t (grp, sub, code, price, obs) values (?, ?, ?, ?, ?)"));
             for (const QStringList &r : rows) {
@@ -59,8 +60,9 @@ inline QList<QStringList> numberedRows(int n, int perGroup = 1000000)
 {
     QList<QStringList> rows;
     for (int i = 1; i <= n; ++i)
-        rows << QStringList{QStringLiteral("G%1").arg((i - 1) / perGroup + 1), QStringLiteral("S"),
-                            QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QString::number(i * 1.5), QString()};
+        rows << QStringList {QStringLiteral("G%1").arg((i - 1) / perGroup + 1), QStringLiteral("S"),
+                             QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QString::number(i * 1.5),
+                             QString()};
     return rows;
 }
 
@@ -72,9 +74,20 @@ public:
         QString text;
     };
     QString deviceName() const override { return QStringLiteral("Recorder"); }
-    void beginJob(const report::JobInfo &j) override { job = j; pages.clear(); }
-    void beginPage(int page) override { pages.append(QList<Text>()); pageNumbers << page; }
-    void drawText(const QRectF &rect, int, const QString &text, const QFont &, const QColor &) override { pages.last() << Text{rect, text}; }
+    void beginJob(const report::JobInfo &j) override
+    {
+        job = j;
+        pages.clear();
+    }
+    void beginPage(int page) override
+    {
+        pages.append(QList<Text>());
+        pageNumbers << page;
+    }
+    void drawText(const QRectF &rect, int, const QString &text, const QFont &, const QColor &) override
+    {
+        pages.last() << Text {rect, text};
+    }
     void drawLine(const QPointF &, const QPointF &, const QPen &) override { ++lines; }
     void drawShape(report::ShapeKind, const QRectF &, const QPen &, const QColor &) override { ++shapes; }
     void endPage() override {}

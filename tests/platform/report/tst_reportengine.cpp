@@ -102,7 +102,7 @@ void TestReportEngine::everyBandKindToPdf()
     pdf.fileName = dir.filePath(QStringLiteral("out.pdf"));
     list.report.print(pdf);
 
-    QCOMPARE(pdf.producedFiles(), QStringList{pdf.fileName});
+    QCOMPARE(pdf.producedFiles(), QStringList {pdf.fileName});
     const QString text = fixture::pdfText(pdf.fileName);
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     const int count = fixture::pdfPages(pdf.fileName);
@@ -120,7 +120,7 @@ void TestReportEngine::everyBandKindToPdf()
     QVERIFY(text.indexOf(QStringLiteral("END G1")) < text.indexOf(QStringLiteral("C0051")));
     QVERIFY(fixture::squeeze(pages.last()).contains(QStringLiteral("130 ITEMS")));
     QVERIFY(!pages.first().contains(QStringLiteral("ITEMS")));
-    QVERIFY(text.contains(QStringLiteral("195")));  // price 130 * 1.5, right-aligned
+    QVERIFY(text.contains(QStringLiteral("195"))); // price 130 * 1.5, right-aligned
 }
 
 void TestReportEngine::groupsBreakNestedWithFootersOnThePreviousRow()
@@ -133,17 +133,21 @@ void TestReportEngine::groupsBreakNestedWithFootersOnThePreviousRow()
     for (Group *g : {outer, inner}) {
         const QString field = g == outer ? QStringLiteral("grp") : QStringLiteral("sub");
         g->header()->height = 0.2;
-        g->header()->addField(QStringLiteral("h"), field, 0, 0, 1, 0.2)->onGetText = [](QString &t) { t = QStringLiteral("H:") + t; };
+        g->header()->addField(QStringLiteral("h"), field, 0, 0, 1, 0.2)->onGetText = [](QString &t) {
+            t = QStringLiteral("H:") + t;
+        };
         g->footer()->height = 0.2;
-        g->footer()->addField(QStringLiteral("f"), field, 0, 0, 1, 0.2)->onGetText = [](QString &t) { t = QStringLiteral("F:") + t; };
+        g->footer()->addField(QStringLiteral("f"), field, 0, 0, 1, 0.2)->onGetText = [](QString &t) {
+            t = QStringLiteral("F:") + t;
+        };
     }
     r.detailBand()->height = 0.2;
     r.detailBand()->addField(QStringLiteral("code"), QStringLiteral("code"), 0, 0, 1, 0.2);
     RecordingDevice dev;
     r.print(dev);
     // "y" under A and "y" under B are two inner groups: the outer break closes the inner one.
-    QCOMPARE(dev.allTexts(), (QStringList{"H:A", "H:x", "1", "2", "F:x", "H:y", "3", "F:y", "F:A",
-                                          "H:B", "H:y", "4", "5", "F:y", "F:B"}));
+    QCOMPARE(dev.allTexts(), (QStringList {"H:A", "H:x", "1", "2", "F:x", "H:y", "3", "F:y", "F:A", "H:B", "H:y", "4",
+                                           "5", "F:y", "F:B"}));
     QVERIFY(dev.ended);
 }
 
@@ -161,7 +165,7 @@ void TestReportEngine::groupHeaderIsReprintedOnTheNextPage()
     RecordingDevice dev;
     r.print(dev);
     QVERIFY(dev.pages.size() >= 2);
-    QCOMPARE(dev.texts(1).first(), QStringLiteral("G1"));  // page 2 goes on with G1
+    QCOMPARE(dev.texts(1).first(), QStringLiteral("G1")); // page 2 goes on with G1
     QCOMPARE(dev.texts(0).count(QStringLiteral("G1")), 1);
 
     g->reprintOnSubsequentPage = false;
@@ -182,11 +186,12 @@ void TestReportEngine::stretchingMemoGrowsItsBand()
     d->beforePrint = [&] { memo->setLines(r.fieldText(QStringLiteral("obs")).split(QLatin1Char('\n'))); };
     RecordingDevice dev;
     r.print(dev);
-    const auto *one = dev.find(0, QStringLiteral("1")), *two = dev.find(0, QStringLiteral("2")), *three = dev.find(0, QStringLiteral("3"));
+    const auto *one = dev.find(0, QStringLiteral("1")), *two = dev.find(0, QStringLiteral("2")),
+               *three = dev.find(0, QStringLiteral("3"));
     QVERIFY(one && two && three);
     const double first = two->rect.top() - one->rect.top();
     const double second = three->rect.top() - two->rect.top();
-    QCOMPARE(first, 0.2 * 72);  // a one-line memo fits the band's own height
+    QCOMPARE(first, 0.2 * 72); // a one-line memo fits the band's own height
     QVERIFY2(second > 1.5 * first, qPrintable(QString::number(second)));
     QVERIFY(dev.find(0, QStringLiteral("lines")));
 
@@ -218,8 +223,8 @@ void TestReportEngine::memoTallerThanAPageFlowsOn()
         remark << QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
     QList<QStringList> data;
     if (rowBefore)
-        data << QStringList{"A", "", "R1", "", "short remark"};
-    data << QStringList{"A", "", "R2", "", remark.join(QLatin1Char(' '))} << QStringList{"A", "", "R3", "", ""};
+        data << QStringList {"A", "", "R1", "", "short remark"};
+    data << QStringList {"A", "", "R2", "", remark.join(QLatin1Char(' '))} << QStringList {"A", "", "R3", "", ""};
     fixture::Rows rows(data);
     Report r;
     r.setDataSet(&rows.dataSet);
@@ -244,7 +249,8 @@ void TestReportEngine::memoTallerThanAPageFlowsOn()
         QCOMPARE(dev.texts(p).first(), QStringLiteral("HEAD"));
         for (const RecordingDevice::Text &t : dev.pages.at(p)) {
             if (t.text.startsWith(QLatin1Char('w'))) {
-                QVERIFY2(t.rect.bottom() <= footerTop + 0.01, qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(t.text)));
+                QVERIFY2(t.rect.bottom() <= footerTop + 0.01,
+                         qPrintable(QStringLiteral("page %1: %2").arg(p + 1).arg(t.text)));
                 printed += t.text.split(QLatin1Char(' '));
             } else if (t.text.startsWith(QLatin1Char('R'))) {
                 codes << QStringLiteral("%1@%2").arg(t.text).arg(p + 1);
@@ -290,10 +296,13 @@ void TestReportEngine::hooksChangeHeightVisibilityAndText()
         obs->visible = has;
     };
     Item *code = d->item(QStringLiteral("CODE"));
-    code->onGetText = [](QString &t) { if (t == QLatin1String("2")) t = QStringLiteral("two"); };
+    code->onGetText = [](QString &t) {
+        if (t == QLatin1String("2"))
+            t = QStringLiteral("two");
+    };
     RecordingDevice dev;
     r.print(dev);
-    QCOMPARE(dev.texts(0), (QStringList{"1", "note", "two", "3"}));
+    QCOMPARE(dev.texts(0), (QStringList {"1", "note", "two", "3"}));
     const double tall = dev.find(0, QStringLiteral("two"))->rect.top() - dev.find(0, QStringLiteral("1"))->rect.top();
     const double low = dev.find(0, QStringLiteral("3"))->rect.top() - dev.find(0, QStringLiteral("two"))->rect.top();
     QVERIFY(qAbs(tall - 2 * low) < 0.01);
@@ -302,15 +311,18 @@ void TestReportEngine::hooksChangeHeightVisibilityAndText()
 void TestReportEngine::unitsAndPaper_data()
 {
     QTest::addColumn<int>("units");
-    QTest::addColumn<double>("margin");  // half an inch in those units
+    QTest::addColumn<double>("margin"); // half an inch in those units
     QTest::addColumn<QString>("paper");
     QTest::addColumn<bool>("landscape");
-    QTest::addColumn<QSizeF>("page");    // points
+    QTest::addColumn<QSizeF>("page"); // points
     QTest::newRow("inches, A4") << int(Units::Inches) << 0.5 << "A4" << false << QSizeF(595.28, 841.89);
-    QTest::newRow("millimetres, Carta landscape") << int(Units::Millimeters) << 12.7 << "Carta" << true << QSizeF(792, 612);
-    QTest::newRow("mm thousandths, letter") << int(Units::MMThousandths) << 12700.0 << "letter" << false << QSizeF(612, 792);
+    QTest::newRow("millimetres, Carta landscape")
+        << int(Units::Millimeters) << 12.7 << "Carta" << true << QSizeF(792, 612);
+    QTest::newRow("mm thousandths, letter")
+        << int(Units::MMThousandths) << 12700.0 << "letter" << false << QSizeF(612, 792);
     QTest::newRow("screen pixels, A5") << int(Units::ScreenPixels) << 48.0 << "A5" << false << QSizeF(419.53, 595.28);
-    QTest::newRow("printer pixels, Ofício") << int(Units::PrinterPixels) << 300.0 << "Ofício" << false << QSizeF(612, 1008);
+    QTest::newRow("printer pixels, Ofício")
+        << int(Units::PrinterPixels) << 300.0 << "Ofício" << false << QSizeF(612, 1008);
 }
 
 void TestReportEngine::unitsAndPaper()
@@ -350,7 +362,7 @@ void TestReportEngine::dataSetIsReadOnceAndClosedWhenOpenedByTheRun()
     fixture::Rows rows(fixture::numberedRows(130, 50));
     int opens = 0;
     rows.dataSet.afterOpen = [&] { ++opens; };
-    ListReport list(&rows.dataSet);  // counts its pages first: two passes over the rows
+    ListReport list(&rows.dataSet); // counts its pages first: two passes over the rows
     RecordingDevice dev;
     list.report.print(dev);
     QCOMPARE(opens, 1);
@@ -359,7 +371,7 @@ void TestReportEngine::dataSetIsReadOnceAndClosedWhenOpenedByTheRun()
     rows.dataSet.open();
     list.report.print(dev);
     QCOMPARE(opens, 2);
-    QVERIFY(rows.dataSet.active());  // opened by its owner: left open
+    QVERIFY(rows.dataSet.active()); // opened by its owner: left open
     list.report.closeDataSetAtEnd = true;
     list.report.print(dev);
     QVERIFY(!rows.dataSet.active());
@@ -370,10 +382,10 @@ void TestReportEngine::columnsFillTopToBottom()
     fixture::Rows rows(fixture::numberedRows(12));
     Report r;
     columnReport(r, &rows.dataSet, 2, 3, 1);
-    r.printerSetup().paperName = QStringLiteral("A6");  // 5.8 in high
+    r.printerSetup().paperName = QStringLiteral("A6"); // 5.8 in high
     RecordingDevice dev;
     r.print(dev);
-    QCOMPARE(dev.pages.size(), 2);  // 5 rows of 1 in per column, 2 columns per page
+    QCOMPARE(dev.pages.size(), 2); // 5 rows of 1 in per column, 2 columns per page
     const auto *first = dev.find(0, QStringLiteral("C0001")), *sixth = dev.find(0, QStringLiteral("C0006"));
     QVERIFY(first && sixth);
     QCOMPARE(sixth->rect.left() - first->rect.left(), 3.0 * 72);
@@ -389,12 +401,14 @@ void TestReportEngine::badSettingsGiveClearErrors_data()
     QTest::addColumn<double>("bandHeight");
     QTest::addColumn<QString>("message");
     QTest::newRow("negative margin") << -0.1 << 1 << 0.0 << 0.2 << "A margem esquerda não pode ser negativa.";
-    QTest::newRow("margins fill the page") << 5.0 << 1 << 0.0 << 0.2 << "As margens não deixam espaço para imprimir na página.";
+    QTest::newRow("margins fill the page")
+        << 5.0 << 1 << 0.0 << 0.2 << "As margens não deixam espaço para imprimir na página.";
     QTest::newRow("zero columns") << 0.25 << 0 << 0.0 << 0.2 << "Número de colunas inválido: 0.";
     QTest::newRow("negative columns") << 0.25 << -2 << 0.0 << 0.2 << "Número de colunas inválido: -2.";
     QTest::newRow("negative width") << 0.25 << 2 << -1.0 << 0.2 << "Largura de coluna inválida: -1.";
     QTest::newRow("columns off the page") << 0.25 << 4 << 3.0 << 0.2 << "As colunas não cabem na largura da página.";
-    QTest::newRow("negative band height") << 0.25 << 2 << 1.0 << -0.5 << "A altura da banda ppDetailBand1 não pode ser negativa.";
+    QTest::newRow("negative band height")
+        << 0.25 << 2 << 1.0 << -0.5 << "A altura da banda ppDetailBand1 não pode ser negativa.";
 }
 
 void TestReportEngine::badSettingsGiveClearErrors()
@@ -443,7 +457,7 @@ void TestReportEngine::bandTallerThanAPageDoesNotHang()
     columnReport(r, &rows.dataSet, 1, 0, 20);
     RecordingDevice dev;
     r.print(dev);
-    QCOMPARE(dev.allTexts(), (QStringList{"C0001", "C0002", "C0003"}));
+    QCOMPARE(dev.allTexts(), (QStringList {"C0001", "C0002", "C0003"}));
     QCOMPARE(dev.pages.size(), 3);
 
     // Header and footer that leave no room for anything are refused, not looped on.
@@ -459,7 +473,7 @@ void TestReportEngine::emptyDataSetPrintsOnePage()
     RecordingDevice dev;
     list.report.print(dev);
     QCOMPARE(dev.pages.size(), 1);
-    QCOMPARE(dev.texts(0), (QStringList{"Relatório de Teste", "TITLE", "0", "ITEMS", "Página 1 de 1"}));
+    QCOMPARE(dev.texts(0), (QStringList {"Relatório de Teste", "TITLE", "0", "ITEMS", "Página 1 de 1"}));
 }
 
 void TestReportEngine::pageNoDescInEachLanguage_data()
@@ -484,7 +498,7 @@ void TestReportEngine::pageNoDescInEachLanguage()
     r.footerBand()->addSystemVariable(QStringLiteral("p"), SystemVariable::PageNoDesc, 0, 0, 2, 0.2);
     RecordingDevice dev;
     r.print(dev);
-    QCOMPARE(dev.texts(1), QStringList{text});
+    QCOMPARE(dev.texts(1), QStringList {text});
 }
 
 void TestReportEngine::pageRequestPrintsOnlyThosePages()
@@ -499,7 +513,7 @@ void TestReportEngine::pageRequestPrintsOnlyThosePages()
     QVERIFY(PageRequest::parse(QStringLiteral("2"), &pages));
     dev.pageRequest.pages = pages;
     list.report.print(dev);
-    QCOMPARE(dev.pageNumbers, QList<int>{2});
+    QCOMPARE(dev.pageNumbers, QList<int> {2});
     QVERIFY(dev.texts(0).contains(QStringLiteral("Página 2 de 3")));
 }
 
@@ -535,7 +549,7 @@ void TestReportEngine::cancelledRunLeavesNoFile()
     pdf.fileName = dir.filePath(QStringLiteral("out.pdf"));
     GraphicDevice bmp(GraphicDevice::Format::Bmp);
     bmp.fileName = dir.filePath(QStringLiteral("out.bmp"));
-    for (Device *dev : std::initializer_list<Device *>{&pdf, &bmp}) {
+    for (Device *dev : std::initializer_list<Device *> {&pdf, &bmp}) {
         try {
             list.report.print(*dev);
             QFAIL("not cancelled");
@@ -567,8 +581,10 @@ void TestReportEngine::textStandsWhereQtLaysItOut_data()
                                         << QStringLiteral("SEPARADOR DE ÁGUA E COMBUSTÍVEL");
     QTest::newRow("no alignment") << 0 << italic << QStringLiteral("a & b");
     QTest::newRow("tab") << int(Qt::AlignRight | Qt::AlignTop) << plain << QStringLiteral("x\ty");
-    QTest::newRow("line breaks") << int(Qt::AlignLeft | Qt::AlignTop) << plain << QStringLiteral("Linha 1\r\nLinha 2\nfim");
-    QTest::newRow("line separator") << int(Qt::AlignHCenter | Qt::AlignTop) << plain << QStringLiteral("a\u2028b\u0085c");
+    QTest::newRow("line breaks") << int(Qt::AlignLeft | Qt::AlignTop) << plain
+                                 << QStringLiteral("Linha 1\r\nLinha 2\nfim");
+    QTest::newRow("line separator") << int(Qt::AlignHCenter | Qt::AlignTop) << plain
+                                    << QStringLiteral("a\u2028b\u0085c");
 }
 
 void TestReportEngine::textStandsWhereQtLaysItOut()
@@ -576,7 +592,7 @@ void TestReportEngine::textStandsWhereQtLaysItOut()
     QFETCH(int, flags);
     QFETCH(QFont, font);
     QFETCH(QString, text);
-    const QRectF box(10, 6, 80, 14);  // points
+    const QRectF box(10, 6, 80, 14); // points
     const auto page = [] {
         QImage i(400, 120, QImage::Format_RGB32);
         i.setDotsPerMeterX(int(std::lround(288 / 0.0254)));
@@ -589,7 +605,7 @@ void TestReportEngine::textStandsWhereQtLaysItOut()
         QPainter p(&expected);
         p.setFont(font);
         p.setPen(Qt::darkBlue);
-        const double s = 4;  // 288 dpi
+        const double s = 4; // 288 dpi
         p.drawText(QRectF(box.x() * s, box.y() * s, box.width() * s, box.height() * s),
                    flags | Qt::TextSingleLine | Qt::TextDontClip, text);
     }

@@ -1,8 +1,8 @@
 // Every export device, each file opened by the reader a user would use and its text checked.
 #include <QImageReader>
 #include <QProcess>
-#include <QThread>
 #include <QTextDocument>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -31,7 +31,8 @@ struct ExportReport {
         Band *h = report.headerBand();
         h->height = 0.4;
         h->addLabel(QStringLiteral("title"), QStringLiteral("Catálogo Geral"), 0, 0, 3, 0.2)->font.setBold(true);
-        h->addSystemVariable(QStringLiteral("doc"), SystemVariable::DocumentName, 4, 0, 3.5, 0.2)->alignment = Qt::AlignRight;
+        h->addSystemVariable(QStringLiteral("doc"), SystemVariable::DocumentName, 4, 0, 3.5, 0.2)->alignment =
+            Qt::AlignRight;
         h->addLine(QStringLiteral("rule"), 0, 0.3, 7.5);
         Group *g = report.addGroup(QStringLiteral("g"), QStringLiteral("grp"));
         g->header()->height = 0.25;
@@ -50,9 +51,10 @@ struct ExportReport {
     {
         QList<QStringList> rows;
         for (int i = 1; i <= 60; ++i)
-            rows << QStringList{i <= 30 ? QStringLiteral("Ônibus") : QStringLiteral("Caminhão"), QString(),
-                                QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QString::number(i * 2),
-                                i == 1 ? QStringLiteral("Água & <óleo> \"x\" {y} \\z") : QStringLiteral("linha %1").arg(i)};
+            rows << QStringList {i <= 30 ? QStringLiteral("Ônibus") : QStringLiteral("Caminhão"), QString(),
+                                 QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QString::number(i * 2),
+                                 i == 1 ? QStringLiteral("Água & <óleo> \"x\" {y} \\z")
+                                        : QStringLiteral("linha %1").arg(i)};
         return rows;
     }
 };
@@ -66,9 +68,15 @@ QString readAll(const QString &file)
 
 // The lines the report printed, as every text reader should find them in this order.
 const QStringList expectedInOrder = {
-    QStringLiteral("Catálogo Geral"), QStringLiteral("Relatório de Exportação"), QStringLiteral("Ônibus"),
-    QStringLiteral("C0001"), QStringLiteral("Água & <óleo> \"x\" {y} \\z"), QStringLiteral("C0002"),
-    QStringLiteral("Caminhão"), QStringLiteral("C0060"), QStringLiteral("linha 60"),
+    QStringLiteral("Catálogo Geral"),
+    QStringLiteral("Relatório de Exportação"),
+    QStringLiteral("Ônibus"),
+    QStringLiteral("C0001"),
+    QStringLiteral("Água & <óleo> \"x\" {y} \\z"),
+    QStringLiteral("C0002"),
+    QStringLiteral("Caminhão"),
+    QStringLiteral("C0060"),
+    QStringLiteral("linha 60"),
 };
 
 void checkOrder(const QString &text)
@@ -76,7 +84,8 @@ void checkOrder(const QString &text)
     qsizetype at = 0;
     for (const QString &t : expectedInOrder) {
         const qsizetype found = text.indexOf(t, at);
-        QVERIFY2(found >= 0, qPrintable(QStringLiteral("%1 missing after %2 in:\n%3").arg(t).arg(at).arg(text.left(2000))));
+        QVERIFY2(found >= 0,
+                 qPrintable(QStringLiteral("%1 missing after %2 in:\n%3").arg(t).arg(at).arg(text.left(2000))));
         at = found + t.size();
     }
     QVERIFY(text.contains(QStringLiteral("Página 1 de 2")));
@@ -89,11 +98,13 @@ QString libreOffice(const QStringList &files, const QString &filter, const QStri
     static QTemporaryDir profile;
     const QString outDir = QFileInfo(files.first()).absolutePath() + QStringLiteral("/converted");
     const QString out = fixture::run(QStringLiteral("soffice"),
-                                     QStringList{QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
-                                                 QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir}
+                                     QStringList {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                                                  QStringLiteral("--headless"), QStringLiteral("--convert-to"), filter,
+                                                  QStringLiteral("--outdir"), outDir}
                                          + files,
                                      120000);
-    const QString converted = outDir + QLatin1Char('/') + QFileInfo(files.first()).completeBaseName() + QLatin1Char('.') + extension;
+    const QString converted =
+        outDir + QLatin1Char('/') + QFileInfo(files.first()).completeBaseName() + QLatin1Char('.') + extension;
     if (!QFile::exists(converted))
         return QStringLiteral("<no conversion: %1>").arg(out);
     return readAll(converted);
@@ -159,7 +170,7 @@ namespace {
 
 QByteArray deflated(const QByteArray &data, bool viaDefaults)
 {
-    z_stream z{};
+    z_stream z {};
     const int rc = viaDefaults ? deflateInit(&z, Z_DEFAULT_COMPRESSION)
                                : deflateInit2(&z, 6, Z_DEFLATED, MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     if (rc != Z_OK)
@@ -204,21 +215,22 @@ void TestReportExports::pictures()
     QFETCH(int, format);
     QFETCH(QString, extension);
     ExportReport r;
-    GraphicDevice dev{GraphicDevice::Format(format)};
+    GraphicDevice dev {GraphicDevice::Format(format)};
     QCOMPARE(dev.defaultExtension(), extension);
     dev.dpi = 72;
     dev.fileName = m_dir.filePath(QStringLiteral("page.") + extension);
     r.report.print(dev);
-    QCOMPARE(dev.producedFiles(), (QStringList{m_dir.filePath(QStringLiteral("page1.") + extension),
-                                               m_dir.filePath(QStringLiteral("page2.") + extension)}));
+    QCOMPARE(dev.producedFiles(), (QStringList {m_dir.filePath(QStringLiteral("page1.") + extension),
+                                                m_dir.filePath(QStringLiteral("page2.") + extension)}));
     // Against the page as the screen shows it: the same size, the same ink in the same places.
     PageRenderer renderer(r.report);
     for (int page = 1; page <= 2; ++page) {
         QImageReader reader(dev.producedFiles().at(page - 1));
-        QCOMPARE(QString::fromLatin1(reader.format()), extension == QLatin1String("jpg") ? QStringLiteral("jpeg") : extension);
+        QCOMPARE(QString::fromLatin1(reader.format()),
+                 extension == QLatin1String("jpg") ? QStringLiteral("jpeg") : extension);
         const QImage image = reader.read().convertToFormat(QImage::Format_Grayscale8);
         const QImage screen = renderer.pageImage(page, 72).convertToFormat(QImage::Format_Grayscale8);
-        QCOMPARE(image.size(), QSize(596, 842));  // A4 at 72 dpi, rounded up
+        QCOMPARE(image.size(), QSize(596, 842)); // A4 at 72 dpi, rounded up
         int dark = 0, differ = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
@@ -269,7 +281,8 @@ void TestReportExports::xhtml()
 }
 
 // Prints the export report to dev under name and converts the file with LibreOffice.
-QString TestReportExports::printAndConvert(Device &dev, const QString &name, const QString &filter, const QString &extension)
+QString TestReportExports::printAndConvert(Device &dev, const QString &name, const QString &filter,
+                                           const QString &extension)
 {
     ExportReport r;
     setDeviceFileName(dev, m_dir.filePath(name));
@@ -282,7 +295,8 @@ void TestReportExports::rtfInLibreOffice()
     if (!m_haveOffice)
         QSKIP("LibreOffice (soffice) is not installed; scripts/install-deps installs it");
     RtfDevice dev;
-    const QString text = printAndConvert(dev, QStringLiteral("export.rtf"), QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"));
+    const QString text = printAndConvert(dev, QStringLiteral("export.rtf"), QStringLiteral("txt:Text (encoded):UTF8"),
+                                         QStringLiteral("txt"));
     checkOrder(text);
     // Items of one printed line stay on one line, in their order.
     QVERIFY2(text.contains(QRegularExpression(QStringLiteral("C0002\\s+4\\s+linha 2"))), qPrintable(text.left(800)));
@@ -293,9 +307,10 @@ void TestReportExports::xlsxInLibreOffice()
     if (!m_haveOffice)
         QSKIP("LibreOffice (soffice) is not installed; scripts/install-deps installs it");
     XlsxDevice dev;
-    const QString csv = printAndConvert(dev, QStringLiteral("export.xlsx"),
-                                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"), QStringLiteral("csv"));
-    checkOrder(QString(csv).replace(QStringLiteral("\"\""), QStringLiteral("\"")));  // CSV doubles quotes
+    const QString csv = printAndConvert(
+        dev, QStringLiteral("export.xlsx"),
+        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false"), QStringLiteral("csv"));
+    checkOrder(QString(csv).replace(QStringLiteral("\"\""), QStringLiteral("\""))); // CSV doubles quotes
     // One row per printed line, one column per place; the price is a number (not quoted).
     QVERIFY2(csv.contains(QStringLiteral("\nC0002,4,linha 2")) || csv.contains(QStringLiteral("\n,C0002,4,linha 2")),
              qPrintable(csv.left(800)));
@@ -315,7 +330,8 @@ void TestReportExports::emfInLibreOffice()
     QString text;
     libreOffice(dev.producedFiles(), QStringLiteral("pdf"), QStringLiteral("pdf"));
     for (const QString &page : dev.producedFiles()) {
-        const QString pdf = QFileInfo(page).absolutePath() + QStringLiteral("/converted/") + QFileInfo(page).completeBaseName() + QStringLiteral(".pdf");
+        const QString pdf = QFileInfo(page).absolutePath() + QStringLiteral("/converted/")
+                            + QFileInfo(page).completeBaseName() + QStringLiteral(".pdf");
         text += fixture::pdfText(pdf);
     }
     checkOrder(text);
@@ -331,13 +347,13 @@ void TestReportExports::printerFileDefaultName()
     r.report.print(dev);
     QCOMPARE(QDir::currentPath(), before);
     const QString file = dev.defaultFolder + QStringLiteral("/default.prn");
-    QCOMPARE(dev.producedFiles(), QStringList{file});
+    QCOMPARE(dev.producedFiles(), QStringList {file});
     QCOMPARE(fixture::pdfPages(file), 2);
     checkOrder(fixture::pdfText(file));
 
     dev.fileName = m_dir.filePath(QStringLiteral("named.prn"));
     r.report.print(dev);
-    QCOMPARE(dev.producedFiles(), QStringList{dev.fileName});
+    QCOMPARE(dev.producedFiles(), QStringList {dev.fileName});
 }
 
 void TestReportExports::withoutPrinterFilesStillWork()
@@ -360,7 +376,7 @@ void TestReportExports::withoutPrinterFilesStillWork()
     r.report.textFileName = m_dir.filePath(QStringLiteral("sin impresora.pdf"));
     r.report.print();
     QCOMPARE(fixture::pdfPages(r.report.textFileName), 2);
-    QCOMPARE(deviceProducedFiles(*r.report.device()), QStringList{r.report.textFileName});
+    QCOMPARE(deviceProducedFiles(*r.report.device()), QStringList {r.report.textFileName});
 }
 
 void TestReportExports::unwritableFileLeavesNothing_data()
@@ -394,7 +410,7 @@ void TestReportExports::unwritableFileLeavesNothing()
         QVERIFY2(e.message().contains(QStringLiteral("Não foi possível gravar")), qPrintable(e.message()));
     }
     QVERIFY(failed);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("afile")});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("afile")});
     QVERIFY(deviceProducedFiles(*dev).isEmpty());
 }
 
@@ -444,7 +460,7 @@ void TestReportExports::fullDiskKeepsTheOldFile()
     QCOMPARE(f.readAll(), QByteArray("the print before"));
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral("filler"));
-    QCOMPARE(left, QStringList{QFileInfo(old).fileName()});
+    QCOMPARE(left, QStringList {QFileInfo(old).fileName()});
     QVERIFY(deviceProducedFiles(*dev).isEmpty());
 }
 
@@ -504,7 +520,8 @@ void TestReportExports::killedRunKeepsTheOldFile()
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
     QVERIFY(child.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file + QStringLiteral(".page3")) || child.state() == QProcess::NotRunning, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file + QStringLiteral(".page3")) || child.state() == QProcess::NotRunning,
+                             30000);
     QVERIFY2(child.state() == QProcess::Running, "the child ended before it was killed");
     child.kill();
     QVERIFY(child.waitForFinished());

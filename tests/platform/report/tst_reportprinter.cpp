@@ -55,15 +55,16 @@ void TestReportPrinter::initTestCase()
     }
     const QString cupsd = QStringLiteral("/usr/sbin/cupsd");
     const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
-    if (!QFile::exists(cupsd) || !QFile::exists(ppd) || !QFile::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf"))) {
+    if (!QFile::exists(cupsd) || !QFile::exists(ppd)
+        || !QFile::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf"))) {
         m_skip = QStringLiteral("cups and printer-driver-cups-pdf are not installed (scripts/install-deps)");
         return;
     }
     QVERIFY(m_dir.isValid());
     const QString root = m_dir.path();
     // The server drops to the lp user for filters, which must reach the spool.
-    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                                    | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     for (const char *sub : {"spool", "cache", "state", "tmp", "log", "out"})
         QVERIFY(QDir(root).mkpath(QString::fromLatin1(sub)));
     // Filters write their temporary files as lp; the backend writes the PDF.
@@ -73,20 +74,24 @@ void TestReportPrinter::initTestCase()
     writeFile(root + QStringLiteral("/cupsd.conf"),
               QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nDefaultAuthType None\n"
                              "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n").arg(socket));
-    writeFile(root + QStringLiteral("/cups-files.conf"),
-              QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\nTempDir %1/tmp\n"
-                             "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
-                             "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nUser lp\nGroup lp\nSystemGroup root\n").arg(root));
+                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+                  .arg(socket));
+    writeFile(
+        root + QStringLiteral("/cups-files.conf"),
+        QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\nTempDir %1/tmp\n"
+                       "ErrorLog %1/log/error_log\nAccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
+                       "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nUser lp\nGroup lp\nSystemGroup root\n")
+            .arg(root));
     m_queueConf = QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(m_queue);
-    writeFile(m_queueConf, QStringLiteral("Out %1/out\nAnonDirName %1/out\nLabel 0\nUserUMask 0000\nGrp root\n").arg(root));
+    writeFile(m_queueConf,
+              QStringLiteral("Out %1/out\nAnonDirName %1/out\nLabel 0\nUserUMask 0000\nGrp root\n").arg(root));
     if (!QFile::exists(m_queueConf)) {
         m_skip = QStringLiteral("cannot write the queue's setting %1").arg(m_queueConf);
         return;
     }
 
-    m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
-                          root + QStringLiteral("/cups-files.conf")});
+    m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + QStringLiteral("/cupsd.conf"),
+                          QStringLiteral("-s"), root + QStringLiteral("/cups-files.conf")});
     QVERIFY(m_cupsd.waitForStarted());
     QLocalSocket probe;
     QElapsedTimer t;
@@ -95,18 +100,21 @@ void TestReportPrinter::initTestCase()
         QTest::qWait(50);
         probe.connectToServer(socket);
     } while (!probe.waitForConnected(100) && t.elapsed() < 10000);
-    QVERIFY2(probe.state() == QLocalSocket::ConnectedState, qPrintable(QString::fromUtf8(m_cupsd.readAllStandardError())));
+    QVERIFY2(probe.state() == QLocalSocket::ConnectedState,
+             qPrintable(QString::fromUtf8(m_cupsd.readAllStandardError())));
     probe.disconnectFromServer();
 
-    const QString added = fixture::run(QStringLiteral("lpadmin"), {QStringLiteral("-h"), socket, QStringLiteral("-p"), m_queue,
-                                                                   QStringLiteral("-E"), QStringLiteral("-v"),
-                                                                   QStringLiteral("cups-pdf:/") + m_queue, QStringLiteral("-P"), ppd});
+    const QString added =
+        fixture::run(QStringLiteral("lpadmin"),
+                     {QStringLiteral("-h"), socket, QStringLiteral("-p"), m_queue, QStringLiteral("-E"),
+                      QStringLiteral("-v"), QStringLiteral("cups-pdf:/") + m_queue, QStringLiteral("-P"), ppd});
     QVERIFY2(!added.startsWith(QLatin1Char('<')), qPrintable(added));
     fixture::run(QStringLiteral("lpadmin"), {QStringLiteral("-h"), socket, QStringLiteral("-d"), m_queue});
     // Ghostscript's PostScript step drops the text's Unicode mapping; cairo's keeps it, so
     // pdftotext can read what the queue printed.
-    fixture::run(QStringLiteral("lpadmin"), {QStringLiteral("-h"), socket, QStringLiteral("-p"), m_queue, QStringLiteral("-o"),
-                                             QStringLiteral("pdftops-renderer-default=pdftocairo")});
+    fixture::run(QStringLiteral("lpadmin"),
+                 {QStringLiteral("-h"), socket, QStringLiteral("-p"), m_queue, QStringLiteral("-o"),
+                  QStringLiteral("pdftops-renderer-default=pdftocairo")});
     // Qt's CUPS support (libcups) finds the server through this on its first use.
     qputenv("CUPS_SERVER", socket.toLocal8Bit());
 }
@@ -126,7 +134,8 @@ void TestReportPrinter::cleanupTestCase()
 QStringList TestReportPrinter::pdfs() const
 {
     QStringList found;
-    QDirIterator it(m_dir.filePath(QStringLiteral("out")), {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(m_dir.filePath(QStringLiteral("out")), {QStringLiteral("*.pdf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         found << it.next();
     return found;

@@ -177,32 +177,28 @@ void TestSkinManager::skinNames_data()
     QTest::addColumn<QStringList>("names");
 
     QTest::newRow("packed and unpacked, others ignored")
-        << QVariantMap{{"Vista.qss", "QWidget {}"},
-                       {"Grafite/skin.qss", "QWidget {}"},
-                       {"areia.qss", "QWidget {}"},
-                       {"readme.txt", "text"},
-                       {"Vista.qss.bak", "QWidget {}"},
-                       {".qss", "QWidget {}"},
-                       {"NoSkin/style.qss", "QWidget {}"},
-                       {"NoSkin/picture.png", "x"}}
-        << QStringList{"areia", "Grafite", "Vista"};
+        << QVariantMap {{"Vista.qss", "QWidget {}"},        {"Grafite/skin.qss", "QWidget {}"},
+                        {"areia.qss", "QWidget {}"},        {"readme.txt", "text"},
+                        {"Vista.qss.bak", "QWidget {}"},    {".qss", "QWidget {}"},
+                        {"NoSkin/style.qss", "QWidget {}"}, {"NoSkin/picture.png", "x"}}
+        << QStringList {"areia", "Grafite", "Vista"};
     QTest::newRow("present both ways once")
-        << QVariantMap{{"Vista.qss", "QWidget {}"}, {"Vista/skin.qss", "QWidget {}"}, {"vista/skin.qss", "QWidget {}"}}
-        << QStringList{"Vista"};
+        << QVariantMap {{"Vista.qss", "QWidget {}"}, {"Vista/skin.qss", "QWidget {}"}, {"vista/skin.qss", "QWidget {}"}}
+        << QStringList {"Vista"};
     QTest::newRow("suffix and file name in any case")
-        << QVariantMap{{"Upper.QSS", "QWidget {}"}, {"Folder/SKIN.qss", "QWidget {}"}}
-        << QStringList{"Folder", "Upper"};
+        << QVariantMap {{"Upper.QSS", "QWidget {}"}, {"Folder/SKIN.qss", "QWidget {}"}}
+        << QStringList {"Folder", "Upper"};
     QTest::newRow("empty, blank, binary and oversized files are no skins")
-        << QVariantMap{{"Blank.qss", ""},
-                       {"Spaces.qss", "  \n\t "},
-                       {"Binary.qss", QByteArray("\xff\xfe\x00Q\x80\x81", 6)},
-                       {"Big.qss", "<big>"},
-                       {"EmptyFolder/skin.qss", ""},
-                       {"Good.qss", "QWidget {}"}}
-        << QStringList{"Good"};
-    QTest::newRow("byte order mark and accents") << QVariantMap{{"Peça.qss", "\xef\xbb\xbfQLabel { color: #123; }"}}
-                                                 << QStringList{QStringLiteral("Peça")};
-    QTest::newRow("empty folder") << QVariantMap{} << QStringList{};
+        << QVariantMap {{"Blank.qss", ""},
+                        {"Spaces.qss", "  \n\t "},
+                        {"Binary.qss", QByteArray("\xff\xfe\x00Q\x80\x81", 6)},
+                        {"Big.qss", "<big>"},
+                        {"EmptyFolder/skin.qss", ""},
+                        {"Good.qss", "QWidget {}"}}
+        << QStringList {"Good"};
+    QTest::newRow("byte order mark and accents")
+        << QVariantMap {{"Peça.qss", "\xef\xbb\xbfQLabel { color: #123; }"}} << QStringList {QStringLiteral("Peça")};
+    QTest::newRow("empty folder") << QVariantMap {} << QStringList {};
 }
 
 void TestSkinManager::skinNames()
@@ -240,15 +236,24 @@ void TestSkinManager::styleSheetFor_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("packed") << "Vista" << "QLabel { color: #101010; }";
-    QTest::newRow("other letter case") << "vISTA" << "QLabel { color: #101010; }";
-    QTest::newRow("unpacked before packed") << "Grafite" << "QLabel { color: #202020; }";
-    QTest::newRow("exact spelling first") << "areia" << "QLabel { color: #303030; }";
-    QTest::newRow("unknown") << "Nope" << "";
-    QTest::newRow("empty name") << "" << "";
-    QTest::newRow("folder without sheet") << "NoSkin" << "";
-    QTest::newRow("name leaving the folder") << "../Outside" << "";
-    QTest::newRow("name with a folder part") << "Grafite/skin" << "";
+    QTest::newRow("packed") << "Vista"
+                            << "QLabel { color: #101010; }";
+    QTest::newRow("other letter case") << "vISTA"
+                                       << "QLabel { color: #101010; }";
+    QTest::newRow("unpacked before packed") << "Grafite"
+                                            << "QLabel { color: #202020; }";
+    QTest::newRow("exact spelling first") << "areia"
+                                          << "QLabel { color: #303030; }";
+    QTest::newRow("unknown") << "Nope"
+                             << "";
+    QTest::newRow("empty name") << ""
+                                << "";
+    QTest::newRow("folder without sheet") << "NoSkin"
+                                          << "";
+    QTest::newRow("name leaving the folder") << "../Outside"
+                                             << "";
+    QTest::newRow("name with a folder part") << "Grafite/skin"
+                                             << "";
 }
 
 void TestSkinManager::styleSheetFor()
@@ -387,13 +392,35 @@ void TestSkinManager::shippedSkins()
     QVERIFY(!sheet.isEmpty());
 
     // Every widget the program's windows are made of is restyled.
-    for (const char *selector :
-         {"QMainWindow", "QMdiArea", "QMenuBar", "QMenu::item:selected", "QMenu::separator", "QWidget#dxNavBar1",
-          "QToolButton[navGroup=\"true\"]", "QToolButton[navItem=\"true\"]", "QFrame[navSeparator=\"true\"]",
-          "QSplitter::handle", "QTableView", "QHeaderView::section", "QLineEdit", "QComboBox", "QSpinBox",
-          "QTextEdit", "QPushButton:hover", "QPushButton:pressed", "QPushButton:default", "QPushButton:disabled",
-          "QGroupBox", "QTabBar::tab", "QCheckBox", "QRadioButton", "QScrollBar", "QToolTip", "QDialog",
-          "QProgressBar::chunk", "QLabel"})
+    for (const char *selector : {"QMainWindow",
+                                 "QMdiArea",
+                                 "QMenuBar",
+                                 "QMenu::item:selected",
+                                 "QMenu::separator",
+                                 "QWidget#dxNavBar1",
+                                 "QToolButton[navGroup=\"true\"]",
+                                 "QToolButton[navItem=\"true\"]",
+                                 "QFrame[navSeparator=\"true\"]",
+                                 "QSplitter::handle",
+                                 "QTableView",
+                                 "QHeaderView::section",
+                                 "QLineEdit",
+                                 "QComboBox",
+                                 "QSpinBox",
+                                 "QTextEdit",
+                                 "QPushButton:hover",
+                                 "QPushButton:pressed",
+                                 "QPushButton:default",
+                                 "QPushButton:disabled",
+                                 "QGroupBox",
+                                 "QTabBar::tab",
+                                 "QCheckBox",
+                                 "QRadioButton",
+                                 "QScrollBar",
+                                 "QToolTip",
+                                 "QDialog",
+                                 "QProgressBar::chunk",
+                                 "QLabel"})
         QVERIFY2(sheet.contains(QLatin1String(selector)), selector);
 
     // Pictures a skin refers to lie in the skin.
@@ -454,12 +481,12 @@ void TestSkinManager::focusAndChoiceShow()
     auto *radio = new QRadioButton(QStringLiteral("Sim"), &window);
     auto *combo = new QComboBox(&window);
     combo->addItems({QStringLiteral("Agua"), QStringLiteral("Ar primário")});
-    for (QWidget *w : std::initializer_list<QWidget *>{edit, check, radio, combo})
+    for (QWidget *w : std::initializer_list<QWidget *> {edit, check, radio, combo})
         layout->addWidget(w);
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    for (QWidget *w : std::initializer_list<QWidget *>{check, radio, combo}) {
+    for (QWidget *w : std::initializer_list<QWidget *> {check, radio, combo}) {
         edit->setFocus(Qt::OtherFocusReason);
         const QImage without = w->grab().toImage();
         w->setFocus(Qt::OtherFocusReason);

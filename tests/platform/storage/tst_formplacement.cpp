@@ -70,7 +70,8 @@ FormStorage *attach(Form &form, XmlFileStorage &storage)
     fs->setAppStorage(&storage);
     fs->setAppStoragePath(kPath);
     fs->setStoredProps({QStringLiteral("dxNavBar1.Value"), QStringLiteral("check.checked"),
-                        QStringLiteral("windowTitle"), QStringLiteral("missing.width"), QStringLiteral("check.nothing")});
+                        QStringLiteral("windowTitle"), QStringLiteral("missing.width"),
+                        QStringLiteral("check.nothing")});
     return fs;
 }
 
@@ -161,7 +162,8 @@ private Q_SLOTS:
         fs->setMinTrackSize(QSize(300, 200));
         form.show();
         const QRect g = form.geometry();
-        QVERIFY2(screenArea().contains(g), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())));
+        QVERIFY2(screenArea().contains(g),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())));
         QCOMPARE(g.width(), screenArea().width());
         QCOMPARE(g.height(), 240);
         QVERIFY(!form.isMaximized());

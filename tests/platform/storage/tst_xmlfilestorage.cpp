@@ -116,8 +116,9 @@ private Q_SLOTS:
         QFETCH(QVariant, def);
         QFETCH(QVariant, expected);
 
-        writeAll(file(), kDeclaration + "<MainRoot>\n  <Configuracao>\n    " + element + "\n    <other>1</other>\n"
-                             "  </Configuracao>\n</MainRoot>\n");
+        writeAll(file(), kDeclaration + "<MainRoot>\n  <Configuracao>\n    " + element
+                             + "\n    <other>1</other>\n"
+                               "  </Configuracao>\n</MainRoot>\n");
         XmlFileStorage storage;
         storage.setReadOnly(true);
         storage.setFileName(file());
@@ -140,12 +141,13 @@ private Q_SLOTS:
             storage.writeString(QStringLiteral("Configuracao\\FTPURL"), QStringLiteral("ftp.example.com"));
             storage.save();
         }
-        QCOMPARE(readAll(file()), kDeclaration + "<MainRoot>\n"
-                                                 "  <Configuracao>\n"
-                                                 "    <Deploy>TRUE</Deploy>\n"
-                                                 "    <FTPURL>ftp.example.com</FTPURL>\n"
-                                                 "  </Configuracao>\n"
-                                                 "</MainRoot>\n");
+        QCOMPARE(readAll(file()), kDeclaration
+                                      + "<MainRoot>\n"
+                                        "  <Configuracao>\n"
+                                        "    <Deploy>TRUE</Deploy>\n"
+                                        "    <FTPURL>ftp.example.com</FTPURL>\n"
+                                        "  </Configuracao>\n"
+                                        "</MainRoot>\n");
 
         XmlFileStorage storage;
         storage.setFileName(file(QStringLiteral("more.xml")));
@@ -157,18 +159,19 @@ private Q_SLOTS:
         storage.writeInteger(QStringLiteral("rss\\n1"), 1);
         storage.save();
         QCOMPARE(readAll(file(QStringLiteral("more.xml"))),
-                 kDeclaration + "<MainRoot>\n"
-                                "  <Configuracao>\n"
-                                "    <Inclusoes>FALSE</Inclusoes>\n"
-                                "    <FTPPORTA>990</FTPPORTA>\n"
-                                "    <url/>\n"
-                                "    <SkinName>a&amp;b &lt;c&gt; \"d\" 'e'</SkinName>\n"
-                                "    <Texto>A\xe7\xe3o &#937;&#13;\nfim</Texto>\n"
-                                "  </Configuracao>\n"
-                                "  <rss>\n"
-                                "    <n1>1</n1>\n"
-                                "  </rss>\n"
-                                "</MainRoot>\n");
+                 kDeclaration
+                     + "<MainRoot>\n"
+                       "  <Configuracao>\n"
+                       "    <Inclusoes>FALSE</Inclusoes>\n"
+                       "    <FTPPORTA>990</FTPPORTA>\n"
+                       "    <url/>\n"
+                       "    <SkinName>a&amp;b &lt;c&gt; \"d\" 'e'</SkinName>\n"
+                       "    <Texto>A\xe7\xe3o &#937;&#13;\nfim</Texto>\n"
+                       "  </Configuracao>\n"
+                       "  <rss>\n"
+                       "    <n1>1</n1>\n"
+                       "  </rss>\n"
+                       "</MainRoot>\n");
 
         XmlFileStorage empty;
         empty.setFileName(file(QStringLiteral("empty.xml")));
@@ -194,8 +197,10 @@ private Q_SLOTS:
         QTest::newRow("tab and newline") << QStringLiteral("t\\a\tb\nc") << QStringLiteral("l1\r\nl2\tx\n");
         QTest::newRow("blanks around value") << QStringLiteral("t\\v") << QStringLiteral("  x  ");
         QTest::newRow("news id") << QStringLiteral("rss\\2024-05-01 12:00 #7") << QStringLiteral("1");
-        QTest::newRow("longest plain name") << QStringLiteral("c\\") + QString(4096, QLatin1Char('k')) << QStringLiteral("v");
-        QTest::newRow("longest escaped name") << QStringLiteral("c\\") + QString(585, QChar(0x0416)) << QStringLiteral("v");
+        QTest::newRow("longest plain name")
+            << QStringLiteral("c\\") + QString(4096, QLatin1Char('k')) << QStringLiteral("v");
+        QTest::newRow("longest escaped name")
+            << QStringLiteral("c\\") + QString(585, QChar(0x0416)) << QStringLiteral("v");
     }
 
     void strangeKeysAndValuesRoundTrip()
@@ -210,7 +215,8 @@ private Q_SLOTS:
             QCOMPARE(storage.readString(key), value);
         }
         const QByteArray bytes = readAll(file());
-        QVERIFY2(xmlError(bytes).isEmpty(), qPrintable(xmlError(bytes) + QLatin1Char('\n') + QString::fromLatin1(bytes)));
+        QVERIFY2(xmlError(bytes).isEmpty(),
+                 qPrintable(xmlError(bytes) + QLatin1Char('\n') + QString::fromLatin1(bytes)));
         QVERIFY(bytes.startsWith(kDeclaration));
 
         XmlFileStorage again;
@@ -251,8 +257,9 @@ private Q_SLOTS:
 
     void lookupIgnoresCaseAndKeepsSpelling()
     {
-        writeAll(file(), kDeclaration + "<MainRoot>\n  <Configuracao>\n    <FtpUrl>a</FtpUrl>\n  </Configuracao>\n"
-                                        "</MainRoot>\n");
+        writeAll(file(), kDeclaration
+                             + "<MainRoot>\n  <Configuracao>\n    <FtpUrl>a</FtpUrl>\n  </Configuracao>\n"
+                               "</MainRoot>\n");
         XmlFileStorage storage;
         storage.setFileName(file());
         QCOMPARE(storage.readString(QStringLiteral("CONFIGURACAO\\ftpurl")), QStringLiteral("a"));
@@ -261,8 +268,9 @@ private Q_SLOTS:
         QCOMPARE(storage.childNames(QStringLiteral("CONFIGURACAO")),
                  QStringList({QStringLiteral("FtpUrl"), QStringLiteral("NovaChave")}));
         storage.save();
-        QCOMPARE(readAll(file()), kDeclaration + "<MainRoot>\n  <Configuracao>\n    <FtpUrl>b</FtpUrl>\n"
-                                                 "    <NovaChave>c</NovaChave>\n  </Configuracao>\n</MainRoot>\n");
+        QCOMPARE(readAll(file()), kDeclaration
+                                      + "<MainRoot>\n  <Configuracao>\n    <FtpUrl>b</FtpUrl>\n"
+                                        "    <NovaChave>c</NovaChave>\n  </Configuracao>\n</MainRoot>\n");
     }
 
     void pathsFromTheRoot()
@@ -314,12 +322,13 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(Exception,
                                  storage.writeString(QStringLiteral("Configuracao\\c"), QStringLiteral("a\x01z")));
         // Names the reader could not take back, and paths nested past the limit.
-        QVERIFY_THROWS_EXCEPTION(Exception, storage.writeString(QStringLiteral("Configuracao\\") + QString(4097, 'k'),
-                                                                QStringLiteral("x")));
-        QVERIFY_THROWS_EXCEPTION(Exception, storage.writeString(QString(586, QChar(0x0416)) + QStringLiteral("\\k"),
-                                                                QStringLiteral("x")));
-        QVERIFY_THROWS_EXCEPTION(Exception, storage.writeString(QStringLiteral("d\\").repeated(XmlFileStorage::kMaxDepth),
-                                                                QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(
+            Exception, storage.writeString(QStringLiteral("Configuracao\\") + QString(4097, 'k'), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(
+            Exception, storage.writeString(QString(586, QChar(0x0416)) + QStringLiteral("\\k"), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(
+            Exception,
+            storage.writeString(QStringLiteral("d\\").repeated(XmlFileStorage::kMaxDepth), QStringLiteral("x")));
         QVERIFY(!storage.isModified());
         QCOMPARE(storage.childNames(QStringLiteral("Configuracao")), QStringList({QStringLiteral("Deploy")}));
         QVERIFY(!storage.valueExists(QStringLiteral("Configuracao")));
@@ -329,16 +338,17 @@ private Q_SLOTS:
     void readsFilesOfOtherTools_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("utf-8, CR LF, comments, attributes, CDATA")
-            << QByteArray("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- settings -->\r\n"
-                          "<MainRoot version=\"2\">\r\n\t<Configuracao a=\"1\">\r\n\t\t<SkinName>A\xc3\xa7\xc3\xa3o \xce\xa9</SkinName>"
-                          "<!-- x -->\r\n\t\t<FTPURL><![CDATA[<ftp>]]></FTPURL>\r\n\t</Configuracao>\r\n</MainRoot>\r\n");
-        QTest::newRow("windows-1252")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><MainRoot><Configuracao>"
-                          "<SkinName>A\xe7\xe3o \x85</SkinName><FTPURL>&lt;ftp&gt;</FTPURL></Configuracao></MainRoot>");
-        QTest::newRow("no declaration, other root")
-            << QByteArray("<Settings><Configuracao><SkinName>A&#231;&#227;o &#937;</SkinName><FTPURL>&lt;ftp&gt;</FTPURL>"
-                          "</Configuracao></Settings>");
+        QTest::newRow("utf-8, CR LF, comments, attributes, CDATA") << QByteArray(
+            "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- settings -->\r\n"
+            "<MainRoot version=\"2\">\r\n\t<Configuracao a=\"1\">\r\n\t\t<SkinName>A\xc3\xa7\xc3\xa3o "
+            "\xce\xa9</SkinName>"
+            "<!-- x -->\r\n\t\t<FTPURL><![CDATA[<ftp>]]></FTPURL>\r\n\t</Configuracao>\r\n</MainRoot>\r\n");
+        QTest::newRow("windows-1252") << QByteArray(
+            "<?xml version=\"1.0\" encoding=\"windows-1252\"?><MainRoot><Configuracao>"
+            "<SkinName>A\xe7\xe3o \x85</SkinName><FTPURL>&lt;ftp&gt;</FTPURL></Configuracao></MainRoot>");
+        QTest::newRow("no declaration, other root") << QByteArray(
+            "<Settings><Configuracao><SkinName>A&#231;&#227;o &#937;</SkinName><FTPURL>&lt;ftp&gt;</FTPURL>"
+            "</Configuracao></Settings>");
     }
 
     void readsFilesOfOtherTools()
@@ -370,15 +380,17 @@ private Q_SLOTS:
         storage.setFileName(file());
         storage.writeString(QStringLiteral("d"), QStringLiteral("e"));
         storage.save();
-        QCOMPARE(readAll(file()), kDeclaration + "<MainRoot v=\"a&amp;&quot;b\">\n  <c x=\"1\">t</c>\n  <d>e</d>\n"
-                                                 "</MainRoot>\n");
+        QCOMPARE(readAll(file()), kDeclaration
+                                      + "<MainRoot v=\"a&amp;&quot;b\">\n  <c x=\"1\">t</c>\n  <d>e</d>\n"
+                                        "</MainRoot>\n");
     }
 
     void damagedFileIsReportedAndKept_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("where");
-        QTest::newRow("mismatched tag") << QByteArray("<MainRoot>\n  <a>1</b>\n</MainRoot>\n") << QStringLiteral("linha 2");
+        QTest::newRow("mismatched tag") << QByteArray("<MainRoot>\n  <a>1</b>\n</MainRoot>\n")
+                                        << QStringLiteral("linha 2");
         QTest::newRow("truncated") << QByteArray(kDeclaration + "<MainRoot>\n  <a>1</a>\n") << QStringLiteral("linha");
         QTest::newRow("not xml") << QByteArray("Deploy=TRUE\n") << QStringLiteral("linha 1");
         QTest::newRow("bad encoding name")
@@ -427,7 +439,8 @@ private Q_SLOTS:
 
     void readOnlyNeverWrites()
     {
-        const QByteArray original = kDeclaration + "<MainRoot>\r\n<Configuracao><Linguagem>1</Linguagem></Configuracao></MainRoot>";
+        const QByteArray original =
+            kDeclaration + "<MainRoot>\r\n<Configuracao><Linguagem>1</Linguagem></Configuracao></MainRoot>";
         writeAll(file(), original);
         {
             XmlFileStorage storage;
@@ -460,8 +473,9 @@ private Q_SLOTS:
             QVERIFY(storage.isModified());
             QCOMPARE(readAll(file()), original);
         }
-        QCOMPARE(readAll(file()), kDeclaration + "<MainRoot>\n  <Configuracao>\n    <Att>x</Att>\n"
-                                                 "    <AutoUpdate>TRUE</AutoUpdate>\n  </Configuracao>\n</MainRoot>\n");
+        QCOMPARE(readAll(file()), kDeclaration
+                                      + "<MainRoot>\n  <Configuracao>\n    <Att>x</Att>\n"
+                                        "    <AutoUpdate>TRUE</AutoUpdate>\n  </Configuracao>\n</MainRoot>\n");
     }
 
     void autoFlushSavesEveryWrite()
@@ -557,7 +571,10 @@ private Q_SLOTS:
         }
         QVERIFY(storage.isModified());
         QCOMPARE(readAll(target), original);
-        QVERIFY(!QDir(QFileInfo(target).path()).entryList(QDir::Files).join(QLatin1Char(' ')).contains(QLatin1String("settings.xml.")));
+        QVERIFY(!QDir(QFileInfo(target).path())
+                     .entryList(QDir::Files)
+                     .join(QLatin1Char(' '))
+                     .contains(QLatin1String("settings.xml.")));
         storage.setReadOnly(true);
     }
 
@@ -625,7 +642,8 @@ private Q_SLOTS:
             storage.save();
             XmlFileStorage again;
             again.setFileName(file());
-            QCOMPARE(again.readString(QStringLiteral("a\\").repeated(depth - 2) + QStringLiteral("a")), QStringLiteral("w"));
+            QCOMPARE(again.readString(QStringLiteral("a\\").repeated(depth - 2) + QStringLiteral("a")),
+                     QStringLiteral("w"));
             return;
         }
         try {
@@ -642,8 +660,8 @@ private Q_SLOTS:
     void namesThatWouldNotReadBackAreNotSaved()
     {
         const QByteArray name = QString(600, QChar(0x0416)).toUtf8();
-        const QByteArray original = "<?xml version=\"1.0\" encoding=\"utf-8\"?><MainRoot><" + name + ">v</" + name
-                                  + "></MainRoot>";
+        const QByteArray original =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><MainRoot><" + name + ">v</" + name + "></MainRoot>";
         writeAll(file(), original);
         XmlFileStorage storage;
         storage.setFileName(file());
@@ -664,8 +682,7 @@ private Q_SLOTS:
             storage.setFileName(file());
             storage.writeString(QStringLiteral("url"), QStringLiteral("CHANGED"));
             storage.writeString(QStringLiteral("SkinName"), QStringLiteral("a\x01b"));
-        } catch (const Exception &) {
-        }
+        } catch (const Exception &) {}
         QCOMPARE(readAll(file()), original);
     }
 

@@ -72,7 +72,7 @@ struct Window {
     QString constSim;
     QString constNao;
     QString constAviso = QStringLiteral("Aviso...");
-    QStandardItemModel model{0, 3};
+    QStandardItemModel model {0, 3};
 
     Window()
     {
@@ -206,7 +206,8 @@ private Q_SLOTS:
         {
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
-            QVERIFY(f.readAll().contains("Aplica\xe7\xf5" "es")); // really ISO-8859-1 bytes
+            QVERIFY(f.readAll().contains("Aplica\xe7\xf5"
+                                         "es")); // really ISO-8859-1 bytes
         }
         Window w;
         Translator translator;
@@ -285,43 +286,148 @@ private Q_SLOTS:
         QTest::addColumn<QString>("property");  // the Qt property read back
         QTest::addColumn<QString>("expected");  // "=" : the value written
 
-        QTest::newRow("Caption window") << "window" << "Caption" << "windowTitle" << "=";
-        QTest::newRow("Caption dialog") << "dialog" << "Caption" << "windowTitle" << "=";
-        QTest::newRow("Caption MDI content") << "mdi" << "Caption" << "windowTitle" << "=";
-        QTest::newRow("Title window") << "window" << "Title" << "windowTitle" << "=";
-        QTest::newRow("Hint window") << "window" << "Hint" << "toolTip" << "=";
-        QTest::newRow("Caption label") << "label" << "Caption" << "text" << "=";
-        QTest::newRow("CAPTION label") << "label" << "CAPTION" << "text" << "=";
-        QTest::newRow("Caption button") << "button" << "Caption" << "text" << "=";
-        QTest::newRow("Caption tool button") << "toolbutton" << "Caption" << "text" << "=";
-        QTest::newRow("Caption check box") << "checkbox" << "Caption" << "text" << "=";
-        QTest::newRow("Caption radio button") << "radio" << "Caption" << "text" << "=";
-        QTest::newRow("Caption line edit") << "lineedit" << "Caption" << "text" << "=";
-        QTest::newRow("Caption group box") << "groupbox" << "Caption" << "title" << "=";
-        QTest::newRow("Caption menu") << "menu" << "Caption" << "title" << "=";
-        QTest::newRow("Caption action") << "action" << "Caption" << "text" << "=";
-        QTest::newRow("Caption own component") << "own" << "Caption" << "Caption" << "=";
-        QTest::newRow("Title group box") << "groupbox" << "Title" << "title" << "=";
-        QTest::newRow("Hint label") << "label" << "Hint" << "toolTip" << "=";
-        QTest::newRow("Hint action") << "action" << "Hint" << "toolTip" << "=";
-        QTest::newRow("Text line edit") << "lineedit" << "Text" << "text" << "=";
-        QTest::newRow("text button") << "button" << "text" << "text" << "=";
-        QTest::newRow("toolTip direct") << "label" << "TOOLTIP" << "toolTip" << "=";
-        QTest::newRow("statusTip action") << "action" << "StatusTip" << "statusTip" << "=";
-        QTest::newRow("whatsThis button") << "button" << "whatsthis" << "whatsThis" << "=";
-        QTest::newRow("placeholderText") << "lineedit" << "PlaceholderText" << "placeholderText" << "=";
+        QTest::newRow("Caption window") << "window"
+                                        << "Caption"
+                                        << "windowTitle"
+                                        << "=";
+        QTest::newRow("Caption dialog") << "dialog"
+                                        << "Caption"
+                                        << "windowTitle"
+                                        << "=";
+        QTest::newRow("Caption MDI content") << "mdi"
+                                             << "Caption"
+                                             << "windowTitle"
+                                             << "=";
+        QTest::newRow("Title window") << "window"
+                                      << "Title"
+                                      << "windowTitle"
+                                      << "=";
+        QTest::newRow("Hint window") << "window"
+                                     << "Hint"
+                                     << "toolTip"
+                                     << "=";
+        QTest::newRow("Caption label") << "label"
+                                       << "Caption"
+                                       << "text"
+                                       << "=";
+        QTest::newRow("CAPTION label") << "label"
+                                       << "CAPTION"
+                                       << "text"
+                                       << "=";
+        QTest::newRow("Caption button") << "button"
+                                        << "Caption"
+                                        << "text"
+                                        << "=";
+        QTest::newRow("Caption tool button") << "toolbutton"
+                                             << "Caption"
+                                             << "text"
+                                             << "=";
+        QTest::newRow("Caption check box") << "checkbox"
+                                           << "Caption"
+                                           << "text"
+                                           << "=";
+        QTest::newRow("Caption radio button") << "radio"
+                                              << "Caption"
+                                              << "text"
+                                              << "=";
+        QTest::newRow("Caption line edit") << "lineedit"
+                                           << "Caption"
+                                           << "text"
+                                           << "=";
+        QTest::newRow("Caption group box") << "groupbox"
+                                           << "Caption"
+                                           << "title"
+                                           << "=";
+        QTest::newRow("Caption menu") << "menu"
+                                      << "Caption"
+                                      << "title"
+                                      << "=";
+        QTest::newRow("Caption action") << "action"
+                                        << "Caption"
+                                        << "text"
+                                        << "=";
+        QTest::newRow("Caption own component") << "own"
+                                               << "Caption"
+                                               << "Caption"
+                                               << "=";
+        QTest::newRow("Title group box") << "groupbox"
+                                         << "Title"
+                                         << "title"
+                                         << "=";
+        QTest::newRow("Hint label") << "label"
+                                    << "Hint"
+                                    << "toolTip"
+                                    << "=";
+        QTest::newRow("Hint action") << "action"
+                                     << "Hint"
+                                     << "toolTip"
+                                     << "=";
+        QTest::newRow("Text line edit") << "lineedit"
+                                        << "Text"
+                                        << "text"
+                                        << "=";
+        QTest::newRow("text button") << "button"
+                                     << "text"
+                                     << "text"
+                                     << "=";
+        QTest::newRow("toolTip direct") << "label"
+                                        << "TOOLTIP"
+                                        << "toolTip"
+                                        << "=";
+        QTest::newRow("statusTip action") << "action"
+                                          << "StatusTip"
+                                          << "statusTip"
+                                          << "=";
+        QTest::newRow("whatsThis button") << "button"
+                                          << "whatsthis"
+                                          << "whatsThis"
+                                          << "=";
+        QTest::newRow("placeholderText") << "lineedit"
+                                         << "PlaceholderText"
+                                         << "placeholderText"
+                                         << "=";
 
         // Never changed, whatever the file says.
-        QTest::newRow("Caption on a plain frame") << "frame" << "Caption" << "Caption" << "";
-        QTest::newRow("enabled") << "button" << "Enabled" << "enabled" << "true";
-        QTest::newRow("visible") << "action" << "Visible" << "visible" << "true";
-        QTest::newRow("objectName") << "label" << "objectName" << "objectName" << "C1";
-        QTest::newRow("Name") << "label" << "Name" << "objectName" << "C1";
-        QTest::newRow("styleSheet") << "label" << "styleSheet" << "styleSheet" << "";
-        QTest::newRow("objectName of window") << "window" << "ObjectName" << "objectName" << "Form1";
-        QTest::newRow("own non-text property") << "own" << "Sql" << "Sql" << "select * from filtro";
-        QTest::newRow("inputMask") << "lineedit" << "InputMask" << "inputMask" << "";
-        QTest::newRow("unknown property") << "label" << "Espessura" << "text" << "design";
+        QTest::newRow("Caption on a plain frame") << "frame"
+                                                  << "Caption"
+                                                  << "Caption"
+                                                  << "";
+        QTest::newRow("enabled") << "button"
+                                 << "Enabled"
+                                 << "enabled"
+                                 << "true";
+        QTest::newRow("visible") << "action"
+                                 << "Visible"
+                                 << "visible"
+                                 << "true";
+        QTest::newRow("objectName") << "label"
+                                    << "objectName"
+                                    << "objectName"
+                                    << "C1";
+        QTest::newRow("Name") << "label"
+                              << "Name"
+                              << "objectName"
+                              << "C1";
+        QTest::newRow("styleSheet") << "label"
+                                    << "styleSheet"
+                                    << "styleSheet"
+                                    << "";
+        QTest::newRow("objectName of window") << "window"
+                                              << "ObjectName"
+                                              << "objectName"
+                                              << "Form1";
+        QTest::newRow("own non-text property") << "own"
+                                               << "Sql"
+                                               << "Sql"
+                                               << "select * from filtro";
+        QTest::newRow("inputMask") << "lineedit"
+                                   << "InputMask"
+                                   << "inputMask"
+                                   << "";
+        QTest::newRow("unknown property") << "label"
+                                          << "Espessura"
+                                          << "text"
+                                          << "design";
     }
 
     void propertyAliases()
@@ -394,15 +500,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("root element itself") << "FormA" << "raiz";
-        QTest::newRow("letter case ignored") << "FORMA" << "raiz";
-        QTest::newRow("suffix after underscore") << "forma_3" << "raiz";
-        QTest::newRow("first in depth-first order") << "FormB" << "fundo primeiro";
-        QTest::newRow("only the first underscore counts") << "FormB_x_y" << "fundo primeiro";
-        QTest::newRow("no element") << "FormC" << "design";
-        QTest::newRow("underscore suffix is not the name") << "FormA3_" << "design";
-        QTest::newRow("nothing before the underscore") << "_FormA" << "design";
-        QTest::newRow("empty name") << "" << "design";
+        QTest::newRow("root element itself") << "FormA"
+                                             << "raiz";
+        QTest::newRow("letter case ignored") << "FORMA"
+                                             << "raiz";
+        QTest::newRow("suffix after underscore") << "forma_3"
+                                                 << "raiz";
+        QTest::newRow("first in depth-first order") << "FormB"
+                                                    << "fundo primeiro";
+        QTest::newRow("only the first underscore counts") << "FormB_x_y"
+                                                          << "fundo primeiro";
+        QTest::newRow("no element") << "FormC"
+                                    << "design";
+        QTest::newRow("underscore suffix is not the name") << "FormA3_"
+                                                           << "design";
+        QTest::newRow("nothing before the underscore") << "_FormA"
+                                                       << "design";
+        QTest::newRow("empty name") << ""
+                                    << "design";
     }
 
     void windowElement()
@@ -479,7 +594,8 @@ quatro]]></ITEMS></Combo2>
         QTest::newRow("folder") << "folder" << QByteArray() << "não pôde ser lido";
         QTest::newRow("empty") << "empty.xml" << QByteArray("") << "danificado";
         QTest::newRow("declaration only") << "decl.xml" << kDeclaration << "danificado";
-        QTest::newRow("unclosed") << "unclosed.xml" << QByteArray(kDeclaration + "<A><B Caption=\"x\"></A>") << "danificado";
+        QTest::newRow("unclosed") << "unclosed.xml" << QByteArray(kDeclaration + "<A><B Caption=\"x\"></A>")
+                                  << "danificado";
         QTest::newRow("two roots") << "roots.xml" << QByteArray("<A/><B/>") << "danificado";
         QTest::newRow("not xml") << "text.xml" << QByteArray("Caption=nada") << "danificado";
         QTest::newRow("unknown encoding")

@@ -36,10 +36,10 @@ private Q_SLOTS:
     void everyMessageFits_data()
     {
         QTest::addColumn<QList<int>>("sentences");
-        QTest::newRow("one short") << QList<int>{1};
-        QTest::newRow("one long") << QList<int>{12};
-        QTest::newRow("short then long") << QList<int>{1, 8, 20};
-        QTest::newRow("long then short") << QList<int>{20, 1};
+        QTest::newRow("one short") << QList<int> {1};
+        QTest::newRow("one long") << QList<int> {12};
+        QTest::newRow("short then long") << QList<int> {1, 8, 20};
+        QTest::newRow("long then short") << QList<int> {20, 1};
     }
 
     void everyMessageFits()

@@ -24,22 +24,23 @@ class TestUnzip : public QObject {
 private Q_SLOTS:
     void unpackAllDropsFolders()
     {
-        QVERIFY(makeZip(path(QStringLiteral("a.zip")),
-                        {{QStringLiteral("bin/Quilvesta"), QByteArray(70000, 'x'), 0755},
-                         {QStringLiteral("docs/"), QByteArray()},
-                         {QStringLiteral("../../leia.txt"), "fora"},
-                         {QStringLiteral("old\\leia.txt"), "dentro"}}));
+        QVERIFY(makeZip(path(QStringLiteral("a.zip")), {{QStringLiteral("bin/Quilvesta"), QByteArray(70000, 'x'), 0755},
+                                                        {QStringLiteral("docs/"), QByteArray()},
+                                                        {QStringLiteral("../../leia.txt"), "fora"},
+                                                        {QStringLiteral("old\\leia.txt"), "dentro"}}));
         const QString out = path(QStringLiteral("out"));
         const QStringList written = unzip::unpackAll(path(QStringLiteral("a.zip")), out);
-        QCOMPARE(written, (QStringList{QDir(out).filePath(QStringLiteral("Quilvesta")), QDir(out).filePath(QStringLiteral("leia.txt"))}));
-        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{QStringLiteral("leia.txt"), QStringLiteral("Quilvesta")}));
+        QCOMPARE(written, (QStringList {QDir(out).filePath(QStringLiteral("Quilvesta")),
+                                        QDir(out).filePath(QStringLiteral("leia.txt"))}));
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList {QStringLiteral("leia.txt"), QStringLiteral("Quilvesta")}));
         QCOMPARE(readFile(QDir(out).filePath(QStringLiteral("Quilvesta"))), QByteArray(70000, 'x'));
         QCOMPARE(readFile(QDir(out).filePath(QStringLiteral("leia.txt"))), QByteArray("dentro"));
         QVERIFY(QFileInfo(QDir(out).filePath(QStringLiteral("Quilvesta"))).isExecutable());
         QVERIFY(!QFileInfo(QDir(out).filePath(QStringLiteral("leia.txt"))).isExecutable());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("leia.txt"))));
         QCOMPARE(unzip::entryNames(path(QStringLiteral("a.zip"))),
-                 (QStringList{QStringLiteral("Quilvesta"), QStringLiteral("leia.txt"), QStringLiteral("leia.txt")}));
+                 (QStringList {QStringLiteral("Quilvesta"), QStringLiteral("leia.txt"), QStringLiteral("leia.txt")}));
     }
 
     void unpackEntryByNameIgnoringCase()
@@ -48,7 +49,8 @@ private Q_SLOTS:
         const QString target = path(QStringLiteral("novo"));
         unzip::unpackEntry(path(QStringLiteral("b.zip")), QStringLiteral("Quilvesta"), target);
         QCOMPARE(readFile(target), QByteArray("novo"));
-        QVERIFY_THROWS_EXCEPTION(Exception, unzip::unpackEntry(path(QStringLiteral("b.zip")), QStringLiteral("outro"), target));
+        QVERIFY_THROWS_EXCEPTION(Exception,
+                                 unzip::unpackEntry(path(QStringLiteral("b.zip")), QStringLiteral("outro"), target));
     }
 
     // A small entry lies wholly in the write buffer: a disk that refuses it at the end is
@@ -80,12 +82,13 @@ private Q_SLOTS:
             std::unique_ptr<FileSizeLimit> limit;
             if (!tmpfs)
                 limit = std::make_unique<FileSizeLimit>(8);
-            QVERIFY_THROWS_EXCEPTION(Exception, unzip::unpackEntry(path(QStringLiteral("c.zip")), QStringLiteral("Quilvesta"), target));
+            QVERIFY_THROWS_EXCEPTION(
+                Exception, unzip::unpackEntry(path(QStringLiteral("c.zip")), QStringLiteral("Quilvesta"), target));
         }
         QCOMPARE(readFile(target), QByteArray("old"));
         QStringList left = QDir(dir).entryList(QDir::Files);
         left.removeAll(QStringLiteral("filler"));
-        QCOMPARE(left, QStringList{QStringLiteral("Quilvesta")});
+        QCOMPARE(left, QStringList {QStringLiteral("Quilvesta")});
     }
 
     void badArchives_data()

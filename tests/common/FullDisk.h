@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,6 +59,27 @@ struct Tmpfs {
     {
         if (mounted)
             umount(QFile::encodeName(path).constData());
+    }
+};
+
+// The folder a test of both kinds writes in: the given one under the file size limit, a fresh
+// tmpfs below it otherwise. A test skips where the tmpfs could not be mounted (skip()).
+struct FullDiskFolder {
+    std::unique_ptr<Tmpfs> disk;
+    QString path;
+    FullDiskFolder(bool tmpfs, const QString &folder) : path(folder)
+    {
+        if (!tmpfs)
+            return;
+        disk = std::make_unique<Tmpfs>(folder + QStringLiteral("/disk"));
+        path = disk->path;
+    }
+    bool skip() const { return disk && !disk->mounted; }
+    // Fills the tmpfs but spare bytes; nothing under the file size limit.
+    void fill(qint64 spare = 0) const
+    {
+        if (disk)
+            disk->fill(spare);
     }
 };
 

@@ -247,20 +247,16 @@ private Q_SLOTS:
     {
         QFETCH(bool, tmpfs);
         QTemporaryDir dir;
-        QString folder = dir.path();
-        std::unique_ptr<Tmpfs> disk;
-        if (tmpfs) {
-            disk = std::make_unique<Tmpfs>(dir.filePath(QStringLiteral("disk")));
-            if (!disk->mounted)
-                QSKIP("mounting a tmpfs needs the super-user");
-            folder = disk->path;
-        }
+        const FullDiskFolder disk(tmpfs, dir.path());
+        if (disk.skip())
+            QSKIP("mounting a tmpfs needs the super-user");
+        const QString folder = disk.path;
         QCOMPARE(quilinst(folder, {QStringLiteral("FTPURL=h")}).exitCode, 0);
         const QByteArray before = readFile(QDir(folder).filePath(QStringLiteral("Quilvesta.xml")));
         std::function<void()> limit;
         // Room for the lock file only, so it is the save that fails.
         if (tmpfs)
-            disk->fill(4096);
+            disk.fill(4096);
         else
             limit = [] { limitFileSize(300); };
         const Run r = quilinst(folder, {QStringLiteral("url=") + QString(300, QLatin1Char('u'))}, limit);

@@ -129,22 +129,16 @@ private Q_SLOTS:
     {
         QFETCH(bool, tmpfs);
         QTemporaryDir folder;
-        QString dir = folder.path();
-        std::unique_ptr<Tmpfs> disk;
-        if (tmpfs) {
-            disk = std::make_unique<Tmpfs>(folder.filePath(QStringLiteral("disk")));
-            if (!disk->mounted)
-                QSKIP("mounting a tmpfs needs the super-user");
-            dir = disk->path;
-        }
-        const QString target = dir + QStringLiteral("/update.txt");
+        const FullDiskFolder disk(tmpfs, folder.path());
+        if (disk.skip())
+            QSKIP("mounting a tmpfs needs the super-user");
+        const QString target = disk.path + QStringLiteral("/update.txt");
         {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("old list");
         }
-        if (tmpfs)
-            disk->fill();
+        disk.fill();
         FtpClient c(m_server.options());
         {
             std::unique_ptr<FileSizeLimit> limit;
@@ -156,7 +150,7 @@ private Q_SLOTS:
             QVERIFY2(message.contains(target), qPrintable(message));
         }
         QCOMPARE(readFile(target), QByteArray("old list"));
-        QStringList left = QDir(dir).entryList(QDir::Files);
+        QStringList left = QDir(disk.path).entryList(QDir::Files);
         left.removeAll(QStringLiteral("filler"));
         QCOMPARE(left, QStringList {QStringLiteral("update.txt")});
     }

@@ -542,18 +542,13 @@ private Q_SLOTS:
     void fullDiskKeepsTheOldFile()
     {
         QFETCH(bool, tmpfs);
-        QString target = file();
-        std::unique_ptr<Tmpfs> disk;
-        if (tmpfs) {
-            disk = std::make_unique<Tmpfs>(m_dir.filePath(QStringLiteral("disk")));
-            if (!disk->mounted)
-                QSKIP("mounting a tmpfs needs the super-user");
-            target = disk->path + QStringLiteral("/settings.xml");
-        }
+        const FullDiskFolder disk(tmpfs, m_dir.path());
+        if (disk.skip())
+            QSKIP("mounting a tmpfs needs the super-user");
+        const QString target = tmpfs ? disk.path + QStringLiteral("/settings.xml") : file();
         const QByteArray original = kDeclaration + "<MainRoot>\n  <k>old</k>\n</MainRoot>\n";
         writeAll(target, original);
-        if (tmpfs)
-            disk->fill();
+        disk.fill();
         XmlFileStorage storage;
         storage.setFileName(target);
         // Small enough to sit in a write buffer until the file is closed.

@@ -62,22 +62,16 @@ private Q_SLOTS:
         QFETCH(bool, tmpfs);
         QVERIFY(makeZip(path(QStringLiteral("c.zip")), {{QStringLiteral("Quilvesta"), QByteArray(3000, 'n')}}));
         QTemporaryDir folder;
-        QString dir = folder.path();
-        std::unique_ptr<Tmpfs> disk;
-        if (tmpfs) {
-            disk = std::make_unique<Tmpfs>(folder.filePath(QStringLiteral("disk")));
-            if (!disk->mounted)
-                QSKIP("mounting a tmpfs needs the super-user");
-            dir = disk->path;
-        }
-        const QString target = dir + QStringLiteral("/Quilvesta");
+        const FullDiskFolder disk(tmpfs, folder.path());
+        if (disk.skip())
+            QSKIP("mounting a tmpfs needs the super-user");
+        const QString target = disk.path + QStringLiteral("/Quilvesta");
         {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("old");
         }
-        if (tmpfs)
-            disk->fill();
+        disk.fill();
         {
             std::unique_ptr<FileSizeLimit> limit;
             if (!tmpfs)
@@ -86,7 +80,7 @@ private Q_SLOTS:
                 Exception, unzip::unpackEntry(path(QStringLiteral("c.zip")), QStringLiteral("Quilvesta"), target));
         }
         QCOMPARE(readFile(target), QByteArray("old"));
-        QStringList left = QDir(dir).entryList(QDir::Files);
+        QStringList left = QDir(disk.path).entryList(QDir::Files);
         left.removeAll(QStringLiteral("filler"));
         QCOMPARE(left, QStringList {QStringLiteral("Quilvesta")});
     }

@@ -404,21 +404,8 @@ private Q_SLOTS:
     {
         start(true);
         const QString before = price(*m_dm, QStringLiteral("Zeta"));
-        static const char *upgrade[] = {"alter table conv alter column PRECO varchar(20)",
-                                        "alter table aplic alter column ANO varchar(20)",
-                                        "alter table filtro alter column ALTURA varchar(20)",
-                                        "alter table filtro alter column CAIXA varchar(20)",
-                                        "alter table filtro alter column FUNCAO varchar(20)",
-                                        "alter table filtro alter column ELEMENTO varchar(20)",
-                                        "alter table filtro alter column PRECO varchar(20)",
-                                        "alter table filtro alter column DIA_EXT varchar(20)",
-                                        "alter table filtro alter column DIA_INT varchar(20)",
-                                        "alter table filtro alter column ROSCA varchar(20)",
-                                        "alter table filtro alter column ESTILO varchar(20)"};
-        m_dm->BeginTrans();
-        for (const char *s : upgrade)
-            m_dm->ExecSQL(QString::fromLatin1(s));
-        m_dm->CommitTrans();
+        // The start-up upgrade: eleven column changes, one audit line each.
+        m_dm->UpgradeSchema();
         QCOMPARE(price(*m_dm, QStringLiteral("Zeta")), before);
         QCOMPARE(readAll(auditFile()).count("\r\n"), 11);
         std::unique_ptr<ClientDataSet> ds(m_dm->NewDataSet());

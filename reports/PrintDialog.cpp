@@ -38,6 +38,20 @@ bool hasPreview(const Report *report)
     return report && TppPrintPreview1::PreviewOf(*report);
 }
 
+// Asks before a print to a file replaces files: those the type's device would write over
+// (every page file of the name, for a type that writes a file per page).
+bool confirmReplace(const DeviceType &type, const QString &file, Language language)
+{
+    const std::unique_ptr<Device> device = type.create();
+    setDeviceFileName(*device, file);
+    const QStringList existing = deviceExistingFiles(*device);
+    if (existing.isEmpty())
+        return true;
+    if (existing.size() == 1)
+        return Confirm(packText(language, Text::Overwrite).arg(existing.first()));
+    return Confirm(packText(language, Text::OverwriteFiles).arg(existing.first(), existing.last()));
+}
+
 // A plain message box with the error's text.
 void showPlainError(QWidget *parent, const QString &message)
 {
@@ -328,7 +342,7 @@ void TppPrintDialog55::spbBrowseClick()
     }
 }
 
-bool TppPrintDialog55::packOK()
+bool TppPrintDialog55::packOK(bool placeholder)
 {
     const Language l = m_report->language();
     PageRequest request;
@@ -351,8 +365,8 @@ bool TppPrintDialog55::packOK()
             ui->edtPrintToFileName->setFocus();
             return false;
         }
-        file = QFileInfo(file).absoluteFilePath();
-        if (QFileInfo::exists(file) && !Confirm(packText(l, Text::Overwrite).arg(file)))
+        // The placeholder leaves the device its own name for the file.
+        if (!confirmReplace(*type, placeholder ? QString() : file, l))
             return false;
     } else if (ui->cbxPrinters->count() == 0) {
         ShowError(packText(l, Text::NoPrinter));
@@ -412,7 +426,7 @@ void TppPrintDialog55::btnOKClick()
     if (placeholder)
         ui->edtPrintToFileName->setText(QStringLiteral("default.prn"));
     setResult(Rejected);
-    const bool ok = packOK();
+    const bool ok = packOK(placeholder);
     if (placeholder) {
         ui->edtPrintToFileName->clear();
         if (ok)

@@ -70,8 +70,9 @@ private:
     void DoPrintDialogCreate();
     void DoBeforePrint();
     void DoPrintingComplete();
-    // The pack's OK checks; false keeps the dialog open.
-    bool packOK();
+    // The pack's OK checks; false keeps the dialog open. placeholder: the name field holds
+    // the printer file's stand-in name, not one the user gave.
+    bool packOK(bool placeholder);
     // The dialog's choices, unchecked, as the print will use them.
     void takeChoices(const report::PageRequest &request);
     void translate();

@@ -8,7 +8,10 @@
 // error holds the reason.
 inline bool commitWhole(QSaveFile &file, QString &error)
 {
-    if (!file.flush()) {
+    if (file.error() != QFileDevice::NoError || !file.flush()) {
+        // A write the disk took only part of fails with no reason and keeps the rest buffered;
+        // written again, the rest meets the refusal with its reason.
+        file.flush();
         error = file.errorString();
         file.cancelWriting();
         return false;

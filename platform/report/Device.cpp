@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -14,9 +15,12 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <gif_lib.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "platform/common/Exception.h"
@@ -32,17 +36,67 @@ QString cannotWrite(Language language, const QString &file, const QString &reaso
     return packText(language, Text::CannotWrite).arg(file, reason);
 }
 
+QString systemReason(int error)
+{
+    return qt_error_string(error);
+}
+
+QString writtenFile(const QString &file)
+{
+    QFileInfo info(file);
+    if (info.isSymLink()) {
+        int depth = 128; // a loop of links stays a link, as QSaveFile leaves it
+        while (--depth && info.isSymLink())
+            info.setFile(info.symLinkTarget());
+        if (depth > 0)
+            return info.absoluteFilePath();
+    }
+    return QFileInfo(file).absoluteFilePath();
+}
+
 QString partName(const QString &file)
 {
     return file + QStringLiteral(".part");
 }
 
-void replaceFile(const QString &from, const QString &to, Language language)
+void openPart(QFile &part, const QString &shown, Language language, bool unbuffered)
 {
-    QFile::remove(to);
-    if (!QFile::rename(from, to)) {
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;
+    if (unbuffered)
+        mode |= QIODevice::Unbuffered;
+    if (!part.open(mode))
+        throw Exception(cannotWrite(language, shown, part.errorString()));
+}
+
+bool closePart(QFile &part, QString *reason)
+{
+    // Closing clears an error the last flush did not meet again, so it is read first. A write
+    // the disk took only part of fails with no reason and keeps the rest buffered; written
+    // again, the rest meets the refusal with its reason.
+    bool ok = part.error() == QFileDevice::NoError && part.flush();
+    if (!ok) {
+        part.flush();
+        *reason = part.errorString();
+    }
+    part.close();
+    if (ok && part.error() != QFileDevice::NoError) {
+        ok = false;
+        *reason = part.errorString();
+    }
+    return ok;
+}
+
+void replaceFile(const QString &from, const QString &to, const QString &shown, Language language)
+{
+    const QByteArray target = QFile::encodeName(to);
+    struct stat old {};
+    if (::stat(target.constData(), &old) == 0)
+        ::chmod(QFile::encodeName(from).constData(), old.st_mode & 07777);
+    // rename(2) puts the new file in place of the old one in one step, as QSaveFile does.
+    if (::rename(QFile::encodeName(from).constData(), target.constData()) != 0) {
+        const int error = errno;
         QFile::remove(from);
-        throw Exception(cannotWrite(language, to, QStringLiteral("rename")));
+        throw Exception(cannotWrite(language, shown, systemReason(error)));
     }
 }
 
@@ -187,6 +241,13 @@ QString FileDevice::targetFile() const
     if (fileName.trimmed().isEmpty())
         throw Exception(packText(m_language, Text::NoFileName));
     return QFileInfo(fileName).absoluteFilePath();
+}
+
+QStringList FileDevice::existingFiles() const
+{
+    // A link whose target is gone replaces nothing: the write makes the target.
+    const QString file = targetFile();
+    return QFileInfo::exists(file) ? QStringList {file} : QStringList();
 }
 
 // ---- screen
@@ -351,43 +412,89 @@ QString PagedFileDevice::pageFileName(const QString &file, int page)
     return info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QString::number(page) + suffix;
 }
 
+QStringList PagedFileDevice::pageFiles(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QRegularExpression page(QLatin1Char('^') + QRegularExpression::escape(info.completeBaseName())
+                                  + QStringLiteral("([1-9][0-9]{0,8})") + QRegularExpression::escape(suffix)
+                                  + QLatin1Char('$'));
+    QList<QPair<int, QString>> found;
+    const QDir dir(info.absolutePath());
+    // System: a link whose target is gone is a page file all the same.
+    for (const QString &name : dir.entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        const QRegularExpressionMatch m = page.match(name);
+        if (m.hasMatch())
+            found.append({m.captured(1).toInt(), dir.absoluteFilePath(name)});
+    }
+    std::sort(found.begin(), found.end());
+    QStringList files;
+    for (const auto &f : std::as_const(found))
+        files << f.second;
+    return files;
+}
+
+QStringList PagedFileDevice::existingFiles() const
+{
+    return pageFiles(targetFile());
+}
+
 void PagedFileDevice::beginJob(const JobInfo &job)
 {
     m_produced.clear();
     m_pending.clear();
+    m_page = PageFile();
     targetFile();
     m_pageSize = job.pageSize;
 }
 
-QString PagedFileDevice::nextPageFile(QString *temp) const
+QString PagedFileDevice::nextPageFile(QString *temp)
 {
-    const QString final = pageFileName(targetFile(), int(m_pending.size()) + 1);
-    *temp = partName(final);
-    return final;
+    m_page.final = pageFileName(targetFile(), int(m_pending.size()) + 1);
+    m_page.target = writtenFile(m_page.final);
+    *temp = partName(m_page.target);
+    return m_page.final;
 }
 
 void PagedFileDevice::pageWritten(const QString &final, bool ok, const QString &reason)
 {
     if (!ok) {
-        QFile::remove(partName(final));
+        QFile::remove(partName(m_page.target));
+        m_page = PageFile();
         throw Exception(cannotWrite(m_language, final, reason.isEmpty() ? deviceName() : reason));
     }
-    m_pending << final;
+    m_pending << m_page;
+    m_page = PageFile();
 }
 
 void PagedFileDevice::endJob()
 {
-    for (const QString &f : std::as_const(m_pending))
-        replaceFile(partName(f), f, m_language);
-    m_produced = m_pending;
-    m_pending.clear();
+    QStringList produced;
+    while (!m_pending.isEmpty()) {
+        const PageFile page = m_pending.takeFirst();
+        replaceFile(partName(page.target), page.target, page.final, m_language);
+        produced << page.final;
+    }
+    m_produced = produced;
+    // Pages of an earlier, longer print of this name would pass for part of this one. A run
+    // that made no page replaced nothing.
+    if (produced.isEmpty())
+        return;
+    for (const QString &f : pageFiles(targetFile()).mid(produced.size())) {
+        QFile stale(f);
+        if (!stale.remove())
+            throw Exception(cannotWrite(m_language, f, stale.errorString()));
+    }
 }
 
 void PagedFileDevice::abortJob()
 {
-    for (const QString &f : std::as_const(m_pending))
-        QFile::remove(partName(f));
+    for (const PageFile &page : std::as_const(m_pending))
+        QFile::remove(partName(page.target));
+    if (!m_page.target.isEmpty())
+        QFile::remove(partName(m_page.target));
     m_pending.clear();
+    m_page = PageFile();
 }
 
 void GraphicDevice::beginPage(int)
@@ -407,19 +514,19 @@ void GraphicDevice::endPage()
     const QString final = nextPageFile(&part);
     bool ok = false;
     QString reason;
-    switch (m_format) {
-    case Format::Bmp:
-        ok = m_image.save(part, "BMP");
-        break;
-    case Format::Jpeg:
-        ok = m_image.save(part, "JPEG", 90);
-        break;
-    case Format::Png:
-        ok = m_image.save(part, "PNG");
-        break;
-    case Format::Gif:
+    if (m_format == Format::Gif) {
         ok = writeGif(m_image, part, &reason);
-        break;
+    } else {
+        // Written through a QFile of our own: a write the disk refuses gives the system's reason.
+        QFile out(part);
+        openPart(out, final, m_language);
+        QImageWriter writer(&out, m_format == Format::Bmp ? "BMP" : m_format == Format::Jpeg ? "JPEG" : "PNG");
+        if (m_format == Format::Jpeg)
+            writer.setQuality(90);
+        const bool written = writer.write(m_image);
+        ok = closePart(out, &reason) && written;
+        if (!ok && reason.isEmpty())
+            reason = writer.errorString();
     }
     m_image = QImage();
     pageWritten(final, ok, reason);
@@ -442,9 +549,19 @@ bool writeGif(const QImage &image, const QString &file, QString *error)
     for (int i = 0; i < 256; ++i)
         colors[i] =
             GifColorType {GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
+    // giflib writes through the QFile: created with the user's usual mode (giflib's own open
+    // makes it private to the user), and a refused write keeps the system's reason.
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = out.errorString();
+        return false;
+    }
+    const OutputFunc put = [](GifFileType *gif, const GifByteType *data, int size) {
+        return int(static_cast<QFile *>(gif->UserData)->write(reinterpret_cast<const char *>(data), size));
+    };
     ColorMapObject *map = GifMakeMapObject(256, colors);
     int err = 0;
-    GifFileType *gif = EGifOpenFileName(QFile::encodeName(file).constData(), false, &err);
+    GifFileType *gif = EGifOpen(&out, put, &err);
     if (!gif) {
         GifFreeMapObject(map);
         *error = QString::fromUtf8(GifErrorString(err));
@@ -462,6 +579,11 @@ bool writeGif(const QImage &image, const QString &file, QString *error)
         *error = QString::fromUtf8(GifErrorString(err));
     }
     GifFreeMapObject(map);
+    QString refused;
+    if (!closePart(out, &refused)) {
+        ok = false;
+        *error = refused;
+    }
     return ok;
 }
 
@@ -560,8 +682,11 @@ QString PrinterFileDevice::resolvedFileName() const
 void PrinterFileDevice::beginJob(const JobInfo &job)
 {
     const QString target = resolvedFileName();
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        throw Exception(cannotWrite(m_language, target, QStringLiteral("folder")));
+    errno = 0;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
+        const int error = errno;
+        throw Exception(cannotWrite(m_language, target, systemReason(error)));
+    }
     PdfDevice::beginJob(job);
 }
 
@@ -623,6 +748,13 @@ QStringList deviceProducedFiles(const Device &device)
 {
     if (auto f = dynamic_cast<const FileDevice *>(&device))
         return f->producedFiles();
+    return {};
+}
+
+QStringList deviceExistingFiles(const Device &device)
+{
+    if (auto f = dynamic_cast<const FileDevice *>(&device))
+        return f->existingFiles();
     return {};
 }
 

@@ -94,6 +94,8 @@ public:
     virtual QString defaultExtension() const = 0;
     // Every file the last run wrote, in order.
     QStringList producedFiles() const { return m_produced; }
+    // The files a run to fileName would replace, of those there now: what to ask about first.
+    virtual QStringList existingFiles() const;
 
 protected:
     // fileName made absolute; throws when it is empty.
@@ -148,23 +150,33 @@ private:
 };
 
 // A device writing one file per page: name1.ext, name2.ext, ... Pages are written under
-// temporary names and put in place when the run ends well.
+// temporary names and put in place when the run ends well; the pages of an earlier print of
+// the same name past the new last page go then, so the folder holds one print.
 class PagedFileDevice : public FileDevice {
 public:
     void beginJob(const JobInfo &job) override;
     void endJob() override;
     void abortJob() override;
+    QStringList existingFiles() const override;
     static QString pageFileName(const QString &file, int page);
+    // The page files of file's name in its folder (name + page number + extension), in page
+    // order.
+    static QStringList pageFiles(const QString &file);
 
 protected:
     // The final name of the next page and the temporary name to write it under.
-    QString nextPageFile(QString *temp) const;
+    QString nextPageFile(QString *temp);
     // The page is written; a failure removes it and throws.
     void pageWritten(const QString &final, bool ok, const QString &reason);
     QSizeF m_pageSize; // points
 
 private:
-    QStringList m_pending;
+    struct PageFile {
+        QString final;  // the name the user sees
+        QString target; // what it replaces: a link's target
+    };
+    QList<PageFile> m_pending;
+    PageFile m_page; // the one being written
 };
 
 class GraphicDevice : public PagedFileDevice {
@@ -357,5 +369,6 @@ const DeviceType *findDeviceType(const QString &name); // ignoring case
 QString deviceFileName(const Device &device);
 void setDeviceFileName(Device &device, const QString &file);
 QStringList deviceProducedFiles(const Device &device);
+QStringList deviceExistingFiles(const Device &device);
 
 } // namespace report

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <libEMF/emf.h>
 
@@ -17,10 +16,44 @@ namespace report {
 using namespace fileoutput;
 
 struct EmfDevice::Private {
-    FILE *file = nullptr;
+    FILE *file = nullptr; // libEMF's stream, writing into out
+    std::unique_ptr<QFile> out;
+    QString failure; // the system's reason for the first write out refused
     HDC dc = 0;
-    QString final;
+    QString final, part;
     double scale = 1; // logical units per point
+
+    // The page's stream: stdio calls that go to out, so a write the disk refuses keeps the
+    // system's reason (a later seek of out would clear it there).
+    bool openStream()
+    {
+        cookie_io_functions_t io {};
+        io.write = [](void *cookie, const char *data, size_t size) -> ssize_t {
+            auto *p = static_cast<Private *>(cookie);
+            // A write the disk took only part of has no reason; the rest, tried again, has it.
+            qint64 done = 0;
+            while (done < qint64(size)) {
+                const qint64 n = p->out->write(data + done, qint64(size) - done);
+                if (n <= 0) {
+                    if (p->failure.isEmpty())
+                        p->failure = p->out->errorString();
+                    return done > 0 ? ssize_t(done) : -1;
+                }
+                done += n;
+            }
+            return ssize_t(done);
+        };
+        io.seek = [](void *cookie, off64_t *at, int whence) -> int {
+            QFile *f = static_cast<Private *>(cookie)->out.get();
+            const qint64 from = whence == SEEK_CUR ? f->pos() : whence == SEEK_END ? f->size() : 0;
+            if (!f->seek(from + *at))
+                return -1;
+            *at = f->pos();
+            return 0;
+        };
+        file = fopencookie(this, "wb", io);
+        return file != nullptr;
+    }
 
     int x(double points) const { return int(std::lround(points * scale)); }
     static COLORREF rgb(const QColor &c) { return RGB(c.red(), c.green(), c.blue()); }
@@ -48,8 +81,17 @@ struct EmfDevice::Private {
             ok = std::fclose(file) == 0 && ok;
             file = nullptr;
         }
-        return ok;
+        if (out) {
+            out->close();
+            if (out->error() != QFileDevice::NoError && failure.isEmpty())
+                failure = out->errorString();
+            out.reset();
+        }
+        return ok && failure.isEmpty();
     }
+
+    // Why the page failed: the system's reason when the file refused a write.
+    QString reason() const { return failure.isEmpty() ? QStringLiteral("EMF") : failure; }
 };
 
 EmfDevice::EmfDevice() : d(std::make_unique<Private>()) {}
@@ -60,19 +102,25 @@ EmfDevice::~EmfDevice()
 
 void EmfDevice::beginPage(int)
 {
-    QString part;
-    d->final = nextPageFile(&part);
-    d->file = std::fopen(QFile::encodeName(part).constData(), "wb");
-    if (!d->file)
-        throw Exception(cannotWrite(m_language, d->final, QString::fromLocal8Bit(std::strerror(errno))));
+    d->final = nextPageFile(&d->part);
+    d->out = std::make_unique<QFile>(d->part);
+    d->failure.clear();
+    // Unbuffered: the stream buffers, and each write it hands on is tried at once.
+    openPart(*d->out, d->final, m_language, true);
+    if (!d->openStream()) {
+        d->close();
+        QFile::remove(d->part);
+        throw Exception(cannotWrite(m_language, d->final, systemReason(errno)));
+    }
     // The frame is given in hundredths of a millimetre.
     const RECT frame = {0, 0, LONG(std::lround(m_pageSize.width() * 2540 / 72)),
                         LONG(std::lround(m_pageSize.height() * 2540 / 72))};
     d->dc = CreateEnhMetaFileWithFILEA(0, d->file, &frame, "Quilvesta\0Report\0");
     if (!d->dc) {
         d->close();
-        QFile::remove(part);
-        throw Exception(cannotWrite(m_language, d->final, QStringLiteral("EMF")));
+        const QString why = d->reason();
+        QFile::remove(d->part);
+        throw Exception(cannotWrite(m_language, d->final, why));
     }
     // Draw in the reference device's pixels, as a reader maps them to the frame.
     const double pixelsPerMM = double(GetDeviceCaps(d->dc, HORZRES)) / (std::max)(1, GetDeviceCaps(d->dc, HORZSIZE));
@@ -148,14 +196,14 @@ void EmfDevice::drawShape(ShapeKind shape, const QRectF &rect, const QPen &pen, 
 void EmfDevice::endPage()
 {
     const bool ok = d->close();
-    pageWritten(d->final, ok, QString());
+    pageWritten(d->final, ok, ok ? QString() : d->reason());
 }
 
 void EmfDevice::abortJob()
 {
-    if (d->dc || d->file) {
+    if (d->dc || d->file || d->out) {
         d->close();
-        QFile::remove(partName(d->final));
+        QFile::remove(d->part);
     }
     PagedFileDevice::abortJob();
 }

@@ -119,6 +119,10 @@ QString packText(Language language, Text text)
     case Text::NoFileName:
         return pick("Informe o nome do arquivo de saída.", "Give the name of the output file.",
                     "Indique el nombre del archivo de salida.");
+    case Text::OverwriteFiles:
+        return pick("Os arquivos \"%1\" a \"%2\" já existem. Deseja substituí-los?",
+                    "The files \"%1\" to \"%2\" already exist. Do you want to replace them?",
+                    "Los archivos \"%1\" a \"%2\" ya existen. ¿Desea reemplazarlos?");
     case Text::NoPrinter:
         return pick("Nenhuma impressora instalada.", "No printer is installed.", "No hay ninguna impresora instalada.");
     case Text::UnknownDevice:

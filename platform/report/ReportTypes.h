@@ -33,6 +33,7 @@ enum class Text {
     NegativeBandHeight, // %1: the band's name
     CannotWrite,        // %1: the file, %2: the reason
     NoFileName,
+    OverwriteFiles, // %1: the first file, %2: the last
     NoPrinter,
     UnknownDevice, // %1: the device-type name
     PrinterFailed, // %1: the printer

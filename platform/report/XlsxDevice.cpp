@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <xlsxwriter.h>
 
 #include "platform/common/Exception.h"
@@ -18,7 +19,9 @@ using namespace fileoutput;
 struct XlsxDevice::Private {
     lxw_workbook *book = nullptr;
     lxw_worksheet *sheet = nullptr;
-    QString target, temp;
+    QString target;  // the name the user sees
+    QString written; // what it replaces: target, or the file it links to
+    QString temp;    // written there, then put in place of written
     QHash<int, lxw_format *> formats;
     QList<double> lefts;
     QList<TextExportDevice::TextItem> texts;
@@ -81,6 +84,26 @@ bool asNumber(const QString &text, double *value)
     return ok;
 }
 
+// libxlsxwriter reports a failed file or zip operation with errno set by the call that failed;
+// its own text for these ("Zip generic error", "Usually a permissions error") names no reason.
+QString reasonOf(lxw_error err, int error)
+{
+    switch (err) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        if (error != 0)
+            return systemReason(error);
+        break;
+    default:
+        break;
+    }
+    return QString::fromUtf8(lxw_strerror(err));
+}
+
 QByteArray sheetName(const QString &documentName)
 {
     QString name = documentName;
@@ -103,16 +126,18 @@ void XlsxDevice::beginJob(const JobInfo &job)
 {
     m_produced.clear();
     d->target = targetFile();
-    d->temp = partName(d->target);
+    d->written = writtenFile(d->target);
+    d->temp = partName(d->written);
     d->lefts = job.itemLefts;
     d->row = 0;
     const QByteArray temp = QFile::encodeName(d->temp);
     // Rows go to disk as they are written, so a long report does not fill the memory.
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
+    errno = 0;
     d->book = workbook_new_opt(temp.constData(), &options);
     if (!d->book)
-        throw Exception(cannotWrite(m_language, d->target, QStringLiteral("xlsx")));
+        throw Exception(cannotWrite(m_language, d->target, reasonOf(LXW_ERROR_CREATING_XLSX_FILE, errno)));
     const QByteArray name = sheetName(job.documentName);
     d->sheet = workbook_add_worksheet(d->book, name.constData());
     for (int c = 0; c < d->lefts.size(); ++c) {
@@ -164,14 +189,16 @@ void XlsxDevice::endPage()
 
 void XlsxDevice::endJob()
 {
+    errno = 0;
     const lxw_error err = workbook_close(d->book);
+    const int error = errno;
     d->book = nullptr;
     d->formats.clear();
     if (err != LXW_NO_ERROR) {
         QFile::remove(d->temp);
-        throw Exception(cannotWrite(m_language, d->target, QString::fromUtf8(lxw_strerror(err))));
+        throw Exception(cannotWrite(m_language, d->target, reasonOf(err, error)));
     }
-    replaceFile(d->temp, d->target, m_language);
+    replaceFile(d->temp, d->written, d->target, m_language);
     m_produced << d->target;
 }
 

@@ -74,6 +74,8 @@ private Q_SLOTS:
     void fileTypeChoices();
     void emptyDocumentNameStoresNothing();
     void printerFileWithoutNameWritesDefaultPrn();
+    void replacingAsksFirst_data();
+    void replacingAsksFirst();
     void pageChoice_data();
     void pageChoice();
     void refusedChoicesKeepTheDialogOpen_data();
@@ -277,6 +279,85 @@ void TestPrintDialog::printerFileWithoutNameWritesDefaultPrn()
     QCOMPARE(QDir::currentPath(), before);
     QVERIFY(!m_store->valueExists(
         PrintSettings::keyPath(QStringLiteral("Relatório de Filtros"), QStringLiteral("FileName"))));
+}
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void TestPrintDialog::replacingAsksFirst_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("name"); // in the test's folder; empty: none given
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QStringList>("after"); // the type's files in the folder after "Sim"
+    const QStringList pdf {"r.pdf"};
+    const QStringList pages {"f1.png", "f2.png", "f3.png", "f4.png", "f5.png"};
+    const QStringList prn {"default.prn"};
+    QTest::newRow("one file, Não") << "PDF"
+                                   << "r.pdf" << pdf << false << QStringList();
+    QTest::newRow("one file, Sim") << "PDF"
+                                   << "r.pdf" << pdf << true << pdf;
+    // A page export writes f1, f2, ...; an older print of five pages is one set with it.
+    QTest::newRow("page files, Não") << "PNG"
+                                     << "f.png" << pages << false << QStringList();
+    QTest::newRow("page files, Sim") << "PNG"
+                                     << "f.png" << pages << true << pages.mid(0, 3);
+    // The printer file without a name: the file asked about is the one written.
+    QTest::newRow("printer file without name, Não") << "PrinterFile" << QString() << prn << false << QStringList();
+    QTest::newRow("printer file without name, Sim") << "PrinterFile" << QString() << prn << true << prn;
+}
+
+// A print to a file asks before it replaces any file it writes; "Não" keeps the dialog open
+// and every file as it was, "Sim" leaves the new print's files and nothing of the old one.
+void TestPrintDialog::replacingAsksFirst()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, name);
+    QFETCH(QStringList, existing);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, after);
+    const QString folder = name.isEmpty() ? documentsFolder() : m_dir->path();
+    QVERIFY(folder.startsWith(home->path()) || folder == m_dir->path());
+    QVERIFY(QDir().mkpath(folder));
+    const QString extension = QFileInfo(existing.first()).suffix();
+    const auto files = [&] { return QDir(folder).entryList({QStringLiteral("*.") + extension}, QDir::Files); };
+    for (const QString &f : files())
+        QVERIFY(QFile::remove(QDir(folder).filePath(f)));
+    for (const QString &f : existing) {
+        QFile old(QDir(folder).filePath(f));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the print before");
+    }
+    QString asked;
+    bool stillOpen = false;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        chooseType(d, type);
+        child<QLineEdit>(d, "edtPrintToFileName")->setText(name.isEmpty() ? QString() : out(name));
+        onModal<QMessageBox>([&](QMessageBox *box) {
+            asked = box->text();
+            for (QAbstractButton *b : box->buttons())
+                if (box->buttonRole(b) == (yes ? QMessageBox::YesRole : QMessageBox::NoRole))
+                    b->click();
+        });
+        click(d, "btnOK");
+        stillOpen = d->isVisible();
+        if (stillOpen)
+            click(d, "btnCancel");
+    });
+    PrintReport(*m_report);
+    const QString first = QDir(folder).filePath(existing.first()), last = QDir(folder).filePath(existing.last());
+    QCOMPARE(asked, existing.size() == 1 ? packText(Language::PortugueseBrazil, Text::Overwrite).arg(first)
+                                         : packText(Language::PortugueseBrazil, Text::OverwriteFiles).arg(first, last));
+    QCOMPARE(stillOpen, !yes);
+    QCOMPARE(files(), yes ? after : existing);
+    for (const QString &f : files()) {
+        QFile now(QDir(folder).filePath(f));
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        QCOMPARE(now.readAll() == "the print before", !yes);
+    }
 }
 
 void TestPrintDialog::pageChoice_data()

@@ -6,11 +6,14 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "platform/common/Exception.h"
 #include "platform/report/Device.h"
 #include "platform/report/Report.h"
+#include "platform/translator/QtTranslation.h"
 
 #include "tests/common/FullDisk.h"
 #include "tests/platform/report/ReportFixture.h"
@@ -110,6 +113,40 @@ QString libreOffice(const QStringList &files, const QString &filter, const QStri
     return readAll(converted);
 }
 
+// Qt's own texts (the system's reasons among them) in an interface language while it lives.
+struct QtTranslationScope {
+    explicit QtTranslationScope(int language) { QtTranslation::Use(QtTranslation::LocaleOfLanguage(language)); }
+    ~QtTranslationScope() { QtTranslation::Use(QLocale::c()); }
+};
+
+QByteArray contentOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &file, const QByteArray &content)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(content), content.size());
+}
+
+// Every file type, one row each.
+void addFileTypeRows()
+{
+    QTest::addColumn<QString>("type");
+    for (const DeviceType &t : deviceTypes())
+        if (t.name != QLatin1String("Printer"))
+            QTest::newRow(qPrintable(t.name)) << t.name;
+}
+
+int modeOf(const QString &file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 // The file a print before wrote: for a device writing a page a file, its first page.
 QString oldFileOf(const DeviceType &type, const QString &file)
 {
@@ -139,6 +176,12 @@ private Q_SLOTS:
     void unwritableFileLeavesNothing();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
+    void linksAreWrittenThrough_data();
+    void linksAreWrittenThrough();
+    void filesGetTheUsualMode_data();
+    void filesGetTheUsualMode();
+    void pagesOfAnEarlierPrintGo_data();
+    void pagesOfAnEarlierPrintGo();
     void killedRunKeepsTheOldFile_data();
     void killedRunKeepsTheOldFile();
 
@@ -418,17 +461,26 @@ void TestReportExports::fullDiskKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("tmpfs");
+    QTest::addColumn<int>("language");
+    // The interface languages take turns over the types.
+    int turn = 0;
     for (const DeviceType &t : deviceTypes())
         if (t.name != QLatin1String("Printer")) {
-            QTest::newRow(qPrintable(t.name + QStringLiteral(", file size limit"))) << t.name << false;
-            QTest::newRow(qPrintable(t.name + QStringLiteral(", full tmpfs"))) << t.name << true;
+            const int language = turn++ % 3;
+            const QString tag = QStringLiteral(", %1").arg(QStringList {"pt", "en", "es"}.at(language));
+            QTest::newRow(qPrintable(t.name + QStringLiteral(", file size limit") + tag))
+                << t.name << false << language;
+            QTest::newRow(qPrintable(t.name + QStringLiteral(", full tmpfs") + tag)) << t.name << true << language;
         }
 }
 
+// Every type names the file and the system's reason in the words QFile gives, as the interface
+// language has them; the files of the print before all stay.
 void TestReportExports::fullDiskKeepsTheOldFile()
 {
     QFETCH(QString, type);
     QFETCH(bool, tmpfs);
+    QFETCH(int, language);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("disk"));
     Tmpfs disk(folder);
@@ -439,14 +491,20 @@ void TestReportExports::fullDiskKeepsTheOldFile()
     const QString file = folder + QStringLiteral("/saída.") + t->extension;
     setDeviceFileName(*dev, file);
     const QString old = oldFileOf(*t, file);
-    {
-        QFile f(old);
+    // A page device's earlier print was longer than this one: its last page stays too.
+    QStringList olds {old};
+    if (old != file)
+        olds << PagedFileDevice::pageFileName(file, 3);
+    for (const QString &o : std::as_const(olds)) {
+        QFile f(o);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("the print before");
     }
     if (tmpfs)
         disk.fill();
+    const QtTranslationScope qt(language);
     ExportReport r;
+    r.report.setLanguage(Language(language));
     QString message;
     try {
         const FileSizeLimit limit(tmpfs ? RLIM_INFINITY : 1024);
@@ -454,14 +512,140 @@ void TestReportExports::fullDiskKeepsTheOldFile()
     } catch (const Exception &e) {
         message = e.message();
     }
-    QVERIFY2(message.contains(QStringLiteral("Não foi possível gravar")), qPrintable(message));
-    QFile f(old);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("the print before"));
+    QCOMPARE(message,
+             packText(Language(language), Text::CannotWrite).arg(old, qt_error_string(tmpfs ? ENOSPC : EFBIG)));
+    for (const QString &o : std::as_const(olds)) {
+        QFile f(o);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("the print before"));
+    }
     QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     left.removeAll(QStringLiteral("filler"));
-    QCOMPARE(left, QStringList {QFileInfo(old).fileName()});
+    QStringList expected;
+    for (const QString &o : std::as_const(olds))
+        expected << QFileInfo(o).fileName();
+    QCOMPARE(left, expected);
     QVERIFY(deviceProducedFiles(*dev).isEmpty());
+}
+
+void TestReportExports::linksAreWrittenThrough_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("dangling");
+    for (const DeviceType &t : deviceTypes())
+        if (t.name != QLatin1String("Printer")) {
+            QTest::newRow(qPrintable(t.name)) << t.name << false;
+            QTest::newRow(qPrintable(t.name + QStringLiteral(", target missing"))) << t.name << true;
+        }
+}
+
+// A link named as the output file (a page file, for a device writing a page a file) stays a
+// link, and its target, in another folder, gets the new print: the rule QSaveFile follows.
+void TestReportExports::linksAreWrittenThrough()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, dangling);
+    const DeviceType *t = findDeviceType(type);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out")) && QDir(dir.path()).mkpath(QStringLiteral("real")));
+    const QString file = dir.filePath(QStringLiteral("out/saída.")) + t->extension;
+    const QString link = oldFileOf(*t, file);
+    const QString target = dir.filePath(QStringLiteral("real/alvo.")) + t->extension;
+    if (!dangling)
+        writeFile(target, "the print before");
+    QVERIFY(QFile::link(QStringLiteral("../real/alvo.") + t->extension, link));
+    std::unique_ptr<Device> dev = t->create();
+    setDeviceFileName(*dev, file);
+    ExportReport r;
+    r.report.print(*dev);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    const QByteArray written = contentOf(target);
+    QVERIFY(written.size() > 100);
+    QVERIFY(written != "the print before");
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QFileInfo(target).fileName()});
+    QStringList out = QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(out.size(), deviceProducedFiles(*dev).size()); // no temporary file left
+    QCOMPARE(deviceProducedFiles(*dev).first(), link);
+}
+
+void TestReportExports::filesGetTheUsualMode_data()
+{
+    addFileTypeRows();
+}
+
+// A new file gets the user's usual mode, as the umask makes it; a file replaced keeps its own.
+void TestReportExports::filesGetTheUsualMode()
+{
+    QFETCH(QString, type);
+    const DeviceType *t = findDeviceType(type);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("saída.")) + t->extension;
+    const mode_t umaskBefore = ::umask(022);
+    std::unique_ptr<Device> dev = t->create();
+    setDeviceFileName(*dev, file);
+    ExportReport r;
+    r.report.print(*dev);
+    const QStringList produced = deviceProducedFiles(*dev);
+    QVERIFY(!produced.isEmpty());
+    for (const QString &f : produced)
+        QCOMPARE(modeOf(f), 0644);
+    for (const QString &f : produced)
+        QVERIFY(::chmod(QFile::encodeName(f).constData(), 0600) == 0);
+    ::umask(0);
+    r.report.print(*dev);
+    ::umask(umaskBefore);
+    QCOMPARE(deviceProducedFiles(*dev), produced);
+    for (const QString &f : produced)
+        QCOMPARE(modeOf(f), 0600);
+}
+
+void TestReportExports::pagesOfAnEarlierPrintGo_data()
+{
+    QTest::addColumn<QString>("type");
+    for (const DeviceType &t : deviceTypes()) {
+        const std::unique_ptr<Device> dev = t.create();
+        if (dynamic_cast<PagedFileDevice *>(dev.get()))
+            QTest::newRow(qPrintable(t.name)) << t.name;
+    }
+}
+
+// The pages of a longer print of the same name are what the question before a print names, and
+// after a 2-page print the folder holds its 2 pages and nothing else of that name.
+void TestReportExports::pagesOfAnEarlierPrintGo()
+{
+    QFETCH(QString, type);
+    const DeviceType *t = findDeviceType(type);
+    QTemporaryDir dir;
+    const QString ext = QLatin1Char('.') + t->extension;
+    const QStringList older {"f1", "f2", "f3", "f4", "f5", "f12"};
+    // Not pages of "f": another name, a number written otherwise, another type, a folder.
+    const QStringList others {QStringLiteral("f") + ext,   QStringLiteral("f01") + ext,
+                              QStringLiteral("fx3") + ext, QStringLiteral("of3") + ext,
+                              QStringLiteral("f3.txt"),    QStringLiteral("f3") + ext + ".bak"};
+    for (const QString &name : older)
+        writeFile(dir.filePath(name + ext), "the print before");
+    for (const QString &name : others)
+        writeFile(dir.filePath(name), "another file");
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("f7") + ext));
+    std::unique_ptr<Device> dev = t->create();
+    setDeviceFileName(*dev, dir.filePath(QStringLiteral("f") + ext));
+    QStringList existing;
+    for (const QString &name : older)
+        existing << dir.filePath(name + ext);
+    QCOMPARE(deviceExistingFiles(*dev), existing);
+    ExportReport r;
+    r.report.print(*dev);
+    const QStringList pages {dir.filePath(QStringLiteral("f1") + ext), dir.filePath(QStringLiteral("f2") + ext)};
+    QCOMPARE(deviceProducedFiles(*dev), pages);
+    QCOMPARE(deviceExistingFiles(*dev), pages);
+    for (const QString &page : pages)
+        QVERIFY(contentOf(page) != "the print before");
+    for (const QString &name : others)
+        QCOMPARE(contentOf(dir.filePath(name)), QByteArray("another file"));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("f7") + ext)).isDir());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), others.size() + pages.size());
 }
 
 namespace {

@@ -264,9 +264,9 @@ private Q_SLOTS:
                      "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z9', 'K9')\r\n"
                      "UPD:b.jpg\r\n");
         m_server.put(QStringLiteral("updt/imagens/b.jpg"), "bbbb");
-        m_server.put(QStringLiteral("updt/update.txt"), listLine("_exe", "x", 1, "99.0.0.0")
-                                                            + listLine("_img", "a.jpg", 3)
-                                                            + listLine("_fu_", "s1.txt", 1));
+        m_server.put(QStringLiteral("updt/update.txt"),
+                     listLine("_exe", "x", 1, "99.0.0.0") + listLine("_img", "a.jpg", 3)
+                         + listLine("_fu_", "s1.txt", m_server.sizeOf(QStringLiteral("updt/s1.txt"))));
         MainEnv env(config());
         writeUserSettings(
             env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
@@ -309,7 +309,9 @@ private Q_SLOTS:
         m_server.put(QStringLiteral("updt/s2.txt"),
                      "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z8', 'K8')\r\n"
                      "update nosuchtable set x = 1\r\n");
-        m_server.put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3) + listLine("_fu_", "s2.txt", 1));
+        m_server.put(QStringLiteral("updt/update.txt"),
+                     listLine("_img", "a.jpg", 3)
+                         + listLine("_fu_", "s2.txt", m_server.sizeOf(QStringLiteral("updt/s2.txt"))));
         MainEnv env(config());
         writeUserSettings(
             env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });

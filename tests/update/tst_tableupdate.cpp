@@ -181,7 +181,7 @@ private Q_SLOTS:
         list += listLine("_img", "../../fora.jpg", 3, now) + "\r\n";
         list += listLine("_img", "faltando.jpg", 3, now) + "\r\n";
         list += listLine("_img", "drop.jpg", 300000, now) + "\r\n";
-        list += listLine("_fu_", "script1.txt", 1, now) + "\r\n";
+        list += listLine("_fu_", "script1.txt", m_server->sizeOf(QStringLiteral("updt/script1.txt")), now) + "\r\n";
         list += listLine("_fu_", "semscript.txt", 1, now) + "\r\n";
         list += listLine("_xyz", "other", 1, now) + "\r\n";
         m_server->put(QStringLiteral("updt/update.txt"), list);
@@ -287,7 +287,8 @@ private Q_SLOTS:
         const QDateTime now = QDateTime::currentDateTime();
         m_server->put(QStringLiteral("updt/s1.txt"), "update conv set preco = '11' where oem = 'Kestor'\r\n");
         m_server->put(QStringLiteral("updt/s2.txt"), "update conv set preco = '22' where oem = 'Kestor'\r\n");
-        const QByteArray l1 = listLine("_fu_", "s1.txt", 1, now), l2 = listLine("_fu_", "s2.txt", 1, now);
+        const QByteArray l1 = listLine("_fu_", "s1.txt", m_server->sizeOf(QStringLiteral("updt/s1.txt")), now),
+                         l2 = listLine("_fu_", "s2.txt", m_server->sizeOf(QStringLiteral("updt/s2.txt")), now);
         m_server->put(QStringLiteral("updt/update.txt"), l1 + "\r\n" + l2 + "\r\n");
         AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
         // The run stops after the first script, as when the program is ended part-way.
@@ -411,7 +412,8 @@ private Q_SLOTS:
         m_server->put(QStringLiteral("updt/s1.txt"),
                       "update conv set preco = 'x' || preco where rowid = 1\r\n"
                       "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n");
-        const QByteArray l1 = listLine("_fu_", "s1.txt", 1, QDateTime::currentDateTime());
+        const QByteArray l1 =
+            listLine("_fu_", "s1.txt", m_server->sizeOf(QStringLiteral("updt/s1.txt")), QDateTime::currentDateTime());
         m_server->put(QStringLiteral("updt/update.txt"),
                       l1 + "\r\n" + listLine("_xyz", "other", 1, QDateTime::currentDateTime()) + "\r\n");
         AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
@@ -494,7 +496,8 @@ private Q_SLOTS:
         m_server->put(QStringLiteral("updt/s1.txt"),
                       "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n"
                       "UPD:tarde.jpg\r\n");
-        const QByteArray l1 = listLine("_fu_", "s1.txt", 1, QDateTime::currentDateTime());
+        const QByteArray l1 =
+            listLine("_fu_", "s1.txt", m_server->sizeOf(QStringLiteral("updt/s1.txt")), QDateTime::currentDateTime());
         m_server->put(QStringLiteral("updt/update.txt"), l1 + "\r\n");
         const UpdateOutcome first = run();
         QCOMPARE(first.applied, 0);

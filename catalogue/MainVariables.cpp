@@ -6,6 +6,8 @@
 
 #include "core/Messages.h"
 
+#include "update/UpdateTexts.h"
+
 QString CONST_A;
 QString CONST_0;
 QString CONST_1;
@@ -205,4 +207,5 @@ void RegisterMainVariables(TranslatorStrings *registry)
     const Entry *t = entries(&n);
     for (int i = 0; i < n; ++i)
         registry->Add(QString::fromLatin1(t[i].name), t[i].variable);
+    RegisterUpdateTexts(registry);
 }

@@ -1038,8 +1038,10 @@ void TFormMainCatalogo::AtualizacaoClick()
     if (fetch.text.isEmpty()) {
         static const char *const failed[] = {"Não foi possível obter as atualizações", "Unable to get updates",
                                              "No se puede obtener actualizaciones"};
-        if (lang >= 0 && lang <= 2)
-            ShowError(QString::fromUtf8(failed[lang]));
+        if (lang >= 0 && lang <= 2) {
+            const QString reason = FetchFailureText(fetch);
+            ShowError(QString::fromUtf8(failed[lang]) + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+        }
         return;
     }
     const int result = CheckProgramUpdate();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <stdlib.h>
@@ -16,6 +17,8 @@
 #include "platform/zip/Unzip.h"
 
 #include "core/Messages.h"
+
+#include "update/UpdateTexts.h"
 
 namespace {
 
@@ -167,7 +170,11 @@ bool TAutoUpdate::DownloadAndInstall()
     m_newFile.clear();
     m_script.clear();
     try {
-        install();
+        try {
+            install();
+        } catch (const net::FtpError &e) {
+            throw Exception(TransferErrorText(e));
+        }
     } catch (const Exception &e) {
         if (OnError)
             OnError(e.message());
@@ -212,6 +219,12 @@ void TAutoUpdate::install()
         m_ftp->setProgress([this](qint64 received, qint64) { return OnProgress(received); });
 
     const QString work = newWorkFolder();
+    // What a failed attempt wrote goes with it.
+    bool started = false;
+    const auto removeWork = qScopeGuard([&] {
+        if (!started)
+            QDir(work).removeRecursively();
+    });
     const QString local = QDir(work).filePath(QFileInfo(serverName).completeBaseName() + QStringLiteral(".tmp"));
     const QString notDownloaded =
         text(LanguageID, "Atualização não baixada do servidor FTP", "Upgrade not downloaded from the FTP server",
@@ -222,7 +235,7 @@ void TAutoUpdate::install()
     } catch (const net::FtpError &e) {
         if (e.kind() == net::FtpError::Cancelled)
             throw;
-        throw Exception(notDownloaded + QStringLiteral(" (") + e.message() + QLatin1Char(')'));
+        throw Exception(notDownloaded + QStringLiteral(". ") + TransferErrorText(e));
     }
     m_ftp->disconnect();
     if (!QFileInfo::exists(local))
@@ -234,8 +247,15 @@ void TAutoUpdate::install()
             OnStatus(text(LanguageID, "Descompactando...", "Unpacking....", "Desembalaje...."));
         const QString unpacked = QDir(work).filePath(QStringLiteral("new"));
         newFile.clear();
+        QList<unzip::Entry> contents;
+        try {
+            contents = unzip::entries(local);
+        } catch (const unzip::Error &e) {
+            qWarning("%s", qUtf8Printable(e.message()));
+            throw Exception(UpdateTexts::CONST_ZIPDANIFICADO);
+        }
         // Only regular files: a link or device stored in the archive would install its target's name.
-        for (const unzip::Entry &entry : unzip::entries(local))
+        for (const unzip::Entry &entry : std::as_const(contents))
             if (!entry.regularFile)
                 throw Exception(text(LanguageID,
                                      "O arquivo baixado traz \"%1\" como algo que não é um arquivo comum; a "
@@ -245,29 +265,38 @@ void TAutoUpdate::install()
                                      "El archivo descargado trae \"%1\" como algo que no es un archivo normal; la "
                                      "actualización no se instaló.")
                                     .arg(entry.name));
-        for (const QString &written : unzip::unpackAll(local, unpacked))
-            if (QFileInfo(written).fileName().compare(programName, Qt::CaseInsensitive) == 0)
-                newFile = written;
-        QFile::remove(local);
-        if (newFile.isEmpty())
+        // The program is the one entry used; the last of its name wins, as when all are unpacked.
+        const unzip::Entry *program = nullptr;
+        for (const unzip::Entry &entry : std::as_const(contents))
+            if (entry.name.compare(programName, Qt::CaseInsensitive) == 0)
+                program = &entry;
+        if (!program)
             throw Exception(text(LanguageID, "O arquivo baixado não contém o programa %1.",
                                  "The downloaded file does not contain the program %1.",
                                  "El archivo descargado no contiene el programa %1.")
                                 .arg(programName));
+        // Told by its declared size before anything is unpacked; unpacking stops at the
+        // expected size whatever the entry declares.
+        if (ExpectedSize >= 0 && program->size != ExpectedSize)
+            throw Exception(wrongSize(program->size));
+        newFile = QDir(unpacked).filePath(programName);
+        try {
+            if (!QDir().mkpath(unpacked))
+                throw unzip::Error(unzip::Error::Local,
+                                   QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(unpacked));
+            unzip::unpackEntry(local, programName, newFile, ExpectedSize >= 0 ? ExpectedSize : program->size);
+        } catch (const unzip::Error &e) {
+            qWarning("%s", qUtf8Printable(e.message()));
+            throw Exception(e.kind() == unzip::Error::Local ? UpdateTexts::CONST_ZIPGRAVACAO
+                                                            : UpdateTexts::CONST_ZIPDANIFICADO);
+        }
+        QFile::remove(local);
     }
     const QFileInfo unpackedInfo(newFile);
     if (unpackedInfo.isSymLink() || !unpackedInfo.isFile() || unpackedInfo.size() <= 0)
         throw Exception(notDownloaded);
     if (ExpectedSize >= 0 && unpackedInfo.size() != ExpectedSize)
-        throw Exception(
-            text(LanguageID,
-                 "O programa baixado tem %1 bytes, mas a lista de atualizações indica %2; a atualização não foi "
-                 "instalada.",
-                 "The downloaded program has %1 bytes, but the update list gives %2; the update was not installed.",
-                 "El programa descargado tiene %1 bytes, pero la lista de actualizaciones indica %2; la actualización "
-                 "no se instaló.")
-                .arg(unpackedInfo.size())
-                .arg(ExpectedSize));
+        throw Exception(wrongSize(unpackedInfo.size()));
 
     const QString script = QDir(work).filePath(QStringLiteral("replace.sh"));
     QSaveFile f(script);
@@ -282,6 +311,19 @@ void TAutoUpdate::install()
         script, QString::number(ProcessId), newFile, program.absoluteFilePath(), QString::number(tries), work};
     if (!QProcess::startDetached(QStringLiteral("/bin/sh"), args, work))
         throw Exception(QStringLiteral("Não foi possível iniciar a substituição do programa."));
+    started = true;
     m_newFile = newFile;
     m_script = script;
+}
+
+QString TAutoUpdate::wrongSize(qint64 size) const
+{
+    return text(LanguageID,
+                "O programa baixado tem %1 bytes, mas a lista de atualizações indica %2; a atualização não foi "
+                "instalada.",
+                "The downloaded program has %1 bytes, but the update list gives %2; the update was not installed.",
+                "El programa descargado tiene %1 bytes, pero la lista de actualizaciones indica %2; la actualización "
+                "no se instaló.")
+        .arg(size)
+        .arg(ExpectedSize);
 }

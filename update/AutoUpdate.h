@@ -69,6 +69,7 @@ private:
     void ConnectFTP();
     QString remotePath(const QString &name) const;
     void install();
+    QString wrongSize(qint64 size) const;
 
     std::unique_ptr<net::FtpClient> m_ftp;
     qint64 RemoteSize = 0;

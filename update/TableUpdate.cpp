@@ -20,6 +20,8 @@
 #include "core/MediaFiles.h"
 #include "core/Utils.h"
 
+#include "update/UpdateTexts.h"
+
 QString UpdateTarget::pictureFolder() const
 {
     return QDir(appPath).filePath(QStringLiteral("Imagens"));
@@ -123,9 +125,28 @@ void TableAndPictureUpdate::loadRecord()
         m_record.insert(q.value(0).toString(), q.value(1).toInt() != 0);
 }
 
+namespace {
+
+// The list's lines as the server wrote them (Windows-1252 gives the bytes back unchanged).
+bool listLooksUtf8(const QList<Tarquivo> &list)
+{
+    QByteArray bytes;
+    for (const Tarquivo &e : list)
+        for (const QChar c : e.Line)
+            if (c.unicode() >= 0x80) {
+                bytes += os::toWindows1252(e.Line) + '\n';
+                break;
+            }
+    return LooksLikeUtf8(bytes);
+}
+
+} // namespace
+
 UpdateOutcome TableAndPictureUpdate::UpdateTablesAndPictures(const QList<Tarquivo> &list)
 {
     m_outcome = UpdateOutcome();
+    if (listLooksUtf8(list))
+        m_outcome.utf8Files << QStringLiteral("update.txt");
     QSet<QString> local;
     try {
         QList<Tarquivo> entries;
@@ -180,14 +201,14 @@ bool TableAndPictureUpdate::applyEntry(const Tarquivo &entry)
         const QString localFile = ResolveMediaFile(m_target.pictureFolder(), entry.FileName);
         if (pictureIsCurrent(entry, localFile))
             return true;
-        if (DownloadUpdateFile(true, entry.FileName, nullptr))
+        if (DownloadUpdateFile(true, entry.FileName, nullptr, entry.Size))
             return true;
         pictureFailed(entry.FileName, QString());
         return false;
     }
     if (kind == QLatin1String("_fu_")) {
         QString text;
-        if (!DownloadUpdateFile(false, entry.FileName, &text))
+        if (!DownloadUpdateFile(false, entry.FileName, &text, entry.Size))
             return false;
         return ReplayScript(entry.FileName, SplitLines(text), entry.Line);
     }
@@ -201,7 +222,7 @@ bool TableAndPictureUpdate::pictureIsCurrent(const Tarquivo &entry, const QStrin
            && TruncToMinute(entry.Date) <= TruncToMinute(info.lastModified().toLocalTime());
 }
 
-bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &fileName, QString *text)
+bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &fileName, QString *text, qint64 listSize)
 {
     if (text)
         text->clear();
@@ -227,17 +248,16 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
             m_ftp = std::make_unique<net::FtpClient>(m_server.ftp);
             m_ftp->setProgress(m_callbacks.transfer);
         }
-        const qint64 expected = m_ftp->size(remote);
+        // A file of another size than its list line gives is cut short or not the one listed.
+        const qint64 expected = listSize >= 0 ? listSize : m_ftp->size(remote);
         if (m_callbacks.transferStarted)
             m_callbacks.transferStarted(fileName, expected);
         if (picture) {
             m_ftp->retrieveToFile(remote, localFile, expected);
         } else {
-            const QByteArray bytes = m_ftp->retrieve(remote);
-            if (bytes.size() != expected)
-                throw Exception(QStringLiteral("transferência incompleta: %1 de %2 bytes recebidos.")
-                                    .arg(bytes.size())
-                                    .arg(expected));
+            const QByteArray bytes = m_ftp->retrieve(remote, expected);
+            if (LooksLikeUtf8(bytes))
+                m_outcome.utf8Files << fileName;
             *text = os::fromWindows1252(bytes);
         }
         m_outcome.downloaded = true;
@@ -245,6 +265,9 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
         if (m_callbacks.transferEnded)
             m_callbacks.transferEnded(fileName);
         return true;
+    } catch (const net::FtpError &e) {
+        addError(fileName + QStringLiteral(": ") + TransferErrorText(e));
+        return false;
     } catch (const Exception &e) {
         addError(fileName + QStringLiteral(": ") + e.message());
         return false;
@@ -394,7 +417,9 @@ void TableAndPictureUpdate::replaceLocalList(const QList<Tarquivo> &list, const 
         QFile::remove(UpdateListFileName);
 }
 
-UpdateClosing UpdateClosingMessage(const UpdateOutcome &outcome, int languageId)
+namespace {
+
+UpdateClosing closingOf(const UpdateOutcome &outcome, int languageId)
 {
     const int lang = (languageId == 1 || languageId == 2) ? languageId : 0;
     if (!outcome.errors.isEmpty()) {
@@ -419,4 +444,14 @@ UpdateClosing UpdateClosingMessage(const UpdateOutcome &outcome, int languageId)
     static const char *const nothing[] = {"Não há atualização disponivel", "There is no update available",
                                           "No hay ninguna actualización disponible"};
     return {UpdateClosing::NothingNew, QString::fromUtf8(nothing[lang])};
+}
+
+} // namespace
+
+UpdateClosing UpdateClosingMessage(const UpdateOutcome &outcome, int languageId)
+{
+    UpdateClosing closing = closingOf(outcome, languageId);
+    for (const QString &file : outcome.utf8Files)
+        closing.text += QLatin1Char('\n') + FormatText(UpdateTexts::CONST_UTF8, {file});
+    return closing;
 }

@@ -42,6 +42,7 @@ struct UpdateOutcome {
     QStringList errors;
     QStringList failedStatements; // statements of scripts that failed, as written
     QStringList failedPictures;   // pictures that were not fetched or deleted, in order
+    QStringList utf8Files;        // the list and scripts that look like UTF-8 (LooksLikeUtf8)
 };
 
 // The catalogue's record of applied update scripts: each script's list line, written in the
@@ -70,7 +71,9 @@ public:
     const UpdateOutcome &outcome() const { return m_outcome; }
 
 private:
-    bool DownloadUpdateFile(bool picture, const QString &fileName, QString *text);
+    // listSize: the size the list gives; -1 for a picture of a script, which must then have
+    // the size the server gives.
+    bool DownloadUpdateFile(bool picture, const QString &fileName, QString *text, qint64 listSize = -1);
     bool applyEntry(const Tarquivo &entry);
     bool pictureIsCurrent(const Tarquivo &entry, const QString &localFile) const;
     void addError(const QString &line);
@@ -92,7 +95,7 @@ private:
 };
 
 // The closing message of a run in the interface language; success only when files came and
-// nothing failed.
+// nothing failed. Files that look like UTF-8 are named in it.
 struct UpdateClosing {
     enum Kind { Success, NothingNew, Failed };
     Kind kind;

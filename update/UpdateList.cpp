@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 #include "platform/common/Exception.h"
 #include "platform/common/SaveFile.h"
@@ -12,6 +15,8 @@
 #include "core/DataModule.h"
 #include "core/StatementBuilder.h"
 #include "core/Utils.h"
+
+#include "update/UpdateTexts.h"
 
 QList<Tarquivo> UpdateList;
 QString UpdateListFileName;
@@ -235,6 +240,7 @@ UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempF
         bytes = client.retrieve(server.path(QStringLiteral("/updt/update.txt")));
     } catch (const net::FtpError &e) {
         result.transferError = e.message();
+        result.failure = e;
         bytes.clear();
     }
     const QStringList lines = UpdateListLines(bytes);
@@ -257,6 +263,25 @@ UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempF
         result.parseError = e.message();
     }
     return result;
+}
+
+QString FetchFailureText(const UpdateListFetch &fetch)
+{
+    if (fetch.failure)
+        return TransferErrorText(*fetch.failure);
+    if (fetch.text.isEmpty() && !fetch.fileName.isEmpty())
+        return UpdateTexts::CONST_LISTAVAZIA;
+    return QString();
+}
+
+bool LooksLikeUtf8(const QByteArray &bytes)
+{
+    const bool beyondAscii = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
+    if (!beyondAscii)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes);
+    return !decoded.isEmpty() && !utf8.hasError();
 }
 
 void AdoptUpdateList(const UpdateListFetch &fetch)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include "platform/net/FtpClient.h"
 
 class TDMM;
@@ -53,11 +55,12 @@ QStringList SplitLines(QString text);
 QStringList UpdateListLines(const QByteArray &bytes);
 
 struct UpdateListFetch {
-    QString text;            // the list as downloaded; empty when nothing came
-    QList<Tarquivo> entries; // entries before the first malformed line
-    QString fileName;        // the temporary copy (UpdateListFileName)
-    QString transferError;   // why nothing came (the callers show their own message)
-    QString parseError;      // a malformed line stopped the parsing
+    QString text;                         // the list as downloaded; empty when nothing came
+    QList<Tarquivo> entries;              // entries before the first malformed line
+    QString fileName;                     // the temporary copy (UpdateListFileName)
+    QString transferError;                // why nothing came, for the log
+    std::optional<net::FtpError> failure; // the transfer's error, when one ended the fetch
+    QString parseError;                   // a malformed line stopped the parsing
     // A list came: the caller stores today as Configuracao\AutoUpdateUltima.
     bool listFetched = false;
 };
@@ -66,6 +69,13 @@ struct UpdateListFetch {
 // and parses it. Transfer errors are kept in the result; a temporary copy that cannot be
 // written throws Exception.
 UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempFolder);
+// Why a fetch with a configured server brought no list, in the interface language; empty
+// when a list came.
+QString FetchFailureText(const UpdateListFetch &fetch);
+
+// Bytes that are valid UTF-8 and hold characters beyond ASCII: a file written in UTF-8,
+// where the update's files are Windows-1252.
+bool LooksLikeUtf8(const QByteArray &bytes);
 
 // The list of the last fetch and its temporary copy; set in the main thread.
 extern QList<Tarquivo> UpdateList;

@@ -95,15 +95,20 @@ void FtpClient::connect()
     perform(Op::Check, QString(), [](const char *, size_t) { return true; });
 }
 
+QString FtpClient::where() const
+{
+    return QStringLiteral("%1:%2").arg(m_options.host).arg(m_options.port);
+}
+
 void FtpClient::perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink)
 {
-    const QString where = QStringLiteral("%1:%2").arg(m_options.host).arg(m_options.port);
+    const QString where = this->where();
     if (m_options.host.isEmpty() || !isPlainHost(m_options.host) || m_options.port <= 0 || m_options.port > 65535)
-        throw FtpError(FtpError::Connect, QStringLiteral("Servidor FTP inválido: \"%1\".").arg(where));
+        throw FtpError(FtpError::Connect, QStringLiteral("Servidor FTP inválido: \"%1\".").arg(where), where);
     if (!m_curl) {
         m_curl = std::make_unique<Curl>();
         if (!m_curl->handle)
-            throw FtpError(FtpError::Local, QStringLiteral("Não foi possível iniciar o cliente FTP."));
+            throw FtpError(FtpError::Connect, QStringLiteral("Não foi possível iniciar o cliente FTP."), where);
         CURL *h = m_curl->handle;
         m_curl->user = m_options.user.toUtf8();
         m_curl->password = m_options.password.toUtf8();
@@ -131,6 +136,9 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
     curl_easy_setopt(h, CURLOPT_URL, m_curl->url.constData());
     curl_easy_setopt(h, CURLOPT_NOBODY, long(op == Op::Check || op == Op::Size));
     curl_easy_setopt(h, CURLOPT_DIRLISTONLY, long(op == Op::List));
+    // A file is read until the server ends the transfer: libcurl would otherwise stop at
+    // the length SIZE announced, and a server that announces too little cuts files short.
+    curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, long(op == Op::Fetch));
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     const bool withProgress = op == Op::Fetch && m_progress;
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, long(!withProgress));
@@ -141,19 +149,26 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
         m_connected = true;
         return;
     }
-    const QString detail =
-        m_curl->error[0] ? QString::fromUtf8(m_curl->error) : QString::fromUtf8(curl_easy_strerror(rc));
+    // The code is this transfer's own; the buffer holds the first complaint libcurl made
+    // on the way, which need not be the reason.
+    QString detail = QString::fromUtf8(curl_easy_strerror(rc));
+    const QString buffer = QString::fromUtf8(m_curl->error).trimmed();
+    if (!buffer.isEmpty() && buffer != detail)
+        detail += QStringLiteral(": ") + buffer;
     const QString what = remotePath.isEmpty() ? where : remotePath;
+    const auto error = [&](FtpError::Kind kind, const QString &message) {
+        return FtpError(kind, message, where, remotePath, detail);
+    };
     switch (rc) {
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_FTP_COULDNT_RETR_FILE:
     case CURLE_REMOTE_ACCESS_DENIED:
-        throw FtpError(FtpError::NotFound,
-                       QStringLiteral("Arquivo não disponível no servidor FTP: %1 (%2)").arg(what, detail));
+        throw error(FtpError::NotFound,
+                    QStringLiteral("Arquivo não disponível no servidor FTP: %1 (%2)").arg(what, detail));
     case CURLE_ABORTED_BY_CALLBACK:
-        throw FtpError(FtpError::Cancelled, QStringLiteral("Transferência cancelada: %1").arg(what));
+        throw error(FtpError::Cancelled, QStringLiteral("Transferência cancelada: %1").arg(what));
     case CURLE_WRITE_ERROR:
-        throw FtpError(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo recebido: %1").arg(what));
+        throw error(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo recebido: %1").arg(what));
     default:
         break;
     }
@@ -161,18 +176,18 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
     disconnect();
     switch (rc) {
     case CURLE_LOGIN_DENIED:
-        throw FtpError(FtpError::Login, QStringLiteral("O servidor FTP %1 recusou o usuário ou a senha.").arg(where));
+        throw error(FtpError::Login, QStringLiteral("O servidor FTP %1 recusou o usuário ou a senha.").arg(where));
     case CURLE_OPERATION_TIMEDOUT:
-        throw FtpError(FtpError::Timeout,
-                       QStringLiteral("O servidor FTP %1 não respondeu a tempo: %2 (%3)").arg(where, what, detail));
+        throw error(FtpError::Timeout,
+                    QStringLiteral("O servidor FTP %1 não respondeu a tempo: %2 (%3)").arg(where, what, detail));
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_FTP_WEIRD_SERVER_REPLY:
-        throw FtpError(FtpError::Connect,
-                       QStringLiteral("Erro na conexão com o servidor de FTP %1 (%2)").arg(where, detail));
+        throw error(FtpError::Connect,
+                    QStringLiteral("Erro na conexão com o servidor de FTP %1 (%2)").arg(where, detail));
     default:
-        throw FtpError(FtpError::Transfer,
-                       QStringLiteral("Erro na transferência de %1 do servidor FTP %2 (%3)").arg(what, where, detail));
+        throw error(FtpError::Transfer,
+                    QStringLiteral("Erro na transferência de %1 do servidor FTP %2 (%3)").arg(what, where, detail));
     }
 }
 
@@ -186,38 +201,86 @@ QByteArray FtpClient::collect(Op op, const QString &remotePath)
     return data;
 }
 
-QByteArray FtpClient::retrieve(const QString &remotePath)
+void FtpClient::fetch(const QString &remotePath, qint64 expectedSize,
+                      const std::function<bool(const char *, size_t)> &sink)
 {
-    return collect(Op::Fetch, remotePath);
+    // Without a length of the caller's, the one the server announces: a file cut short is
+    // told apart from a whole one only by it.
+    if (expectedSize < 0)
+        expectedSize = announcedSize(remotePath);
+    qint64 received = 0;
+    bool tooLong = false;
+    try {
+        perform(Op::Fetch, remotePath, [&](const char *p, size_t n) {
+            received += qint64(n);
+            // Nothing beyond the expected length is kept: the transfer fails anyway.
+            if (expectedSize >= 0 && received > expectedSize) {
+                tooLong = true;
+                return false;
+            }
+            return sink(p, n);
+        });
+    } catch (const FtpError &) {
+        if (!tooLong)
+            throw;
+    }
+    if (expectedSize >= 0 && received != expectedSize) {
+        // The server may have gone mid-transfer or be out of step: the next call starts afresh.
+        disconnect();
+        // Less than expected is a transfer cut short, whatever the server said at its end.
+        const bool shortOf = !tooLong;
+        FtpError e(shortOf ? FtpError::Transfer : FtpError::Length,
+                   shortOf ? QStringLiteral("Transferência incompleta de %1: %2 de %3 bytes recebidos.")
+                                 .arg(remotePath)
+                                 .arg(received)
+                                 .arg(expectedSize)
+                           : QStringLiteral("%1 passa dos %2 bytes esperados.").arg(remotePath).arg(expectedSize),
+                   where(), remotePath);
+        e.setExpected(expectedSize);
+        throw e;
+    }
+}
+
+QByteArray FtpClient::retrieve(const QString &remotePath, qint64 expectedSize)
+{
+    QByteArray data;
+    fetch(remotePath, expectedSize, [&data](const char *p, size_t n) {
+        data.append(p, qsizetype(n));
+        return true;
+    });
+    return data;
 }
 
 void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize)
 {
     QSaveFile file(localFile);
     if (!file.open(QIODevice::WriteOnly))
-        throw FtpError(
-            FtpError::Local,
-            QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(localFile, file.errorString()));
-    perform(Op::Fetch, remotePath, [&file](const char *p, size_t n) { return file.write(p, qint64(n)) == qint64(n); });
-    if (expectedSize >= 0 && file.size() != expectedSize)
-        throw FtpError(FtpError::Transfer, QStringLiteral("Transferência incompleta de %1: %2 de %3 bytes recebidos.")
-                                               .arg(remotePath)
-                                               .arg(file.size())
-                                               .arg(expectedSize));
+        throw FtpError(FtpError::Local,
+                       QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(localFile, file.errorString()),
+                       where(), remotePath);
+    fetch(remotePath, expectedSize, [&file](const char *p, size_t n) { return file.write(p, qint64(n)) == qint64(n); });
     QString error;
     if (!commitWhole(file, error))
         throw FtpError(FtpError::Local,
-                       QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, error));
+                       QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, error), where(),
+                       remotePath);
 }
 
-qint64 FtpClient::size(const QString &remotePath)
+qint64 FtpClient::announcedSize(const QString &remotePath)
 {
     perform(Op::Size, remotePath, [](const char *, size_t) { return true; });
     curl_off_t length = -1;
     curl_easy_getinfo(m_curl->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length < 0 ? -1 : qint64(length);
+}
+
+qint64 FtpClient::size(const QString &remotePath)
+{
+    const qint64 length = announcedSize(remotePath);
     if (length < 0)
         throw FtpError(FtpError::Transfer,
-                       QStringLiteral("O servidor FTP não informou o tamanho de %1.").arg(remotePath));
+                       QStringLiteral("O servidor FTP não informou o tamanho de %1.").arg(remotePath), where(),
+                       remotePath);
     return qint64(length);
 }
 

@@ -33,14 +33,33 @@ struct FtpOptions {
 // cancels the transfer.
 using FtpProgress = std::function<bool(qint64 received, qint64 total)>;
 
+// message() is for the log; what a user reads is made from kind(), server() and path().
 class FtpError : public Exception {
 public:
-    enum Kind { Connect, Login, NotFound, Timeout, Cancelled, Transfer, Local };
-    FtpError(Kind kind, QString message) : Exception(std::move(message)), m_kind(kind) {}
+    // Length: the transfer brought more bytes than expected.
+    enum Kind { Connect, Login, NotFound, Timeout, Cancelled, Transfer, Local, Length };
+    FtpError(Kind kind, QString message, QString server = QString(), QString path = QString(),
+             QString detail = QString())
+        : Exception(std::move(message)),
+          m_kind(kind),
+          m_server(std::move(server)),
+          m_path(std::move(path)),
+          m_detail(std::move(detail))
+    {}
     Kind kind() const { return m_kind; }
+    // "host:port"; the server path of the transfer (empty for the log-in).
+    const QString &server() const { return m_server; }
+    const QString &path() const { return m_path; }
+    // libcurl's own words on this transfer's failure.
+    const QString &detail() const { return m_detail; }
+    // A transfer cut short or too long: the bytes expected.
+    qint64 expected() const { return m_expected; }
+    void setExpected(qint64 bytes) { m_expected = bytes; }
 
 private:
     Kind m_kind;
+    QString m_server, m_path, m_detail;
+    qint64 m_expected = -1;
 };
 
 class FtpClient {
@@ -60,9 +79,13 @@ public:
 
     // Server paths use "/"; a leading "/" starts at the server's root, otherwise at the
     // log-in folder. Each throws FtpError.
-    QByteArray retrieve(const QString &remotePath);
+    // A transfer is read until the server ends it, and is checked against expectedSize, or
+    // with expectedSize < 0 against what the server's SIZE announced (nothing to check when
+    // it announces nothing): fewer bytes fail as a dropped transfer (Transfer), and a
+    // transfer that grows beyond is stopped there (Length).
+    QByteArray retrieve(const QString &remotePath, qint64 expectedSize = -1);
     // Writes into a new file beside localFile first, so a failed transfer leaves an existing
-    // localFile as it was. With expectedSize >= 0 a transfer of another length fails too.
+    // localFile as it was.
     void retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize = -1);
     qint64 size(const QString &remotePath);
     // Names (no details) in a server folder; an empty folder is the log-in folder.
@@ -73,6 +96,9 @@ private:
     enum class Op { Check, Fetch, Size, List };
     void perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink);
     QByteArray collect(Op op, const QString &remotePath);
+    void fetch(const QString &remotePath, qint64 expectedSize, const std::function<bool(const char *, size_t)> &sink);
+    QString where() const;
+    qint64 announcedSize(const QString &remotePath); // -1: none
     QString urlOf(const QString &remotePath, bool folder) const;
 
     FtpOptions m_options;

@@ -29,7 +29,8 @@ Archive openArchive(const QString &archive)
         zip_error_init_with_code(&e, error);
         const QString why = QString::fromUtf8(zip_error_strerror(&e));
         zip_error_fini(&e);
-        throw Exception(QStringLiteral("Não foi possível abrir o arquivo compactado \"%1\": %2").arg(archive, why));
+        throw Error(Error::Damaged,
+                    QStringLiteral("Não foi possível abrir o arquivo compactado \"%1\": %2").arg(archive, why));
     }
     return Archive(z);
 }
@@ -80,39 +81,54 @@ bool isRegularFile(zip_t *z, zip_uint64_t index)
     return type == 0 || type == 0100000;
 }
 
-void extract(zip_t *z, zip_uint64_t index, const QString &archive, const QString &target)
+void extract(zip_t *z, zip_uint64_t index, const QString &archive, const QString &target, qint64 maxBytes = -1)
 {
     if (!isRegularFile(z, index))
-        throw Exception(QStringLiteral("\"%1\" em \"%2\" não é um arquivo comum.").arg(baseName(z, index), archive));
+        throw Error(Error::Damaged,
+                    QStringLiteral("\"%1\" em \"%2\" não é um arquivo comum.").arg(baseName(z, index), archive));
     zip_file_t *f = zip_fopen_index(z, index, 0);
     if (!f)
-        throw Exception(QStringLiteral("Não foi possível ler \"%1\" de \"%2\": %3")
-                            .arg(baseName(z, index), archive, QString::fromUtf8(zip_strerror(z))));
+        throw Error(Error::Damaged, QStringLiteral("Não foi possível ler \"%1\" de \"%2\": %3")
+                                        .arg(baseName(z, index), archive, QString::fromUtf8(zip_strerror(z))));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly)) {
         zip_fclose(f);
-        throw Exception(QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(target, out.errorString()));
+        throw Error(Error::Local,
+                    QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(target, out.errorString()));
     }
     char buffer[65536];
+    qint64 total = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(f, buffer, sizeof buffer);
+        // Never more than allowed is read, so an entry that unpacks to far more than it
+        // declares costs no more than that.
+        const zip_uint64_t want =
+            maxBytes < 0 ? sizeof buffer : zip_uint64_t(qMin<qint64>(sizeof buffer, maxBytes - total + 1));
+        const zip_int64_t n = zip_fread(f, buffer, want);
         if (n < 0) {
             const QString why = QString::fromUtf8(zip_error_strerror(zip_file_get_error(f)));
             zip_fclose(f);
-            throw Exception(QStringLiteral("O arquivo compactado \"%1\" está danificado: %2").arg(archive, why));
+            throw Error(Error::Damaged,
+                        QStringLiteral("O arquivo compactado \"%1\" está danificado: %2").arg(archive, why));
         }
         if (n == 0)
             break;
+        total += n;
+        if (maxBytes >= 0 && total > maxBytes) {
+            zip_fclose(f);
+            throw Error(
+                Error::Damaged,
+                QStringLiteral("\"%1\" em \"%2\" passa de %3 bytes.").arg(baseName(z, index), archive).arg(maxBytes));
+        }
         if (out.write(buffer, n) != n) {
             zip_fclose(f);
-            throw Exception(
-                QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
+            throw Error(Error::Local,
+                        QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, out.errorString()));
         }
     }
     zip_fclose(f);
     QString error;
     if (!commitWhole(out, error))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, error));
+        throw Error(Error::Local, QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(target, error));
     QFile::setPermissions(target, permissionsOf(z, index));
 }
 
@@ -155,7 +171,7 @@ QStringList unpackAll(const QString &archive, const QString &folder)
 {
     Archive z = openArchive(archive);
     if (!QDir().mkpath(folder))
-        throw Exception(QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder));
+        throw Error(Error::Local, QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(folder));
     QStringList written;
     const zip_int64_t n = zip_get_num_entries(z.get(), 0);
     for (zip_int64_t i = 0; i < n; ++i) {
@@ -170,17 +186,17 @@ QStringList unpackAll(const QString &archive, const QString &folder)
     return written;
 }
 
-void unpackEntry(const QString &archive, const QString &name, const QString &target)
+void unpackEntry(const QString &archive, const QString &name, const QString &target, qint64 maxBytes)
 {
     Archive z = openArchive(archive);
     const zip_int64_t n = zip_get_num_entries(z.get(), 0);
     for (zip_int64_t i = n - 1; i >= 0; --i) {
         if (baseName(z.get(), zip_uint64_t(i)).compare(name, Qt::CaseInsensitive) == 0) {
-            extract(z.get(), zip_uint64_t(i), archive, target);
+            extract(z.get(), zip_uint64_t(i), archive, target, maxBytes);
             return;
         }
     }
-    throw Exception(QStringLiteral("O arquivo compactado \"%1\" não contém \"%2\".").arg(archive, name));
+    throw Error(Error::Damaged, QStringLiteral("O arquivo compactado \"%1\" não contém \"%2\".").arg(archive, name));
 }
 
 } // namespace unzip

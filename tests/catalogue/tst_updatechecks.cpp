@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include "platform/os/Os.h"
 #include "platform/storage/XmlFileStorage.h"
 #include "platform/widgets/AlertWindow.h"
 #include "platform/widgets/NavBar.h"
@@ -264,9 +265,9 @@ private Q_SLOTS:
                      "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z9', 'K9')\r\n"
                      "UPD:b.jpg\r\n");
         m_server.put(QStringLiteral("updt/imagens/b.jpg"), "bbbb");
-        m_server.put(QStringLiteral("updt/update.txt"), listLine("_exe", "x", 1, "99.0.0.0")
-                                                            + listLine("_img", "a.jpg", 3)
-                                                            + listLine("_fu_", "s1.txt", 1));
+        m_server.put(QStringLiteral("updt/update.txt"),
+                     listLine("_exe", "x", 1, "99.0.0.0") + listLine("_img", "a.jpg", 3)
+                         + listLine("_fu_", "s1.txt", m_server.sizeOf(QStringLiteral("updt/s1.txt"))));
         MainEnv env(config());
         writeUserSettings(
             env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
@@ -303,13 +304,44 @@ private Q_SLOTS:
         QCOMPARE(byName<QLabel>(form5, "Label2")->text(), QStringLiteral("3/3"));
     }
 
+    // A fetch that brings nothing says why, in the interface language.
+    void onDemandFetchFailureSaysWhy_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Portuguese")
+            << 0 << "Não foi possível obter as atualizações\nA lista de atualizações do servidor está vazia.";
+        QTest::newRow("English") << 1 << "Unable to get updates\nThe update server's list is empty.";
+    }
+
+    void onDemandFetchFailureSaysWhy()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        m_server.put(QStringLiteral("updt/update.txt"), QByteArray());
+        os::writeUserInteger(QStringLiteral("Software\\Kestor\\Catalogo"), QStringLiteral("Linguagem"), language);
+        const auto portuguese = qScopeGuard(
+            [] { os::writeUserInteger(QStringLiteral("Software\\Kestor\\Catalogo"), QStringLiteral("Linguagem"), 0); });
+        MainEnv env(config());
+        writeUserSettings(
+            env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        start(env);
+        QVERIFY(startChecksOver(env));
+        QCOMPARE(DMM->LanguageID(), language);
+        Answerer answers;
+        env.main->nbAtualizacao->click();
+        QCOMPARE(answers.seen, QStringList {message});
+    }
+
     // Each run has a window of its own, empty at its start: the earlier run's window goes.
     void secondRunShowsItsOwnWindow()
     {
         m_server.put(QStringLiteral("updt/s2.txt"),
                      "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'Z8', 'K8')\r\n"
                      "update nosuchtable set x = 1\r\n");
-        m_server.put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3) + listLine("_fu_", "s2.txt", 1));
+        m_server.put(QStringLiteral("updt/update.txt"),
+                     listLine("_img", "a.jpg", 3)
+                         + listLine("_fu_", "s2.txt", m_server.sizeOf(QStringLiteral("updt/s2.txt"))));
         MainEnv env(config());
         writeUserSettings(
             env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });

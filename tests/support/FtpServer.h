@@ -67,4 +67,17 @@ struct FtpServer {
         f.write(bytes);
     }
     void remove(const QString &relative) const { QFile::remove(QDir(root.path()).filePath(relative)); }
+    // The size of a file below the server's folder, as a list line gives it.
+    qint64 sizeOf(const QString &relative) const { return QFileInfo(QDir(root.path()).filePath(relative)).size(); }
+
+    // The server lies about a file: SIZE announces size, or only the first length bytes are
+    // sent as if they were the whole file (see ftpserver.py).
+    void announceSize(const QString &relative, qint64 size) const
+    {
+        put(relative + QStringLiteral(".size"), QByteArray::number(size));
+    }
+    void sendOnly(const QString &relative, qint64 length) const
+    {
+        put(relative + QStringLiteral(".short"), QByteArray::number(length));
+    }
 };

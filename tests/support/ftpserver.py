@@ -3,6 +3,9 @@
 Prints "PORT <n>" once it listens. A file whose name starts with "drop", or beside
 which a file of its name plus ".drop" lies, is cut off: the server sends its first
 part and then closes the connection, as a server that goes away mid-transfer does.
+A file beside which "<name>.size" lies is announced by SIZE with the number that file
+holds; beside "<name>.short" only that many of its bytes are sent, and the transfer
+ends as a whole one does.
 """
 import argparse
 import os
@@ -37,6 +40,42 @@ class DroppingFile:
         return getattr(self._f, name)
 
 
+class ShortFile:
+    def __init__(self, f, length):
+        self._f = f
+        self._left = length
+        self.name = f.name
+        self.closed = False
+
+    def read(self, n):
+        data = self._f.read(min(n, self._left))
+        self._left -= len(data)
+        return data
+
+    def close(self):
+        self.closed = True
+        self._f.close()
+
+    def __getattr__(self, name):
+        return getattr(self._f, name)
+
+
+def number_beside(filename, suffix):
+    try:
+        with open(filename + suffix) as f:
+            return int(f.read().strip())
+    except OSError:
+        return None
+
+
+class TestHandler(FTPHandler):
+    def ftp_SIZE(self, path):
+        lie = number_beside(path, ".size")
+        if lie is None:
+            return super().ftp_SIZE(path)
+        self.respond("213 %d" % lie)
+
+
 class TestFS(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
@@ -44,6 +83,10 @@ class TestFS(AbstractedFS):
                 (filename.rsplit("/", 1)[-1].startswith("drop") or
                  os.path.exists(filename + ".drop")):
             return DroppingFile(f, self.cmd_channel)
+        if "r" in mode:
+            length = number_beside(filename, ".short")
+            if length is not None:
+                return ShortFile(f, length)
         return f
 
 
@@ -55,7 +98,7 @@ def main():
     a = p.parse_args()
     auth = DummyAuthorizer()
     auth.add_user(a.user, a.password, a.root, perm="elr")
-    handler = FTPHandler
+    handler = TestHandler
     handler.authorizer = auth
     handler.abstracted_fs = TestFS
     handler.use_sendfile = False

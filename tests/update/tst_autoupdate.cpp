@@ -1,8 +1,11 @@
 // The self-update of a small program: download, unzip, replacement script, "/updated".
 #include <QtTest>
 
+#include "platform/os/Os.h"
+
 #include "tests/support/FtpServer.h"
 #include "tests/support/MakeZip.h"
+#include "tests/support/UpdateLanguage.h"
 
 #include "update/AutoUpdate.h"
 
@@ -15,6 +18,11 @@ QByteArray readFile(const QString &path)
 QString binary(const char *name)
 {
     return QDir(qEnvironmentVariable("QUILVESTA_BIN_DIR")).filePath(QString::fromLatin1(name));
+}
+// The work folders of self-updates in the private temporary folder.
+QStringList workFolders()
+{
+    return QDir(os::privateTempFolder()).entryList({QStringLiteral("EZC*")}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 } // namespace
 
@@ -79,6 +87,24 @@ private Q_SLOTS:
         m_server.put(QStringLiteral("updt/outrolink.zip"), readFile(zip));
         QVERIFY(makeZip(zip, {{QStringLiteral("tamanho"), v2, 0755}}));
         m_server.put(QStringLiteral("updt/tamanho.zip"), readFile(zip));
+        m_server.put(QStringLiteral("updt/danificado.zip"), "PK but not really a zip archive");
+        // One byte of the packed program changed.
+        QVERIFY(makeZip(zip, {{QStringLiteral("crc"), v2, 0755}}));
+        QByteArray crc = readFile(zip);
+        const auto u16 = [&crc](int at) { return int(uchar(crc[at])) | int(uchar(crc[at + 1])) << 8; };
+        const int data = 30 + u16(26) + u16(28), packed = u16(18) | u16(20) << 16;
+        crc[data + packed / 2] = char(crc[data + packed / 2] ^ 0x5a);
+        m_server.put(QStringLiteral("updt/crc.zip"), crc);
+        // Zip bombs: 64 MB of zeros that declare the list's size, and a small program that
+        // declares 3 GiB.
+        QVERIFY(makeZip(zip, {{QStringLiteral("bomba"), QByteArray(64 << 20, '\0'), 0755}}));
+        QByteArray bomb = readFile(zip);
+        QVERIFY(setDeclaredSize(bomb, quint32(v2.size())));
+        m_server.put(QStringLiteral("updt/bomba.zip"), bomb);
+        QVERIFY(makeZip(zip, {{QStringLiteral("gigante"), v2, 0755}}));
+        QByteArray giant = readFile(zip);
+        QVERIFY(setDeclaredSize(giant, 3u << 30));
+        m_server.put(QStringLiteral("updt/gigante.zip"), giant);
     }
 
     void init()
@@ -157,9 +183,25 @@ private Q_SLOTS:
         QTest::newRow("not on the server") << "ausente" << 0 << 0 << "Arquivo não disponível no servidor FTP.";
         QTest::newRow("zip without the program")
             << "semprograma" << 0 << 0 << "O arquivo baixado não contém o programa semprograma.";
-        QTest::newRow("connection dropped") << "dropprog" << 0 << 0 << "Atualização não baixada do servidor FTP (";
+        // What failed, in the interface language: no temporary path, no words of the libraries.
+        QTest::newRow("connection dropped")
+            << "dropprog" << 0 << 0
+            << "Atualização não baixada do servidor FTP. A transferência de \"/updt/dropprog.zip\" foi interrompida.";
         QTest::newRow("connection dropped, English")
-            << "dropprog" << 1 << 0 << "Upgrade not downloaded from the FTP server (";
+            << "dropprog" << 1 << 0
+            << "Upgrade not downloaded from the FTP server. The transfer of \"/updt/dropprog.zip\" was cut off.";
+        QTest::newRow("not a zip archive")
+            << "danificado" << 0 << 0
+            << "O programa baixado está danificado ou incompleto; o programa atual foi mantido.";
+        QTest::newRow("not a zip archive, English")
+            << "danificado" << 1 << 0
+            << "The downloaded program is damaged or incomplete; the current program was kept.";
+        QTest::newRow("checksum error, Spanish")
+            << "crc" << 2 << 0 << "El programa descargado está dañado o incompleto; se mantuvo el programa actual.";
+        QTest::newRow("unpacks to more than it declares")
+            << "bomba" << 0 << 0 << "O programa baixado está danificado ou incompleto; o programa atual foi mantido.";
+        QTest::newRow("declares more than the list")
+            << "gigante" << 0 << 0 << "O programa baixado tem 3221225472 bytes, mas a lista de atualizações indica";
         QTest::newRow("program is a symbolic link")
             << "link" << 0 << 99 << "O arquivo baixado traz \"link\" como algo que não é um arquivo comum";
         QTest::newRow("program is a symbolic link, English")
@@ -176,6 +218,8 @@ private Q_SLOTS:
         QFETCH(int, language);
         QFETCH(int, sizeOffset);
         QFETCH(QString, message);
+        QVERIFY(useUpdateLanguage(language));
+        const QStringList before = workFolders();
         const QString path = m_install.filePath(name);
         QVERIFY(QFile::copy(binary("update_target_v1"), path));
         auto au = updater(path);
@@ -186,9 +230,13 @@ private Q_SLOTS:
         QVERIFY(!m_terminated);
         QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors.first().contains(message), qPrintable(m_errors.first()));
+        QVERIFY(!m_errors.first().contains(QDir::tempPath()));
         QVERIFY(au->ScriptFile().isEmpty());
         QCOMPARE(readFile(path), readFile(binary("update_target_v1")));
         QFile::remove(path);
+        // Nothing of the attempt stays in the temporary folder.
+        for (const QString &folder : workFolders())
+            QVERIFY2(before.contains(folder), qPrintable(folder));
     }
 
     void versionCheckAndEvents()

@@ -43,24 +43,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("pt");
         QTest::addColumn<QByteArray>("en");
         QTest::addColumn<QByteArray>("es");
-        QTest::addColumn<QStringList>("titles"); // for languages 0, 1, 2
-        QTest::addColumn<bool>("englishCutOff"); // the server drops the English file part-way
+        QTest::addColumn<QStringList>("titles");   // for languages 0, 1, 2
+        QTest::addColumn<QString>("englishFault"); // "drop": the server drops the English file part-way;
+                                                   // "size": its SIZE announces less than the file holds
         const QByteArray pt = newsFile("Not\xed"
                                        "cia"),
                          en = newsFile("News"), es = newsFile("Noticia");
-        QTest::newRow("each its own") << pt << en << es << QStringList {"Notícia", "News", "Noticia"} << false;
+        QTest::newRow("each its own") << pt << en << es << QStringList {"Notícia", "News", "Noticia"} << QString();
         // Large enough that the server sends a first part before it drops the connection.
         QTest::newRow("English transfer dropped") << pt << newsFile("News").append(QByteArray(200000, ' ')) << es
-                                                  << QStringList {"Notícia", "Notícia", "Noticia"} << true;
+                                                  << QStringList {"Notícia", "Notícia", "Noticia"} << "drop";
+        QTest::newRow("English SIZE announces less")
+            << pt << en << es << QStringList {"Notícia", "Notícia", "Noticia"} << "size";
         QTest::newRow("English missing") << pt << QByteArray() << es << QStringList {"Notícia", "Notícia", "Noticia"}
-                                         << false;
+                                         << QString();
         QTest::newRow("Spanish item tags indented")
-            << pt << en << newsFile("Indentado", false) << QStringList {"Notícia", "News", "Notícia"} << false;
+            << pt << en << newsFile("Indentado", false) << QStringList {"Notícia", "News", "Notícia"} << QString();
         QTest::newRow("item line in capitals")
             << pt << newsFile("News").replace("<row>\n", "<ROW>\n").replace("</row>", "</ROW>") << es
-            << QStringList {"Notícia", "<none>", "Noticia"} << false;
+            << QStringList {"Notícia", "<none>", "Noticia"} << QString();
         QTest::newRow("Portuguese missing")
-            << QByteArray() << QByteArray() << es << QStringList {"<none>", "<none>", "Noticia"} << false;
+            << QByteArray() << QByteArray() << es << QStringList {"<none>", "<none>", "Noticia"} << QString();
     }
 
     void languagesAndFallback()
@@ -69,11 +72,13 @@ private Q_SLOTS:
         QFETCH(QByteArray, en);
         QFETCH(QByteArray, es);
         QFETCH(QStringList, titles);
-        QFETCH(bool, englishCutOff);
-        if (englishCutOff)
+        QFETCH(QString, englishFault);
+        m_server.remove(QStringLiteral("k/updt/rssen.xml.drop"));
+        m_server.remove(QStringLiteral("k/updt/rssen.xml.size"));
+        if (englishFault == QLatin1String("drop"))
             m_server.put(QStringLiteral("k/updt/rssen.xml.drop"), "");
-        else
-            m_server.remove(QStringLiteral("k/updt/rssen.xml.drop"));
+        else if (englishFault == QLatin1String("size"))
+            m_server.announceSize(QStringLiteral("k/updt/rssen.xml"), en.size() - 10);
         const QList<QPair<QString, QByteArray>> files {
             {"k/updt/rsspt.xml", pt}, {"k/updt/rssen.xml", en}, {"k/updt/rsses.xml", es}};
         for (const auto &f : files) {

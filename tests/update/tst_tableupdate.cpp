@@ -20,6 +20,7 @@
 #include "tests/common/FullDisk.h"
 #include "tests/data/Fixture.h"
 #include "tests/support/FtpServer.h"
+#include "tests/support/UpdateLanguage.h"
 
 #include "update/TableUpdate.h"
 
@@ -181,7 +182,7 @@ private Q_SLOTS:
         list += listLine("_img", "../../fora.jpg", 3, now) + "\r\n";
         list += listLine("_img", "faltando.jpg", 3, now) + "\r\n";
         list += listLine("_img", "drop.jpg", 300000, now) + "\r\n";
-        list += listLine("_fu_", "script1.txt", 1, now) + "\r\n";
+        list += listLine("_fu_", "script1.txt", m_server->sizeOf(QStringLiteral("updt/script1.txt")), now) + "\r\n";
         list += listLine("_fu_", "semscript.txt", 1, now) + "\r\n";
         list += listLine("_xyz", "other", 1, now) + "\r\n";
         m_server->put(QStringLiteral("updt/update.txt"), list);
@@ -287,7 +288,8 @@ private Q_SLOTS:
         const QDateTime now = QDateTime::currentDateTime();
         m_server->put(QStringLiteral("updt/s1.txt"), "update conv set preco = '11' where oem = 'Kestor'\r\n");
         m_server->put(QStringLiteral("updt/s2.txt"), "update conv set preco = '22' where oem = 'Kestor'\r\n");
-        const QByteArray l1 = listLine("_fu_", "s1.txt", 1, now), l2 = listLine("_fu_", "s2.txt", 1, now);
+        const QByteArray l1 = listLine("_fu_", "s1.txt", m_server->sizeOf(QStringLiteral("updt/s1.txt")), now),
+                         l2 = listLine("_fu_", "s2.txt", m_server->sizeOf(QStringLiteral("updt/s2.txt")), now);
         m_server->put(QStringLiteral("updt/update.txt"), l1 + "\r\n" + l2 + "\r\n");
         AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
         // The run stops after the first script, as when the program is ended part-way.
@@ -320,6 +322,132 @@ private Q_SLOTS:
         QVERIFY2(f.transferError.contains(QStringLiteral("não respondeu a tempo")), qPrintable(f.transferError));
         QVERIFY(QFileInfo::exists(f.fileName));
         QVERIFY(readFile(f.fileName).isEmpty());
+    }
+
+    // A file must have its list line's size (a picture of a script the size the server gives):
+    // one that comes otherwise, whatever SIZE said, leaves the old file and its entry unapplied,
+    // so the next run fetches it again. The memo says why in the interface language.
+    void filesCheckedByTheirListSize_data()
+    {
+        QTest::addColumn<QString>("kind");     // "_img", "UPD:" or "_fu_"
+        QTest::addColumn<qint64>("announced"); // SIZE's answer; -1: the truth
+        QTest::addColumn<qint64>("sent");      // bytes sent; -1: the whole file
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("error"); // the first memo line; empty: applied
+        QTest::newRow("picture, SIZE announces less") << "_img" << qint64(267) << qint64(-1) << 0 << QString();
+        QTest::newRow("picture sent short")
+            << "_img" << qint64(-1) << qint64(267) << 0
+            << QStringLiteral("foto.png: A transferência de \"/updt/imagens/foto.png\" foi interrompida.");
+        QTest::newRow("UPD: picture, SIZE announces less")
+            << "UPD:" << qint64(267) << qint64(-1) << 1
+            << QStringLiteral("foto.png: The file \"/updt/imagens/foto.png\" did not come with the 267 bytes expected "
+                              "and was not used.");
+        QTest::newRow("UPD: picture sent short")
+            << "UPD:" << qint64(-1) << qint64(267) << 0
+            << QStringLiteral("foto.png: A transferência de \"/updt/imagens/foto.png\" foi interrompida.");
+        QTest::newRow("script, SIZE announces less") << "_fu_" << qint64(20) << qint64(-1) << 2 << QString();
+        QTest::newRow("script sent short")
+            << "_fu_" << qint64(-1) << qint64(20) << 2
+            << QStringLiteral("s.txt: La transferencia de \"/updt/s.txt\" fue interrumpida.");
+    }
+
+    void filesCheckedByTheirListSize()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint64, announced);
+        QFETCH(qint64, sent);
+        QFETCH(int, language);
+        QFETCH(QString, error);
+        QVERIFY(useUpdateLanguage(language));
+        const auto portuguese = qScopeGuard([] { useUpdateLanguage(0); });
+        startCatalogue(false);
+        QByteArray png(277, 'p');
+        png.replace(0, 4, "\x89PNG");
+        m_server->put(QStringLiteral("updt/imagens/foto.png"), png);
+        writeFile(picture(QStringLiteral("foto.png")), "old picture");
+        const QByteArray script =
+            kind == QLatin1String("UPD:")
+                ? QByteArray("UPD:foto.png\r\n")
+                : QByteArray("insert into conv (oem, num_oem, num_kvo) values ('Medida', 'M1', 'K1')\r\n");
+        m_server->put(QStringLiteral("updt/s.txt"), script);
+        const QString served = kind == QLatin1String("_img")   ? QStringLiteral("updt/imagens/foto.png")
+                               : kind == QLatin1String("_fu_") ? QStringLiteral("updt/s.txt")
+                                                               : QStringLiteral("updt/imagens/foto.png");
+        if (announced >= 0)
+            m_server->announceSize(served, announced);
+        if (sent >= 0)
+            m_server->sendOnly(served, sent);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QByteArray line = kind == QLatin1String("_img") ? listLine("_img", "foto.png", png.size(), now)
+                                                              : listLine("_fu_", "s.txt", script.size(), now);
+        m_server->put(QStringLiteral("updt/update.txt"), line + "\r\n");
+
+        const UpdateOutcome o = run();
+        const bool applied = error.isEmpty();
+        if (applied)
+            QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
+        else
+            QCOMPARE(o.errors.value(0), error);
+        QCOMPARE(UpdateClosingMessage(o, language).kind, applied ? UpdateClosing::Success : UpdateClosing::Failed);
+        if (kind == QLatin1String("_fu_"))
+            QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Medida'")),
+                     applied ? QStringLiteral("1") : QStringLiteral("0"));
+        else
+            QCOMPARE(readFile(picture(QStringLiteral("foto.png"))), applied ? png : QByteArray("old picture"));
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), applied ? line + "\r\n" : QByteArray());
+    }
+
+    // A list or script in UTF-8 runs as Windows-1252 as before, and the closing message names
+    // it; Windows-1252 and plain ASCII are left alone.
+    void utf8FilesAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("price"); // as the script writes it
+        QTest::addColumn<QByteArray>("name");  // of the list's other entry
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("warning"); // the closing message's last line; empty: none
+        QTest::newRow("script in UTF-8")
+            << QByteArray("Revis\xc3\xa3o") << QByteArray("_xyz") << 0 << QStringLiteral("RevisÃ£o")
+            << QStringLiteral("O arquivo \"s.txt\" parece estar em UTF-8; ele foi lido como Windows-1252, e textos "
+                              "acentuados podem ter ficado errados.");
+        QTest::newRow("list in UTF-8")
+            << QByteArray("Revisao") << QByteArray("_xyz Revis\xc3\xa3o") << 1 << QStringLiteral("Revisao")
+            << QStringLiteral("The file \"update.txt\" looks like UTF-8; it was read as Windows-1252, so accented "
+                              "texts may be wrong.");
+        QTest::newRow("script in UTF-8, Spanish")
+            << QByteArray("\xc3\x81gua") << QByteArray("_xyz") << 2 << QStringLiteral("Ã\u0081gua")
+            << QStringLiteral("El archivo \"s.txt\" parece estar en UTF-8; se leyó como Windows-1252 y los textos "
+                              "acentuados pueden estar mal.");
+        QTest::newRow("Windows-1252") << QByteArray("Revis\xe3o") << QByteArray("_xyz Revis\xe3o") << 0
+                                      << QStringLiteral("Revisão") << QString();
+        QTest::newRow("ASCII only") << QByteArray("Revisao") << QByteArray("_xyz") << 1 << QStringLiteral("Revisao")
+                                    << QString();
+    }
+
+    void utf8FilesAreNamed()
+    {
+        QFETCH(QByteArray, price);
+        QFETCH(QByteArray, name);
+        QFETCH(int, language);
+        QFETCH(QString, stored);
+        QFETCH(QString, warning);
+        QVERIFY(useUpdateLanguage(language));
+        const auto portuguese = qScopeGuard([] { useUpdateLanguage(0); });
+        startCatalogue(false);
+        m_server->put(QStringLiteral("updt/s.txt"), "update conv set preco = '" + price + "' where rowid = 1\r\n");
+        const QDateTime now = QDateTime::currentDateTime();
+        m_server->put(QStringLiteral("updt/update.txt"),
+                      listLine("_fu_", "s.txt", m_server->sizeOf(QStringLiteral("updt/s.txt")), now) + "\r\n"
+                          + listLine(name.constData(), "other", 1, now) + "\r\n");
+        const UpdateOutcome o = run();
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where rowid = 1")), stored);
+        const UpdateClosing closing = UpdateClosingMessage(o, language);
+        QCOMPARE(closing.kind, UpdateClosing::Success);
+        if (warning.isEmpty())
+            QVERIFY2(!closing.text.contains(QLatin1String("UTF-8")), qPrintable(closing.text));
+        else
+            QCOMPARE(closing.text.section(QLatin1Char('\n'), -1), warning);
     }
 
     // Only statements on the catalogue's own tables run; each refused line is listed like a
@@ -411,7 +539,8 @@ private Q_SLOTS:
         m_server->put(QStringLiteral("updt/s1.txt"),
                       "update conv set preco = 'x' || preco where rowid = 1\r\n"
                       "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n");
-        const QByteArray l1 = listLine("_fu_", "s1.txt", 1, QDateTime::currentDateTime());
+        const QByteArray l1 =
+            listLine("_fu_", "s1.txt", m_server->sizeOf(QStringLiteral("updt/s1.txt")), QDateTime::currentDateTime());
         m_server->put(QStringLiteral("updt/update.txt"),
                       l1 + "\r\n" + listLine("_xyz", "other", 1, QDateTime::currentDateTime()) + "\r\n");
         AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
@@ -494,7 +623,8 @@ private Q_SLOTS:
         m_server->put(QStringLiteral("updt/s1.txt"),
                       "insert into conv (oem, num_oem, num_kvo) values ('Uma vez', 'U1', 'K1')\r\n"
                       "UPD:tarde.jpg\r\n");
-        const QByteArray l1 = listLine("_fu_", "s1.txt", 1, QDateTime::currentDateTime());
+        const QByteArray l1 =
+            listLine("_fu_", "s1.txt", m_server->sizeOf(QStringLiteral("updt/s1.txt")), QDateTime::currentDateTime());
         m_server->put(QStringLiteral("updt/update.txt"), l1 + "\r\n");
         const UpdateOutcome first = run();
         QCOMPARE(first.applied, 0);

@@ -1,4 +1,5 @@
 // The update list: line rules, the fetch with its temporary copy, the local list and the comparisons.
+#include <QTcpServer>
 #include <QtTest>
 
 #include "platform/common/Exception.h"
@@ -6,6 +7,7 @@
 #include "core/StatementBuilder.h"
 
 #include "tests/support/FtpServer.h"
+#include "tests/support/UpdateLanguage.h"
 
 #include "update/UpdateList.h"
 
@@ -132,6 +134,60 @@ private Q_SLOTS:
         QVERIFY(f.text.isEmpty() && f.entries.isEmpty());
         QCOMPARE(QFileInfo::exists(temp.filePath(QStringLiteral("update.txt"))), configured);
         QCOMPARE(!f.transferError.isEmpty(), configured);
+    }
+
+    // Why nothing came, in the interface language; %1 stands for the server's address.
+    void fetchFailureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("log-in refused") << "password" << 0
+                                        << "O servidor de atualizações %1 recusou o usuário ou a senha.";
+        QTest::newRow("nothing listens") << "closed" << 1 << "Could not connect to the update server %1.";
+        QTest::newRow("server never greets")
+            << "silent" << 2 << "El servidor de actualizaciones %1 no respondió a tiempo.";
+        QTest::newRow("list missing")
+            << "missing" << 0 << "O arquivo \"/elsewhere/updt/update.txt\" não está no servidor de atualizações.";
+        QTest::newRow("list empty") << "empty" << 1 << "The update server's list is empty.";
+        QTest::newRow("list empty, Spanish") << "empty" << 2 << "La lista de actualizaciones del servidor está vacía.";
+        QTest::newRow("list cut short") << "short" << 0
+                                        << "A transferência de \"/curta/updt/update.txt\" foi interrompida.";
+        QTest::newRow("list fetched") << "none" << 1 << "";
+    }
+
+    void fetchFailureSaysWhy()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, language);
+        QFETCH(QString, reason);
+        QVERIFY(useUpdateLanguage(language));
+        const auto portuguese = qScopeGuard([] { useUpdateLanguage(0); });
+        QTcpServer silent;
+        UpdateServer s = server();
+        s.ftp.connectTimeoutMs = s.ftp.responseTimeoutMs = s.ftp.stallTimeoutMs = 1000;
+        if (fault == QLatin1String("password")) {
+            s.ftp.password = QStringLiteral("wrong");
+        } else if (fault == QLatin1String("closed") || fault == QLatin1String("silent")) {
+            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            s.ftp.port = silent.serverPort();
+            if (fault == QLatin1String("closed"))
+                silent.close();
+        } else if (fault == QLatin1String("missing")) {
+            s.folder = QStringLiteral("/elsewhere");
+        } else if (fault == QLatin1String("empty")) {
+            s.folder = QStringLiteral("/vazia");
+            m_server.put(QStringLiteral("vazia/updt/update.txt"), QByteArray());
+        } else if (fault == QLatin1String("short")) {
+            s.folder = QStringLiteral("/curta");
+            m_server.put(QStringLiteral("curta/updt/update.txt"), "_img|a.jpg|3|01/02/2024 10:00\r\n");
+            m_server.sendOnly(QStringLiteral("curta/updt/update.txt"), 10);
+        } else {
+            m_server.put(QStringLiteral("kestor/updt/update.txt"), "_img|a.jpg|3|01/02/2024 10:00\r\n");
+        }
+        const UpdateListFetch f = FetchUpdateList(s, m_temp.path());
+        QCOMPARE(f.listFetched, reason.isEmpty());
+        QCOMPARE(FetchFailureText(f), reason.arg(QStringLiteral("127.0.0.1:%1").arg(s.ftp.port)));
     }
 
     void localListAndAlreadyApplied()

@@ -125,6 +125,51 @@ MAIN_VARIABLES = [
 # The registry's 85 names, and the database error texts of the message dialogs.
 assert len(MAIN_VARIABLES) == 87
 
+# The update's messages (update/UpdateTexts.h), in the same registry.
+UPDATE_VARIABLES = [
+    ("CONST_FTPCONEXAO", t("Não foi possível conectar ao servidor de atualizações %s.",
+                           "Could not connect to the update server %s.",
+                           "No se pudo conectar al servidor de actualizaciones %s.")),
+    ("CONST_FTPTEMPO", t("O servidor de atualizações %s não respondeu a tempo.",
+                         "The update server %s did not answer in time.",
+                         "El servidor de actualizaciones %s no respondió a tiempo.")),
+    ("CONST_FTPLOGIN", t("O servidor de atualizações %s recusou o usuário ou a senha.",
+                         "The update server %s refused the user name or the password.",
+                         "El servidor de actualizaciones %s rechazó el usuario o la contraseña.")),
+    ("CONST_FTPAUSENTE", t("O arquivo \"%s\" não está no servidor de atualizações.",
+                           "The file \"%s\" is not on the update server.",
+                           "El archivo \"%s\" no está en el servidor de actualizaciones.")),
+    ("CONST_FTPQUEDA", t("A transferência de \"%s\" foi interrompida.",
+                         "The transfer of \"%s\" was cut off.",
+                         "La transferencia de \"%s\" fue interrumpida.")),
+    ("CONST_FTPCANCELADA", t("A transferência de \"%s\" foi cancelada.",
+                             "The transfer of \"%s\" was cancelled.",
+                             "La transferencia de \"%s\" fue cancelada.")),
+    ("CONST_FTPGRAVACAO", t("O arquivo recebido de \"%s\" não pôde ser gravado no disco.",
+                            "The file received from \"%s\" could not be written to the disk.",
+                            "El archivo recibido de \"%s\" no se pudo grabar en el disco.")),
+    ("CONST_FTPTAMANHO", t("O arquivo \"%s\" não veio com os %s bytes esperados e não foi usado.",
+                           "The file \"%s\" did not come with the %s bytes expected and was not used.",
+                           "El archivo \"%s\" no llegó con los %s bytes esperados y no se usó.")),
+    ("CONST_LISTAVAZIA", t("A lista de atualizações do servidor está vazia.",
+                           "The update server's list is empty.",
+                           "La lista de actualizaciones del servidor está vacía.")),
+    ("CONST_ZIPDANIFICADO", t("O programa baixado está danificado ou incompleto; o programa atual foi mantido.",
+                              "The downloaded program is damaged or incomplete; the current program was kept.",
+                              "El programa descargado está dañado o incompleto; se mantuvo el programa actual.")),
+    ("CONST_ZIPGRAVACAO", t("O novo programa não pôde ser gravado na pasta temporária; o programa atual foi mantido.",
+                            "The new program could not be written to the temporary folder; the current program was "
+                            "kept.",
+                            "El nuevo programa no se pudo grabar en la carpeta temporal; se mantuvo el programa "
+                            "actual.")),
+    ("CONST_UTF8", t("O arquivo \"%s\" parece estar em UTF-8; ele foi lido como Windows-1252, e textos acentuados "
+                     "podem ter ficado errados.",
+                     "The file \"%s\" looks like UTF-8; it was read as Windows-1252, so accented texts may be "
+                     "wrong.",
+                     "El archivo \"%s\" parece estar en UTF-8; se leyó como Windows-1252 y los textos acentuados "
+                     "pueden estar mal.")),
+]
+
 MAIN = {
     "children": {
         "Sistama1": caption("&Sistema", "&System", "&Sistema"),
@@ -180,7 +225,7 @@ MAIN = {
                                    "Mantenimiento de Aplicaciones"),
         "ActionConversao": caption("Manutenção de Conversões", "Conversion maintenance",
                                    "Mantenimiento de Conversiones"),
-        "Variables": {"variables": MAIN_VARIABLES},
+        "Variables": {"variables": MAIN_VARIABLES + UPDATE_VARIABLES},
     },
 }
 

@@ -121,6 +121,60 @@ private Q_SLOTS:
         QVERIFY(!c.retrieve(QStringLiteral("/updt/update.txt")).isEmpty());
     }
 
+    // A file is read whole whatever SIZE announces, and checked against the caller's length,
+    // or without one against the announced length: fewer bytes fail as a dropped transfer,
+    // more are stopped; the old local file stays in every failure.
+    void lengthsChecked_data()
+    {
+        QTest::addColumn<qint64>("announced"); // what SIZE says; -1: the truth
+        QTest::addColumn<qint64>("sent");      // bytes the server sends; -1: all 277
+        QTest::addColumn<qint64>("expected");  // the caller's length; -1: none
+        QTest::addColumn<int>("kind");         // -1: the whole file arrives
+        QTest::newRow("SIZE announces less, list gives the truth") << qint64(267) << qint64(-1) << qint64(277) << -1;
+        QTest::newRow("SIZE announces less, no list size")
+            << qint64(267) << qint64(-1) << qint64(-1) << int(FtpError::Length);
+        QTest::newRow("SIZE announces more, no list size")
+            << qint64(300) << qint64(-1) << qint64(-1) << int(FtpError::Transfer);
+        QTest::newRow("file sent short, list size")
+            << qint64(-1) << qint64(267) << qint64(277) << int(FtpError::Transfer);
+        QTest::newRow("file sent short, SIZE true")
+            << qint64(-1) << qint64(267) << qint64(-1) << int(FtpError::Transfer);
+        QTest::newRow("list gives less than the file")
+            << qint64(-1) << qint64(-1) << qint64(100) << int(FtpError::Length);
+    }
+
+    void lengthsChecked()
+    {
+        QFETCH(qint64, announced);
+        QFETCH(qint64, sent);
+        QFETCH(qint64, expected);
+        QFETCH(int, kind);
+        const QString remote = QStringLiteral("updt/imagens/mentira.png");
+        m_server.put(remote, bytes(277));
+        m_server.remove(remote + QStringLiteral(".size"));
+        m_server.remove(remote + QStringLiteral(".short"));
+        if (announced >= 0)
+            m_server.announceSize(remote, announced);
+        if (sent >= 0)
+            m_server.sendOnly(remote, sent);
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("mentira.png"));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old picture");
+        }
+        FtpClient c(m_server.options());
+        QCOMPARE(kindOf([&] { c.retrieveToFile(remote, target, expected); }), kind);
+        QCOMPARE(readFile(target), kind < 0 ? bytes(277) : QByteArray("old picture"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("mentira.png")});
+        QCOMPARE(kindOf([&] { c.retrieve(remote, expected); }), kind);
+        // The client goes on working after the failure.
+        QVERIFY(!c.retrieve(QStringLiteral("/updt/update.txt")).isEmpty());
+        m_server.remove(remote + QStringLiteral(".size"));
+        m_server.remove(remote + QStringLiteral(".short"));
+    }
+
     // A small download lies wholly in the write buffer: a disk that refuses it at the end
     // is a failure all the same, and the old file stays.
     void fullDiskKeepsTheLocalFile_data() { addFullDiskRows(); }

@@ -76,8 +76,12 @@ private Q_SLOTS:
             std::unique_ptr<FileSizeLimit> limit;
             if (!tmpfs)
                 limit = std::make_unique<FileSizeLimit>(8);
-            QVERIFY_THROWS_EXCEPTION(
-                Exception, unzip::unpackEntry(path(QStringLiteral("c.zip")), QStringLiteral("Quilvesta"), target));
+            try {
+                unzip::unpackEntry(path(QStringLiteral("c.zip")), QStringLiteral("Quilvesta"), target);
+                QFAIL("unpacked on a full disk");
+            } catch (const unzip::Error &e) {
+                QCOMPARE(e.kind(), unzip::Error::Local);
+            }
         }
         QCOMPARE(readFile(target), QByteArray("old"));
         QStringList left = QDir(disk.path).entryList(QDir::Files);
@@ -117,8 +121,51 @@ private Q_SLOTS:
             f.write(bytes);
         }
         const QString out = path(QStringLiteral("badout"));
-        QVERIFY_THROWS_EXCEPTION(Exception, unzip::unpackAll(archive, out));
+        try {
+            unzip::unpackAll(archive, out);
+            QFAIL("a bad archive was unpacked");
+        } catch (const unzip::Error &e) {
+            QCOMPARE(e.kind(), unzip::Error::Damaged);
+        }
         QVERIFY(!QFileInfo::exists(QDir(out).filePath(QStringLiteral("prog"))));
+    }
+
+    // An entry that unpacks to more than allowed is stopped there, whatever size it declares:
+    // under a file size limit a little above the allowed size, going on would fail the write.
+    void unpackingStopsAtTheLimit_data()
+    {
+        QTest::addColumn<qint64>("declared"); // -1: the true size
+        QTest::newRow("declares its true size, more than allowed") << qint64(-1);
+        QTest::newRow("declares the allowed size, holds far more") << qint64(1000);
+    }
+
+    void unpackingStopsAtTheLimit()
+    {
+        QFETCH(qint64, declared);
+        const QString archive = path(QStringLiteral("bomb.zip"));
+        QVERIFY(makeZip(archive, {{QStringLiteral("Quilvesta"), QByteArray(8 << 20, '\0'), 0755}}));
+        if (declared >= 0) {
+            QFile f(archive);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray bytes = f.readAll();
+            f.close();
+            QVERIFY(setDeclaredSize(bytes, quint32(declared)));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        QCOMPARE(unzip::entries(archive).first().size, declared >= 0 ? declared : qint64(8 << 20));
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("Quilvesta"));
+        {
+            FileSizeLimit limit(256 << 10);
+            try {
+                unzip::unpackEntry(archive, QStringLiteral("Quilvesta"), target, 1000);
+                QFAIL("unpacked beyond the limit");
+            } catch (const unzip::Error &e) {
+                QVERIFY2(e.kind() == unzip::Error::Damaged, qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 };
 

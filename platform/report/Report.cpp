@@ -181,6 +181,8 @@ private:
     void seek(int row);
     void calcVariables();
     void consume(const Instance &in);
+    // Whether the first band under a group header placed to end at y starts on this page.
+    bool firstLineFits(double y, double footerTop, double pageRoom);
 
     bool m_hasData = false;
     int m_rows = 1;
@@ -589,6 +591,28 @@ void Report::Engine::consume(const Instance &in)
     s.lastRow = in.row;
 }
 
+bool Report::Engine::firstLineFits(double y, double footerTop, double pageRoom)
+{
+    // What follows a header in its row: the headers of the groups nested in it, then the
+    // detail band. A band that prints nothing does not count.
+    for (const Instance &f : s.queue) {
+        const double h = prepare(f) - f.offset;
+        if (h <= 0)
+            continue;
+        if (f.band->kind() == BandKind::GroupHeader) {
+            y += h;
+            if (y > footerTop + 0.01)
+                return false;
+            continue;
+        }
+        if (y + h <= footerTop + 0.01)
+            return true;
+        // As the page loop places it after a band: only a band taller than a page flows on.
+        return flows(f.band) && h > pageRoom + 0.01 && flowCut(f, footerTop - y) > f.offset + 0.01;
+    }
+    return true;
+}
+
 bool Report::Engine::makePage(bool drawPage)
 {
     for (size_t i = 0; i < m_variables.size(); ++i)
@@ -656,6 +680,21 @@ bool Report::Engine::makePage(bool drawPage)
         const double h = full - in.offset; // what is left of the band
         const bool spans = in.band->kind() == BandKind::Title || in.band->kind() == BandKind::Summary || m_cols == 1;
         double top = spans ? std::max(y, pageBottom) : y;
+        // A group header goes on with the first line under it; where that would not fit
+        // after it, both move on, unless the line would not fit under it on an empty column
+        // either.
+        if (in.band->kind() == BandKind::GroupHeader && in.offset <= 0 && top > columnTop + 0.01
+            && top + h <= footerTop + 0.01 && !firstLineFits(top + h, footerTop, footerTop - columnTop)
+            && firstLineFits(columnTop + h, footerTop, footerTop - columnTop)) {
+            s.pending = in;
+            s.hasPending = true;
+            if (!spans && column + 1 < m_cols) {
+                ++column;
+                y = columnTop;
+                continue;
+            }
+            break;
+        }
         if (top + h > footerTop + 0.01) {
             if (!spans && column + 1 < m_cols) {
                 ++column;

@@ -73,6 +73,29 @@ struct Word {
     QRectF box;
 };
 
+// The words of each page.
+QList<QList<Word>> pdfPageWords(const QString &file)
+{
+    const QString html =
+        fixture::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<QList<Word>> pages;
+    const QStringList parts = html.split(QStringLiteral("<page "));
+    for (qsizetype p = 1; p < parts.size(); ++p) {
+        QList<Word> words;
+        for (auto it = word.globalMatch(parts.at(p)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QTextDocument decode;
+            decode.setHtml(m.captured(5));
+            words << Word {decode.toPlainText(), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                        QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
+        }
+        pages << words;
+    }
+    return pages;
+}
+
 QList<Word> pdfWords(const QString &file)
 {
     const QString html =
@@ -143,6 +166,8 @@ private Q_SLOTS:
     void applicationChoices_data();
     void applicationChoices();
     void applicationNumbersFollowEachOk();
+    void applicationPagesEndWithAFilterLine_data();
+    void applicationPagesEndWithAFilterLine();
     void conversionReport_data();
     void conversionReport();
     void conversionOrderIsStored_data();
@@ -325,6 +350,63 @@ void TestReports::applicationNumbersFollowEachOk()
     QCOMPARE(env.prints, 2);
     expectInOrder(reportsfixture::squeezedLines(env.printed.first()), {"Ar primário: AR100 46759541"});
     expectInOrder(env.lastLines(), {"Ar primário: AR100 99999"});
+}
+
+void TestReports::applicationPagesEndWithAFilterLine_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("portuguese") << 0;
+    QTest::newRow("english") << 1;
+    QTest::newRow("spanish") << 2;
+}
+
+// Vehicles of 1 to 16 filters over some fifteen pages: the line at the foot of every page is
+// one of a vehicle's filters, never a vehicle or a make without them.
+void TestReports::applicationPagesEndWithAFilterLine()
+{
+    QFETCH(int, language);
+    ReportsEnv env(QByteArray("<Deploy>TRUE</Deploy>\n<Linguagem>") + QByteArray::number(language) + "</Linguagem>\n",
+                   language);
+    env.exec(QStringLiteral("delete from aplic"));
+    const char *const positions[] = {"agua",     "ar_1",    "ar_2",     "bomba",    "bypass", "comb_1",
+                                     "comb_2",   "direcao", "hidr_int", "hidr_ext", "lubrif", "precarga",
+                                     "sediment", "succao",  "tomada",   "trans"};
+    for (int i = 1; i <= 70; ++i) {
+        QString columns, values;
+        for (int p = 0; p < 1 + (i * 5) % 16; ++p) {
+            columns += QStringLiteral(", ") + QLatin1String(positions[p]);
+            values += QStringLiteral(", 'QX%1'").arg(p + 1);
+        }
+        env.exec(QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, categoria, catalogo, "
+                                "catalogo2, catalogo3%1) values (?, ?, ?, ?, 'M8', '2020', 'LV', 'S', 'N', 'N'%2)")
+                     .arg(columns, values),
+                 {i, language, QStringLiteral("Zeta %1").arg(QChar(u'A' + (i - 1) / 20)),
+                  QStringLiteral("Mod%1").arg(i, 3, 10, QLatin1Char('0'))});
+    }
+    env.runMenu("Aplicaes3", [](QWidget *w) { click(w, "cxButton1"); });
+    QCOMPARE(env.prints, 1);
+    const QList<QList<Word>> pages = pdfPageWords(env.folder.file(QStringLiteral("print1.pdf")));
+    QVERIFY2(pages.size() >= 10, qPrintable(QString::number(pages.size())));
+    // A4 landscape, margins of 0.25 in, a footer of 0.3 in.
+    const double footerTop = 595.28 - (0.25 + 0.3) * 72;
+    static const QRegularExpression code(QStringLiteral("^QX\\d+$"));
+    QStringList feet;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        double last = -1;
+        for (const Word &w : pages.at(p))
+            if (w.box.top() < footerTop)
+                last = std::max(last, w.box.top());
+        QStringList foot;
+        for (const Word &w : pages.at(p))
+            if (qAbs(w.box.top() - last) < 2)
+                foot << w.text;
+        if (foot.filter(code).isEmpty())
+            feet << QStringLiteral("page %1: %2").arg(p + 1).arg(foot.join(QLatin1Char(' ')));
+    }
+    QVERIFY2(feet.isEmpty(), qPrintable(feet.join(QLatin1Char('\n'))));
+    // Every vehicle printed once.
+    for (int i = 1; i <= 70; i += 23)
+        QCOMPARE(env.printed.last().count(QStringLiteral("Mod%1").arg(i, 3, 10, QLatin1Char('0'))), 1);
 }
 
 void TestReports::conversionReport_data()

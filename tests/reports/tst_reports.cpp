@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTextDocument>
 
+#include "platform/db/Connection.h"
 #include "platform/storage/XmlFileStorage.h"
 
 #include "core/Progress.h"
@@ -182,6 +183,9 @@ private Q_SLOTS:
     void crossReferenceCountsEveryBaseNumber_data();
     void crossReferenceCountsEveryBaseNumber();
     void crossReferenceHearsCancelWhenNothingIsKept();
+    void crossReferenceWindowStandsFromTheStart();
+    void crossReferenceStopsWhileItPrepares_data();
+    void crossReferenceStopsWhileItPrepares();
     void filterGroupTitlesStandOverTheirColumns();
     void applicationNullCatalogueFlagIsNotS();
 };
@@ -691,6 +695,105 @@ void TestReports::crossReferenceHearsCancelWhenNothingIsKept()
     });
     QCOMPARE(env.prints, 0);
     QCOMPARE(env.messages, QStringList()); // cancelled: no "nothing found"
+}
+
+namespace {
+
+// Enough base part numbers for the count and the tables before the first of them to take
+// SQLite many steps: 20,000 of the catalogue owner's, to the three filters of the language.
+void addOwnerNumbers(const ReportsEnv &env)
+{
+    env.exec(QStringLiteral(
+        "insert into conv (oem, num_oem, num_kvo, preco, tipo) with recursive n(i) as (select 1 union all "
+        "select i + 1 from n where i < 20000) select 'Kestor', printf('KX%05d', i), case i % 3 when 0 then "
+        "'AR100' when 1 then 'LB300' else 'CB200' end, '', '' from n"));
+}
+
+} // namespace
+
+// The progress window stands, with its Cancel, while the base part numbers are still being
+// counted; a click on Cancel then ends the build.
+void TestReports::crossReferenceWindowStandsFromTheStart()
+{
+    ReportsEnv env(kPortuguese, 0);
+    addOwnerNumbers(env);
+    bool shown = false, counting = false;
+    int rows = -1;
+    env.runMenu("ReferenciaCruzada", [&](QWidget *w) {
+        auto *form = qobject_cast<TFormReferencia *>(w);
+        choose(w, "OEM1", "Mann");
+        QTimer::singleShot(0, form, [&, form] {
+            TLoadProgress *progress = form->Progress();
+            QVERIFY(progress && progress->btnCancel);
+            shown = progress->isVisible() && progress->btnCancel->isVisible();
+            counting = progress->PB->maximum() == 0;
+            QTest::mouseClick(progress->btnCancel, Qt::LeftButton);
+        });
+        click(w, "Button1");
+        rows = form->RowCount();
+    });
+    QVERIFY(shown);
+    QVERIFY(counting);
+    QCOMPARE(rows, 0);
+    QCOMPARE(env.prints, 0);
+    QCOMPARE(env.messages, QStringList());
+}
+
+void TestReports::crossReferenceStopsWhileItPrepares_data()
+{
+    QTest::addColumn<int>("stopAt"); // 0 counting, 1 before the first number, 2 among them, -1 never
+    QTest::addColumn<bool>("callersTransaction");
+    QTest::newRow("while counting") << 0 << false;
+    QTest::newRow("before the first number") << 1 << false;
+    QTest::newRow("among the numbers") << 2 << false;
+    QTest::newRow("not stopped") << -1 << false;
+    QTest::newRow("before the first number, in the caller's transaction") << 1 << true;
+}
+
+// The build asks to go on in every phase, not only at each base part number; a stop in any of
+// them leaves the table empty and, inside a transaction of the caller's, that transaction as
+// it was.
+void TestReports::crossReferenceStopsWhileItPrepares()
+{
+    QFETCH(int, stopAt);
+    QFETCH(bool, callersTransaction);
+    ReportsEnv env(kPortuguese, 0);
+    addOwnerNumbers(env);
+    Connection *connection = DMM->GetConnection();
+    ReportQueries::CrossReferenceTable table(connection);
+    ReportQueries::CrossReferenceTable::Choices c;
+    c.base = QStringLiteral("Kestor");
+    c.makers[0] = QStringLiteral("Mann");
+    if (callersTransaction) {
+        connection->beginTrans();
+        env.exec(QStringLiteral("update filtro set caixa = '99' where codigo = 'MB400'"));
+    }
+    int phase = 0, steps = 0;
+    QList<int> waits = {0, 0, 0};
+    const bool built = table.Build(
+        c, 0, [&](int) { phase = 1; },
+        [&] {
+            ++steps;
+            phase = 2;
+            return true;
+        },
+        [&] {
+            ++waits[phase];
+            return phase != stopAt;
+        });
+    QCOMPARE(built, stopAt < 0);
+    for (int p = 0; p <= std::min(stopAt < 0 ? 2 : stopAt, 2); ++p)
+        QVERIFY2(waits.at(p) > 0, qPrintable(QString::number(p)));
+    if (stopAt >= 0 && stopAt < 2)
+        QCOMPARE(steps, callersTransaction ? 1 : 0);
+    QCOMPARE(table.Count(), built ? 20003 : 0);
+    if (callersTransaction) {
+        QVERIFY(connection->inTransaction());
+        QCOMPARE(ReportQueries::FirstColumn(DMM->cds(), QStringLiteral("select caixa from filtro where codigo = "
+                                                                       "'MB400'")),
+                 QStringList {"99"});
+        connection->rollbackTrans();
+    }
 }
 
 void TestReports::filterGroupTitlesStandOverTheirColumns()

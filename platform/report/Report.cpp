@@ -184,6 +184,16 @@ private:
     // Whether the first band under a group header placed to end at y starts on this page.
     bool firstLineFits(double y, double footerTop, double pageRoom);
 
+    struct WrappedLines {
+        bool valid = false;
+        QString text;
+        double width = 0;
+        QFont font;
+        bool wordWrap = false;
+        QStringList lines;
+    };
+    mutable QHash<const Item *, WrappedLines> m_wrapped; // the last text of each memo
+
     bool m_hasData = false;
     int m_rows = 1;
     QList<int> m_breakFields;
@@ -405,7 +415,14 @@ QStringList Report::Engine::printedLines(const Item &memo) const
     copy.width = memo.width;
     copy.font = memo.font;
     copy.wordWrap = memo.wordWrap;
-    return memoLines(copy);
+    // A band is measured, and looked at from the header above it, before it is drawn: the
+    // lines of the same text are laid out once.
+    WrappedLines &last = m_wrapped[&memo];
+    if (last.valid && last.text == copy.text && last.width == copy.width && last.font == copy.font
+        && last.wordWrap == copy.wordWrap)
+        return last.lines;
+    last = WrappedLines {true, copy.text, copy.width, copy.font, copy.wordWrap, memoLines(copy)};
+    return last.lines;
 }
 
 bool Report::Engine::flows(const Band *band) const

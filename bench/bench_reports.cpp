@@ -6,13 +6,16 @@
 // report's passes, pages and file, so vs_engine and vs_shell are a whole print over its query,
 // as the label says. Every report runs at two sizes:
 // the application report for one line and for all, the cross reference for a vehicle make's
-// numbers and for the catalogue owner's. print_peak_mb is how far the process's peak memory
+// numbers and for the catalogue owner's; the cross reference's table is also timed alone, as
+// its Ok builds it. print_peak_mb is how far the process's peak memory
 // rose while the pages were made, over what it held with the rows read; rows_bytes is what
 // the statement's rows take in a dataset (held_bytes: the bytes they hold).
 // QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built there when missing).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -173,11 +176,54 @@ void BM_CrossReferencePdf(benchmark::State &state)
     bench::countMemory(state, &statement, c);
 }
 
+// The cross reference's table alone, as its Ok builds it (progress window, events, Cancel
+// heard), without the print: range(0) as above; rows: the rows it kept; longest_gap_ms: the
+// longest time the build went without letting window events through.
+void BM_CrossReferenceBuild(benchmark::State &state)
+{
+    inst();
+    SetPrintDialogRunner([](report::Report &) {});
+    TFormReferencia form(shared());
+    form.FormShow();
+    const QString baseMaker = state.range(0) == 0 ? QStringLiteral("FIAT") : QStringLiteral("Kestor");
+    auto *base = form.findChild<QComboBox *>(QStringLiteral("LblEdit1"));
+    base->setCurrentIndex(base->findText(baseMaker));
+    for (int m = 0; m < 6; ++m) {
+        auto *box = form.findChild<QComboBox *>(QStringLiteral("OEM%1").arg(m + 1));
+        box->setCurrentIndex(box->findText(QString::fromUtf8(kMakers[m])));
+    }
+    state.SetLabel(baseMaker.toStdString() + " against six makers, the table alone");
+    int rows = 0;
+    double longestGap = 0;
+    for (auto _ : state) {
+        form.OEM2Change();
+        QElapsedTimer t, gap;
+        // Fires whenever the build lets events through.
+        QTimer events;
+        events.setInterval(0);
+        QObject::connect(&events, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, gap.nsecsElapsed() / 1e6);
+            gap.start();
+        });
+        events.start();
+        t.start();
+        gap.start();
+        form.Button1Click();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        longestGap = std::max(longestGap, gap.nsecsElapsed() / 1e6);
+        rows = form.RowCount();
+    }
+    SetPrintDialogRunner(nullptr);
+    state.counters["rows"] = rows;
+    state.counters["longest_gap_ms"] = longestGap;
+}
+
 } // namespace
 
 // Every line makes some 27,000 pages: one run each.
 BENCHMARK(BM_ApplicationReportPdf)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CrossReferencePdf)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CrossReferenceBuild)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {

@@ -279,24 +279,35 @@ bool TFormReferencia::buildRows()
         }
     } done {this, progress, okEnabled};
     DataSource1->close();
+    // The window stands from the start: counting the numbers and the tables made before the
+    // first of them take seconds on a large catalogue. The bar runs until the count is known.
+    progress->PB->setRange(0, 0);
+    progress->show();
+    QElapsedTimer events;
+    // Events at every row cost more than the rows; some 50 times a second still paints the
+    // window and hears Cancel.
+    const auto breathe = [&] {
+        if (!events.isValid() || events.hasExpired(20)) {
+            QCoreApplication::processEvents();
+            events.start();
+        }
+        return progress && !progress->Cancelled;
+    };
     const bool built = RxMemoryData1->Build(
         c, DMM->LanguageCurr(),
         [&](int total) {
-            progress->PB->setMaximum(total);
-            progress->show();
+            if (progress) {
+                progress->PB->setRange(0, total);
+                progress->PB->setValue(0);
+            }
         },
-        [&, events = QElapsedTimer()]() mutable {
+        [&] {
             if (!progress)
                 return false;
             progress->PB->setValue(progress->PB->value() + 1);
-            // Events at every row cost more than the rows; some 50 times a second still
-            // paints the bar and hears Cancel.
-            if (!events.isValid() || events.hasExpired(20)) {
-                QCoreApplication::processEvents();
-                events.start();
-            }
-            return progress && !progress->Cancelled;
-        });
+            return breathe();
+        },
+        breathe);
     if (progress)
         progress->hide();
     DMM->cds()->close();

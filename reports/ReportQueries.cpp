@@ -8,6 +8,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RowCallback.h"
+#include "platform/db/StepWatch.h"
 
 namespace ReportQueries {
 
@@ -261,16 +262,49 @@ void CrossReferenceTable::PrepareStatement(ClientDataSet *ds, const Choices &cho
 }
 
 bool CrossReferenceTable::Build(const Choices &c, int language, const std::function<void(int)> &total,
-                                const std::function<bool()> &step)
+                                const std::function<bool()> &step, const std::function<bool()> &wait)
 {
+    // SQLite ends the whole transaction of a writing statement it stops in the middle: the
+    // insert is stopped there only when that transaction is the build's own. Inside the
+    // caller's, a stop waits for the next base part number, which ends only the statement,
+    // or for the statement's end.
+    const bool ownTransaction = !m_connection->inTransaction();
+    bool waitStopped = false;
+    const auto watch = [&](bool mayInterrupt) -> std::unique_ptr<jet::StepWatch> {
+        if (!wait)
+            return nullptr;
+        return std::make_unique<jet::StepWatch>(m_connection->database(), [&, mayInterrupt] {
+            if (!waitStopped && !wait())
+                waitStopped = true;
+            return !(waitStopped && mayInterrupt);
+        });
+    };
+    int n = 0;
     {
-        QSqlQuery count =
-            run(m_connection,
-                QStringLiteral("select count(distinct conv.num_oem collate binary) from conv join filtro on "
-                               "filtro.codigo = conv.num_kvo and filtro.id_lang = ? where conv.oem = ?"),
-                {language, c.base});
-        total(count.next() ? count.value(0).toInt() : 0);
+        // A read: stopping it undoes nothing. Other readings end before it is watched.
+        m_connection->endReadings();
+        auto watching = watch(true);
+        try {
+            QSqlQuery count =
+                run(m_connection,
+                    QStringLiteral("select count(distinct conv.num_oem collate binary) from conv join filtro on "
+                                   "filtro.codigo = conv.num_kvo and filtro.id_lang = ? where conv.oem = ?"),
+                    {language, c.base});
+            n = count.next() ? count.value(0).toInt() : 0;
+        } catch (const Exception &) {
+            if (!watching || !watching->interrupted())
+                throw;
+        }
+        if (watching) {
+            watching->rethrow();
+            if (watching->interrupted()) {
+                watching.reset();
+                Clear();
+                return false;
+            }
+        }
     }
+    total(n);
     const Statement st = crossReferenceStatement(c, language, QStringLiteral("referencia_row"));
     // The rows go from the statement into the table inside SQLite; the callback is told of
     // each base part number. A null is kept as an empty text.
@@ -285,33 +319,45 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
                         + columns.join(QStringLiteral(", ")) + QStringLiteral(" from (") + st.sql + QStringLiteral(")");
 
     run(m_connection, QStringLiteral("savepoint referencia"));
+    bool interrupted = false; // SQLite has then rolled the savepoint back and ended it
     try {
         Clear();
         bool cancelled = false;
         {
-            const jet::RowCallback kept(m_connection->database(), "referencia_row", step);
+            const jet::RowCallback kept(m_connection->database(), "referencia_row",
+                                        [&] { return step() && !waitStopped; });
             QSqlQuery insert(m_connection->database());
             if (!insert.prepare(sql))
                 throw Exception(insert.lastError().text());
             for (auto it = st.values.cbegin(); it != st.values.cend(); ++it)
                 insert.bindValue(QLatin1Char(':') + it.key(), it.value());
+            const auto watching = watch(ownTransaction);
             const bool done = insert.exec();
+            interrupted = watching && watching->interrupted();
             kept.rethrow();
-            cancelled = kept.stopped();
+            if (watching)
+                watching->rethrow();
+            cancelled = kept.stopped() || interrupted || waitStopped;
             if (!done && !cancelled)
                 throw Exception(insert.lastError().text());
+        }
+        if (interrupted) {
+            Clear();
+            return false;
         }
         if (cancelled)
             Clear();
         run(m_connection, QStringLiteral("release referencia"));
         return !cancelled;
     } catch (...) {
-        try {
-            run(m_connection, QStringLiteral("rollback to referencia"));
-            run(m_connection, QStringLiteral("release referencia"));
-        } catch (const std::exception &e) {
-            // The first failure is the one the user sees; this one goes to the log.
-            qWarning("Rollback of the cross reference failed: %s", e.what());
+        if (!interrupted) {
+            try {
+                run(m_connection, QStringLiteral("rollback to referencia"));
+                run(m_connection, QStringLiteral("release referencia"));
+            } catch (const std::exception &e) {
+                // The first failure is the one the user sees; this one goes to the log.
+                qWarning("Rollback of the cross reference failed: %s", e.what());
+            }
         }
         throw;
     }

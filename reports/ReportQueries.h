@@ -53,11 +53,12 @@ public:
     // one row per base part number that is kept, in NUM_OEM order.
     static void PrepareStatement(ClientDataSet *ds, const Choices &choices, int language);
     // Empties the table and builds it anew. total is told the number of base part numbers
-    // first; step runs once per base part number, whether the table takes its row or not,
-    // and stops the build when it returns false. Returns false when stopped (the table is
-    // empty then).
+    // first; step runs once per base part number, whether the table takes its row or not;
+    // wait, when given, runs every so often while the statements work, from the count on,
+    // before the first base part number and after the last too. Either stops the build when
+    // it returns false. Returns false when stopped (the table is empty then).
     bool Build(const Choices &choices, int language, const std::function<void(int total)> &total,
-               const std::function<bool()> &step);
+               const std::function<bool()> &step, const std::function<bool()> &wait = nullptr);
     void Clear();
     int Count() const;
     // The table's rows by NUM_OEM, letter case ignored, on ds (left closed).

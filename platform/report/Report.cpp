@@ -181,6 +181,18 @@ private:
     void seek(int row);
     void calcVariables();
     void consume(const Instance &in);
+    // Whether the first band under a group header placed to end at y starts on this page.
+    bool firstLineFits(double y, double footerTop, double pageRoom);
+
+    struct WrappedLines {
+        bool valid = false;
+        QString text;
+        double width = 0;
+        QFont font;
+        bool wordWrap = false;
+        QStringList lines;
+    };
+    mutable QHash<const Item *, WrappedLines> m_wrapped; // the last text of each memo
 
     bool m_hasData = false;
     int m_rows = 1;
@@ -403,7 +415,14 @@ QStringList Report::Engine::printedLines(const Item &memo) const
     copy.width = memo.width;
     copy.font = memo.font;
     copy.wordWrap = memo.wordWrap;
-    return memoLines(copy);
+    // A band is measured, and looked at from the header above it, before it is drawn: the
+    // lines of the same text are laid out once.
+    WrappedLines &last = m_wrapped[&memo];
+    if (last.valid && last.text == copy.text && last.width == copy.width && last.font == copy.font
+        && last.wordWrap == copy.wordWrap)
+        return last.lines;
+    last = WrappedLines {true, copy.text, copy.width, copy.font, copy.wordWrap, memoLines(copy)};
+    return last.lines;
 }
 
 bool Report::Engine::flows(const Band *band) const
@@ -589,6 +608,28 @@ void Report::Engine::consume(const Instance &in)
     s.lastRow = in.row;
 }
 
+bool Report::Engine::firstLineFits(double y, double footerTop, double pageRoom)
+{
+    // What follows a header in its row: the headers of the groups nested in it, then the
+    // detail band. A band that prints nothing does not count.
+    for (const Instance &f : s.queue) {
+        const double h = prepare(f) - f.offset;
+        if (h <= 0)
+            continue;
+        if (f.band->kind() == BandKind::GroupHeader) {
+            y += h;
+            if (y > footerTop + 0.01)
+                return false;
+            continue;
+        }
+        if (y + h <= footerTop + 0.01)
+            return true;
+        // As the page loop places it after a band: only a band taller than a page flows on.
+        return flows(f.band) && h > pageRoom + 0.01 && flowCut(f, footerTop - y) > f.offset + 0.01;
+    }
+    return true;
+}
+
 bool Report::Engine::makePage(bool drawPage)
 {
     for (size_t i = 0; i < m_variables.size(); ++i)
@@ -656,6 +697,21 @@ bool Report::Engine::makePage(bool drawPage)
         const double h = full - in.offset; // what is left of the band
         const bool spans = in.band->kind() == BandKind::Title || in.band->kind() == BandKind::Summary || m_cols == 1;
         double top = spans ? std::max(y, pageBottom) : y;
+        // A group header goes on with the first line under it; where that would not fit
+        // after it, both move on, unless the line would not fit under it on an empty column
+        // either.
+        if (in.band->kind() == BandKind::GroupHeader && in.offset <= 0 && top > columnTop + 0.01
+            && top + h <= footerTop + 0.01 && !firstLineFits(top + h, footerTop, footerTop - columnTop)
+            && firstLineFits(columnTop + h, footerTop, footerTop - columnTop)) {
+            s.pending = in;
+            s.hasPending = true;
+            if (!spans && column + 1 < m_cols) {
+                ++column;
+                y = columnTop;
+                continue;
+            }
+            break;
+        }
         if (top + h > footerTop + 0.01) {
             if (!spans && column + 1 < m_cols) {
                 ++column;

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTextDocument>
 
+#include "platform/db/Connection.h"
 #include "platform/storage/XmlFileStorage.h"
 
 #include "core/Progress.h"
@@ -72,6 +73,29 @@ struct Word {
     QString text;
     QRectF box;
 };
+
+// The words of each page.
+QList<QList<Word>> pdfPageWords(const QString &file)
+{
+    const QString html =
+        fixture::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<QList<Word>> pages;
+    const QStringList parts = html.split(QStringLiteral("<page "));
+    for (qsizetype p = 1; p < parts.size(); ++p) {
+        QList<Word> words;
+        for (auto it = word.globalMatch(parts.at(p)); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            QTextDocument decode;
+            decode.setHtml(m.captured(5));
+            words << Word {decode.toPlainText(), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                                        QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))};
+        }
+        pages << words;
+    }
+    return pages;
+}
 
 QList<Word> pdfWords(const QString &file)
 {
@@ -143,6 +167,8 @@ private Q_SLOTS:
     void applicationChoices_data();
     void applicationChoices();
     void applicationNumbersFollowEachOk();
+    void applicationPagesEndWithAFilterLine_data();
+    void applicationPagesEndWithAFilterLine();
     void conversionReport_data();
     void conversionReport();
     void conversionOrderIsStored_data();
@@ -157,6 +183,9 @@ private Q_SLOTS:
     void crossReferenceCountsEveryBaseNumber_data();
     void crossReferenceCountsEveryBaseNumber();
     void crossReferenceHearsCancelWhenNothingIsKept();
+    void crossReferenceWindowStandsFromTheStart();
+    void crossReferenceStopsWhileItPrepares_data();
+    void crossReferenceStopsWhileItPrepares();
     void filterGroupTitlesStandOverTheirColumns();
     void applicationNullCatalogueFlagIsNotS();
 };
@@ -325,6 +354,63 @@ void TestReports::applicationNumbersFollowEachOk()
     QCOMPARE(env.prints, 2);
     expectInOrder(reportsfixture::squeezedLines(env.printed.first()), {"Ar primário: AR100 46759541"});
     expectInOrder(env.lastLines(), {"Ar primário: AR100 99999"});
+}
+
+void TestReports::applicationPagesEndWithAFilterLine_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("portuguese") << 0;
+    QTest::newRow("english") << 1;
+    QTest::newRow("spanish") << 2;
+}
+
+// Vehicles of 1 to 16 filters over some fifteen pages: the line at the foot of every page is
+// one of a vehicle's filters, never a vehicle or a make without them.
+void TestReports::applicationPagesEndWithAFilterLine()
+{
+    QFETCH(int, language);
+    ReportsEnv env(QByteArray("<Deploy>TRUE</Deploy>\n<Linguagem>") + QByteArray::number(language) + "</Linguagem>\n",
+                   language);
+    env.exec(QStringLiteral("delete from aplic"));
+    const char *const positions[] = {"agua",     "ar_1",    "ar_2",     "bomba",    "bypass", "comb_1",
+                                     "comb_2",   "direcao", "hidr_int", "hidr_ext", "lubrif", "precarga",
+                                     "sediment", "succao",  "tomada",   "trans"};
+    for (int i = 1; i <= 70; ++i) {
+        QString columns, values;
+        for (int p = 0; p < 1 + (i * 5) % 16; ++p) {
+            columns += QStringLiteral(", ") + QLatin1String(positions[p]);
+            values += QStringLiteral(", 'QX%1'").arg(p + 1);
+        }
+        env.exec(QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, categoria, catalogo, "
+                                "catalogo2, catalogo3%1) values (?, ?, ?, ?, 'M8', '2020', 'LV', 'S', 'N', 'N'%2)")
+                     .arg(columns, values),
+                 {i, language, QStringLiteral("Zeta %1").arg(QChar(u'A' + (i - 1) / 20)),
+                  QStringLiteral("Mod%1").arg(i, 3, 10, QLatin1Char('0'))});
+    }
+    env.runMenu("Aplicaes3", [](QWidget *w) { click(w, "cxButton1"); });
+    QCOMPARE(env.prints, 1);
+    const QList<QList<Word>> pages = pdfPageWords(env.folder.file(QStringLiteral("print1.pdf")));
+    QVERIFY2(pages.size() >= 10, qPrintable(QString::number(pages.size())));
+    // A4 landscape, margins of 0.25 in, a footer of 0.3 in.
+    const double footerTop = 595.28 - (0.25 + 0.3) * 72;
+    static const QRegularExpression code(QStringLiteral("^QX\\d+$"));
+    QStringList feet;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        double last = -1;
+        for (const Word &w : pages.at(p))
+            if (w.box.top() < footerTop)
+                last = std::max(last, w.box.top());
+        QStringList foot;
+        for (const Word &w : pages.at(p))
+            if (qAbs(w.box.top() - last) < 2)
+                foot << w.text;
+        if (foot.filter(code).isEmpty())
+            feet << QStringLiteral("page %1: %2").arg(p + 1).arg(foot.join(QLatin1Char(' ')));
+    }
+    QVERIFY2(feet.isEmpty(), qPrintable(feet.join(QLatin1Char('\n'))));
+    // Every vehicle printed once.
+    for (int i = 1; i <= 70; i += 23)
+        QCOMPARE(env.printed.last().count(QStringLiteral("Mod%1").arg(i, 3, 10, QLatin1Char('0'))), 1);
 }
 
 void TestReports::conversionReport_data()
@@ -609,6 +695,105 @@ void TestReports::crossReferenceHearsCancelWhenNothingIsKept()
     });
     QCOMPARE(env.prints, 0);
     QCOMPARE(env.messages, QStringList()); // cancelled: no "nothing found"
+}
+
+namespace {
+
+// Enough base part numbers for the count and the tables before the first of them to take
+// SQLite many steps: 20,000 of the catalogue owner's, to the three filters of the language.
+void addOwnerNumbers(const ReportsEnv &env)
+{
+    env.exec(QStringLiteral(
+        "insert into conv (oem, num_oem, num_kvo, preco, tipo) with recursive n(i) as (select 1 union all "
+        "select i + 1 from n where i < 20000) select 'Kestor', printf('KX%05d', i), case i % 3 when 0 then "
+        "'AR100' when 1 then 'LB300' else 'CB200' end, '', '' from n"));
+}
+
+} // namespace
+
+// The progress window stands, with its Cancel, while the base part numbers are still being
+// counted; a click on Cancel then ends the build.
+void TestReports::crossReferenceWindowStandsFromTheStart()
+{
+    ReportsEnv env(kPortuguese, 0);
+    addOwnerNumbers(env);
+    bool shown = false, counting = false;
+    int rows = -1;
+    env.runMenu("ReferenciaCruzada", [&](QWidget *w) {
+        auto *form = qobject_cast<TFormReferencia *>(w);
+        choose(w, "OEM1", "Mann");
+        QTimer::singleShot(0, form, [&, form] {
+            TLoadProgress *progress = form->Progress();
+            QVERIFY(progress && progress->btnCancel);
+            shown = progress->isVisible() && progress->btnCancel->isVisible();
+            counting = progress->PB->maximum() == 0;
+            QTest::mouseClick(progress->btnCancel, Qt::LeftButton);
+        });
+        click(w, "Button1");
+        rows = form->RowCount();
+    });
+    QVERIFY(shown);
+    QVERIFY(counting);
+    QCOMPARE(rows, 0);
+    QCOMPARE(env.prints, 0);
+    QCOMPARE(env.messages, QStringList());
+}
+
+void TestReports::crossReferenceStopsWhileItPrepares_data()
+{
+    QTest::addColumn<int>("stopAt"); // 0 counting, 1 before the first number, 2 among them, -1 never
+    QTest::addColumn<bool>("callersTransaction");
+    QTest::newRow("while counting") << 0 << false;
+    QTest::newRow("before the first number") << 1 << false;
+    QTest::newRow("among the numbers") << 2 << false;
+    QTest::newRow("not stopped") << -1 << false;
+    QTest::newRow("before the first number, in the caller's transaction") << 1 << true;
+}
+
+// The build asks to go on in every phase, not only at each base part number; a stop in any of
+// them leaves the table empty and, inside a transaction of the caller's, that transaction as
+// it was.
+void TestReports::crossReferenceStopsWhileItPrepares()
+{
+    QFETCH(int, stopAt);
+    QFETCH(bool, callersTransaction);
+    ReportsEnv env(kPortuguese, 0);
+    addOwnerNumbers(env);
+    Connection *connection = DMM->GetConnection();
+    ReportQueries::CrossReferenceTable table(connection);
+    ReportQueries::CrossReferenceTable::Choices c;
+    c.base = QStringLiteral("Kestor");
+    c.makers[0] = QStringLiteral("Mann");
+    if (callersTransaction) {
+        connection->beginTrans();
+        env.exec(QStringLiteral("update filtro set caixa = '99' where codigo = 'MB400'"));
+    }
+    int phase = 0, steps = 0;
+    QList<int> waits = {0, 0, 0};
+    const bool built = table.Build(
+        c, 0, [&](int) { phase = 1; },
+        [&] {
+            ++steps;
+            phase = 2;
+            return true;
+        },
+        [&] {
+            ++waits[phase];
+            return phase != stopAt;
+        });
+    QCOMPARE(built, stopAt < 0);
+    for (int p = 0; p <= std::min(stopAt < 0 ? 2 : stopAt, 2); ++p)
+        QVERIFY2(waits.at(p) > 0, qPrintable(QString::number(p)));
+    if (stopAt >= 0 && stopAt < 2)
+        QCOMPARE(steps, callersTransaction ? 1 : 0);
+    QCOMPARE(table.Count(), built ? 20003 : 0);
+    if (callersTransaction) {
+        QVERIFY(connection->inTransaction());
+        QCOMPARE(ReportQueries::FirstColumn(DMM->cds(), QStringLiteral("select caixa from filtro where codigo = "
+                                                                       "'MB400'")),
+                 QStringList {"99"});
+        connection->rollbackTrans();
+    }
 }
 
 void TestReports::filterGroupTitlesStandOverTheirColumns()

@@ -51,6 +51,51 @@ struct ListReport {
     }
 };
 
+// Two groups, outer on grp and inner on sub, over a detail band of the code and a memo of
+// the row's remark lines ("|" between them). Header texts: "O:" and "I:" and the value.
+void nestedGroupReport(Report &r, ClientDataSet *rows, int columns)
+{
+    r.setDataSet(rows);
+    r.setColumns(columns);
+    r.printerSetup().paperName = QStringLiteral("A5");
+    r.footerBand()->height = 0.3;
+    r.footerBand()->addSystemVariable(QStringLiteral("page"), SystemVariable::PageNo, 0, 0.05, 1, 0.2);
+    Group *outer = r.addGroup(QStringLiteral("outer"), QStringLiteral("grp"));
+    Group *inner = r.addGroup(QStringLiteral("inner"), QStringLiteral("sub"));
+    inner->reprintOnSubsequentPage = false;
+    for (Group *g : {outer, inner}) {
+        const bool isOuter = g == outer;
+        g->header()->height = isOuter ? 0.3 : 0.25;
+        g->header()
+            ->addField(QStringLiteral("h"), isOuter ? QStringLiteral("grp") : QStringLiteral("sub"), 0, 0.02, 1.5, 0.2)
+            ->onGetText = [isOuter](QString &t) { t = (isOuter ? QStringLiteral("O:") : QStringLiteral("I:")) + t; };
+    }
+    Band *d = r.detailBand();
+    d->height = 0.2;
+    d->printHeight = PrintHeight::Dynamic;
+    d->addField(QStringLiteral("code"), QStringLiteral("code"), 0, 0, 0.8, 0.2);
+    Item *memo = d->addMemo(QStringLiteral("memo"), 0.9, 0, 1.2, 0.1);
+    d->beforePrint = [&r, memo] {
+        memo->setLines(r.fieldText(QStringLiteral("obs")).split(QLatin1Char('|'), Qt::SkipEmptyParts));
+    };
+}
+
+// Where each text was drawn: page, column (by its left edge) and place in that column.
+struct Placed {
+    int page = -1, column = -1;
+    double top = 0;
+};
+
+QHash<QString, Placed> placesOf(const RecordingDevice &dev, double columnWidth)
+{
+    QHash<QString, Placed> at;
+    for (int p = 0; p < dev.pages.size(); ++p)
+        for (const RecordingDevice::Text &t : dev.pages.at(p))
+            if (!at.contains(t.text))
+                at.insert(t.text, Placed {p, int((t.rect.left() - 18) / columnWidth), t.rect.top()});
+    return at;
+}
+
 // Codes in a detail band of the given height, in columns.
 void columnReport(Report &r, ClientDataSet *rows, int columns, double width, double height)
 {
@@ -70,6 +115,10 @@ private Q_SLOTS:
     void everyBandKindToPdf();
     void groupsBreakNestedWithFootersOnThePreviousRow();
     void groupHeaderIsReprintedOnTheNextPage();
+    void groupHeaderGoesOnWithItsFirstLine_data();
+    void groupHeaderGoesOnWithItsFirstLine();
+    void groupHeaderStaysWhereNothingElseWouldFit_data();
+    void groupHeaderStaysWhereNothingElseWouldFit();
     void stretchingMemoGrowsItsBand();
     void memoTallerThanAPageFlowsOn_data();
     void memoTallerThanAPageFlowsOn();
@@ -171,6 +220,113 @@ void TestReportEngine::groupHeaderIsReprintedOnTheNextPage()
     g->reprintOnSubsequentPage = false;
     r.print(dev);
     QVERIFY(dev.texts(1).first().startsWith(QStringLiteral("C")));
+}
+
+void TestReportEngine::groupHeaderGoesOnWithItsFirstLine_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("maxLines"); // remark lines of a row: 1 ... maxLines
+    QTest::newRow("one-line rows") << 1 << 1;
+    QTest::newRow("rows of up to 9 lines") << 1 << 9;
+    QTest::newRow("two columns") << 2 << 9;
+}
+
+// A header never ends a page or column without the first line under it: each row's inner
+// header stands with its code, each outer header with its group's first row.
+void TestReportEngine::groupHeaderGoesOnWithItsFirstLine()
+{
+    QFETCH(int, columns);
+    QFETCH(int, maxLines);
+    QList<QStringList> data;
+    QStringList remarks;
+    for (int i = 1; i <= 160; ++i) {
+        QStringList lines;
+        for (int l = 1; l <= 1 + (i * 7) % maxLines; ++l)
+            lines << QStringLiteral("r%1.%2").arg(i).arg(l);
+        remarks += lines;
+        data << QStringList {QStringLiteral("G%1").arg((i - 1) / 5 + 1), QStringLiteral("S%1").arg(i),
+                             QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')), QString(), lines.join(u'|')};
+    }
+    fixture::Rows rows(data);
+    Report r;
+    nestedGroupReport(r, &rows.dataSet, columns);
+    RecordingDevice dev;
+    r.print(dev);
+    QVERIFY2(dev.pages.size() >= 5, qPrintable(QString::number(dev.pages.size())));
+    const double columnWidth = (QSizeF(148, 210).width() * 72 / 25.4 - 36) / columns;
+    const QHash<QString, Placed> at = placesOf(dev, columnWidth);
+    for (int i = 1; i <= 160; ++i) {
+        const QString code = QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0'));
+        const Placed header = at.value(QStringLiteral("I:S%1").arg(i)), line = at.value(code);
+        QVERIFY2(line.page >= 0 && header.page == line.page && header.column == line.column && header.top < line.top,
+                 qPrintable(QStringLiteral("%1: header on page %2 column %3, row on page %4 column %5")
+                                .arg(code)
+                                .arg(header.page + 1)
+                                .arg(header.column)
+                                .arg(line.page + 1)
+                                .arg(line.column)));
+        if ((i - 1) % 5 == 0) {
+            const QString group = QStringLiteral("O:G%1").arg((i - 1) / 5 + 1);
+            QVERIFY2(at.value(group).page == line.page && at.value(group).column == line.column, qPrintable(group));
+        }
+    }
+    // Every remark line once, in order.
+    QStringList lines;
+    for (const QString &t : dev.allTexts())
+        if (t.startsWith(QLatin1Char('r')))
+            lines << t;
+    QCOMPARE(lines, remarks);
+    // The count, the preview and the run break the pages alike.
+    QCOMPARE(r.countPages(), int(dev.pages.size()));
+    PageRenderer renderer(r);
+    QCOMPARE(renderer.pageCount(), int(dev.pages.size()));
+}
+
+void TestReportEngine::groupHeaderStaysWhereNothingElseWouldFit_data()
+{
+    QTest::addColumn<int>("words");           // of the second row's remark
+    QTest::addColumn<double>("detailHeight"); // of the second row's band
+    QTest::addColumn<bool>("underHeader");    // its code on the header's page
+    // Taller than a page: it flows on from under its header, as on an empty page.
+    QTest::newRow("remark longer than a page") << 900 << 0.2 << true;
+    // Header and row together are taller than a page: the header cannot take the row along,
+    // and moving it on alone would only leave a page of its own.
+    QTest::newRow("row nearly a page high") << 1 << 7.3 << false;
+}
+
+void TestReportEngine::groupHeaderStaysWhereNothingElseWouldFit()
+{
+    QFETCH(int, words);
+    QFETCH(double, detailHeight);
+    QFETCH(bool, underHeader);
+    QStringList remark;
+    for (int i = 1; i <= words; ++i)
+        remark << QStringLiteral("w%1").arg(i);
+    fixture::Rows rows({{"G1", "S1", "C0001", "", "r1"},
+                        {"G1", "S2", "C0002", "", remark.join(QLatin1Char(' '))},
+                        {"G1", "S3", "C0003", "", "r3"}});
+    Report r;
+    nestedGroupReport(r, &rows.dataSet, 1);
+    r.groups().front()->reprintOnSubsequentPage = false;
+    Band *d = r.detailBand();
+    const auto fill = d->beforePrint;
+    d->beforePrint = [&, fill] {
+        fill();
+        d->height = r.fieldText(QStringLiteral("code")) == QLatin1String("C0002") ? detailHeight : 0.2;
+    };
+    RecordingDevice dev;
+    r.print(dev);
+    const QHash<QString, Placed> at = placesOf(dev, 1e6);
+    QCOMPARE(at.value(QStringLiteral("I:S2")).page, 0); // after the first row, not moved on
+    QCOMPARE(at.value(QStringLiteral("C0002")).page == 0, underHeader);
+    if (words > 1) {
+        QStringList printed;
+        for (const QString &t : dev.allTexts())
+            if (t.startsWith(QLatin1Char('w')))
+                printed += t.split(QLatin1Char(' '));
+        QCOMPARE(printed, remark);
+    }
+    QCOMPARE(dev.allTexts().count(QStringLiteral("C0003")), 1);
 }
 
 void TestReportEngine::stretchingMemoGrowsItsBand()

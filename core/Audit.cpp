@@ -97,6 +97,13 @@ bool beginWrite(QSqlQuery &q)
     return q.exec(QStringLiteral("begin immediate"));
 }
 
+// The last statement failed because another program holds the catalogue's lock.
+bool lockedByAnother(const QSqlDatabase &db)
+{
+    sqlite3 *handle = jet::handleOf(db);
+    return handle && (sqlite3_extended_errcode(handle) & 0xff) == SQLITE_BUSY;
+}
+
 // Ends the transaction unless sqlite ended it already (a failed commit may have).
 void endWrite(const QSqlDatabase &db)
 {
@@ -293,9 +300,15 @@ QString AuditTrail::level(const QSqlDatabase &db, bool *fileComplete)
     // neither stages lines nor levels while the file and the outbox disagree.
     AuditTrail::Step("lock");
     QSqlQuery q(db);
-    if (!beginWrite(q))
+    if (!beginWrite(q)) {
+        // Another copy holds the lock longer than the busy timeout: the lines wait, and that
+        // copy's level or this one's next writes them. Nothing for the user to do.
+        m_unlevelled = true;
+        if (lockedByAnother(db))
+            return QString();
         return QStringLiteral("Não foi possível ler no catálogo as linhas que faltam no arquivo de auditoria: %1")
             .arg(q.lastError().text());
+    }
     if (!q.exec(QStringLiteral("select seq, day, position, lines from %1 order by seq").arg(table))) {
         const QString problem = sqlError(q);
         q.finish();

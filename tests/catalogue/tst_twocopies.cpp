@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <QtTest>
 
@@ -82,6 +83,8 @@ void runCopySaves(TDMM *dm, const QString &tag, int count, const QString &pictur
     f.editing = true;
     const QString maker = QStringLiteral("MK-") + tag;
     for (int i = 0; i < count; ++i) {
+        // A user's pause between two rounds; within a round the saves follow at once.
+        QThread::msleep(10);
         const QString n = QString::number(i);
         ConversionStore::InsertConversion(dm, {maker, QStringLiteral("N") + n, f.code, n});
         ConversionStore::ChangeConversion(dm, {"ACME", "A-1", "F", ""}, {"ACME", "A-1", "F", tag + n});
@@ -248,7 +251,8 @@ class TestTwoCopies : public QObject {
         QVERIFY2(copy.finished(), qPrintable(copy.output()));
         QVERIFY2(copy.process.exitStatus() == QProcess::NormalExit && copy.process.exitCode() == 0,
                  qPrintable(copy.output()));
-        QVERIFY2(!copy.output().contains(QLatin1String("\nproblem ")), qPrintable(copy.output()));
+        const QStringList problems = copy.output().split(QLatin1Char('\n')).filter(QRegularExpression("^problem "));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     // The copy holds at the step; the other one, started now, reaches its wait for the

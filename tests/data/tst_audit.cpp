@@ -367,6 +367,32 @@ private Q_SLOTS:
         QCOMPARE(readAll(auditFile()), (s3 + QStringLiteral("\r\n") + s4 + QStringLiteral("\r\n")).toLatin1());
     }
 
+    // Another copy of the program holds the catalogue's write lock past the busy timeout: the
+    // lines wait without a word, and the next level writes them.
+    void levelWhileAnotherCopyHoldsTheLock()
+    {
+        start(true);
+        QStringList problems;
+        m_dm->AuditProblem = [&problems](const QString &message) { problems << message; };
+        QVERIFY(QDir().mkpath(auditFile()));
+        const QString s = QStringLiteral("update conv set preco = '17' where oem = 'Zeta'");
+        m_dm->ExecSQL(s);
+        QCOMPARE(problems.size(), 1);
+        QDir(auditFile()).removeRecursively();
+        Connection other;
+        other.setDatabaseName(m_folder->file(QStringLiteral("Quilvesta.mdb")));
+        other.open();
+        QSqlQuery hold(other.database());
+        QVERIFY(hold.exec(QStringLiteral("begin immediate")));
+        m_dm->LevelAuditFile();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(!QFileInfo::exists(auditFile()));
+        QVERIFY(hold.exec(QStringLiteral("rollback")));
+        m_dm->LevelAuditFile();
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(readAll(auditFile()), s.toLatin1() + "\r\n");
+    }
+
     void waitingLinesAreWrittenAtStart()
     {
         start(true);

@@ -424,8 +424,10 @@ bool TFormAplicacoes1::SaveApplication()
     data.catalogues = {ui->CheckBox1->isChecked(), ui->CheckBox2->isChecked(), ui->CheckBox3->isChecked()};
     for (int i = 0; i < m_boxes.size() && i < int(data.codes.size()); ++i)
         data.codes[size_t(i)] = m_boxes.at(i)->text();
-    for (int i = 0; i < Records.size() && i < int(data.languages.size()); ++i)
+    for (int i = 0; i < Records.size() && i < int(data.languages.size()); ++i) {
         data.languages[size_t(i)] = {Records.at(i)->modelo, Records.at(i)->motor, Records.at(i)->ano};
+        data.loaded[size_t(i)] = EditMode != opNew && !Records.at(i)->IsNew;
+    }
     if (!WriteChange([&] {
             ApplicationStore::SaveApplication(DMM, data, EditMode == opNew ? 0 : CurrentId,
                                               deploy() ? DMM->LanguageID() : -1);

@@ -295,7 +295,7 @@ void TFormConversoes1::deleteRow()
 {
     const Conversion &stored = StoredRow;
     if (ConversionStore::UsedByApplications(DMM, stored.oem)) {
-        ShowError(QStringLiteral("Conversão associada a aplicações, não pode ser excluida"));
+        ShowError(ConversionStore::MakerOfApplicationsRefusal());
         return;
     }
     if (ConfirmDelete() && !write([&] { ConversionStore::DeleteConversion(DMM, stored); }))

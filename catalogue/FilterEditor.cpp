@@ -18,6 +18,7 @@
 #include "platform/translator/Translator.h"
 
 #include "core/CatalogueQueries.h"
+#include "core/ConversionStore.h"
 #include "core/FilterStore.h"
 #include "core/Messages.h"
 #include "core/Progress.h"
@@ -508,6 +509,12 @@ bool TFormFiltros::SaveFilter(const QString &code)
 
 bool TFormFiltros::DeleteFilter(const QString &code)
 {
+    // As the conversion editor refuses the deletion of a maker's only conversion: refused
+    // before any question, and the window stays open.
+    if (!FilterStore::MakersLeftWithoutConversion(DMM, code).isEmpty()) {
+        ShowError(ConversionStore::MakerOfApplicationsRefusal());
+        return false;
+    }
     if (!ConfirmDelete())
         return true;
     const bool files = AskYesNo(false, DialogTexts::CONST_CONFIRM, QStringLiteral("Exclui as imagens do disco?"));

@@ -178,10 +178,20 @@ int SaveApplication(TDMM *dm, const ApplicationData &given, int id, int onlyLang
         throw Exception(QStringLiteral("Informe ao menos uma aplicação/filtro"));
     for (int position : SaveOrder())
         checkFilterCode(dm, data.codes[size_t(position)], column(position));
-    if (id <= 0)
+    if (id <= 0) {
         id = newId(dm);
-    else if (!exists(dm, id))
-        throw Exception(QStringLiteral("A aplicação %1 não existe mais.").arg(id));
+    } else {
+        if (!exists(dm, id))
+            throw Exception(QStringLiteral("A aplicação %1 não existe mais.").arg(id));
+        // A row deleted elsewhere since the editor loaded it would come back under its old id;
+        // the change is refused as for the whole application.
+        static const char *const names[] = {"português", "inglês", "espanhol"};
+        for (int index = 0; index < 3; ++index)
+            if (data.loaded[size_t(index)] && !rowExists(dm, id, index))
+                throw Exception(QStringLiteral("A linha em %1 da aplicação %2 não existe mais; nada foi alterado.")
+                                    .arg(QString::fromUtf8(names[index]))
+                                    .arg(id));
+    }
 
     const LanguageTexts &portuguese = data.languages[0];
     for (int index = 0; index < 3; ++index) {

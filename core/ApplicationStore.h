@@ -24,6 +24,9 @@ struct ApplicationData {
     // Filter codes by position, in the order of FilterPositions::Columns.
     std::array<QString, 16> codes;
     std::array<LanguageTexts, 3> languages; // index = id_lang
+    // For a change: the language rows the editor loaded (index = id_lang). Each must still be
+    // there when the change is saved.
+    std::array<bool, 3> loaded {};
 };
 
 // The positions in the order the editor checks and writes them (FilterPositions::WriteOrder).
@@ -44,8 +47,10 @@ void PreparePickList(ClientDataSet *ds, int language, const QString &code, const
 bool CodeFitsPosition(TDMM *dm, const QString &code, const QString &position, int language);
 
 // Writes the application: all its language rows, or only the row of onlyLanguage (0 to 2).
-// id 0 makes a new application; an id whose rows are no longer there throws. Texts and codes are taken without their
-// edge blanks. Returns the application's id. Throws Exception (after the rollback) with a message for the user.
+// id 0 makes a new application; an id whose rows are no longer there throws, and so does one
+// that lacks any of the rows data.loaded names. Texts and codes are taken without their edge
+// blanks. Returns the application's id. Throws Exception (after the rollback) with a message for
+// the user.
 int SaveApplication(TDMM *dm, const ApplicationData &data, int id, int onlyLanguage = -1);
 
 // Deletes every language row of the application; throws Exception when there is none.

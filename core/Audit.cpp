@@ -10,9 +10,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include "platform/common/Exception.h"
+#include "platform/db/JetSemantics.h"
 #include "platform/os/Os.h"
 
 const char *AuditTrail::OutboxTable = "audit_outbox";
@@ -69,12 +71,61 @@ QString sqlError(const QSqlQuery &q)
         .arg(q.lastError().text());
 }
 
-bool outboxExists(const QSqlDatabase &db)
+// The outbox: numbers are never used again (AUTOINCREMENT), so a row deleted by number can
+// only be the one that was read.
+const char *const kOutboxColumns = "(seq integer primary key autoincrement, day text not null, "
+                                   "position integer not null, lines blob not null)";
+
+// The statement that made the outbox; empty when there is none.
+QString outboxSql(const QSqlDatabase &db)
 {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select 1 from sqlite_master where type = 'table' and name = ?"));
+    q.prepare(QStringLiteral("select sql from sqlite_master where type = 'table' and name = ?"));
     q.addBindValue(QString::fromLatin1(AuditTrail::OutboxTable));
-    return q.exec() && q.next();
+    return q.exec() && q.next() ? q.value(0).toString() : QString();
+}
+
+bool outboxExists(const QSqlDatabase &db)
+{
+    return !outboxSql(db).isEmpty();
+}
+
+// A write transaction at once: no other copy writes the catalogue, or levels the day file,
+// until it ends (the busy timeout waits for one that does).
+bool beginWrite(QSqlQuery &q)
+{
+    return q.exec(QStringLiteral("begin immediate"));
+}
+
+// The last statement failed because another program holds the catalogue's lock.
+bool lockedByAnother(const QSqlDatabase &db)
+{
+    sqlite3 *handle = jet::handleOf(db);
+    return handle && (sqlite3_extended_errcode(handle) & 0xff) == SQLITE_BUSY;
+}
+
+// Ends the transaction unless sqlite ended it already (a failed commit may have).
+void endWrite(const QSqlDatabase &db)
+{
+    sqlite3 *handle = jet::handleOf(db);
+    if (handle && sqlite3_get_autocommit(handle))
+        return;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("rollback")))
+        qWarning("Rollback failed: %s", qPrintable(q.lastError().text()));
+}
+
+// The line end an unfinished last line of a file lacks; empty when it has one (or the file is
+// empty).
+QByteArray missingLineEnd(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0 || !f.seek(f.size() - 1))
+        return QByteArray();
+    const QByteArray last = f.read(1);
+    if (last == "\n")
+        return QByteArray();
+    return last == "\r" ? QByteArray("\n") : QByteArray("\r\n");
 }
 
 // Appends the part of bytes that the file lacks. bytes belong at offset; a save killed while
@@ -93,7 +144,11 @@ QString appendMissing(const QString &name, qint64 offset, const QByteArray &byte
     }
     if (present == bytes.size())
         return QString();
-    const QByteArray missing = bytes.mid(present);
+    QByteArray missing = bytes.mid(present);
+    // Lines that were not found where they belong (the file was changed by hand) start a line
+    // of their own all the same.
+    if (present == 0 && size > 0 && !bytes.startsWith('\n') && !bytes.startsWith("\r\n"))
+        missing.prepend(missingLineEnd(name));
     errno = 0;
     if (!f.seek(size) || f.write(missing) != missing.size() || ::fsync(f.handle()) != 0) {
         const int error = errno;
@@ -171,36 +226,48 @@ void AuditTrail::stage(const QSqlDatabase &db)
     const QString table = QString::fromLatin1(OutboxTable);
 
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("create table if not exists %1 (seq integer primary key, day text not null, "
-                               "position integer not null, lines blob not null)")
-                    .arg(table)))
+    if (!q.exec(QStringLiteral("create table if not exists %1 %2").arg(table, QLatin1String(kOutboxColumns))))
         throw Exception(sqlError(q));
-    // The lines stand after what the file has and what still waits for it.
-    q.prepare(QStringLiteral("select coalesce(sum(length(lines)), 0), (select lines from %1 where day = :d order by "
-                             "seq desc limit 1) from %1 where day = :d")
+    // The transaction holds the write lock, so no level is between the outbox and the file: the
+    // lines belong after the last ones waiting for the day, or else at the file's end.
+    q.prepare(QStringLiteral("select position + length(lines), lines from %1 where day = :d order by seq desc limit 1")
                   .arg(table));
     q.bindValue(QStringLiteral(":d"), day);
-    if (!q.exec() || !q.next())
+    if (!q.exec())
         throw Exception(sqlError(q));
-    const qint64 waiting = q.value(0).toLongLong();
-    QString last = q.value(1).isNull() ? readLastLine(file) : lastLineOf(q.value(1).toByteArray());
-    const QFileInfo info(file);
-    const qint64 position = (info.isFile() ? info.size() : 0) + waiting;
+    qint64 position = 0;
+    QString last;
+    QByteArray out;
+    if (q.next()) {
+        position = q.value(0).toLongLong();
+        last = lastLineOf(q.value(1).toByteArray());
+    } else {
+        const QFileInfo info(file);
+        position = info.isFile() ? info.size() : 0;
+        last = readLastLine(file);
+        // A last line without its line end (cut, or edited by hand) is ended first: the next
+        // line glued to it would spoil both.
+        if (info.isFile())
+            out = missingLineEnd(file);
+    }
+    q.finish();
 
     // Each entry is followed by a line end, a block too: one that ends with a line break
     // leaves an empty line after its lines.
-    QByteArray out;
+    const qsizetype start = out.size();
     for (const QString &entry : entries) {
         const bool block = entry.contains(QLatin1Char('\n')) || entry.contains(QLatin1Char('\r'));
         // A statement repeated right after itself changes nothing in a replay; any other
         // repetition may (a value set back), and so may one that differs in letter case only.
-        if (!block && entry == last)
+        // An INSERT always adds a row, so it is never a repetition.
+        const bool insert = QStringView(entry).trimmed().startsWith(QLatin1String("insert"), Qt::CaseInsensitive);
+        if (!block && !insert && entry == last)
             continue;
         out += os::toWindows1252(block ? normalisedEntry(entry) : entry);
         out += "\r\n";
         last = block ? QString() : entry;
     }
-    if (out.isEmpty())
+    if (out.size() == start)
         return;
     q.prepare(QStringLiteral("insert into %1 (day, position, lines) values (?, ?, ?)").arg(table));
     q.addBindValue(day);
@@ -211,8 +278,10 @@ void AuditTrail::stage(const QSqlDatabase &db)
     m_unlevelled = true;
 }
 
-QString AuditTrail::level(const QSqlDatabase &db)
+QString AuditTrail::level(const QSqlDatabase &db, bool *fileComplete)
 {
+    if (fileComplete)
+        *fileComplete = false;
     if (!m_enabled)
         return QString();
     if (!outboxExists(db)) {
@@ -225,38 +294,117 @@ QString AuditTrail::level(const QSqlDatabase &db)
         qint64 position;
         QByteArray lines;
     };
+    const QString table = QLatin1String(OutboxTable);
     QList<Waiting> rows;
+    // One write transaction from reading the outbox to deleting what was written: another copy
+    // neither stages lines nor levels while the file and the outbox disagree.
+    AuditTrail::Step("lock");
     QSqlQuery q(db);
-    if (!q.exec(
-            QStringLiteral("select seq, day, position, lines from %1 order by seq").arg(QLatin1String(OutboxTable))))
-        return sqlError(q);
+    if (!beginWrite(q)) {
+        // Another copy holds the lock longer than the busy timeout: the lines wait, and that
+        // copy's level or this one's next writes them. Nothing for the user to do.
+        m_unlevelled = true;
+        if (lockedByAnother(db))
+            return QString();
+        return QStringLiteral("Não foi possível ler no catálogo as linhas que faltam no arquivo de auditoria: %1")
+            .arg(q.lastError().text());
+    }
+    if (!q.exec(QStringLiteral("select seq, day, position, lines from %1 order by seq").arg(table))) {
+        const QString problem = sqlError(q);
+        q.finish();
+        endWrite(db);
+        return problem;
+    }
     while (q.next())
         rows.append(
             {q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toByteArray()});
     q.finish();
     if (rows.isEmpty()) {
+        endWrite(db);
         m_unlevelled = false;
         return QString();
     }
 
     QString problem;
     qint64 done = -1;
+    QStringList written;
     for (const Waiting &row : rows) {
         const QDate day = QDate::fromString(row.day, kDayFormat);
-        problem = day.isValid() ? appendMissing(dayFileName(day), row.position, row.lines) : QString();
+        const QString name = day.isValid() ? dayFileName(day) : QString();
+        problem = day.isValid() ? appendMissing(name, row.position, row.lines) : QString();
         if (!problem.isEmpty())
             break;
+        if (!name.isEmpty() && !written.contains(QDir::toNativeSeparators(name)))
+            written << QDir::toNativeSeparators(name);
         done = row.seq;
     }
-    if (done >= 0) {
-        AuditTrail::Step("synced");
-        // Lines left here by a failure are found in the file next time and not appended again.
-        q.prepare(QStringLiteral("delete from %1 where seq <= ?").arg(QLatin1String(OutboxTable)));
-        q.addBindValue(done);
-        if (!q.exec() && problem.isEmpty())
-            problem = sqlError(q);
-        AuditTrail::Step("levelled");
+    if (done < 0) {
+        endWrite(db);
+        m_unlevelled = true;
+        return problem;
     }
+    AuditTrail::Step("synced");
+    // Lines left here by a failure are found in the file next time and not appended again.
+    q.prepare(QStringLiteral("delete from %1 where seq <= ?").arg(table));
+    q.addBindValue(done);
+    bool cleared = q.exec();
+    QString reason = cleared ? QString() : q.lastError().text();
+    q.finish();
+    if (cleared && !q.exec(QStringLiteral("commit"))) {
+        cleared = false;
+        reason = q.lastError().text();
+    }
+    if (!cleared) {
+        endWrite(db);
+        if (problem.isEmpty()) {
+            if (fileComplete)
+                *fileComplete = true;
+            problem = QStringLiteral("As linhas já estão no arquivo de auditoria \"%1\". O catálogo não pôde apagar "
+                                     "a sua anotação delas (%2); ela será apagada na próxima oportunidade, e as "
+                                     "linhas não serão gravadas de novo.")
+                          .arg(written.join(QStringLiteral("\", \"")), reason);
+        }
+    }
+    AuditTrail::Step("levelled");
     m_unlevelled = !problem.isEmpty() || done != rows.last().seq;
     return problem;
+}
+
+QString AuditTrail::upgradeOutbox(const QSqlDatabase &db)
+{
+    const auto current = [&db] {
+        const QString sql = outboxSql(db);
+        return sql.isEmpty() || sql.contains(QLatin1String("autoincrement"), Qt::CaseInsensitive);
+    };
+    if (current())
+        return QString();
+    const QString table = QLatin1String(OutboxTable);
+    const QString upgraded = table + QStringLiteral("_upgrade");
+    QSqlQuery q(db);
+    if (!beginWrite(q))
+        return sqlError(q);
+    // Another copy may have upgraded it meanwhile.
+    if (current()) {
+        endWrite(db);
+        return QString();
+    }
+    const QStringList statements = {
+        QStringLiteral("create table %1 %2").arg(upgraded, QLatin1String(kOutboxColumns)),
+        QStringLiteral("insert into %1 (seq, day, position, lines) select seq, day, position, lines from %2 order "
+                       "by seq")
+            .arg(upgraded, table),
+        QStringLiteral("drop table %1").arg(table),
+        QStringLiteral("alter table %1 rename to %2").arg(upgraded, table),
+        QStringLiteral("commit"),
+    };
+    for (const QString &statement : statements) {
+        if (!q.exec(statement)) {
+            const QString problem = sqlError(q);
+            q.finish();
+            endWrite(db);
+            return problem;
+        }
+        q.finish();
+    }
+    return QString();
 }

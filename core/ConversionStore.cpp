@@ -63,7 +63,7 @@ void deleteStored(TDMM *dm, const Conversion &stored)
 void keepMakerOfApplications(TDMM *dm, const Conversion &stored)
 {
     if (UsedByApplications(dm, stored.oem))
-        throw Exception(QStringLiteral("Conversão associada a aplicações, não pode ser excluida"));
+        throw Exception(MakerOfApplicationsRefusal());
 }
 
 // True when a Portuguese filter row has the code.
@@ -160,6 +160,11 @@ bool UsedByApplications(TDMM *dm, const QString &oem)
     ds->setParam(QStringLiteral("oem"), oem);
     ds->open();
     return ds->fieldValue(0).toInt() == 1 && ds->fieldValue(1).toInt() != 0;
+}
+
+QString MakerOfApplicationsRefusal()
+{
+    return QStringLiteral("Conversão associada a aplicações, não pode ser excluida");
 }
 
 void InsertConversion(TDMM *dm, const Conversion &c)

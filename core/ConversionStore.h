@@ -38,6 +38,9 @@ struct CheckTexts {
 InputProblem CheckConversion(TDMM *dm, const Conversion &c, const Conversion *changed, const CheckTexts &texts);
 // True when the maker has exactly one conversion and some application has it as its make.
 bool UsedByApplications(TDMM *dm, const QString &oem);
+// The refusal of a write that would take from a maker the last conversion while applications
+// have it as their make: no list would offer that make any more.
+QString MakerOfApplicationsRefusal();
 
 // Each writes in one transaction and throws Exception after the rollback; nothing of it is
 // kept then, in the database or the audit file.

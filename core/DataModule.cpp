@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyle>
@@ -42,6 +43,30 @@ bool changesSchema(const QString &statement)
 QString joinPath(const QString &folder, const QString &name)
 {
     return QDir::cleanPath(folder + QLatin1Char('/') + name);
+}
+
+// The writability probe: a file of this start's own, under a name no other start uses, made
+// as a new file. Two copies started at once each make their own, so neither takes the other's
+// probe for a sign of read-only media, and a probe left by a crash is in no one's way.
+bool folderIsWritable(const QString &folder)
+{
+    const QString base = TDMM::ProgramBaseName() + QLatin1Char('.')
+                         + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString probe = joinPath(folder, base + QString::number(QRandomGenerator::system()->generate64(), 36)
+                                                   + QStringLiteral(".tmp"));
+        QFile f(probe);
+        if (f.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
+            AuditTrail::Step("probe");
+            f.close();
+            f.remove();
+            return true;
+        }
+        // Only a name that is taken is worth another try.
+        if (!QFileInfo::exists(probe))
+            return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -128,6 +153,14 @@ void TDMM::DataModuleCreate()
         ds->setConnection(con);
     m_cds1->fetchParams();
     m_cds2->fetchParams();
+    if (m_audit.enabled()) {
+        // An outbox of an earlier version takes the form whose numbers are never used again,
+        // with the lines waiting in it; should that fail, its lines are still written below.
+        con->endReadings();
+        const QString problem = AuditTrail::upgradeOutbox(con->database());
+        if (!problem.isEmpty())
+            qWarning("%s", qPrintable(problem));
+    }
     // Lines a killed run committed but did not write yet.
     LevelAuditFile();
 }
@@ -163,17 +196,12 @@ void TDMM::ZConnection1BeforeConnect()
 {
     QDir::setCurrent(m_appPath);
 
-    // Writability probe. A probe left by a crash is removed first, so one crash does not
-    // make the next start look like read-only media.
-    const QString probe = joinPath(m_appPath, ProgramBaseName() + QStringLiteral(".tmp"));
-    if (QFileInfo::exists(probe))
-        QFile::remove(probe);
-    {
-        QFile f(probe);
-        m_cdrom = forceReadOnlyProbe || !f.open(QIODevice::ReadWrite | QIODevice::NewOnly);
-    }
-    if (QFileInfo::exists(probe))
-        QFile::remove(probe);
+    // The probe of earlier versions had one fixed name; one a crash left is removed, though no
+    // start is in its way now.
+    const QString oldProbe = joinPath(m_appPath, ProgramBaseName() + QStringLiteral(".tmp"));
+    if (QFileInfo(oldProbe).isFile())
+        QFile::remove(oldProbe);
+    m_cdrom = forceReadOnlyProbe || !folderIsWritable(m_appPath);
 
     const QString localConfig = joinPath(m_appPath, QStringLiteral("Quilvesta.xml"));
     QString config = localConfig;
@@ -307,7 +335,10 @@ void TDMM::BeginTrans()
         // What an earlier run or save left waiting goes first; a failure shows at the commit.
         if (m_audit.unlevelled())
             m_audit.level(con->database());
-        con->beginTrans();
+        // Audited, the transaction holds the catalogue's write lock from its start: another copy
+        // of the program neither saves nor levels the day file between its reads and its commit,
+        // and its lines take their place in the file under that lock.
+        con->beginTrans(m_audit.enabled());
         m_audit.begin();
     }
 }
@@ -337,14 +368,17 @@ void TDMM::LevelAuditFile()
     Connection *con = GetConnection();
     if (!m_audit.unlevelled() || !con->connected() || con->inTransaction())
         return;
-    const QString problem = m_audit.level(con->database());
+    bool fileComplete = false;
+    const QString problem = m_audit.level(con->database(), &fileComplete);
     if (problem.isEmpty())
         return;
-    // The change itself is saved; the file catches up at the next save or start.
+    // The change itself is saved; the file catches up at the next save or start. When only
+    // the outbox's note could not be cleared, the file is complete and the problem says so.
     const QString message =
-        problem
-        + QStringLiteral("\nA alteração está gravada no catálogo; o arquivo será completado na próxima gravação "
-                         "ou quando o programa for iniciado.");
+        fileComplete ? problem
+                     : problem
+                           + QStringLiteral("\nA alteração está gravada no catálogo; o arquivo será completado na "
+                                            "próxima gravação ou quando o programa for iniciado.");
     if (AuditProblem)
         AuditProblem(message);
     else if (qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -8,6 +8,7 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
+#include "core/ConversionStore.h"
 #include "core/DataModule.h"
 #include "core/FilterPositions.h"
 #include "core/MediaFiles.h"
@@ -358,6 +359,26 @@ void SaveFilter(TDMM *dm, const FilterData &data, const QString &pictureFolder,
     transaction.commit();
 }
 
+QStringList MakersLeftWithoutConversion(TDMM *dm, const QString &code)
+{
+    // An application the deletion keeps: a position it does not empty (a NULL one included,
+    // which the deletion of empty applications never matches).
+    QStringList emptied;
+    for (const QString &column : PositionColumns())
+        emptied << QStringLiteral("ifnull(a.%1 = '' or a.%1 = :code, 0)").arg(column);
+    auto ds = Query(dm, QStringLiteral("select distinct c.oem from conv c where c.num_kvo = :code and not exists "
+                                       "(select 1 from conv o where o.oem = c.oem and o.num_kvo <> :code) and "
+                                       "exists (select 1 from aplic a where a.marca = c.oem and not (%1)) "
+                                       "order by c.oem")
+                            .arg(emptied.join(QStringLiteral(" and "))));
+    ds->setParam(QStringLiteral("code"), code);
+    ds->open();
+    QStringList makers;
+    for (ds->first(); !ds->eof(); ds->next())
+        makers << ds->fieldText(QStringLiteral("oem"));
+    return makers;
+}
+
 void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const QString &pictureFolder)
 {
     if (code.isEmpty())
@@ -365,6 +386,10 @@ void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const 
     const QString q = SQLQuoted(code);
     QStringList lines;
     TransactionGuard transaction(dm);
+    // Under the transaction's write lock, so no other copy's save comes between the check and
+    // the deletion.
+    if (!MakersLeftWithoutConversion(dm, code).isEmpty())
+        throw Exception(ConversionStore::MakerOfApplicationsRefusal());
     if (deletePictureFiles) {
         auto rows =
             Query(dm, QStringLiteral("select ImagemFoto, ID from FiltroImagem where codigo = :codigo order by ID"));

@@ -71,10 +71,17 @@ QStringList PositionMoveStatements(const QString &code, const QList<PositionMove
 void SaveFilter(TDMM *dm, const FilterData &data, const QString &pictureFolder,
                 const std::function<void(const QList<PictureCopy> &)> &copyFiles);
 
+// The makers whose every conversion is one of the filter's and which some application has as
+// its make that the filter's deletion keeps (an application goes with it only when the filter
+// was its only one): deleting the filter would leave those applications with a make no list
+// offers.
+QStringList MakersLeftWithoutConversion(TDMM *dm, const QString &code);
+
 // Deletes the filter, its media rows, its conversions and its places in the applications;
 // with deletePictureFiles the media files no other row uses are deleted from the picture
 // folder after the commit. Throws Exception after the rollback, also when the filter is no
-// longer there.
+// longer there, and with ConversionStore::MakerOfApplicationsRefusal() when its deletion
+// would leave makers without conversion (MakersLeftWithoutConversion).
 void DeleteFilter(TDMM *dm, const QString &code, bool deletePictureFiles, const QString &pictureFolder);
 
 } // namespace FilterStore

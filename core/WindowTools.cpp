@@ -23,6 +23,7 @@
 #include <limits>
 
 #include "platform/db/ClientDataSet.h"
+#include "platform/os/Os.h"
 #include "platform/storage/FormPlacement.h"
 
 #include "core/Audit.h"
@@ -586,13 +587,24 @@ void FixWindowSize(QWidget *window, FormPlacement *placement, QSize atLeast)
     window->setFixedSize(size);
 }
 
+QString UpperCaseInCodePage(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        // One to one, so the text keeps its length and the cursor its place: "ß" has no
+        // capital of one letter, and the capital of "µ" is a Greek letter the code page lacks.
+        const QChar capital = c.toUpper();
+        if (capital != c && !capital.isSurrogate() && os::firstOutsideWindows1252(QString(capital)) < 0)
+            c = capital;
+    }
+    return out;
+}
+
 QValidator::State CodePageValidator::validate(QString &input, int &) const
 {
-    QString refusal = CodePageRefusal(input);
-    if (refusal.isEmpty() && m_upperCase) {
-        input = input.toUpper();
-        refusal = CodePageRefusal(input);
-    }
+    const QString refusal = CodePageRefusal(input);
+    if (refusal.isEmpty() && m_upperCase)
+        input = UpperCaseInCodePage(input);
     if (refusal.isEmpty())
         return Acceptable;
     // Said once the key or the paste is handled, and only for what the user enters.

@@ -159,9 +159,9 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-// Letters typed into an edit become capitals.
 // Refuses text that the catalogue's code page (Windows-1252) cannot hold, as it is typed or
-// pasted, and says which character it was; with upperCase, letters become capitals.
+// pasted, and says which character it was; with upperCase, letters become capitals
+// (UpperCaseInCodePage).
 class CodePageValidator : public QValidator {
 public:
     explicit CodePageValidator(QObject *parent = nullptr, bool upperCase = false)
@@ -173,6 +173,10 @@ public:
 private:
     bool m_upperCase;
 };
+
+// The text with each letter whose capital is one letter of the code page in capitals; every
+// other character ("ß", "µ") as it is. The text keeps its length.
+QString UpperCaseInCodePage(const QString &text);
 
 class UpperCaseValidator : public CodePageValidator {
 public:

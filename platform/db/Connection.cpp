@@ -182,12 +182,19 @@ bool Connection::inTransaction() const
     return handle && !sqlite3_get_autocommit(handle);
 }
 
-void Connection::beginTrans()
+void Connection::beginTrans(bool writing)
 {
     checkConnected();
     if (inTransaction())
         return;
     emit aboutToChange();
+    if (writing) {
+        QSqlQuery begin(m_db);
+        if (!begin.exec(QStringLiteral("begin immediate")))
+            throw Exception(
+                QStringLiteral("Não foi possível iniciar a transação: %1").arg(jet::errorText(begin.lastError())));
+        return;
+    }
     if (!m_db.transaction())
         throw Exception(
             QStringLiteral("Não foi possível iniciar a transação: %1").arg(jet::errorText(m_db.lastError())));

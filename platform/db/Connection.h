@@ -35,8 +35,10 @@ public:
     QSqlDatabase database() const { return m_db; }
 
     // One level, no nesting: begin while open does nothing; commit and rollback only act
-    // on an open transaction. Failures throw Exception.
-    void beginTrans();
+    // on an open transaction. Failures throw Exception. With writing, the transaction takes
+    // the file's write lock at once (waiting up to the busy timeout for another program that
+    // holds it), so no other program writes between its reads and its writes.
+    void beginTrans(bool writing = false);
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const;

@@ -72,10 +72,15 @@ inline void fillCatalogue(QSqlDatabase &db)
     addPicture(db, "G", "shared.png");
 }
 
-// Every table in a fixed order; media rows in their list order.
+// Every table in a fixed order, its columns first (what the schema upgrade changes); media
+// rows in their list order.
 inline QStringList dump(QSqlDatabase db)
 {
-    return rows(db, "select * from aplic order by id, id_lang")
+    QStringList columns;
+    for (const char *table : {"aplic", "conv", "filtro", "FiltroImagem"})
+        columns << rows(db, QStringLiteral("select '%1', name, type, \"notnull\", pk from pragma_table_info('%1')")
+                                .arg(QLatin1String(table)));
+    return columns + rows(db, "select * from aplic order by id, id_lang")
            + rows(db, "select * from conv order by oem, num_oem, num_kvo")
            + rows(db, "select * from filtro order by codigo, id_lang")
            + rows(db, "select codigo, ImagemFoto from FiltroImagem order by ID");
@@ -92,11 +97,14 @@ inline FilterStore::FilterData filterF()
     return d;
 }
 
-// A day's work in the three editors, each step a save of its own: quotes, accents, letter-case
-// corrections, position moves, pictures, changes and deletions.
+// A day's work in the three editors after the schema upgrade, each step a save of its own:
+// quotes, accents, letter-case corrections, position moves, pictures (one of them twice),
+// changes and deletions.
 inline void runDaySaves(TDMM *dm, const QString &pictureFolder)
 {
     using ConversionStore::Conversion;
+    // The main window's one-time schema upgrade: its statements replay like the saves'.
+    dm->UpgradeSchema();
     FilterStore::FilterData d = filterF();
     d.code = "N'EW";
     d.languages = {texts("Peça n-"), texts("Peça n-"), texts("ne-")};
@@ -110,7 +118,7 @@ inline void runDaySaves(TDMM *dm, const QString &pictureFolder)
     d.aplic2 = "AGUA";
     d.languages[1] = texts("pt-");
     d.picturesChanged = true;
-    d.pictures = QStringList {"shared.png"};
+    d.pictures = QStringList {"shared.png", "own.png", "own.png"};
     FilterStore::SaveFilter(dm, d, pictureFolder, nullptr);
     d.aplic1 = "AGUA";
     d.aplic2 = "";

@@ -230,6 +230,38 @@ private Q_SLOTS:
         QCOMPARE(auditLines(), QStringList());
     }
 
+    // One of the rows the editor loaded was deleted elsewhere, the others are still there: the
+    // change is refused whole, as for the whole application, and no row comes back.
+    void changeOfAnApplicationWhoseRowWasDeletedMeanwhile_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Portuguese") << 0
+                                    << "A linha em português da aplicação 9007 não existe mais; nada foi alterado.";
+        QTest::newRow("English") << 1 << "A linha em inglês da aplicação 9007 não existe mais; nada foi alterado.";
+    }
+    void changeOfAnApplicationWhoseRowWasDeletedMeanwhile()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        start();
+        auto w = editor(opEdit, 9007);
+        m_env->exec(QStringLiteral("delete from aplic where id = 9007 and id_lang = %1").arg(language));
+        const QStringList before = aplic(db());
+        ModalCatcher catcher;
+        QTest::mouseClick(byName<QPushButton>(w, "Button1"), Qt::LeftButton);
+        QTRY_COMPARE(catcher.texts, QStringList {message});
+        QVERIFY(w->isVisible());
+        QCOMPARE(aplic(db()), before);
+        QCOMPARE(auditLines(), QStringList());
+
+        // A row that was not there when the editor loaded may be written.
+        ApplicationData d = application("Gol");
+        d.loaded = {language != 0, language != 1, false};
+        QCOMPARE(ApplicationStore::SaveApplication(DMM, d, 9007), 9007);
+        QCOMPARE(texts(db(), 9007), QStringList({"0|ACME|Gol|1.6|2001"}));
+    }
+
     void badInputSavesNothing_data()
     {
         QTest::addColumn<QString>("column");

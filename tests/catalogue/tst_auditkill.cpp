@@ -17,8 +17,7 @@
 #include "core/Audit.h"
 #include "core/DataModule.h"
 
-#include "tests/catalogue/AuditReplay.h"
-#include "tests/catalogue/SaveFixture.h"
+#include "tests/catalogue/CopyFixture.h"
 
 namespace {
 
@@ -58,18 +57,6 @@ int runChild(int argc, char **argv)
     return 0;
 }
 
-void copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo &entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        if (entry.isDir())
-            copyTree(entry.filePath(), target);
-        else
-            QFile::copy(entry.filePath(), target);
-    }
-}
-
 } // namespace
 
 class TestAuditKill : public QObject {
@@ -83,13 +70,7 @@ class TestAuditKill : public QObject {
     QString templateFolder() const { return m_template.filePath(QStringLiteral("install")); }
 
     // A fresh installation with its morning copy in run.
-    void layOut(const QTemporaryDir &run) const
-    {
-        copyTree(templateFolder(), run.path());
-        QDir().mkpath(run.filePath(QStringLiteral("morning")));
-        QVERIFY(QFile::copy(run.filePath(QStringLiteral("Quilvesta.mdb")),
-                            run.filePath(QStringLiteral("morning/Quilvesta.mdb"))));
-    }
+    void layOut(const QTemporaryDir &run) const { layOutCopy(templateFolder(), run); }
 
     void startChild(QProcess &child, const QTemporaryDir &run, int killAt) const
     {
@@ -100,42 +81,13 @@ class TestAuditKill : public QObject {
     }
 
     // After the restart, the replay of the day gives the catalogue, and nothing waits.
-    void checkAfterRestart(const QTemporaryDir &run) const
-    {
-        TDMM dm(run.path());
-        QVERIFY2(dm.StartError().isEmpty(), qPrintable(dm.StartError()));
-        DMM = &dm;
-        const DayReplay replay(run.filePath(QStringLiteral("morning")));
-        const QStringList failed = replay.failed;
-        const QStringList expected = dump(dm.GetConnection()->database());
-        const QStringList replayed = dump(replay.db());
-        // The outbox is made by the first save that gets as far as its commit.
-        const QString outbox = QLatin1String(AuditTrail::OutboxTable);
-        const bool made = !rows(dm.GetConnection()->database(),
-                                QStringLiteral("select name from sqlite_master where name = '%1'").arg(outbox))
-                               .isEmpty();
-        const QStringList waiting =
-            made ? rows(dm.GetConnection()->database(), QStringLiteral("select count(*) from %1").arg(outbox))
-                 : QStringList();
-        DMM = nullptr;
-        QCOMPARE(failed, QStringList());
-        QCOMPARE(replayed, expected);
-        QVERIFY(waiting.isEmpty() || waiting == QStringList {"0"});
-    }
+    void checkAfterRestart(const QTemporaryDir &run) const { checkDayReplaysToCatalogue(run); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         isolateUserSettings(m_home.path());
-        {
-            CatalogueEnv env(kMaintenance, fillCatalogue);
-            for (const char *name : {"own.png", "shared.png"})
-                QVERIFY(QImage(4, 4, QImage::Format_RGB32).save(env.picture(name)));
-            env.stop();
-            copyTree(env.folder.path(), templateFolder());
-        }
-        for (const QFileInfo &f : QDir(templateFolder()).entryInfoList({"QuilvestaAudit_*"}, QDir::Files))
-            QFile::remove(f.filePath());
+        makeSaveTemplate(templateFolder());
 
         // A whole run: its steps, its time, and a day that replays to the same tables.
         QTemporaryDir run;

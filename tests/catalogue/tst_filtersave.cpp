@@ -17,6 +17,7 @@
 
 #include "core/ConversionStore.h"
 #include "core/FilterStore.h"
+#include "core/WindowTools.h"
 
 #include "catalogue/AppContext.h"
 #include "catalogue/ApplicationEditor.h"
@@ -298,6 +299,150 @@ private Q_SLOTS:
         QVERIFY(del > audit.indexOf(QRegularExpression("^INSERT INTO filtroimagem.*'/elsewhere/outside.png'\\)$")));
         QCOMPARE(audit.mid(del), QStringList({"DEL:own.png", "UPD:shared.png", "UPD:new.png", ""}));
         QVERIFY(QFileInfo::exists(m_env->picture("own.png"))); // saving deletes no file
+    }
+
+    // The editor loads every stored media row, so a picture a filter holds twice is saved twice;
+    // each INSERT reaches the day file, and the stations get both rows.
+    void samePictureTwiceIsReplayedTwice()
+    {
+        makeEnv();
+        FilterData d = filterF();
+        d.picturesChanged = true;
+        d.pictures = QStringList {"shared.png", "shared.png", "own.png"};
+        FilterStore::SaveFilter(DMM, d, folder(), nullptr);
+        QCOMPARE(rows(db(), "select ImagemFoto from FiltroImagem where codigo = 'F' order by ID").mid(0, 3),
+                 QStringList({"shared.png", "shared.png", "own.png"}));
+        QCOMPARE(auditLines().filter(QRegularExpression("^INSERT INTO filtroimagem .*'shared.png'\\)$")).size(), 2);
+        const DayReplay replay(m_morning.path());
+        QCOMPARE(replay.failed, QStringList());
+        QCOMPARE(dump(replay.db()), dump(db()));
+    }
+
+    // A filter whose deletion would take from a maker its last conversion while applications
+    // that outlive the deletion have that maker as their make: refused, through the store and
+    // through the editor (before any question), and nothing changes.
+    void deletionThatLeavesAMakeWithoutConversion_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<bool>("refused");
+        const auto solo = [](int n, const char *code) {
+            return QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco) values ('SOLO', 'S-%1', '%2', '')")
+                .arg(n)
+                .arg(QLatin1String(code));
+        };
+        const auto app = [](int lang, const char *agua, const char *ar1) {
+            return QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, agua, ar_1, ar_2, bomba, "
+                                  "bypass, comb_1, comb_2, direcao, hidr_int, hidr_ext, lubrif, precarga, sediment, "
+                                  "succao, tomada, trans) values (9100, %1, 'solo', 'M', 'E', '', '%2', %3, '', '', "
+                                  "'', '', '', '', '', '', '', '', '', '', '', '')")
+                .arg(lang)
+                .arg(QLatin1String(agua), QLatin1String(ar1));
+        };
+        QTest::newRow("application kept by another filter") << QStringList {solo(1, "F"), app(0, "F", "'G'")} << true;
+        QTest::newRow("two numbers, both of the filter")
+            << QStringList {solo(1, "F"), solo(2, "F"), app(0, "F", "'G'")} << true;
+        QTest::newRow("application with a NULL position") << QStringList {solo(1, "F"), app(0, "F", "null")} << true;
+        QTest::newRow("the English row only") << QStringList {solo(1, "F"), app(1, "", "'G'")} << true;
+        QTest::newRow("application that goes with the filter")
+            << QStringList {solo(1, "F"), app(0, "F", "''")} << false;
+        QTest::newRow("maker with another conversion")
+            << QStringList {solo(1, "F"), solo(2, "G"), app(0, "F", "'G'")} << false;
+        QTest::newRow("maker without applications") << QStringList {solo(1, "F")} << false;
+    }
+    void deletionThatLeavesAMakeWithoutConversion()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(bool, refused);
+        makeEnv();
+        for (const QString &sql : rows)
+            m_env->exec(sql);
+        const QStringList before = dump(db());
+        const QStringList audit = auditLines();
+        QCOMPARE(FilterStore::MakersLeftWithoutConversion(DMM, "F"), refused ? QStringList {"SOLO"} : QStringList());
+        if (!refused) {
+            FilterStore::DeleteFilter(DMM, "F", false, folder());
+            QVERIFY(::rows(db(), "select * from filtro where codigo = 'F'").isEmpty());
+            return;
+        }
+        try {
+            FilterStore::DeleteFilter(DMM, "F", false, folder());
+            QFAIL("deleted");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), QStringLiteral("Conversão associada a aplicações, não pode ser excluida"));
+        }
+        QCOMPARE(dump(db()), before);
+        QCOMPARE(auditLines(), audit);
+
+        TFormFiltros editor;
+        editor.CodigoFiltro = "F";
+        editor.Opcao = opDelete;
+        editor.show();
+        ModalCatcher catcher;
+        QTest::mouseClick(byName<QPushButton>(editor, "ButtonOK"), Qt::LeftButton);
+        QTRY_COMPARE(catcher.texts, QStringList {"Conversão associada a aplicações, não pode ser excluida"});
+        QCOMPARE(catcher.classes.size(), 1);
+        QVERIFY(editor.isVisible());
+        QCOMPARE(dump(db()), before);
+        QCOMPARE(auditLines(), audit);
+    }
+
+    // The upper-case fields of the three editors capitalise a letter only where its capital is
+    // one letter of the code page; others stay as typed, and the cursor stays after what was
+    // typed.
+    void upperCaseFields_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        for (const char *editor : {"filters", "conversions", "applications"}) {
+            QTest::addRow("%s, sharp s", editor) << editor << QStringLiteral("aß12") << QStringLiteral("Aß12");
+            QTest::addRow("%s, micro sign", editor) << editor << QStringLiteral("µm") << QStringLiteral("µM");
+            QTest::addRow("%s, letters of the code page", editor)
+                << editor << QStringLiteral("çãÿšœz") << QStringLiteral("ÇÃŸŠŒZ");
+        }
+    }
+    void upperCaseFields()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        makeEnv();
+        std::unique_ptr<QWidget> window;
+        if (editor == "filters") {
+            auto *w = new TFormFiltros;
+            w->Opcao = opNew;
+            window.reset(w);
+        } else if (editor == "conversions") {
+            window.reset(new TFormConversoes1);
+        } else {
+            auto *w = new TFormAplicacoes1;
+            w->EditMode = opNew;
+            window.reset(w);
+        }
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        ModalCatcher catcher;
+        int fields = 0;
+        for (QLineEdit *edit : window->findChildren<QLineEdit *>()) {
+            if (!dynamic_cast<const UpperCaseValidator *>(edit->validator()) || !edit->isVisible())
+                continue;
+            ++fields;
+            window->activateWindow();
+            QTRY_VERIFY(window->isActiveWindow());
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            edit->clear();
+            for (const QChar c : typed) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(edit, &press);
+            }
+            QCOMPARE(edit->text(), shown);
+            QCOMPARE(edit->cursorPosition(), int(shown.size()));
+            QCOMPARE(catcher.texts, QStringList());
+            edit->clear();
+        }
+        QCOMPARE(fields, editor == "filters" ? 1 : editor == "conversions" ? 2 : 16);
     }
 
     void pictureNameTakenByAnotherFile()

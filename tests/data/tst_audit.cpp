@@ -1,6 +1,9 @@
 // Statements, transactions and the day's audit file.
 #include <QDate>
+#include <QSqlQuery>
 #include <QtTest>
+
+#include <memory>
 
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
@@ -18,6 +21,15 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// At the first "synced" step, a file size limit so small that the catalogue's journal cannot be
+// written: the disk is full right after the day file got its lines.
+std::unique_ptr<FileSizeLimit> g_fullAfterAppend;
+void fillDiskAfterAppend(const char *step)
+{
+    if (qstrcmp(step, "synced") == 0 && !g_fullAfterAppend)
+        g_fullAfterAppend = std::make_unique<FileSizeLimit>(1);
 }
 
 QString price(TDMM &dm, const QString &oem)
@@ -39,6 +51,15 @@ class TestAudit : public QObject {
     std::unique_ptr<TDMM> m_dm;
 
     QString auditFile() const { return m_dm->Audit().dayFileName(QDate::currentDate()); }
+
+    // The first value of a query on the program's connection.
+    QString scalar(const QString &sql) const
+    {
+        QSqlQuery q(m_dm->GetConnection()->database());
+        if (!q.exec(sql) || !q.next())
+            return QStringLiteral("<none>");
+        return q.value(0).toString();
+    }
 
     void start(bool maintenance)
     {
@@ -180,6 +201,149 @@ private Q_SLOTS:
                  QByteArray("DEL:foto1.jpg\r\nUPD:foto2.jpg\r\n\r\nDEL:foto1.jpg\r\nUPD:foto2.jpg\r\n\r\n"));
     }
 
+    // An INSERT adds a row each time it runs: the same one twice in a row is two lines, in one
+    // save and across saves.
+    void repeatedInsertIsKept()
+    {
+        start(true);
+        const QString s = QStringLiteral("INSERT INTO filtroimagem (codigo,ImagemFoto) VALUES('K1','a.png')");
+        m_dm->BeginTrans();
+        m_dm->ExecSQL(s);
+        m_dm->ExecSQL(s);
+        m_dm->CommitTrans();
+        m_dm->ExecSQL(QStringLiteral("  ") + s.toLower());
+        m_dm->ExecSQL(QStringLiteral("  ") + s.toLower());
+        QCOMPARE(readAll(auditFile()), (s + QStringLiteral("\r\n") + s + QStringLiteral("\r\n  ") + s.toLower()
+                                        + QStringLiteral("\r\n  ") + s.toLower() + QStringLiteral("\r\n"))
+                                           .toLatin1());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from filtroimagem where codigo = 'K1'")), QStringLiteral("4"));
+    }
+
+    // A last line without its line end (cut by a tool, edited by hand) is ended before the next
+    // save's lines, which would be glued to it otherwise.
+    void unfinishedLastLineIsEnded_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("ended");
+        const QByteArray line = "update conv set preco = '9' where oem = 'Zeta' and 8195 = 8195";
+        QTest::newRow("no line end") << line << QByteArray("\r\n");
+        QTest::newRow("carriage return only") << line + "\r" << QByteArray("\n");
+        QTest::newRow("line feed only") << line + "\n" << QByteArray();
+        QTest::newRow("ended") << line + "\r\n" << QByteArray();
+    }
+    void unfinishedLastLineIsEnded()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, ended);
+        start(true);
+        m_folder->writeRaw(QFileInfo(auditFile()).fileName(), before);
+        const QString s = QStringLiteral("update conv set preco = '10' where oem = 'Zeta'");
+        m_dm->ExecSQL(s);
+        QCOMPARE(readAll(auditFile()), before + ended + s.toLatin1() + "\r\n");
+    }
+
+    // The file changed by hand while lines waited for it: they start a line of their own all
+    // the same.
+    void fileCutWhileLinesWait()
+    {
+        start(true);
+        m_dm->AuditProblem = [](const QString &) {};
+        QVERIFY(QDir().mkpath(auditFile()));
+        const QString s = QStringLiteral("update conv set preco = '11' where oem = 'Zeta'");
+        m_dm->ExecSQL(s);
+        QDir(auditFile()).removeRecursively();
+        m_folder->writeRaw(QFileInfo(auditFile()).fileName(), "update conv set preco = '1' where 1 = 1");
+        m_dm->LevelAuditFile();
+        QCOMPARE(readAll(auditFile()), "update conv set preco = '1' where 1 = 1\r\n" + s.toLatin1() + "\r\n");
+    }
+
+    // The outbox's numbers are never used again, even when it is empty.
+    void outboxNumbersAreNotUsedAgain()
+    {
+        start(true);
+        m_dm->ExecSQL(QStringLiteral("update conv set preco = '12' where oem = 'Zeta'"));
+        QCOMPARE(scalar(QStringLiteral("select count(*) from audit_outbox")), QStringLiteral("0"));
+        const int used = scalar(QStringLiteral("select seq from sqlite_sequence where name = 'audit_outbox'")).toInt();
+        QVERIFY(used > 0);
+        m_dm->AuditProblem = [](const QString &) {};
+        QVERIFY(QFile::remove(auditFile()));
+        QVERIFY(QDir().mkpath(auditFile())); // the next line waits
+        m_dm->ExecSQL(QStringLiteral("update conv set preco = '13' where oem = 'Zeta'"));
+        QCOMPARE(scalar(QStringLiteral("select seq from audit_outbox")), QString::number(used + 1));
+    }
+
+    // A catalogue whose outbox an earlier version made (its numbers used again once it was
+    // empty), with a line still waiting: the start carries the line over into an outbox whose
+    // numbers are never used again, and writes it to the day file.
+    void outboxOfAnEarlierVersionIsCarriedOver()
+    {
+        m_dm.reset();
+        m_folder = std::make_unique<InstallFolder>();
+        m_folder->writeConfig("<Deploy>FALSE</Deploy>\n");
+        m_folder->buildCatalogue();
+        const QString waiting = QStringLiteral("update conv set preco = '14' where num_oem = 'N''X'");
+        {
+            Connection c;
+            c.setDatabaseName(m_folder->file(QStringLiteral("Quilvesta.mdb")));
+            c.open();
+            QSqlQuery q(c.database());
+            QVERIFY(q.exec(QStringLiteral("create table audit_outbox (seq integer primary key, day text not null, "
+                                          "position integer not null, lines blob not null)")));
+            q.prepare(QStringLiteral("insert into audit_outbox values (7, ?, 0, ?)"));
+            q.addBindValue(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+            q.addBindValue(waiting.toLatin1() + "\r\n");
+            QVERIFY(q.exec());
+        }
+        m_dm = std::make_unique<TDMM>(m_folder->path());
+        DMM = m_dm.get();
+        QVERIFY2(m_dm->GetConnection()->connected(), qPrintable(m_dm->StartError()));
+        QVERIFY2(scalar(QStringLiteral("select sql from sqlite_master where name = 'audit_outbox'"))
+                     .contains(QLatin1String("autoincrement"), Qt::CaseInsensitive),
+                 qPrintable(scalar(QStringLiteral("select sql from sqlite_master where name = 'audit_outbox'"))));
+        QCOMPARE(readAll(auditFile()), waiting.toLatin1() + "\r\n");
+        QCOMPARE(scalar(QStringLiteral("select count(*) from audit_outbox")), QStringLiteral("0"));
+        // The numbers go on from the carried line's.
+        QCOMPARE(scalar(QStringLiteral("select seq from sqlite_sequence where name = 'audit_outbox'")),
+                 QStringLiteral("7"));
+        const QString next = QStringLiteral("update conv set preco = '15' where num_oem = 'N''X'");
+        m_dm->ExecSQL(next);
+        QCOMPARE(scalar(QStringLiteral("select seq from sqlite_sequence where name = 'audit_outbox'")),
+                 QStringLiteral("8"));
+        QCOMPARE(readAll(auditFile()), (waiting + QStringLiteral("\r\n") + next + QStringLiteral("\r\n")).toLatin1());
+    }
+
+    // The lines reached the day file, but the outbox's note of them cannot be deleted (the disk
+    // is full right after the append): the box says that the file holds them, and they are not
+    // written again when the note is cleared at the next chance.
+    void outboxNoteThatCannotBeCleared()
+    {
+        start(true);
+        QStringList problems;
+        m_dm->AuditProblem = [&problems](const QString &message) { problems << message; };
+        const QString s1 = QStringLiteral("update conv set preco = '15' where oem = 'Zeta'");
+        AuditTrail::StepHook = fillDiskAfterAppend;
+        m_dm->ExecSQL(s1);
+        AuditTrail::StepHook = nullptr;
+        const bool filled = bool(g_fullAfterAppend);
+        g_fullAfterAppend.reset();
+        QVERIFY(filled);
+        QCOMPARE(price(*m_dm, QStringLiteral("Zeta")), QStringLiteral("15"));
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.at(0).contains(QStringLiteral("já estão no arquivo de auditoria")),
+                 qPrintable(problems.at(0)));
+        QVERIFY2(problems.at(0).contains(QFileInfo(auditFile()).fileName()), qPrintable(problems.at(0)));
+        QVERIFY2(!problems.at(0).contains(QStringLiteral("será completado")), qPrintable(problems.at(0)));
+        QCOMPARE(readAll(auditFile()), s1.toLatin1() + "\r\n");
+        QCOMPARE(scalar(QStringLiteral("select count(*) from audit_outbox")), QStringLiteral("1"));
+
+        // The next chance clears the note and writes nothing twice.
+        const QString s2 = QStringLiteral("update conv set preco = '16' where oem = 'Zeta'");
+        m_dm->ExecSQL(s2);
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(readAll(auditFile()), (s1 + QStringLiteral("\r\n") + s2 + QStringLiteral("\r\n")).toLatin1());
+        QCOMPARE(scalar(QStringLiteral("select count(*) from audit_outbox")), QStringLiteral("0"));
+    }
+
     void unwritableDayFileCatchesUp()
     {
         start(true);
@@ -201,6 +365,32 @@ private Q_SLOTS:
         m_dm->ExecSQL(s4);
         QCOMPARE(problems.size(), 1);
         QCOMPARE(readAll(auditFile()), (s3 + QStringLiteral("\r\n") + s4 + QStringLiteral("\r\n")).toLatin1());
+    }
+
+    // Another copy of the program holds the catalogue's write lock past the busy timeout: the
+    // lines wait without a word, and the next level writes them.
+    void levelWhileAnotherCopyHoldsTheLock()
+    {
+        start(true);
+        QStringList problems;
+        m_dm->AuditProblem = [&problems](const QString &message) { problems << message; };
+        QVERIFY(QDir().mkpath(auditFile()));
+        const QString s = QStringLiteral("update conv set preco = '17' where oem = 'Zeta'");
+        m_dm->ExecSQL(s);
+        QCOMPARE(problems.size(), 1);
+        QDir(auditFile()).removeRecursively();
+        Connection other;
+        other.setDatabaseName(m_folder->file(QStringLiteral("Quilvesta.mdb")));
+        other.open();
+        QSqlQuery hold(other.database());
+        QVERIFY(hold.exec(QStringLiteral("begin immediate")));
+        m_dm->LevelAuditFile();
+        QCOMPARE(problems.size(), 1);
+        QVERIFY(!QFileInfo::exists(auditFile()));
+        QVERIFY(hold.exec(QStringLiteral("rollback")));
+        m_dm->LevelAuditFile();
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(readAll(auditFile()), s.toLatin1() + "\r\n");
     }
 
     void waitingLinesAreWrittenAtStart()
@@ -251,6 +441,9 @@ private Q_SLOTS:
             const qint64 at =
                 qMax<qint64>(QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size(), 1 << 20) * 4;
             f.resize(at);
+            // A whole line, so nothing but the limit stands between the file and the next lines.
+            f.seek(at - 2);
+            f.write("\r\n");
             f.close();
             limit = std::make_unique<FileSizeLimit>(at + 10);
         }

@@ -692,18 +692,34 @@ struct CatalogueTables {
     QSet<QString> virtualTables;
 };
 
-CatalogueTables catalogueTables(sqlite3 *handle)
+[[noreturn]] void failOn(sqlite3 *handle, int code)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+    if (jet::isStoreFailure(code))
+        throw StoreFailure(text);
+    throw Exception(text);
+}
+
+int schemaVersion(sqlite3 *handle)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "PRAGMA main.schema_version", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    const int version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        failOn(handle, sqlite3_extended_errcode(handle));
+    return version;
+}
+
+CatalogueTables readCatalogueTables(sqlite3 *handle)
 {
     CatalogueTables out;
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v2(handle, "SELECT name, sql FROM main.sqlite_master WHERE type = 'table'", -1, &stmt, nullptr)
-        != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(handle);
-        const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
-        if (jet::isStoreFailure(code))
-            throw StoreFailure(text);
-        throw Exception(text);
-    }
+        != SQLITE_OK)
+        failOn(handle, sqlite3_extended_errcode(handle));
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower();
@@ -713,13 +729,32 @@ CatalogueTables catalogueTables(sqlite3 *handle)
             out.virtualTables.insert(name);
     }
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) {
-        const QString text = QString::fromUtf8(sqlite3_errstr(rc));
-        if (jet::isStoreFailure(rc))
-            throw StoreFailure(text);
-        throw Exception(text);
-    }
+    if (rc != SQLITE_DONE)
+        failOn(handle, sqlite3_extended_errcode(handle));
     return out;
+}
+
+// The catalogue's tables, read again when the schema changed: every change of it, by this
+// connection or another, gives the file a new schema version.
+const CatalogueTables &catalogueTables(sqlite3 *handle)
+{
+    struct Cached {
+        sqlite3 *handle = nullptr;
+        QByteArray file;
+        int version = -1;
+        CatalogueTables tables;
+    };
+    thread_local Cached cached;
+    const int version = schemaVersion(handle);
+    const char *name = sqlite3_db_filename(handle, "main");
+    const QByteArray file(name ? name : "");
+    if (cached.handle != handle || cached.version != version || cached.file != file) {
+        cached.tables = readCatalogueTables(handle);
+        cached.handle = handle;
+        cached.version = version;
+        cached.file = file;
+    }
+    return cached.tables;
 }
 
 // A shadow table of a virtual one ("conv_fts_data" of "conv_fts"): the index's own storage.
@@ -768,7 +803,7 @@ bool isSchemaFunction(const char *name)
 // What a script statement may do, asked by SQLite for every action of the statement, of the
 // triggers it fires and of the statements the full-text index runs for it.
 struct ScriptGuard {
-    CatalogueTables catalogue;
+    const CatalogueTables &catalogue;
     QStringList privateTables;
     bool schemaStatement = false; // CREATE, DROP or ALTER: sqlite writes its schema table
     bool running = false;         // compiled: what is asked now is the index's own work
@@ -1040,8 +1075,7 @@ void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QS
     if (!statements.contains(first))
         throw refused(first.isEmpty() ? QStringLiteral("um texto que não começa por um comando") : first);
 
-    ScriptGuard guard;
-    guard.catalogue = catalogueTables(handle);
+    ScriptGuard guard {catalogueTables(handle), {}, false, false, {}};
     guard.privateTables = privateTables;
     guard.schemaStatement =
         first == QLatin1String("CREATE") || first == QLatin1String("DROP") || first == QLatin1String("ALTER");

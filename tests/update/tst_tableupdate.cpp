@@ -555,6 +555,7 @@ private Q_SLOTS:
         // What catalogue scripts hold runs.
         run("alter column", {QStringLiteral("alter table conv alter column preco varchar(30)")});
         run("alter column by a rebuild", {QStringLiteral("alter table filtro alter column preco integer")});
+        run("the schema upgrade's statements", TDMM::SchemaUpgradeStatements());
         run("table made, changed and removed",
             {QStringLiteral("create table nova (a varchar(10))"), QStringLiteral("insert into nova (a) values ('x')"),
              QStringLiteral("alter table nova add column b integer default 3"),

@@ -72,7 +72,9 @@ public:
     // Returns the rows the statement inserted, changed or deleted.
     int ExecSQL(const QString &statement);
     // One line of an update script, the way ExecSQL runs a statement but without the audit:
-    // only statements on the catalogue's own tables run, and none on privateTables.
+    // only what catalogue scripts hold runs (jet::executeScriptStatement), nothing on
+    // privateTables. Throws Exception for a refused line or one the data refuses, StoreFailure
+    // when the catalogue file could not be written.
     void ExecScriptStatement(const QString &statement, const QStringList &privateTables);
     void BeginTrans();
     void CommitTrans();

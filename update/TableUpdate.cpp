@@ -13,6 +13,7 @@
 
 #include "platform/common/Exception.h"
 #include "platform/db/Connection.h"
+#include "platform/db/JetShim.h"
 #include "platform/os/Os.h"
 
 #include "core/Audit.h"
@@ -111,14 +112,14 @@ void TableAndPictureUpdate::loadRecord()
     QSqlQuery q(con->database());
     q.setForwardOnly(true);
     // A catalogue without the table has no record yet.
-    if (!q.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = '%1'")
+    if (!q.exec(QStringLiteral("select count(*) from main.sqlite_master where type = 'table' and name = '%1'")
                     .arg(AppliedScriptsTable))
         || !q.next())
         throw Exception(
             QStringLiteral("Não foi possível ler o registro de atualizações aplicadas: %1").arg(q.lastError().text()));
     if (q.value(0).toInt() == 0)
         return;
-    if (!q.exec(QStringLiteral("select linha, pendente from %1").arg(AppliedScriptsTable)))
+    if (!q.exec(QStringLiteral("select linha, pendente from main.%1").arg(AppliedScriptsTable)))
         throw Exception(
             QStringLiteral("Não foi possível ler o registro de atualizações aplicadas: %1").arg(q.lastError().text()));
     while (q.next())
@@ -322,14 +323,25 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
         }
         if (record) {
             // Made first, so the script finds the table there and its statements on it refused.
-            dm->GetConnection()->execute(QStringLiteral("create table if not exists %1 (linha text collate binary "
+            dm->GetConnection()->execute(QStringLiteral("create table if not exists main.%1 (linha text collate binary "
                                                         "primary key not null, pendente integer not null default 0)")
                                              .arg(AppliedScriptsTable));
         }
+        const auto listFailed = [&](const QString &line, const QString &why) {
+            m_outcome.failedStatements << line;
+            addError(QStringLiteral("%1: %2").arg(name, why.section(QLatin1Char('\n'), 0, 0)) + QStringLiteral(": ")
+                     + line);
+        };
         for (const QString &line : lines) {
             if (!isStatementLine(line)) {
-                if (isPictureLine(line) && !pictureLine(line))
-                    picturesFailed = true;
+                if (isPictureLine(line)) {
+                    // A control character would cut the name where the system reads it.
+                    const QString refusal = jet::controlCharacterRefusal(line);
+                    if (!refusal.isEmpty())
+                        listFailed(line, refusal);
+                    else if (!pictureLine(line))
+                        picturesFailed = true;
+                }
                 continue;
             }
             if (!statements)
@@ -337,11 +349,15 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
             try {
                 // The day file's outbox is the maintenance station's own, as the applied record is ours.
                 dm->ExecScriptStatement(line, {AppliedScriptsTable, QString::fromLatin1(AuditTrail::OutboxTable)});
-            } catch (const Exception &e) {
-                // SQLite undoes the failed statement alone; the rest of the script stands.
-                m_outcome.failedStatements << line;
+            } catch (const StoreFailure &e) {
+                // Not the statement's fault: the whole script waits for a catalogue that can be written.
                 addError(QStringLiteral("%1: %2").arg(name, e.message().section(QLatin1Char('\n'), 0, 0))
                          + QStringLiteral(": ") + line);
+                return abandon(QStringLiteral("o catálogo não pôde ser gravado; o script não foi aplicado e será "
+                                              "tentado de novo na próxima atualização."));
+            } catch (const Exception &e) {
+                // A statement the data refuses: SQLite undoes it alone; the rest of the script stands.
+                listFailed(line, e.message());
                 if (!dm->GetConnection()->inTransaction())
                     return abandon(
                         QStringLiteral("a transação foi desfeita pelo banco de dados; o script não foi aplicado."));
@@ -350,7 +366,7 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
         if (record) {
             // In the script's own transaction: committed together or not at all.
             QSqlQuery q(dm->GetConnection()->database());
-            if (!q.prepare(QStringLiteral("insert or replace into %1 (linha, pendente) values (?, ?)")
+            if (!q.prepare(QStringLiteral("insert or replace into main.%1 (linha, pendente) values (?, ?)")
                                .arg(AppliedScriptsTable)))
                 throw Exception(q.lastError().text());
             q.addBindValue(entryLine);

@@ -62,10 +62,12 @@ public:
     // failed.
     UpdateOutcome UpdateTablesAndPictures(const QList<Tarquivo> &list);
 
-    // The lines of one script, in one transaction; a failed statement is undone alone and
-    // listed. With entryLine, the script is recorded in that transaction (pending when a
-    // picture line failed) and a pending script replays its picture lines only. False when the
-    // script could not be applied (its statements are then undone) or a picture line failed.
+    // The lines of one script, in one transaction; a refused line, or a statement the data
+    // refuses, is undone alone and listed. A statement the catalogue cannot write (full, I/O,
+    // locked, memory) abandons the script, which stays pending. With entryLine, the script is
+    // recorded in that transaction (pending when a picture line failed) and a pending script
+    // replays its picture lines only. False when the script could not be applied (its statements
+    // are then undone) or a picture line failed.
     bool ReplayScript(const QString &name, const QStringList &lines, const QString &entryLine = QString());
 
     const UpdateOutcome &outcome() const { return m_outcome; }

@@ -15,6 +15,13 @@ private:
     QByteArray m_utf8;
 };
 
+// The catalogue file itself failed (full, an I/O error, locked, read-only, out of memory): not
+// the statement's fault, so the work it belonged to is undone whole and tried again later.
+class StoreFailure : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A statement the database refused. The driver's text and the statement are for the log;
 // code is the database's own error code, busy says another connection holds a lock.
 class DatabaseError : public Exception {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTime>
@@ -261,23 +262,35 @@ QString normalisedType(const QString &type)
     return t;
 }
 
+// A failed statement of the shim: StoreFailure when the file itself failed (sqlite's code says
+// so), Exception otherwise; text is sqlite's own words, followed by what the caller adds.
+[[noreturn]] void fail(const QSqlError &error, const QString &suffix = QString())
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    const QString text = errorText(error) + suffix;
+    if (ok && jet::isStoreFailure(code))
+        throw StoreFailure(text);
+    throw Exception(text);
+}
+
 // Runs one step of the rebuild; a failure carries sqlite's text.
 void run(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw Exception(errorText(q.lastError()));
+        fail(q.lastError());
 }
 
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &binds = {})
 {
     QSqlQuery q(db);
     if (!q.prepare(sql))
-        throw Exception(errorText(q.lastError()));
+        fail(q.lastError());
     for (const QVariant &b : binds)
         q.addBindValue(b);
     if (!q.exec())
-        throw Exception(errorText(q.lastError()));
+        fail(q.lastError());
     return q.next() ? q.value(0) : QVariant();
 }
 
@@ -285,8 +298,8 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 bool hasRowidAlias(const QSqlDatabase &db, const QString &table)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(jet::quoteIdentifier(table))))
-        throw Exception(errorText(q.lastError()));
+    if (!q.exec(QStringLiteral("PRAGMA main.table_info(%1)").arg(jet::quoteIdentifier(table))))
+        fail(q.lastError());
     int pkColumns = 0;
     bool integer = false;
     while (q.next()) {
@@ -302,8 +315,8 @@ bool hasRowidAlias(const QSqlDatabase &db, const QString &table)
 QString declaredType(const QSqlDatabase &db, const QString &table, const QString &column, bool *inKey = nullptr)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(jet::quoteIdentifier(table))))
-        throw Exception(errorText(q.lastError()));
+    if (!q.exec(QStringLiteral("PRAGMA main.table_info(%1)").arg(jet::quoteIdentifier(table))))
+        fail(q.lastError());
     while (q.next())
         if (q.value(1).toString().compare(column, Qt::CaseInsensitive) == 0) {
             if (inKey)
@@ -322,28 +335,29 @@ bool changeDeclaredType(const QSqlDatabase &db, const QString &table, const QStr
     // sqlite reads the new text first (a CREATE TABLE is checked whole when it is prepared, and
     // nothing runs), as in the schema a text it refuses would leave the file unreadable.
     {
-        const QByteArray check = (QStringLiteral("CREATE TABLE jet_alter_check ") + createSql.mid(bodyBegin)).toUtf8();
+        const QByteArray check =
+            (QStringLiteral("CREATE TABLE main.jet_alter_check ") + createSql.mid(bodyBegin)).toUtf8();
         sqlite3_stmt *stmt = nullptr;
         const int rc = sqlite3_prepare_v2(jet::handleOf(db), check.constData(), int(check.size()), &stmt, nullptr);
         sqlite3_finalize(stmt);
         if (rc != SQLITE_OK)
             return false;
     }
-    const int version = scalar(db, QStringLiteral("PRAGMA schema_version")).toInt();
+    const int version = scalar(db, QStringLiteral("PRAGMA main.schema_version")).toInt();
     run(db, QStringLiteral("SAVEPOINT jet_alter_in_place"));
     try {
         run(db, QStringLiteral("PRAGMA writable_schema = ON"));
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?")))
-            throw Exception(errorText(q.lastError()));
+        if (!q.prepare(QStringLiteral("UPDATE main.sqlite_master SET sql = ? WHERE type = 'table' AND name = ?")))
+            fail(q.lastError());
         q.addBindValue(createSql);
         q.addBindValue(table);
         if (!q.exec())
-            throw Exception(errorText(q.lastError()));
+            fail(q.lastError());
         if (q.numRowsAffected() != 1)
             throw Exception(QString());
         // A new schema version makes every connection read the schema again, this one first.
-        run(db, QStringLiteral("PRAGMA schema_version = %1").arg(qint64(version) + 1));
+        run(db, QStringLiteral("PRAGMA main.schema_version = %1").arg(qint64(version) + 1));
         run(db, QStringLiteral("PRAGMA writable_schema = OFF"));
         if (normalisedType(declaredType(db, table, column)) != normalisedType(type))
             throw Exception(QString());
@@ -356,6 +370,32 @@ bool changeDeclaredType(const QSqlDatabase &db, const QString &table, const QStr
         q.exec(QStringLiteral("RELEASE jet_alter_in_place"));
         return false;
     }
+}
+
+// An index's or trigger's text from the schema with its name put in main ("CREATE INDEX
+// main.x ON t"), so that its table is looked up there and never in the temporary schema. sqlite
+// stores the text without the schema name, so the schema reads as before.
+QString inMain(const QString &createSql)
+{
+    const QList<Token> toks = tokenize(createSql);
+    static const char *const create[] = {"CREATE", nullptr};
+    static const char *const modifier[] = {"UNIQUE", "TEMP", "TEMPORARY", nullptr};
+    static const char *const kind[] = {"INDEX", "TRIGGER", nullptr};
+    static const char *const ifWord[] = {"IF", nullptr};
+    int k = 0;
+    if (k >= toks.size() || !isKeyword(createSql, toks.at(k), create))
+        return createSql;
+    ++k;
+    if (k < toks.size() && isKeyword(createSql, toks.at(k), modifier))
+        ++k;
+    if (k >= toks.size() || !isKeyword(createSql, toks.at(k), kind))
+        return createSql;
+    ++k;
+    if (k + 3 < toks.size() && isKeyword(createSql, toks.at(k), ifWord))
+        k += 3;
+    if (k >= toks.size() || (k + 1 < toks.size() && isPunct(createSql, toks.at(k + 1), '.')))
+        return createSql;
+    return createSql.left(toks.at(k).begin) + QStringLiteral("main.") + createSql.mid(toks.at(k).begin);
 }
 
 bool isWithoutRowid(const QString &createSql, int bodyBegin)
@@ -486,8 +526,8 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
     QString realName, createSql;
     {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table'")))
-            throw Exception(errorText(q.lastError()));
+        if (!q.exec(QStringLiteral("SELECT name, sql FROM main.sqlite_master WHERE type = 'table'")))
+            fail(q.lastError());
         while (q.next()) {
             const QString name = q.value(0).toString();
             if (name.compare(table, Qt::CaseInsensitive) == 0
@@ -539,9 +579,9 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
     QList<QString> dependents;
     {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT tbl_name, sql FROM sqlite_master "
+        if (!q.exec(QStringLiteral("SELECT tbl_name, sql FROM main.sqlite_master "
                                    "WHERE type IN ('index', 'trigger') AND sql IS NOT NULL ORDER BY rowid")))
-            throw Exception(errorText(q.lastError()));
+            fail(q.lastError());
         while (q.next())
             if (q.value(0).toString().compare(realName, Qt::CaseInsensitive) == 0)
                 dependents.append(q.value(1).toString());
@@ -550,32 +590,34 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
     QStringList columns;
     {
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoteIdentifier(realName))))
-            throw Exception(errorText(q.lastError()));
+        if (!q.exec(QStringLiteral("PRAGMA main.table_xinfo(%1)").arg(quoteIdentifier(realName))))
+            fail(q.lastError());
         while (q.next())
             if (q.value(6).toInt() == 0) // generated columns cannot be copied
                 columns.append(quoteIdentifier(q.value(1).toString()));
     }
 
     QString tempName = QStringLiteral("jet_alter_") + realName;
-    while (scalar(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE lower(name) = lower(?)"), {tempName})
-               .toInt()
-           > 0)
+    while (
+        scalar(db, QStringLiteral("SELECT count(*) FROM main.sqlite_master WHERE lower(name) = lower(?)"), {tempName})
+            .toInt()
+        > 0)
         tempName += QLatin1Char('_');
 
     const bool hasSequence =
-        scalar(db,
-               QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'"))
+        scalar(db, QStringLiteral(
+                       "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'"))
             .toInt()
         > 0;
     const QVariant sequence =
-        hasSequence ? scalar(db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {realName})
+        hasSequence ? scalar(db, QStringLiteral("SELECT seq FROM main.sqlite_sequence WHERE name = ?"), {realName})
                     : QVariant();
     const int legacyAlter = scalar(db, QStringLiteral("PRAGMA legacy_alter_table")).toInt();
     const bool ownTransaction = sqlite3_get_autocommit(handle) != 0;
 
-    const QString target = quoteIdentifier(realName);
-    const QString temp = quoteIdentifier(tempName);
+    // Every name in main: sqlite looks an unqualified name up in the temporary schema first.
+    const QString target = QStringLiteral("main.") + quoteIdentifier(realName);
+    const QString temp = QStringLiteral("main.") + quoteIdentifier(tempName);
     run(db, QStringLiteral("SAVEPOINT jet_alter_column"));
     try {
         const bool oldAlias = hasRowidAlias(db, realName);
@@ -588,23 +630,23 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
         // Legacy renaming leaves views and other tables' triggers alone; this table's own
         // indexes and triggers went with DROP TABLE and are made again below.
         run(db, QStringLiteral("PRAGMA legacy_alter_table = ON"));
-        run(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temp, target));
+        run(db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(temp, quoteIdentifier(realName)));
         run(db, QStringLiteral("PRAGMA legacy_alter_table = %1").arg(legacyAlter));
         for (const QString &sql : dependents)
-            run(db, sql);
+            run(db, inMain(sql));
         if (sequence.isValid() && !sequence.isNull()) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
+            q.prepare(QStringLiteral("UPDATE main.sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"));
             q.addBindValue(sequence);
             q.addBindValue(realName);
             if (!q.exec())
-                throw Exception(errorText(q.lastError()));
+                fail(q.lastError());
             if (q.numRowsAffected() == 0) {
-                q.prepare(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"));
+                q.prepare(QStringLiteral("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, ?)"));
                 q.addBindValue(realName);
                 q.addBindValue(sequence);
                 if (!q.exec())
-                    throw Exception(errorText(q.lastError()));
+                    fail(q.lastError());
             }
         }
         run(db, QStringLiteral("RELEASE jet_alter_column"));
@@ -627,6 +669,8 @@ void execute(const QSqlDatabase &db, const QString &sql)
     if (parseAlterColumn(sql, &alter)) {
         try {
             alterColumn(db, alter.table, alter.column, alter.type);
+        } catch (const StoreFailure &e) {
+            throw StoreFailure(e.message() + QStringLiteral("\n\n") + sql);
         } catch (const Exception &e) {
             throw Exception(e.message() + QStringLiteral("\n\n") + sql);
         }
@@ -634,74 +678,273 @@ void execute(const QSqlDatabase &db, const QString &sql)
     }
     QSqlQuery q(db);
     if (!q.exec(translateDateLiterals(sql)))
-        throw Exception(errorText(q.lastError()) + QStringLiteral("\n\n") + sql);
+        fail(q.lastError(), QStringLiteral("\n\n") + sql);
 }
 
 } // namespace jet
 
 namespace {
 
-// What a script statement may do, asked by SQLite while it prepares the statement.
-struct ScriptGuard {
-    QStringList privateTables;
-    bool trusted = false; // the shim's own statements of an alter column
-    QString refused;      // why the last statement was refused
+// The catalogue's own tables as a script statement finds them: the main schema's ordinary and
+// virtual tables (the full-text index and its shadow tables), by lower-case name.
+struct CatalogueTables {
+    QSet<QString> tables;
+    QSet<QString> virtualTables;
 };
 
-int authorizeScript(void *data, int action, const char *a1, const char *a2, const char *, const char *)
+[[noreturn]] void failOn(sqlite3 *handle, int code)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
+    if (jet::isStoreFailure(code))
+        throw StoreFailure(text);
+    throw Exception(text);
+}
+
+int schemaVersion(sqlite3 *handle)
+{
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(handle, "PRAGMA main.schema_version", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(stmt);
+    const int version = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        failOn(handle, sqlite3_extended_errcode(handle));
+    return version;
+}
+
+CatalogueTables readCatalogueTables(sqlite3 *handle)
+{
+    CatalogueTables out;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT name, sql FROM main.sqlite_master WHERE type = 'table'", -1, &stmt, nullptr)
+        != SQLITE_OK)
+        failOn(handle, sqlite3_extended_errcode(handle));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower();
+        const QString sql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+        out.tables.insert(name);
+        if (sql.simplified().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+            out.virtualTables.insert(name);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        failOn(handle, sqlite3_extended_errcode(handle));
+    return out;
+}
+
+// The catalogue's tables, read again when the schema changed: every change of it, by this
+// connection or another, gives the file a new schema version.
+const CatalogueTables &catalogueTables(sqlite3 *handle)
+{
+    struct Cached {
+        sqlite3 *handle = nullptr;
+        QByteArray file;
+        int version = -1;
+        CatalogueTables tables;
+    };
+    thread_local Cached cached;
+    const int version = schemaVersion(handle);
+    const char *name = sqlite3_db_filename(handle, "main");
+    const QByteArray file(name ? name : "");
+    if (cached.handle != handle || cached.version != version || cached.file != file) {
+        cached.tables = readCatalogueTables(handle);
+        cached.handle = handle;
+        cached.version = version;
+        cached.file = file;
+    }
+    return cached.tables;
+}
+
+// A shadow table of a virtual one ("conv_fts_data" of "conv_fts"): the index's own storage.
+bool isShadowTable(const CatalogueTables &catalogue, const QString &lowerName)
+{
+    for (const QString &v : catalogue.virtualTables)
+        if (lowerName.size() > v.size() + 1 && lowerName.startsWith(v) && lowerName.at(v.size()) == QLatin1Char('_'))
+            return true;
+    return false;
+}
+
+// The functions a catalogue script's statements may call: deterministic ones on text, numbers
+// and nulls, and the aggregates. Nothing that reads the machine or the library (fts3_tokenizer
+// hands out and takes in memory addresses), makes large values, or differs from station to
+// station (random, the clock).
+bool isScriptFunction(const char *name)
+{
+    static const char *const allowed[] = {
+        "abs",    "avg",    "char",  "coalesce", "count",   "glob",  "group_concat", "hex",
+        "ifnull", "iif",    "instr", "length",   "like",    "lower", "ltrim",        "max",
+        "min",    "nullif", "quote", "replace",  "round",   "rtrim", "substr",       "substring",
+        "sum",    "total",  "trim",  "typeof",   "unicode", "upper", nullptr};
+    for (const char *const *f = allowed; *f; ++f)
+        if (qstricmp(name, *f) == 0)
+            return true;
+    return false;
+}
+
+// The functions sqlite's own statements of a CREATE, DROP or ALTER call on the schema table;
+// no statement of a script can call the sqlite_ ones itself.
+bool isSchemaFunction(const char *name)
+{
+    static const char *const allowed[] = {"printf",
+                                          "sqlite_drop_column",
+                                          "sqlite_rename_column",
+                                          "sqlite_rename_quotefix",
+                                          "sqlite_rename_table",
+                                          "sqlite_rename_test",
+                                          nullptr};
+    for (const char *const *f = allowed; *f; ++f)
+        if (qstricmp(name, *f) == 0)
+            return true;
+    return false;
+}
+
+// What a script statement may do, asked by SQLite for every action of the statement, of the
+// triggers it fires and of the statements the full-text index runs for it.
+struct ScriptGuard {
+    const CatalogueTables &catalogue;
+    QStringList privateTables;
+    bool schemaStatement = false; // CREATE, DROP or ALTER: sqlite writes its schema table
+    bool running = false;         // compiled: what is asked now is the index's own work
+    QString refused;              // why the statement was refused
+};
+
+int authorizeScript(void *data, int action, const char *a1, const char *a2, const char *database, const char *trigger)
 {
     auto *guard = static_cast<ScriptGuard *>(data);
-    if (guard->trusted)
-        return SQLITE_OK;
     auto refuse = [guard](const QString &what) {
         if (guard->refused.isEmpty())
             guard->refused = what;
         return SQLITE_DENY;
     };
+    const QString name1 = a1 ? QString::fromUtf8(a1) : QString();
+    const QString name2 = a2 ? QString::fromUtf8(a2) : QString();
+    const bool inMain = database && qstricmp(database, "main") == 0;
+    const auto isPrivate = [guard](const QString &table) {
+        for (const QString &p : guard->privateTables)
+            if (p.compare(table, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    // A table of the catalogue: in main, in its schema, neither sqlite's own nor private.
+    const auto isCatalogue = [&](const QString &table) {
+        return inMain && !table.isEmpty() && guard->catalogue.tables.contains(table.toLower())
+               && !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && !isPrivate(table);
+    };
+    // sqlite's schema tables, written and read by its own statements (of a CREATE, DROP or ALTER,
+    // and when it first reads a virtual table's schema); sqlite refuses a script's own writes to
+    // them. Only those statements touch the AUTOINCREMENT numbers and the index statistics.
+    const auto isSchemaTable = [&](const QString &table) {
+        for (const char *t : {"sqlite_master", "sqlite_temp_master", "sqlite_schema", "sqlite_temp_schema"})
+            if (table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+                return true;
+        return guard->schemaStatement
+               && (table.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0
+                   || table.startsWith(QLatin1String("sqlite_stat"), Qt::CaseInsensitive));
+    };
+    const auto table = [&](const QString &t) {
+        if (isPrivate(t))
+            return refuse(QStringLiteral("a tabela %1").arg(t));
+        if (!inMain)
+            return refuse(QStringLiteral("objetos temporários ou de outro banco de dados (%1)").arg(t));
+        return refuse(QStringLiteral("a tabela %1, que não é do catálogo").arg(t));
+    };
     switch (action) {
+    case SQLITE_SELECT:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        if (isSchemaTable(name1))
+            return SQLITE_OK;
+        // A table read for its rows only (a join's rowid, count(*)) comes without a column and
+        // without its database: no value of it is read.
+        if (!database && a2 && !*a2 && guard->catalogue.tables.contains(name1.toLower()) && !isPrivate(name1))
+            return SQLITE_OK;
+        return isCatalogue(name1) ? SQLITE_OK : table(name1);
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        if (isSchemaTable(name1))
+            return SQLITE_OK;
+        if (!isCatalogue(name1))
+            return table(name1);
+        // The full-text index is kept by the catalogue's own triggers (a DROP TABLE of the index
+        // empties it first), and its tables by the index itself while the statement runs.
+        if (!trigger && !guard->schemaStatement && guard->catalogue.virtualTables.contains(name1.toLower()))
+            return refuse(QStringLiteral("o índice %1 diretamente").arg(name1));
+        if (!guard->running && isShadowTable(guard->catalogue, name1.toLower()))
+            return refuse(QStringLiteral("o índice %1 diretamente").arg(name1));
+        return SQLITE_OK;
+    case SQLITE_CREATE_TABLE:
+        if (inMain && !isPrivate(name1))
+            return SQLITE_OK;
+        return table(name1);
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TRIGGER: // also when a DROP TABLE takes its table's triggers with it
+        if (!guard->running && isShadowTable(guard->catalogue, name2.toLower()))
+            return refuse(QStringLiteral("o índice %1 diretamente").arg(name2));
+        return isCatalogue(name2) ? SQLITE_OK : table(name2);
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_VTABLE:
+        // The index drops its own tables while its DROP TABLE runs.
+        if (!guard->running && isShadowTable(guard->catalogue, name1.toLower()))
+            return refuse(QStringLiteral("o índice %1 diretamente").arg(name1));
+        return isCatalogue(name1) ? SQLITE_OK : table(name1);
+    case SQLITE_ALTER_TABLE: {
+        // a1 is the database, a2 the table.
+        const bool mainTable = qstricmp(a1 ? a1 : "", "main") == 0;
+        if (!guard->running && isShadowTable(guard->catalogue, name2.toLower()))
+            return refuse(QStringLiteral("o índice %1 diretamente").arg(name2));
+        if (mainTable && guard->catalogue.tables.contains(name2.toLower())
+            && !name2.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && !isPrivate(name2))
+            return SQLITE_OK;
+        return refuse(QStringLiteral("a tabela %1").arg(name2));
+    }
+    case SQLITE_FUNCTION:
+        if (a2 && (isScriptFunction(a2) || (guard->schemaStatement && isSchemaFunction(a2))))
+            return SQLITE_OK;
+        return refuse(QStringLiteral("a função %1").arg(name2));
+    case SQLITE_PRAGMA:
+        // The full-text index asks whether another connection changed the file; it sets nothing.
+        if (a1 && qstricmp(a1, "data_version") == 0 && !a2)
+            return SQLITE_OK;
+        return refuse(QStringLiteral("PRAGMA"));
     case SQLITE_ATTACH:
         return refuse(QStringLiteral("ATTACH"));
     case SQLITE_DETACH:
         return refuse(QStringLiteral("DETACH"));
-    case SQLITE_PRAGMA:
-        // The full-text index asks its own read-only question while a statement is compiled;
-        // a PRAGMA the script writes is refused by its text before this.
-        if (a1 && qstricmp(a1, "data_version") == 0 && !a2)
-            return SQLITE_OK;
-        return refuse(QStringLiteral("PRAGMA"));
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
         // The script runs in one transaction of the replay; it does not end it.
         return refuse(QStringLiteral("BEGIN, COMMIT, ROLLBACK ou SAVEPOINT"));
-    case SQLITE_FUNCTION:
-        if (a2 && qstricmp(a2, "load_extension") == 0)
-            return refuse(QStringLiteral("load_extension"));
-        return SQLITE_OK;
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-    case SQLITE_DROP_TABLE:
-    case SQLITE_ALTER_TABLE:
-    case SQLITE_CREATE_INDEX:
-    case SQLITE_CREATE_TRIGGER:
     case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
     case SQLITE_CREATE_TEMP_TRIGGER:
-    case SQLITE_DROP_INDEX:
-    case SQLITE_DROP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
     case SQLITE_DROP_TEMP_INDEX:
-    case SQLITE_DROP_TEMP_TRIGGER: {
-        // a1 is the table (for indexes and triggers, a2 is); the replay's own record is not the script's.
-        const bool onTable = action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE
-                             || action == SQLITE_DROP_TABLE || action == SQLITE_ALTER_TABLE;
-        const char *table = action == SQLITE_ALTER_TABLE ? a2 : onTable ? a1 : a2;
-        if (table)
-            for (const QString &name : guard->privateTables)
-                if (name.compare(QString::fromUtf8(table), Qt::CaseInsensitive) == 0)
-                    return refuse(QStringLiteral("a tabela %1").arg(name));
-        return SQLITE_OK;
-    }
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+        return refuse(QStringLiteral("objetos temporários"));
+    case SQLITE_CREATE_TRIGGER:
+        return refuse(QStringLiteral("gatilhos (CREATE TRIGGER)"));
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_VIEW:
+        return refuse(QStringLiteral("visões (VIEW)"));
+    case SQLITE_CREATE_VTABLE:
+        return refuse(QStringLiteral("tabelas virtuais novas"));
+    case SQLITE_RECURSIVE:
+        return refuse(QStringLiteral("consultas recursivas (WITH RECURSIVE)"));
+    case SQLITE_REINDEX:
+        // A CREATE INDEX fills its new index.
+        if (guard->schemaStatement && inMain)
+            return SQLITE_OK;
+        return refuse(QStringLiteral("REINDEX"));
+    case SQLITE_ANALYZE:
+        return refuse(QStringLiteral("ANALYZE"));
     default:
-        return SQLITE_OK;
+        return refuse(QStringLiteral("a ação %1 do banco de dados").arg(action));
     }
 }
 
@@ -729,59 +972,162 @@ QString firstWord(const QString &sql)
     return sql.mid(i, j - i);
 }
 
-struct AuthorizerScope {
+// The new name of an "ALTER TABLE t RENAME TO name", unquoted; empty for any other statement.
+QString renamedTo(const QString &sql)
+{
+    const QList<Token> toks = tokenize(sql);
+    static const char *const rename[] = {"RENAME", nullptr};
+    static const char *const to[] = {"TO", nullptr};
+    for (int k = 0; k + 2 < toks.size(); ++k)
+        if (isKeyword(sql, toks.at(k), rename) && isKeyword(sql, toks.at(k + 1), to))
+            return unquote(tokenText(sql, toks.at(k + 2)));
+    return QString();
+}
+
+// While a script statement runs: the authorizer, sqlite's defensive mode (no writes to the
+// schema or to the full-text index's own tables, which only the index writes) and a length
+// limit for a value far above anything the catalogue holds. All are put back afterwards.
+struct ScriptScope {
     sqlite3 *handle;
-    AuthorizerScope(sqlite3 *h, ScriptGuard *guard) : handle(h)
+    int defensive = 0;
+    int length;
+    ScriptScope(sqlite3 *h, ScriptGuard *guard) : handle(h)
     {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        length = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 1000000);
         sqlite3_set_authorizer(handle, authorizeScript, guard);
     }
-    ~AuthorizerScope() { sqlite3_set_authorizer(handle, nullptr, nullptr); }
+    ~ScriptScope()
+    {
+        sqlite3_set_authorizer(handle, nullptr, nullptr);
+        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, length);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
+    }
+};
+
+struct Statement {
+    sqlite3_stmt *stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
 };
 
 } // namespace
 
 namespace jet {
 
+static QString refusalText(const QString &what)
+{
+    return QStringLiteral("comando recusado: um script de atualização não pode usar %1").arg(what);
+}
+
+bool isStoreFailure(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_NOMEM:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOLFS:
+    case SQLITE_PERM:
+    case SQLITE_INTERRUPT:
+    case SQLITE_ABORT:
+    case SQLITE_SCHEMA:
+    case SQLITE_INTERNAL:
+    case SQLITE_MISUSE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString controlCharacterRefusal(const QString &line)
+{
+    for (const QChar c : line)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\t'))
+            return refusalText(
+                QStringLiteral("o caractere de controle U+%1")
+                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+    return QString();
+}
+
 void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables)
 {
     sqlite3 *handle = handleOf(db);
     if (!handle)
         throw Exception(QStringLiteral("A conexão com o banco de dados não está aberta.\n\n") + sql);
-    auto refused = [&sql](const QString &what) {
-        return Exception(QStringLiteral("comando recusado: %1 não é permitido em um script de atualização").arg(what)
-                         + QStringLiteral("\n\n") + sql);
-    };
+    auto refused = [&sql](const QString &what) { return Exception(refusalText(what) + QStringLiteral("\n\n") + sql); };
+    // sqlite reads a statement up to its first NUL: "DELETE FROM conv<NUL> WHERE ..." would
+    // run without its WHERE.
+    const QString control = controlCharacterRefusal(sql);
+    if (!control.isEmpty())
+        throw Exception(control + QStringLiteral("\n\n") + sql);
+    // What catalogue scripts hold: changes of rows, and of tables and indexes.
     const QString first = firstWord(sql).toUpper();
-    if (first == QLatin1String("VACUUM") || first == QLatin1String("PRAGMA"))
-        throw refused(first);
-    ScriptGuard guard;
+    static const QStringList statements {QStringLiteral("INSERT"), QStringLiteral("REPLACE"), QStringLiteral("UPDATE"),
+                                         QStringLiteral("DELETE"), QStringLiteral("WITH"),    QStringLiteral("CREATE"),
+                                         QStringLiteral("DROP"),   QStringLiteral("ALTER")};
+    if (!statements.contains(first))
+        throw refused(first.isEmpty() ? QStringLiteral("um texto que não começa por um comando") : first);
+
+    ScriptGuard guard {catalogueTables(handle), {}, false, false, {}};
     guard.privateTables = privateTables;
-    AuthorizerScope scope(handle, &guard);
+    guard.schemaStatement =
+        first == QLatin1String("CREATE") || first == QLatin1String("DROP") || first == QLatin1String("ALTER");
+
     AlterColumn alter;
     if (parseAlterColumn(sql, &alter)) {
-        const QString table = alter.table;
-        if (table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
-            throw refused(QStringLiteral("a tabela %1").arg(table));
+        // The shim's own statements (table_info, the schema text, the rebuild) are not the
+        // script's: they run unchecked, on an ordinary table of the catalogue only.
+        const QString table = alter.table.toLower();
+        if (!guard.catalogue.tables.contains(table) || guard.catalogue.virtualTables.contains(table)
+            || isShadowTable(guard.catalogue, table) || table.startsWith(QLatin1String("sqlite_")))
+            throw refused(QStringLiteral("a tabela %1").arg(alter.table));
         for (const QString &name : privateTables)
             if (name.compare(table, Qt::CaseInsensitive) == 0)
                 throw refused(QStringLiteral("a tabela %1").arg(name));
-        // The shim's own statements (table_info, the schema text) are not the script's.
-        guard.trusted = true;
         execute(db, sql);
         return;
     }
-    // The script's text is judged while SQLite compiles it, triggers it fires included. What
-    // runs afterwards is that statement's own work: a full-text index reads its own state with
-    // PRAGMA statements of its own.
-    QSqlQuery q(db);
-    if (!q.prepare(translateDateLiterals(sql))) {
+    if (first == QLatin1String("ALTER")) {
+        const QString newName = renamedTo(sql);
+        for (const QString &name : privateTables)
+            if (!newName.isEmpty() && name.compare(newName, Qt::CaseInsensitive) == 0)
+                throw refused(QStringLiteral("a tabela %1").arg(name));
+    }
+
+    // A refusal of the authorizer, a failure of the file, or what the data refused.
+    const auto fail = [&](int code) {
         if (!guard.refused.isEmpty())
             throw refused(guard.refused);
-        throw Exception(errorText(q.lastError()) + QStringLiteral("\n\n") + sql);
-    }
-    guard.trusted = true;
-    if (!q.exec())
-        throw Exception(errorText(q.lastError()) + QStringLiteral("\n\n") + sql);
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral("\n\n") + sql;
+        if (isStoreFailure(code))
+            throw StoreFailure(text);
+        throw Exception(text);
+    };
+    ScriptScope scope(handle, &guard);
+    const QByteArray text = translateDateLiterals(sql).toUtf8();
+    Statement statement;
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement.stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(sqlite3_extended_errcode(handle));
+    // One statement a line; what follows a ";" is refused whole, before anything runs.
+    const QString rest = tail ? QString::fromUtf8(tail, int(text.constData() + text.size() - tail)) : QString();
+    for (const Token &t : tokenize(rest))
+        if (!isPunct(rest, t, ';'))
+            throw refused(QStringLiteral("mais de um comando na mesma linha"));
+    if (!statement.stmt)
+        throw Exception(QStringLiteral("Comando SQL vazio.\n\n") + sql);
+    guard.running = true;
+    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE)
+        fail(sqlite3_extended_errcode(handle));
 }
 
 } // namespace jet

@@ -31,11 +31,25 @@ void alterColumn(const QSqlDatabase &db, const QString &table, const QString &co
 // Throws Exception with the database's text and the statement.
 void execute(const QSqlDatabase &db, const QString &sql);
 
-// Executes one statement of an update script like execute, allowing only statements on the
-// catalogue's own tables: ATTACH, DETACH, PRAGMA, VACUUM, extension loading, transaction control
-// and any change to the tables of privateTables are refused (through SQLite's authorizer) with
-// Exception "comando recusado: ...". The shim's own statements of an alter column still run.
+// Executes one statement of an update script like execute, allowing only what catalogue scripts
+// hold: INSERT, UPDATE and DELETE on the catalogue's tables (the main schema's, less
+// privateTables and sqlite's own), and the creation, change and removal of its tables and
+// indexes, "alter table ... alter column" included. SQLite's authorizer sees every action of the
+// statement, of the triggers it fires and of the full-text index's own statements, and refuses
+// every other one: temporary objects, triggers, views, new virtual tables, functions outside a
+// short list of plain ones, ATTACH, PRAGMA, transactions. A line with a control character (tab
+// aside) or a second statement is refused before anything runs. A refusal, and a statement the
+// data refuses, throws Exception ("comando recusado: ..." for a refusal); a failure of the file
+// itself (full, I/O, locked, read-only, memory; isStoreFailure) throws StoreFailure.
 void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables = {});
+
+// The refusal of a script line that holds a control character other than tab, or empty text.
+QString controlCharacterRefusal(const QString &line);
+
+// True for the sqlite result codes (primary or extended) that say the file could not be read or
+// written (full, I/O error, locked, read-only, out of memory, damaged, interrupted), as against
+// a statement the data refuses (a constraint, a missing table or column, a syntax error).
+bool isStoreFailure(int sqliteCode);
 
 // The database's own text of an error (the driver's when the database has none).
 QString errorText(const QSqlError &error);

@@ -1,4 +1,6 @@
 // The table and picture update against a loopback server and a sample catalogue.
+#include <QDirIterator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
@@ -11,6 +13,7 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/os/Os.h"
 
 #include "core/Audit.h"
 #include "core/ConversionSearch.h"
@@ -75,6 +78,48 @@ QStringList dump(TDMM &dm)
         }
         lines.sort();
         out << lines;
+    }
+    return out;
+}
+
+// What a script could change beyond the rows of dump: the main schema, the temporary one, and
+// the replay's record and the day file's outbox.
+QStringList everything(TDMM &dm)
+{
+    QStringList out = dump(dm);
+    const QSqlDatabase db = dm.GetConnection()->database();
+    const auto rows = [&db](const QString &sql) {
+        QSqlQuery q(db);
+        QStringList lines;
+        if (!q.exec(sql))
+            return QStringList {QStringLiteral("<failed> ") + sql};
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+            lines << values.join(QLatin1Char('|'));
+        }
+        return lines;
+    };
+    out << rows(QStringLiteral("select type, name, tbl_name, sql from main.sqlite_master order by type, name"));
+    out << QStringLiteral("temporary:") << rows(QStringLiteral("select type, name from temp.sqlite_master"));
+    for (const QString &table :
+         {QStringLiteral("quilvesta_scripts_aplicados"), QString::fromLatin1(AuditTrail::OutboxTable)})
+        if (!rows(QStringLiteral("select name from main.sqlite_master where name = '%1'").arg(table)).isEmpty())
+            out << table << rows(QStringLiteral("select * from main.%1 order by 1").arg(table));
+    return out;
+}
+
+// Every file under folder with its bytes, less those of skip (paths inside folder).
+QMap<QString, QByteArray> filesUnder(const QString &folder, const QStringList &skip)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString inside = QDir(folder).relativeFilePath(path);
+        if (!skip.contains(inside))
+            out.insert(inside, readFile(path));
     }
     return out;
 }
@@ -450,71 +495,358 @@ private Q_SLOTS:
             QCOMPARE(closing.text.section(QLatin1Char('\n'), -1), warning);
     }
 
-    // Only statements on the catalogue's own tables run; each refused line is listed like a
-    // failed statement and the script's other statements stand.
-    void scriptWritesOnlyTheCatalogue_data()
+    // A script line runs only what catalogue scripts hold: INSERT, UPDATE and DELETE on the
+    // catalogue's tables, and the creation, change and removal of its tables and indexes. Each
+    // line below sits between two ordinary statements of a script that the station fetches and
+    // replays as it does every script. A refused line is listed like a failed statement and
+    // passed over; the catalogue then equals a copy on which only the other lines were
+    // replayed, the applied record holds the script's one line, no file outside the catalogue
+    // changed, and the next run applies nothing.
+    void scriptLineRunsOnlyWhatCatalogueScriptsHold_data()
     {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<bool>("refused");
-        const QString other = m_temp.filePath(QStringLiteral("other.db"));
-        QTest::newRow("attach") << QStringLiteral("ATTACH DATABASE '%1' AS x").arg(other) << true;
-        QTest::newRow("attach in lower case") << QStringLiteral("attach '%1' as x").arg(other) << true;
-        QTest::newRow("detach") << QStringLiteral("DETACH DATABASE main") << true;
-        QTest::newRow("extension")
-            << QStringLiteral("select load_extension('%1')").arg(m_temp.filePath(QStringLiteral("x.so"))) << true;
-        QTest::newRow("extension in a statement")
-            << QStringLiteral("update conv set preco = load_extension('x') where 0") << true;
-        QTest::newRow("pragma") << QStringLiteral("PRAGMA writable_schema = ON") << true;
-        QTest::newRow("pragma after a comment") << QStringLiteral("/* x */ pragma journal_mode = delete") << true;
-        QTest::newRow("vacuum") << QStringLiteral("  VACUUM") << true;
-        QTest::newRow("vacuum into a file") << QStringLiteral("vacuum into '%1'").arg(other) << true;
-        QTest::newRow("commit of the replay's transaction") << QStringLiteral("COMMIT") << true;
-        QTest::newRow("savepoint") << QStringLiteral("savepoint s") << true;
-        QTest::newRow("the replay's own record")
-            << QStringLiteral("insert into quilvesta_scripts_aplicados (linha) values ('x')") << true;
-        QTest::newRow("trigger on the record")
-            << QStringLiteral("create temp trigger t before insert on quilvesta_scripts_aplicados "
-                              "begin select raise(ignore); end")
-            << true;
-        QTest::newRow("alter column of the record")
-            << QStringLiteral("alter table quilvesta_scripts_aplicados alter column linha varchar(9)") << true;
-        QTest::newRow("the day file's outbox")
-            << QStringLiteral("delete from %1").arg(QString::fromLatin1(AuditTrail::OutboxTable)) << true;
-        QTest::newRow("alter column shim")
-            << QStringLiteral("alter table conv alter column preco varchar(30)") << false;
-        QTest::newRow("new table and index") << QStringLiteral("create table nova (a varchar(10))") << false;
-        QTest::newRow("full-text index kept up")
-            << QStringLiteral("update conv set num_kvo = num_kvo || 'z' where oem = 'Kestor'") << false;
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("refused");
+        QTest::addColumn<QString>("reason"); // in the error of each refused line
+        QTest::addColumn<bool>("maintenance");
+        const QString refusal = QStringLiteral("comando recusado: um script de atualização não pode usar ");
+        const QString outside = m_temp.filePath(QStringLiteral("outside"));
+        const auto refuse = [&](const char *name, const QString &line, const QString &reason = QString()) {
+            QTest::newRow(name) << QStringList {line} << QStringList {line} << (refusal + reason) << false;
+        };
+        const auto run = [&](const char *name, const QStringList &lines) {
+            QTest::newRow(name) << lines << QStringList() << QString() << false;
+        };
+
+        // A crash on every update run (exit 139): the tokenizer function takes and hands out
+        // memory addresses, and a new full-text table would call the forged one.
+        QTest::newRow("fts3 tokenizer forged, then used")
+            << QStringList {QStringLiteral("update conv set preco = fts3_tokenizer('boom', x'4141414141414141') "
+                                           "where rowid = 1"),
+                            QStringLiteral("CREATE VIRTUAL TABLE boom_t USING fts3(x, tokenize=boom)")}
+            << QStringList {QStringLiteral("update conv set preco = fts3_tokenizer('boom', x'4141414141414141') "
+                                           "where rowid = 1"),
+                            QStringLiteral("CREATE VIRTUAL TABLE boom_t USING fts3(x, tokenize=boom)")}
+            << refusal << false;
+        refuse("fts3 tokenizer as a statement of its own",
+               QStringLiteral("SELECT fts3_tokenizer('boom', x'4141414141414141')"), QStringLiteral("SELECT"));
+        refuse("fts3 tokenizer address into a row",
+               QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco) values ('T', 'T1', 'K1', "
+                              "hex(fts3_tokenizer('simple')))"),
+               QStringLiteral("a função fts3_tokenizer"));
+        refuse("new fts4 table", QStringLiteral("create virtual table f4 using fts4(x)"),
+               QStringLiteral("tabelas virtuais"));
+        refuse("new rtree table", QStringLiteral("create virtual table r using rtree(id, a, b)"));
+        refuse("second full-text index of conv",
+               QStringLiteral("create virtual table conv_fts2 using fts5(num_oem, content='conv')"));
+        refuse("pragma table",
+               QStringLiteral("insert into conv (oem, num_oem, num_kvo) select 'P', name, 'K1' from "
+                              "pragma_table_list"),
+               QStringLiteral("a tabela pragma_table_list"));
+        refuse("page statistics table",
+               QStringLiteral("insert into conv (oem, num_oem, num_kvo) select 'S', name, 'K1' from dbstat"));
+        refuse("statement table",
+               QStringLiteral("insert into conv (oem, num_oem, num_kvo) select 'S', sql, 'K1' from sqlite_stmt"));
+        refuse("json table", QStringLiteral("insert into conv (oem, num_oem, num_kvo) select 'J', value, 'K1' from "
+                                            "json_each('[1, 2]')"));
+        refuse("a value each station makes otherwise",
+               QStringLiteral("update conv set preco = random() where rowid = 1"), QStringLiteral("a função random"));
+        refuse("the clock", QStringLiteral("update conv set preco = date('now') where rowid = 1"));
+        refuse("a huge blob", QStringLiteral("update conv set preco = zeroblob(900000000) where rowid = 1"));
+        refuse("the library's build",
+               QStringLiteral("update conv set preco = sqlite_compileoption_get(0) where rowid = 1"));
+        refuse("extension", QStringLiteral("select load_extension('%1')").arg(m_temp.filePath(QStringLiteral("x.so"))));
+        refuse("extension in a statement", QStringLiteral("update conv set preco = load_extension('x') where 0"),
+               QStringLiteral("a função load_extension"));
+        QTest::newRow("a value far larger than the catalogue holds")
+            << QStringList {QStringLiteral("update conv set preco = (select group_concat(a.num_oem || b.num_oem || "
+                                           "c.num_oem || d.num_oem) from conv a, conv b, conv c, conv d) "
+                                           "where rowid = 1")}
+            << QStringList {QStringLiteral("update conv set preco = (select group_concat(a.num_oem || b.num_oem || "
+                                           "c.num_oem || d.num_oem) from conv a, conv b, conv c, conv d) "
+                                           "where rowid = 1")}
+            << QStringLiteral("too big") << false;
+
+        // A table lost: temporary objects that the alter column's rebuild would take for its own.
+        QTest::newRow("temporary objects around the alter column's rebuild")
+            << QStringList {QStringLiteral("CREATE TEMP TABLE jet_alter_conv (oem, num_oem, num_kvo, preco, tipo)"),
+                            QStringLiteral("CREATE TEMP TRIGGER jet_t AFTER INSERT ON jet_alter_conv BEGIN INSERT INTO "
+                                           "quilvesta_scripts_aplicados VALUES ('forjada', 0); END"),
+                            QStringLiteral("alter table conv alter column preco integer")}
+            << QStringList {QStringLiteral("CREATE TEMP TABLE jet_alter_conv (oem, num_oem, num_kvo, preco, tipo)"),
+                            QStringLiteral("CREATE TEMP TRIGGER jet_t AFTER INSERT ON jet_alter_conv BEGIN INSERT INTO "
+                                           "quilvesta_scripts_aplicados VALUES ('forjada', 0); END")}
+            // The trigger's table is missing, as its creation was refused.
+            << QString() << false;
+        refuse("temporary table by its schema name", QStringLiteral("create table temp.t (a)"),
+               QStringLiteral("objetos temporários"));
+        refuse("temporary view", QStringLiteral("create temp view v as select 1"));
+        refuse("view", QStringLiteral("create view v as select * from conv"), QStringLiteral("visões"));
+        refuse("trigger", QStringLiteral("create trigger t after insert on conv begin delete from filtro; end"),
+               QStringLiteral("gatilhos"));
+        refuse("trigger on the record",
+               QStringLiteral("create temp trigger t before insert on quilvesta_scripts_aplicados "
+                              "begin select raise(ignore); end"));
+        // A script applied twice: its record would go to a temporary table of the same name.
+        QTest::newRow("temporary record")
+            << QStringList {QStringLiteral("CREATE TEMP TABLE quilvesta_scripts_aplicados (linha text, pendente "
+                                           "integer)"),
+                            QStringLiteral("update conv set preco = preco || '+1' where rowid = 1")}
+            << QStringList {QStringLiteral("CREATE TEMP TABLE quilvesta_scripts_aplicados (linha text, pendente "
+                                           "integer)")}
+            << (refusal + QStringLiteral("objetos temporários")) << false;
+        // A trigger that writes the day file on the next ordinary save of a maintenance station.
+        QTest::newRow("trigger that writes the day file")
+            << QStringList {QStringLiteral("CREATE TRIGGER t AFTER UPDATE ON filtro BEGIN INSERT INTO audit_outbox "
+                                           "(day, position, lines) VALUES ('%1', 0, 'DELETE FROM conv'); END")
+                                .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))}
+            << QStringList {QStringLiteral("CREATE TRIGGER t AFTER UPDATE ON filtro BEGIN INSERT INTO audit_outbox "
+                                           "(day, position, lines) VALUES ('%1', 0, 'DELETE FROM conv'); END")
+                                .arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")))}
+            << refusal << true;
+        QTest::newRow("the day file's outbox written")
+            << QStringList {QStringLiteral("insert into audit_outbox (day, position, lines) values ('x', 0, 'DELETE "
+                                           "FROM conv')")}
+            << QStringList {QStringLiteral("insert into audit_outbox (day, position, lines) values ('x', 0, 'DELETE "
+                                           "FROM conv')")}
+            << (refusal + QStringLiteral("a tabela audit_outbox")) << true;
+
+        // A NUL cuts a line where sqlite reads it: this one would delete every conversion.
+        refuse("NUL inside a statement",
+               QStringLiteral("DELETE FROM conv") + QChar(0) + QStringLiteral(" WHERE oem='NO-SUCH-MAKER'"),
+               QStringLiteral("o caractere de controle U+0000"));
+        refuse("escape character",
+               QStringLiteral("update conv set preco = '") + QChar(0x1b) + QStringLiteral("[31m' where rowid = 1"),
+               QStringLiteral("o caractere de controle U+001B"));
+        refuse("NUL in a picture line", QStringLiteral("DEL:keep.jpg") + QChar(0) + QStringLiteral(".txt"),
+               QStringLiteral("o caractere de controle U+0000"));
+        refuse("control character in a fetched picture's name",
+               QStringLiteral("UPD:a") + QChar(7) + QStringLiteral(".jpg"));
+        run("tab", {QStringLiteral("update conv set\tpreco = 'tab' where rowid = 1")});
+
+        // A second statement after ";": refused whole, in the interface's words.
+        refuse("second statement", QStringLiteral("update conv set preco = '1' where rowid = 1; delete from conv"),
+               QStringLiteral("mais de um comando na mesma linha"));
+        run("semicolon and comment at the end",
+            {QStringLiteral("update conv set preco = '2' where rowid = 1; -- fim")});
+
+        // The rest of what no catalogue script holds.
+        refuse("attach", QStringLiteral("ATTACH DATABASE '%1/other.db' AS x").arg(outside), QStringLiteral("ATTACH"));
+        refuse("attach in lower case", QStringLiteral("attach '%1/other.db' as x").arg(outside));
+        refuse("detach", QStringLiteral("DETACH DATABASE main"));
+        refuse("pragma", QStringLiteral("PRAGMA writable_schema = ON"), QStringLiteral("PRAGMA"));
+        refuse("pragma after a comment", QStringLiteral("/* x */ pragma journal_mode = delete"));
+        refuse("vacuum", QStringLiteral("  VACUUM"), QStringLiteral("VACUUM"));
+        refuse("vacuum into a file", QStringLiteral("vacuum into '%1/copy.db'").arg(outside));
+        refuse("commit of the replay's transaction", QStringLiteral("COMMIT"));
+        refuse("begin", QStringLiteral("begin immediate"));
+        refuse("savepoint", QStringLiteral("savepoint s"));
+        refuse("release", QStringLiteral("release s"));
+        refuse("analyze", QStringLiteral("analyze"));
+        refuse("reindex", QStringLiteral("reindex conv_kvo"));
+        refuse("explain", QStringLiteral("explain delete from conv"));
+        refuse("a query alone", QStringLiteral("select * from conv"));
+        refuse("recursive query that never ends",
+               QStringLiteral("insert into conv (oem, num_oem, num_kvo) with recursive n(i) as (select 1 union all "
+                              "select i + 1 from n) select 'R', i, 'K1' from n"),
+               QStringLiteral("consultas recursivas"));
+        refuse("the replay's own record",
+               QStringLiteral("insert into quilvesta_scripts_aplicados (linha) values ('x')"),
+               QStringLiteral("a tabela quilvesta_scripts_aplicados"));
+        refuse("the record read", QStringLiteral("update conv set preco = (select linha from "
+                                                 "quilvesta_scripts_aplicados) where rowid = 1"));
+        refuse("the record dropped", QStringLiteral("drop table quilvesta_scripts_aplicados"));
+        refuse("an index on the record", QStringLiteral("create index x on quilvesta_scripts_aplicados (pendente)"));
+        refuse("alter column of the record",
+               QStringLiteral("alter table quilvesta_scripts_aplicados alter column linha varchar(9)"));
+        refuse("the day file's outbox", QStringLiteral("delete from %1").arg(QLatin1String(AuditTrail::OutboxTable)),
+               QStringLiteral("a tabela audit_outbox"));
+        refuse("a table renamed to the outbox", QStringLiteral("alter table FiltroImagem rename to \"AUDIT_OUTBOX\""),
+               QStringLiteral("a tabela audit_outbox"));
+        refuse("the next number of an autoincrement", QStringLiteral("update sqlite_sequence set seq = 1000"),
+               QStringLiteral("a tabela sqlite_sequence"));
+        QTest::newRow("the schema written")
+            << QStringList {QStringLiteral("update sqlite_master set sql = null where name = 'conv'")}
+            << QStringList {QStringLiteral("update sqlite_master set sql = null where name = 'conv'")}
+            << QStringLiteral("may not be modified") << false;
+        refuse("the full-text index emptied", QStringLiteral("insert into conv_fts (conv_fts) values ('delete-all')"),
+               QStringLiteral("o índice conv_fts diretamente"));
+        // sqlite's defensive mode: only the index writes its tables.
+        QTest::newRow("the full-text index's table written")
+            << QStringList {QStringLiteral("delete from conv_fts_data")}
+            << QStringList {QStringLiteral("delete from conv_fts_data")} << QStringLiteral("may not be modified")
+            << false;
+        refuse("the full-text index's table dropped", QStringLiteral("drop table conv_fts_idx"));
+        refuse("alter column of the full-text index",
+               QStringLiteral("alter table conv_fts alter column num_oem varchar(9)"),
+               QStringLiteral("a tabela conv_fts"));
+
+        // What catalogue scripts hold runs.
+        run("alter column", {QStringLiteral("alter table conv alter column preco varchar(30)")});
+        run("alter column by a rebuild", {QStringLiteral("alter table filtro alter column preco integer")});
+        run("the schema upgrade's statements", TDMM::SchemaUpgradeStatements());
+        run("table made, changed and removed",
+            {QStringLiteral("create table nova (a varchar(10))"), QStringLiteral("insert into nova (a) values ('x')"),
+             QStringLiteral("alter table nova add column b integer default 3"),
+             QStringLiteral("alter table nova rename column b to c"),
+             QStringLiteral("alter table nova rename to nova2"), QStringLiteral("create index nova2_a on nova2 (a)"),
+             QStringLiteral("create table kept as select * from nova2"), QStringLiteral("drop index nova2_a"),
+             QStringLiteral("drop table nova2")});
+        run("index made and removed",
+            {QStringLiteral("create unique index if not exists conv_tipo on conv (tipo, oem, num_oem, num_kvo)"),
+             QStringLiteral("drop index conv_tipo")});
+        run("full-text index kept up", {QStringLiteral("update conv set num_kvo = num_kvo || 'z' where oem = 'Kestor'"),
+                                        QStringLiteral("delete from conv where rowid = 3")});
+        run("full-text index removed",
+            {QStringLiteral("drop trigger conv_fts_ai"), QStringLiteral("drop trigger conv_fts_ad"),
+             QStringLiteral("drop trigger conv_fts_au"), QStringLiteral("drop table conv_fts")});
+        run("table of pictures removed", {QStringLiteral("drop table FiltroImagem")});
+        run("plain functions",
+            {QStringLiteral("update conv set preco = upper(trim(' a ')) || substr('abc', 2) || length(oem) || "
+                            "coalesce(null, 'x') || replace('a-b', '-', '') where rowid = 1"),
+             QStringLiteral("delete from aplic where marca like 'z%' and id > (select max(id) from aplic)")});
+        run("replace and with",
+            {QStringLiteral("replace into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"),
+             QStringLiteral("with v(o) as (select 'Kestor') delete from conv where oem in (select o from v) and 0")});
+        run("date literal", {QStringLiteral("update conv set preco = #02/01/2024# where rowid = 1")});
     }
 
-    void scriptWritesOnlyTheCatalogue()
+    void scriptLineRunsOnlyWhatCatalogueScriptsHold()
     {
-        QFETCH(QString, line);
-        QFETCH(bool, refused);
-        startCatalogue(false);
-        QFile::remove(m_temp.filePath(QStringLiteral("other.db")));
-        // A station that was once a maintenance one keeps its outbox; scripts leave it alone.
-        QSqlQuery(m_dm->GetConnection()->database())
-            .exec(QStringLiteral("create table %1 (linha text)").arg(QString::fromLatin1(AuditTrail::OutboxTable)));
-        const QStringList lines {
-            QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"), line,
-            QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D1', 'K1')")};
-        TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
-        QVERIFY(update.ReplayScript(QStringLiteral("s.txt"), lines, QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00")));
-        const UpdateOutcome &o = update.outcome();
-        QCOMPARE(o.failedStatements, refused ? QStringList {line} : QStringList());
-        if (refused) {
-            QCOMPARE(o.errors.size(), 1);
-            QVERIFY2(o.errors.first().startsWith(QLatin1String("s.txt: comando recusado: ")),
-                     qPrintable(o.errors.first()));
-            QVERIFY(o.errors.first().endsWith(line));
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, refused);
+        QFETCH(QString, reason);
+        QFETCH(bool, maintenance);
+        startCatalogue(maintenance);
+        const QString outside = m_temp.filePath(QStringLiteral("outside"));
+        QDir(outside).removeRecursively();
+        writeFile(outside + QStringLiteral("/kept.txt"), "kept");
+        writeFile(picture(QStringLiteral("keep.jpg")), "keep");
+        const QString dayFile = m_dm->Audit().dayFileName(QDate::currentDate());
+        const QString save = QStringLiteral("update filtro set preco = preco where rowid = 1");
+        if (maintenance) {
+            // A save of the day: its outbox and its day file.
+            m_dm->ExecSQL(save);
+        } else {
+            // A station that was once a maintenance one keeps its outbox; scripts leave it alone.
+            QSqlQuery(m_dm->GetConnection()->database())
+                .exec(QStringLiteral("create table %1 (seq integer primary key, day text, position integer, lines "
+                                     "text)")
+                          .arg(QLatin1String(AuditTrail::OutboxTable)));
         }
+        QCOMPARE(QFile::exists(dayFile), maintenance);
+        const QByteArray day = readFile(dayFile);
+
+        // The copy: the same catalogue with only the lines that are not refused.
+        QStringList script {QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')")};
+        script << lines << QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D1', 'K1')");
+        QStringList others = script;
+        for (const QString &line : refused)
+            others.removeOne(line);
+        const QString entry = QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00:00");
+        QTemporaryDir copyFolder;
+        QVERIFY(QFile::copy(m_folder->file(QStringLiteral("Quilvesta.mdb")),
+                            copyFolder.filePath(QStringLiteral("Quilvesta.mdb"))));
+        QVERIFY(QFile::copy(m_folder->file(QStringLiteral("Quilvesta.xml")),
+                            copyFolder.filePath(QStringLiteral("Quilvesta.xml"))));
+        TDMM copy(copyFolder.path());
+        QVERIFY2(copy.GetConnection()->connected(), qPrintable(copy.StartError()));
+        {
+            UpdateTarget target = UpdateTarget::fromDMM(copy);
+            target.cdrom = true;
+            TableAndPictureUpdate replay(server(), target);
+            QVERIFY(replay.ReplayScript(QStringLiteral("s.txt"), others, entry));
+            QVERIFY2(replay.outcome().errors.isEmpty(), qPrintable(replay.outcome().errors.join(QLatin1Char('\n'))));
+        }
+        const QStringList expected = everything(copy);
+
+        const QStringList notCatalogue {QStringLiteral("Quilvesta.mdb"), QStringLiteral("Quilvesta.mdb-journal"),
+                                        QStringLiteral("update.txt")};
+        const auto files = filesUnder(m_folder->path(), notCatalogue);
+        const auto outsideFiles = filesUnder(outside, {});
+        m_server->put(QStringLiteral("updt/s.txt"),
+                      os::toWindows1252(script.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n");
+        QStringList shown;
+        const UpdateOutcome o = run(&shown);
+        QCOMPARE(o.failedStatements, refused);
+        QCOMPARE(shown, o.errors);
+        QCOMPARE(o.errors.size(), refused.size());
+        for (int i = 0; i < refused.size(); ++i) {
+            QVERIFY2(o.errors.at(i).startsWith(QLatin1String("s.txt: ")), qPrintable(o.errors.at(i)));
+            QVERIFY2(o.errors.at(i).contains(reason), qPrintable(o.errors.at(i)));
+            QVERIFY2(o.errors.at(i).endsWith(refused.at(i)), qPrintable(o.errors.at(i)));
+            QVERIFY2(!o.errors.at(i).contains(QLatin1String("Unable")), qPrintable(o.errors.at(i)));
+        }
+        QCOMPARE(o.applied, 1);
+        QCOMPARE(everything(*m_dm), expected);
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha || ' ' || pendente) from "
+                                              "main.quilvesta_scripts_aplicados")),
+                 entry + QStringLiteral(" 0"));
         QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'Depois')")),
                  QStringLiteral("2"));
-        QVERIFY(!QFileInfo::exists(m_temp.filePath(QStringLiteral("other.db"))));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha) from quilvesta_scripts_aplicados")),
-                 QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00"));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("pragma writable_schema")), QStringLiteral("0"));
+        QCOMPARE(filesUnder(m_folder->path(), notCatalogue), files);
+        QCOMPARE(filesUnder(outside, {}), outsideFiles);
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), entry.toLatin1() + "\r\n");
+        QCOMPARE(readFile(dayFile), maintenance ? day : QByteArray("<missing>"));
+
+        // The next run applies nothing, and an ordinary save writes itself alone into the day file.
+        QCOMPARE(run().applied, 0);
+        QCOMPARE(everything(*m_dm), expected);
+        if (maintenance) {
+            m_dm->ExecSQL(QStringLiteral("update filtro set preco = preco where rowid = 2"));
+            QCOMPARE(readFile(dayFile), day + "update filtro set preco = preco where rowid = 2\r\n");
+        }
+    }
+
+    // The replay's own statements and the alter column's rebuild name the main schema's tables,
+    // so temporary objects of the same names on the connection mislead neither.
+    void temporaryObjectsMisleadNeitherTheReplayNorTheRebuild()
+    {
+        startCatalogue(false);
+        QSqlQuery q(m_dm->GetConnection()->database());
+        for (const char *sql :
+             {"create temp table quilvesta_scripts_aplicados (linha text, pendente integer)",
+              "create temp table jet_alter_conv (oem, num_oem, num_kvo, preco, tipo)",
+              "create temp trigger forja after insert on jet_alter_conv begin insert into quilvesta_scripts_aplicados "
+              "values ('forjada', 0); end",
+              "create temp table conv (oem, num_oem, num_kvo, preco, tipo)",
+              "insert into temp.conv values ('Temp', 'T1', 'K1', '1', 'A')"})
+            QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
+        const QString count = QStringLiteral("select count(*) from main.conv");
+        const QString conversions = scalar(*m_dm, count);
+        const QString entry = QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00:00");
+        m_server->put(QStringLiteral("updt/s.txt"), "alter table conv alter column preco integer\r\n");
+        m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n");
+        const UpdateOutcome o = run();
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(scalar(*m_dm, count), conversions);
+        QVERIFY(scalar(*m_dm, QStringLiteral("select sql from main.sqlite_master where name = 'conv'"))
+                    .contains(QLatin1String("preco integer")));
+        // The rebuild made the catalogue's indexes and triggers again, in main, as they were written.
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from main.sqlite_master where tbl_name = 'conv' and "
+                                              "sql like 'CREATE % main.%'")),
+                 QStringLiteral("0"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(name) from (select name from main.sqlite_master "
+                                              "where tbl_name = 'conv' and type in ('index', 'trigger') and sql is "
+                                              "not null order by name)")),
+                 QStringLiteral("conv_fts_ad,conv_fts_ai,conv_fts_au,conv_kvo,conv_nonascii"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha) from main.quilvesta_scripts_aplicados")),
+                 entry);
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from temp.quilvesta_scripts_aplicados")),
+                 QStringLiteral("0"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from temp.jet_alter_conv")), QStringLiteral("0"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(oem) from temp.conv")), QStringLiteral("Temp"));
+        QCOMPARE(run().applied, 0);
+        // A script's statement that names a table both schemas have reaches the temporary one
+        // first: it is refused, not run there.
+        m_server->put(QStringLiteral("updt/s2.txt"), "update conv set preco = 2\r\n");
+        const QString entry2 = QStringLiteral("_fu_|s2.txt|1|01/02/2024 10:00:00");
+        m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n" + entry2.toLatin1() + "\r\n");
+        const UpdateOutcome second = run();
+        QCOMPARE(second.failedStatements, QStringList {QStringLiteral("update conv set preco = 2")});
+        QVERIFY2(second.errors.join(QLatin1Char('\n')).contains(QStringLiteral("objetos temporários")),
+                 qPrintable(second.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(preco) from temp.conv")), QStringLiteral("1"));
     }
 
     // A script is applied once whatever happens to the local list: the catalogue records it in
@@ -650,76 +982,129 @@ private Q_SLOTS:
                  QStringLiteral("0"));
     }
 
-    // A script whose transaction the catalogue ends, or whose commit it refuses, is undone whole
-    // and not recorded; the data module has no transaction left open, and a later run applies
-    // the script once.
-    void scriptTheCatalogueUndoes_data()
+    // A statement that fails because the catalogue cannot be written (full, an I/O error, locked
+    // by another program) abandons its whole script, as does one whose failure ended the
+    // transaction: nothing of the script is committed or recorded, the lines after it do not run
+    // (its DEL: line would free the space), the script stays out of the local list, and the next
+    // run, with the catalogue mended, applies it once.
+    void scriptTheCatalogueCannotWriteStaysPending_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("rolled back by a trigger") << QStringLiteral("trigger");
-        QTest::newRow("catalogue full during a statement") << QStringLiteral("full statement");
-        QTest::newRow("catalogue full at the commit") << QStringLiteral("full commit");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a trigger of the catalogue rolls the transaction back")
+            << QStringLiteral("trigger") << QStringLiteral("a transação foi desfeita pelo banco de dados");
+        QTest::newRow("catalogue full: the statement alone undone")
+            << QStringLiteral("page limit") << QStringLiteral("o catálogo não pôde ser gravado");
+        QTest::newRow("catalogue locked by another program")
+            << QStringLiteral("locked") << QStringLiteral("o catálogo não pôde ser gravado");
+        QTest::newRow("write error during a statement")
+            << QStringLiteral("io statement") << QStringLiteral("o catálogo não pôde ser gravado");
+        QTest::newRow("write error at the commit") << QStringLiteral("io commit") << QString();
     }
 
-    void scriptTheCatalogueUndoes()
+    void scriptTheCatalogueCannotWriteStaysPending()
     {
         QFETCH(QString, fault);
+        QFETCH(QString, why);
         startCatalogue(false);
-        const QString entryLine = QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00");
-        const QString big = QStringLiteral(
-            "insert into conv (oem, num_oem, num_kvo, preco) with recursive n(i) as (select 1 union all "
-            "select i + 1 from n where i < 3000) select 'Grande', 'G' || i, 'K1', printf('%0400d', i) from n");
+        const QSqlDatabase db = m_dm->GetConnection()->database();
+        const QString entry = QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00:00");
+        // The replay's record is there already, as on a station that applied scripts before.
+        {
+            TableAndPictureUpdate first(server(), UpdateTarget::fromDMM(*m_dm));
+            QVERIFY(
+                first.ReplayScript(QStringLiteral("s0.txt"), {}, QStringLiteral("_fu_|s0.txt|1|01/01/2024 10:00:00")));
+        }
+        writeFile(picture(QStringLiteral("livre.jpg")), "space");
         QStringList lines {QStringLiteral("update conv set preco = 'novo' where rowid = 1"),
                            QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')")};
         if (fault == QLatin1String("trigger"))
-            lines << QStringLiteral("create trigger desfaz before insert on conv when new.oem = 'Desfaz' begin "
-                                    "select raise(rollback, 'desfeito'); end")
-                  << QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Desfaz', 'D1', 'K1')");
+            lines << QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Desfaz', 'D1', 'K1')");
         else
-            lines << big;
-        lines << QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D2', 'K1')");
-        const QStringList before = dump(*m_dm);
-        const QString record =
-            QStringLiteral("select count(*) from sqlite_master where name = 'quilvesta_scripts_aplicados'");
+            lines << QStringLiteral("insert into conv (oem, num_oem, num_kvo, preco) select 'Grande', 'G' || a.rowid "
+                                    "|| '-' || b.rowid || '-' || c.rowid, 'K1', '%1' from conv a, conv b, conv c "
+                                    "where c.rowid <= 5")
+                         .arg(QString(400, QLatin1Char('9')));
+        lines << QStringLiteral("DEL:livre.jpg")
+              << QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D2', 'K1')");
+        m_server->put(QStringLiteral("updt/s.txt"), os::toWindows1252(lines.join(QStringLiteral("\r\n"))) + "\r\n");
+        m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n");
+        const QStringList before = everything(*m_dm);
+
+        QSqlDatabase other;
+        UpdateOutcome o;
         {
             std::unique_ptr<FileSizeLimit> limit;
-            if (fault != QLatin1String("trigger")) {
-                // A small page cache writes the new rows out during the statement; sqlite's
-                // own keeps them for the commit.
-                if (fault == QLatin1String("full statement"))
-                    QSqlQuery(m_dm->GetConnection()->database()).exec(QStringLiteral("pragma cache_size = 2"));
-                // Room for the record's table and the small statements, not for the big one.
-                const qint64 room = 16 * scalar(*m_dm, QStringLiteral("pragma page_size")).toLongLong();
-                limit = std::make_unique<FileSizeLimit>(
-                    QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size() + room);
+            const qint64 room = 16 * scalar(*m_dm, QStringLiteral("pragma page_size")).toLongLong();
+            const qint64 size = QFileInfo(m_folder->file(QStringLiteral("Quilvesta.mdb"))).size();
+            if (fault == QLatin1String("trigger")) {
+                QSqlQuery(db).exec(QStringLiteral("create trigger desfaz before insert on conv when new.oem = 'Desfaz' "
+                                                  "begin select raise(rollback, 'desfeito'); end"));
+            } else if (fault == QLatin1String("page limit")) {
+                // sqlite's own limit on the file: the failing statement is undone alone, and the
+                // transaction goes on, as a full disk leaves it at times.
+                QSqlQuery(db).exec(QStringLiteral("pragma max_page_count = %1")
+                                       .arg(scalar(*m_dm, QStringLiteral("pragma page_count")).toLongLong() + 16));
+            } else if (fault == QLatin1String("locked")) {
+                other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+                other.setDatabaseName(m_folder->file(QStringLiteral("Quilvesta.mdb")));
+                QVERIFY(other.open());
+                QVERIFY(QSqlQuery(other).exec(QStringLiteral("begin immediate")));
+                m_dm->GetConnection()->setBusyTimeout(20);
+                m_dm->Reconnect();
+            } else {
+                // A small page cache writes the new rows out during the statement; sqlite's own
+                // keeps them for the commit.
+                if (fault == QLatin1String("io statement"))
+                    QSqlQuery(db).exec(QStringLiteral("pragma cache_size = 2"));
+                limit = std::make_unique<FileSizeLimit>(size + room);
             }
-            TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
-            QVERIFY(!update.ReplayScript(QStringLiteral("s.txt"), lines, entryLine));
-            const QString errors = update.outcome().errors.join(QLatin1Char('\n'));
-            QVERIFY2(errors.startsWith(QLatin1String("s.txt: ")), qPrintable(errors));
-            if (fault != QLatin1String("full commit"))
-                QVERIFY2(errors.contains(QStringLiteral("a transação foi desfeita pelo banco de dados")),
-                         qPrintable(errors));
-            QVERIFY(!m_dm->GetConnection()->inTransaction());
+            QStringList shown;
+            o = run(&shown);
+            QCOMPARE(shown, o.errors);
         }
-        QCOMPARE(dump(*m_dm), before);
-        QCOMPARE(scalar(*m_dm, record), QStringLiteral("0"));
+        const QString errors = o.errors.join(QLatin1Char('\n'));
+        QCOMPARE(o.applied, 0);
+        QVERIFY2(o.errors.size() >= 1 && o.errors.last().startsWith(QLatin1String("s.txt: ")), qPrintable(errors));
+        QVERIFY2(o.errors.last().contains(why), qPrintable(errors));
+        // The statement a trigger refused is the data's refusal; the others were no statement's fault.
+        QCOMPARE(o.failedStatements, fault == QLatin1String("trigger") ? QStringList {lines.at(2)} : QStringList());
+        QCOMPARE(UpdateClosingMessage(o, 0).kind, UpdateClosing::Failed);
+        QVERIFY(!m_dm->GetConnection()->inTransaction());
+        QVERIFY(!readFile(m_folder->file(QStringLiteral("update.txt"))).contains("s.txt"));
+        // The commit's failure comes after the picture line: a deleted file cannot be undone.
+        QCOMPARE(QFileInfo::exists(picture(QStringLiteral("livre.jpg"))), fault != QLatin1String("io commit"));
+        if (fault == QLatin1String("io commit") || fault == QLatin1String("io statement"))
+            m_dm->Reconnect();
+
+        // Mended, the next run applies the script once.
+        if (fault == QLatin1String("trigger"))
+            QSqlQuery(db).exec(QStringLiteral("drop trigger desfaz"));
+        else if (fault == QLatin1String("page limit"))
+            QSqlQuery(db).exec(QStringLiteral("pragma max_page_count = 1073741823"));
+        if (other.isOpen()) {
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("rollback")));
+            other.close();
+        }
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        QCOMPARE(everything(*m_dm), before);
+        const UpdateOutcome mended = run();
+        QVERIFY2(mended.errors.isEmpty(), qPrintable(mended.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(mended.applied, 1);
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(oem) from (select distinct oem from conv where oem "
+                                              "in ('Antes', 'Desfaz', 'Grande', 'Depois') order by oem)")),
+                 fault == QLatin1String("trigger") ? QStringLiteral("Antes,Depois,Desfaz")
+                                                   : QStringLiteral("Antes,Depois,Grande"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where rowid = 1")), QStringLiteral("novo"));
+        QVERIFY(!QFileInfo::exists(picture(QStringLiteral("livre.jpg"))));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha, ',') from (select linha from "
+                                              "main.quilvesta_scripts_aplicados order by linha)")),
+                 QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00:00,_fu_|s0.txt|1|01/01/2024 10:00:00"));
+        QCOMPARE(run().applied, 0);
         // The data module goes on as before.
         QCOMPARE(m_dm->ExecSQL(QStringLiteral("update conv set preco = 'depois' where rowid = 2")), 1);
         QVERIFY(!m_dm->GetConnection()->inTransaction());
-
-        if (fault == QLatin1String("trigger"))
-            return;
-        TableAndPictureUpdate update(server(), UpdateTarget::fromDMM(*m_dm));
-        QVERIFY2(update.ReplayScript(QStringLiteral("s.txt"), lines, entryLine),
-                 qPrintable(update.outcome().errors.join(QLatin1Char('\n'))));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(oem) from (select distinct oem from conv where oem "
-                                              "in ('Antes', 'Grande', 'Depois') order by oem)")),
-                 QStringLiteral("Antes,Depois,Grande"));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Grande'")),
-                 QStringLiteral("3000"));
-        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha) from quilvesta_scripts_aplicados")),
-                 entryLine);
     }
 
     // A conversion search after a script that changed the catalogue's indexes plans by what the

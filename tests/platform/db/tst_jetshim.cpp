@@ -173,6 +173,41 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT num_oem, preco FROM kestor")), QStringList {"AB1|007"});
     }
 
+    // Temporary tables of the same names (sqlite looks those up first) are neither read, copied
+    // into, dropped nor given the table's indexes: the change names main's tables.
+    void alterLeavesTemporaryTablesAlone_data() { alterKeepsEverything_data(); }
+
+    void alterLeavesTemporaryTablesAlone()
+    {
+        QFETCH(QString, type);
+        QSqlQuery q(m_con->database());
+        for (const char *sql : {"CREATE TEMP TABLE conv (oem, num_oem, num_kvo, preco integer, tipo)",
+                                "INSERT INTO temp.conv VALUES ('Temp', 'T1', 'X1', 1, '')",
+                                "CREATE TEMP TABLE jet_alter_conv (oem, num_oem, num_kvo, preco, tipo)",
+                                "CREATE TEMP TRIGGER jet_t AFTER INSERT ON jet_alter_conv BEGIN DELETE FROM conv; END"})
+            QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
+        const QStringList before = rows(QStringLiteral("SELECT rowid, * FROM main.conv ORDER BY rowid"));
+        const QStringList schema =
+            rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE name <> 'conv' "
+                                "ORDER BY name"));
+
+        m_con->execute(QStringLiteral("alter table conv alter column PRECO ") + type);
+
+        QCOMPARE(rows(QStringLiteral("SELECT lower(type) FROM pragma_table_info('conv', 'main') WHERE name = 'preco'")),
+                 QStringList {type});
+        QCOMPARE(rows(QStringLiteral("SELECT rowid, * FROM main.conv ORDER BY rowid")), before);
+        QCOMPARE(rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE name <> 'conv' "
+                                     "ORDER BY name")),
+                 schema);
+        QCOMPARE(rows(QStringLiteral("SELECT type || ' ' || name FROM temp.sqlite_master ORDER BY name")),
+                 QStringList({"table conv", "table jet_alter_conv", "trigger jet_t"}));
+        QCOMPARE(rows(QStringLiteral("SELECT oem, preco FROM temp.conv")), QStringList {"Temp|1"});
+        QCOMPARE(rows(QStringLiteral("SELECT count(*) FROM temp.jet_alter_conv")), QStringList {"0"});
+        QCOMPARE(rows(QStringLiteral("SELECT lower(type) FROM pragma_table_info('conv', 'temp') WHERE name = 'preco'")),
+                 QStringList {"integer"});
+        QCOMPARE(integrity(), QStringLiteral("ok"));
+    }
+
     // What leaves every stored value, key and index entry as it is changes only the schema text:
     // the table keeps its pages, the file gets no free pages and other connections read the new
     // type. What changes values, their order or the rowid copies the table.

@@ -217,8 +217,9 @@ private Q_SLOTS:
         m_env.reset();
     }
 
-    // Every window a user opens, in every language: no two of its controls share an Alt key,
-    // so each key presses or focuses the one control it names.
+    // Every window a user opens, in every language, the print dialog and its margins dialog
+    // among them: no two of its controls share an Alt key, so each key presses or focuses the
+    // one control it names; while a modal one is up, no key of the main menu reaches the menu.
     void acceleratorsAreUnique_data()
     {
         QTest::addColumn<QString>("language");
@@ -235,14 +236,42 @@ private Q_SLOTS:
             for (const QString &c : clashesOnEveryPage(window))
                 clashes << QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" ") + c;
         };
+        // A modal window takes the keyboard from the main window: none of the menu's keys may
+        // open a menu or run an entry while it is up.
+        const QList<QKeySequence> menuKeys = menuAltKeys(m_env->main->menuBar());
+        const auto menuStaysShut = [&](QWidget *w) {
+            const QMap<QString, QList<KeyOwner>> own = keyOwners(w);
+            for (const QKeySequence &key : menuKeys) {
+                if (own.contains(key.toString()) || !w->focusWidget())
+                    continue;
+                QTest::keyClick(w->focusWidget(), key[0].key(), key[0].keyboardModifiers());
+                if (QApplication::activePopupWidget() || QApplication::activeModalWidget() != w) {
+                    clashes << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" ") + key.toString()
+                                   + QStringLiteral(" reached the main menu");
+                    return;
+                }
+            }
+        };
         ModalCatcher catcher;
         catcher.inspect = [&](QWidget *w) {
-            if (!qobject_cast<QMessageBox *>(w))
-                check(w);
+            if (qobject_cast<QMessageBox *>(w))
+                return;
+            check(w);
+            menuStaysShut(w);
+            // The print dialog's margins dialog, opened from it.
+            if (QString::fromLatin1(w->metaObject()->className()) == QLatin1String("TppPrintDialog55")) {
+                ModalCatcher margins;
+                margins.inspect = [&](QWidget *m) {
+                    check(m);
+                    menuStaysShut(m);
+                };
+                byName<QPushButton>(w, "ButtonMargens")->click();
+                QVERIFY(margins.classes.contains(QStringLiteral("TFormRBPrepareMargens")));
+            }
         };
         for (const char *action :
              {"ActionConsultaAplicacao", "ActionConsultaConversao", "ActionFiltros", "ActionAplicacao",
-              "ActionConversao", "Aplicaes3", "Converses3", "ReferenciaCruzada"})
+              "ActionConversao", "Filtros2", "Aplicaes3", "Converses3", "ReferenciaCruzada"})
             byName<QAction>(m_env->main, action)->trigger();
         byName<NavBarItem>(m_env->main, "dxNavBar1Item6")->click();
         for (QMdiSubWindow *sub : m_env->area()->subWindowList()) {
@@ -261,6 +290,7 @@ private Q_SLOTS:
                      && catcher.classes.contains(QStringLiteral("TFormConversoes1"))
                      && catcher.classes.contains(QStringLiteral("TFormAplicacoes1"))
                      && catcher.classes.contains(QStringLiteral("TFormReportConversao"))
+                     && catcher.classes.contains(QStringLiteral("TppPrintDialog55"))
                      && catcher.classes.contains(QStringLiteral("TEMFForm1")),
                  qPrintable(catcher.classes.join(QLatin1Char(','))));
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));

@@ -468,6 +468,51 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
+    // Every control that Tab comes to shows the focus, in every skin: the windows inside the
+    // main window and the modal ones (print dialog, report windows, editors, preferences).
+    void focusShowsInEveryWindow_data()
+    {
+        QTest::addColumn<QString>("skin");
+        for (const char *skin : {"Vista", "Areia", "Grafite"})
+            QTest::newRow(skin) << QString::fromLatin1(skin);
+    }
+    void focusShowsInEveryWindow()
+    {
+        QFETCH(QString, skin);
+        look(skin, QStringLiteral("LinguagemBR"));
+        QStringList unseen;
+        const auto check = [&unseen](QWidget *window) {
+            for (const QString &c : focusNotShown(window))
+                unseen << QString::fromLatin1(window->metaObject()->className()) + QLatin1Char(' ') + c;
+        };
+        ModalCatcher catcher;
+        catcher.inspect = [&](QWidget *w) {
+            if (qobject_cast<QMessageBox *>(w))
+                return;
+            // The window's own focus: offscreen, nothing makes the dialog active by itself.
+            QApplication::setActiveWindow(w);
+            check(w);
+        };
+        for (const char *action : {"ActionConsultaAplicacao", "ActionConsultaConversao", "ActionFiltros",
+                                   "ActionAplicacao", "ActionConversao", "Filtros2", "Converses3"})
+            byName<QAction>(m_env->main, action)->trigger();
+        byName<NavBarItem>(m_env->main, "dxNavBar1Item6")->click();
+        m_env->main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+        for (QMdiSubWindow *sub : m_env->area()->subWindowList()) {
+            m_env->area()->setActiveSubWindow(sub);
+            check(sub->widget());
+            if (auto *list = qobject_cast<TFormBase *>(sub->widget()))
+                byName<QToolButton>(list, "dbNavBtnNew")->click();
+            m_env->main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+        }
+        QVERIFY2(catcher.classes.contains(QStringLiteral("TppPrintDialog55"))
+                     && catcher.classes.contains(QStringLiteral("TFormFiltros")),
+                 qPrintable(catcher.classes.join(QLatin1Char(','))));
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QLatin1Char('\n'))));
+    }
+
     // A radio group is one stop: Shift+Tab from the maker list comes to the checked order, and
     // the arrows check the order they move to, round the group.
     void reportOrderGroupKeys()

@@ -485,6 +485,12 @@ private Q_SLOTS:
             for (const QString &c : focusNotShown(window))
                 unseen << QString::fromLatin1(window->metaObject()->className()) + QLatin1Char(' ') + c;
         };
+        // The main window's own controls first, the navigation bar among them.
+        m_env->main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+        if (!QApplication::focusWidget())
+            QTest::keyClick(m_env->main.get(), Qt::Key_Tab);
+        check(m_env->main.get());
         ModalCatcher catcher;
         catcher.inspect = [&](QWidget *w) {
             if (qobject_cast<QMessageBox *>(w))

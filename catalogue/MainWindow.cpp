@@ -232,6 +232,7 @@ void TFormMainCatalogo::buildComponents()
     Splitter1->setSizes({169, 855});
     setCentralWidget(Splitter1);
     SetMainMdiArea(Image1);
+    ChildWindows::ReturnToOpeners(Image1);
     delete ui->centralwidget;
     ui->centralwidget = nullptr;
 

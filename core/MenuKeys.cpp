@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QStyleOptionMenuItem>
+#include <QTabBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,16 +50,121 @@ bool menuBarHasMnemonic(const QMenuBar *bar, const QKeySequence &key)
     return false;
 }
 
-QAbstractButton *buttonWithMnemonic(const QMdiArea *area, const QKeySequence &key)
+// The sub-window the keyboard is in: the one holding the focus, or the active one while nothing
+// has the focus. None while the focus is elsewhere in the main window (the menu bar, the
+// navigation bar).
+QMdiSubWindow *keyboardSubWindow(const QMdiArea *area)
 {
-    QMdiSubWindow *sub = area ? area->activeSubWindow() : nullptr;
-    if (!sub || !sub->widget())
+    if (!area)
         return nullptr;
-    const QList<QAbstractButton *> buttons = sub->widget()->findChildren<QAbstractButton *>();
-    for (QAbstractButton *b : buttons)
-        if (b->isVisibleTo(sub) && b->isEnabled() && QKeySequence::mnemonic(b->text()) == key)
-            return b;
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return area->activeSubWindow();
+    for (QWidget *w = focus; w; w = w->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
+            return sub->mdiArea() == area ? sub : nullptr;
     return nullptr;
+}
+
+// A control of a window that answers to an Alt key, as Qt registers them: a button, a label that
+// has a buddy, a group box, or one tab of a tab bar.
+struct KeyClaim {
+    QPointer<QWidget> control;
+    int tab = -1;
+};
+
+// The controls of the sub-window that take key, in the window's order; hidden and disabled
+// ones take none, as Qt's own shortcuts of theirs are then off.
+QList<KeyClaim> controlsWithKey(const QMdiSubWindow *sub, const QKeySequence &key)
+{
+    QList<KeyClaim> claims;
+    if (!sub || !sub->widget())
+        return claims;
+    QWidget *root = sub->widget();
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (w->window() != sub->window() || !w->isVisibleTo(root) || !w->isEnabled())
+            continue;
+        if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            if (b->shortcut() == key)
+                claims.append({w});
+        } else if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (label->buddy() && QKeySequence::mnemonic(label->text()) == key)
+                claims.append({w});
+        } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            if (QKeySequence::mnemonic(group->title()) == key)
+                claims.append({w});
+        } else if (auto *tabs = qobject_cast<QTabBar *>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabVisible(i) && tabs->isTabEnabled(i) && QKeySequence::mnemonic(tabs->tabText(i)) == key)
+                    claims.append({w, i});
+        }
+    }
+    return claims;
+}
+
+// Where the focus goes when a group box's key is pressed: its checked radio button, else its
+// first control that Tab reaches.
+QWidget *groupFocus(QGroupBox *group)
+{
+    QWidget *first = nullptr;
+    for (QWidget *w = group->nextInFocusChain(); w && w != group; w = w->nextInFocusChain()) {
+        if (!group->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(group) || !w->isEnabled())
+            continue;
+        if (auto *radio = qobject_cast<QRadioButton *>(w); radio && radio->isChecked())
+            return w;
+        if (!first)
+            first = w;
+    }
+    return first;
+}
+
+// What the control does with its key, as its own shortcut would: a button is pressed, a label
+// gives the focus to its buddy, a group box to its first control (a checkable one is ticked
+// or cleared), a tab is chosen. With press false (the key names several controls) it only takes
+// the focus, so the next press of the same key can move on.
+void answerKey(const KeyClaim &claim, bool press)
+{
+    QWidget *w = claim.control;
+    if (!w)
+        return;
+    if (auto *tabs = qobject_cast<QTabBar *>(w)) {
+        tabs->setCurrentIndex(claim.tab);
+        return;
+    }
+    if (auto *group = qobject_cast<QGroupBox *>(w)) {
+        if (group->isCheckable()) {
+            if (press)
+                group->setChecked(!group->isChecked());
+            group->setFocus(Qt::ShortcutFocusReason);
+        } else if (QWidget *inside = groupFocus(group)) {
+            inside->setFocus(Qt::ShortcutFocusReason);
+        }
+        return;
+    }
+    if (auto *label = qobject_cast<QLabel *>(w))
+        w = label->buddy();
+    if (!w)
+        return;
+    if (w->focusPolicy() != Qt::NoFocus)
+        w->setFocus(Qt::ShortcutFocusReason);
+    if (auto *button = qobject_cast<QAbstractButton *>(w); button && press)
+        button->click();
+}
+
+// The claim after the one that holds the focus, round the list: a key that names several
+// controls moves over them, one press at a time.
+const KeyClaim &nextClaim(const QList<KeyClaim> &claims)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    for (int i = 0; i < claims.size(); ++i) {
+        QWidget *w = claims.at(i).control;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            w = label->buddy();
+        if (w && w == focus)
+            return claims.at((i + 1) % claims.size());
+    }
+    return claims.first();
 }
 
 // The titles the keyboard moves over, in the bar's order.
@@ -106,20 +215,20 @@ std::function<void()> MenuKeyRouter::winnerFor(const QKeySequence &key) const
     if (!m_menuBar || key.isEmpty())
         return {};
     QAction *entry = entryWithShortcut(m_menuBar, key);
-    QAbstractButton *button = buttonWithMnemonic(m_area, key);
     const bool mnemonic = menuBarHasMnemonic(m_menuBar, key);
-    if (int(entry != nullptr) + int(button != nullptr) + int(mnemonic) < 2)
+    const QList<KeyClaim> claims = controlsWithKey(keyboardSubWindow(m_area), key);
+    if (!claims.isEmpty()) {
+        // Keys no menu claims are Qt's own to dispatch in the window.
+        if (!entry && !mnemonic)
+            return {};
+        const KeyClaim claim = claims.size() == 1 ? claims.first() : nextClaim(claims);
+        return [claim, press = claims.size() == 1] { answerKey(claim, press); };
+    }
+    if (!entry || !mnemonic)
         return {};
-    if (entry)
-        return [entry = QPointer<QAction>(entry)] {
-            if (entry)
-                entry->trigger();
-        };
-    return [button = QPointer<QAbstractButton>(button)] {
-        if (!button)
-            return;
-        button->setFocus(Qt::ShortcutFocusReason);
-        button->click();
+    return [entry = QPointer<QAction>(entry)] {
+        if (entry)
+            entry->trigger();
     };
 }
 
@@ -183,7 +292,10 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
         focusMenuBar();
         return true;
     }
-    if (watched == m_menuBar && key->key() == Qt::Key_Escape && !QApplication::activePopupWidget()) {
+    // Escape leaves the bar that F10 or Alt alone gave the keyboard to; after a title's own
+    // mnemonic the bar's keyboard mode is Qt's, and the bar gives the focus back itself.
+    if (watched == m_menuBar && key->key() == Qt::Key_Escape && !QApplication::activePopupWidget()
+        && m_menuBar->keyboardTitle()) {
         leaveMenuBar();
         return true;
     }

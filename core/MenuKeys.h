@@ -1,8 +1,9 @@
 #pragma once
 // Settles the keys that the main menu and the windows inside the MDI area both claim, which Qt
-// would otherwise drop as ambiguous. A menu entry's own shortcut wins, then a button accelerator
-// of the active child window, then the menu bar's mnemonic. The menu bar stays reachable by its
-// mnemonics after F10 or Alt pressed alone.
+// would otherwise drop as ambiguous. The accelerators of the window the keyboard is in come
+// first (its buttons, labels, group boxes and tabs); the menu gets only the keys that no control
+// of that window takes: a menu entry's own shortcut, then the menu bar's mnemonic. The menu bar
+// stays reachable by its mnemonics after F10 or Alt pressed alone.
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QObject>

@@ -92,7 +92,86 @@ void ActivationWatcher::attach()
         });
 }
 
+namespace {
+
+// The window a sub-window was opened from; a child of the sub-window, so it goes with it.
+class OpenerOf : public QObject {
+public:
+    OpenerOf(QMdiSubWindow *sub, QMdiSubWindow *opener) : QObject(sub), opener(opener) {}
+    QPointer<QMdiSubWindow> opener;
+
+    static OpenerOf *of(const QMdiSubWindow *sub)
+    {
+        for (QObject *child : sub->children())
+            if (auto *link = dynamic_cast<OpenerOf *>(child))
+                return link;
+        return nullptr;
+    }
+};
+
+// Keeps the openers of an area's windows, and brings the opener back when the window in front
+// closes. A closing sub-window tells the area it leaves (ChildRemoved), and the area then
+// activates the next window in its order when the one leaving was the last active; activating
+// the opener first leaves it nothing to do, so no other window is activated on the way.
+class OpenerReturn : public QObject {
+public:
+    explicit OpenerReturn(QMdiArea *area) : QObject(area), m_area(area)
+    {
+        // The area's own choice, without an opener: the window used last.
+        area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+        area->viewport()->installEventFilter(this);
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+            if (sub)
+                m_inFront = sub;
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_area->viewport()
+            || (event->type() != QEvent::ChildAdded && event->type() != QEvent::ChildRemoved))
+            return false;
+        auto *sub = qobject_cast<QMdiSubWindow *>(static_cast<QChildEvent *>(event)->child());
+        if (!sub)
+            return false;
+        if (event->type() == QEvent::ChildAdded) {
+            if (!OpenerOf::of(sub))
+                new OpenerOf(sub, m_area->activeSubWindow());
+            return false;
+        }
+        if (sub != m_inFront)
+            return false;
+        for (OpenerOf *link = OpenerOf::of(sub); link && link->opener; link = OpenerOf::of(link->opener)) {
+            QMdiSubWindow *opener = link->opener;
+            if (opener == sub)
+                break;
+            if (opener->isVisible() && m_area->subWindowList().contains(opener)) {
+                m_area->setActiveSubWindow(opener);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    QMdiArea *m_area;
+    QPointer<QMdiSubWindow> m_inFront;
+};
+
+} // namespace
+
 namespace ChildWindows {
+
+void ReturnToOpeners(QMdiArea *area)
+{
+    if (!area)
+        return;
+    for (QObject *child : area->children())
+        if (dynamic_cast<OpenerReturn *>(child))
+            return;
+    new OpenerReturn(area);
+}
 
 void PrepareSubWindow(QWidget *form, Qt::WindowFlags subWindowFlags, std::optional<QPoint> topLeft)
 {
@@ -156,6 +235,12 @@ void ShowOwnedChild(QWidget *owner, QWidget *child)
     if (owner) {
         auto *link = new OwnerLink(owner, sub);
         QObject::connect(sub, &QObject::destroyed, link, &QObject::deleteLater);
+        if (QMdiSubWindow *ownerSub = SubWindowOf(owner)) {
+            if (OpenerOf *opener = OpenerOf::of(sub))
+                opener->opener = ownerSub;
+            else
+                new OpenerOf(sub, ownerSub);
+        }
     }
     sub->show();
     area->setActiveSubWindow(sub);

@@ -20,6 +20,7 @@ class QFileDialog;
 class QAbstractButton;
 class QKeyEvent;
 class QLineEdit;
+class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QTabBar;
@@ -47,6 +48,10 @@ void OnActivate(QWidget *form, std::function<void()> handler);
 void ShowOwnedChild(QWidget *owner, QWidget *child);
 // Close action "free": the form's window frees itself once closed.
 void FreeOnClose(QWidget *form);
+// In area, closing the window in front brings back the window it was opened from (the owner
+// ShowOwnedChild was given, else the one in front when it opened), with the keyboard in it;
+// when that one is gone too, its own opener, and so on; without any, the one used last.
+void ReturnToOpeners(QMdiArea *area);
 } // namespace ChildWindows
 
 // Places the window before the form's placement component sees the first show: filters

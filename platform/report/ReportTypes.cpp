@@ -194,7 +194,7 @@ QString packText(Language language, Text text)
     case Text::AllPages:
         return pick("&Todas", "&All", "&Todas");
     case Text::CurrentPage:
-        return pick("Página a&tual", "C&urrent page", "Página ac&tual");
+        return pick("Página at&ual", "C&urrent page", "Página act&ual");
     case Text::Pages:
         return pick("&Páginas:", "&Pages:", "&Páginas:");
     case Text::PageRangeHint:
@@ -209,7 +209,7 @@ QString packText(Language language, Text text)
     case Text::NumberOfCopies:
         return pick("Número de &cópias:", "Number of &copies:", "Número de &copias:");
     case Text::Collate:
-        return pick("A&grupar", "C&ollate", "I&ntercalar");
+        return pick("A&grupar", "C&ollate", "Int&ercalar");
     case Text::PrintToFile:
         return pick("Imprimir em &arquivo", "Print to &file", "Imprimir en &archivo");
     case Text::FileType:

@@ -157,6 +157,29 @@ inline void addSkinRows()
         QTest::newRow(skin) << QString::fromLatin1(skin);
 }
 
+// Tab through the window as a user does, once round: the controls whose look does not change
+// when the focus comes to them, by object name. The window must be active.
+inline QStringList focusNotShown(QWidget *window)
+{
+    QStringList unseen;
+    QWidget *start = QApplication::focusWidget();
+    if (!start || !window->isAncestorOf(start))
+        return {QStringLiteral("no focus in the window")};
+    QList<QWidget *> seen;
+    for (QWidget *w = start; w && window->isAncestorOf(w) && !seen.contains(w);) {
+        seen << w;
+        const QImage with = w->grab().toImage();
+        QTest::keyClick(w, Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        if (next == w)
+            break;
+        if (w->grab().toImage() == with)
+            unseen << QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+        w = next;
+    }
+    return unseen;
+}
+
 // A child of a window by object name; null (and the test fails) when there is none.
 template <class T = QWidget> T *byName(const QObject *window, const char *name)
 {

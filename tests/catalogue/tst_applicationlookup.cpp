@@ -375,6 +375,40 @@ private Q_SLOTS:
         QCOMPARE(FormConsultaAplicacao, lookup);
     }
 
+    // Esc in the vehicle sheet brings back the result window it was opened from, though the
+    // lookup was used since; Esc there brings back the lookup. One Esc closes one window.
+    void closingReturnsToTheOpener()
+    {
+        LookupEnv env;
+        env.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(env.main.get()));
+        QPointer<TFormConsultaAplicacao> lookup = openLookup(env);
+        pick(list(lookup, "MARCA"), QStringLiteral("Fiat"));
+        QTest::keyClick(button(lookup, "Button1"), Qt::Key_Space);
+        QPointer<TFormConsultaAplicacao1> result = FormConsultaAplicacao1;
+        QVERIFY(result);
+        QTest::keyClick(grid(result), Qt::Key_Return);
+        QPointer<TFormConsultaConversao4> sheet = env.windows<TFormConsultaConversao4>().value(0);
+        QVERIFY(sheet);
+        // A click on the lookup's title bar.
+        QMdiSubWindow *lookupSub = ChildWindows::SubWindowOf(lookup);
+        QTest::mouseClick(lookupSub, Qt::LeftButton, Qt::NoModifier, QPoint(lookupSub->width() / 2, 6));
+        QCOMPARE(env.area()->activeSubWindow(), lookupSub);
+        QTest::mouseClick(grid(sheet)->viewport(), Qt::LeftButton);
+        QCOMPARE(env.area()->activeSubWindow(), ChildWindows::SubWindowOf(sheet));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet);
+        QVERIFY(result && lookup);
+        QCOMPARE(env.area()->activeSubWindow(), ChildWindows::SubWindowOf(result));
+        QVERIFY(result->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!result);
+        QVERIFY(lookup);
+        QCOMPARE(env.area()->activeSubWindow(), ChildWindows::SubWindowOf(lookup));
+        QVERIFY(lookup->isAncestorOf(QApplication::focusWidget()));
+    }
+
     void closingLookupFreesItsWindows()
     {
         LookupEnv env;

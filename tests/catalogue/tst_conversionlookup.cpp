@@ -16,6 +16,7 @@
 
 #include "catalogue/ConversionLookup.h"
 #include "catalogue/FilterDataSheet.h"
+#include "catalogue/FilterUsage.h"
 #include "catalogue/VehicleSheet.h"
 
 #include "tests/catalogue/ConversionFixture.h"
@@ -455,6 +456,62 @@ private Q_SLOTS:
         QPointer<TFormConsultaConversao2> first(sheets.at(0)), second(sheets.at(1));
         closeAndWait(form);
         QTRY_VERIFY(first.isNull() && second.isNull());
+    }
+
+    // Lookup, data sheet, usage window, vehicle sheet: closing the one in front, by Esc or by its
+    // title bar's close button, brings back the window it was opened from, with the keyboard in
+    // it, and closes nothing else.
+    void closingReturnsToTheOpener_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("close button") << false;
+    }
+    void closingReturnsToTheOpener()
+    {
+        QFETCH(bool, escape);
+        m_env->exec(QStringLiteral("insert into aplic (id, id_lang, marca, modelo, motor, ano, ar_1) "
+                                   "values (90001, 0, 'FIAT', 'UNO', '1.0', '2000', 'AR100')"));
+        m_env->main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+        TFormConsultaConversao *form = openLookup(*m_env);
+        search(form, QStringLiteral("46759541"));
+        QTest::keyClick(byName<QTableView>(form, "DBGrid1"), Qt::Key_Return);
+        QCOMPARE(m_env->windows<TFormConsultaConversao2>().size(), 1);
+        QWidget *sheet = m_env->windows<TFormConsultaConversao2>().first();
+        QTest::mouseClick(byName<QPushButton>(sheet, "Button1"), Qt::LeftButton);
+        QCOMPARE(m_env->windows<TFormConsultaConversao3>().size(), 1);
+        QWidget *usage = m_env->windows<TFormConsultaConversao3>().first();
+        QTest::keyClick(byName<QTableView>(usage, "DBGrid1"), Qt::Key_Return);
+        QCOMPARE(m_env->windows<TFormConsultaConversao4>().size(), 1);
+        QWidget *vehicle = m_env->windows<TFormConsultaConversao4>().first();
+
+        // The user has been back in the lookup before the sheet: the window used last is not
+        // the one the sheet was opened from.
+        QTest::mouseClick(byName<QLineEdit>(form, "LblEdit1"), Qt::LeftButton);
+        QCOMPARE(m_env->area()->activeSubWindow(), ChildWindows::SubWindowOf(form));
+        QTest::mouseClick(byName<QTableView>(vehicle, "DBGrid1")->viewport(), Qt::LeftButton);
+
+        QList<QPointer<QWidget>> chain {form, sheet, usage, vehicle};
+        const auto inFront = [this](QWidget *w) {
+            QMdiSubWindow *sub = m_env->area()->activeSubWindow();
+            return sub && sub == ChildWindows::SubWindowOf(w) && w->isAncestorOf(QApplication::focusWidget());
+        };
+        for (qsizetype i = chain.size() - 1; i >= 0; --i) {
+            QVERIFY2(inFront(chain.at(i)), qPrintable(chain.at(i)->metaObject()->className()));
+            QSignalSpy activated(m_env->area(), &QMdiArea::subWindowActivated);
+            if (escape)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else
+                ChildWindows::SubWindowOf(chain.at(i))->close();
+            QTRY_VERIFY(chain.at(i).isNull());
+            for (qsizetype j = 0; j < i; ++j)
+                QVERIFY2(chain.at(j), qPrintable(QStringLiteral("window %1 closed with window %2").arg(j).arg(i)));
+            // Straight to the opener, no other window on the way.
+            if (i > 0)
+                QCOMPARE(activated.size(), 1);
+        }
+        QVERIFY(m_env->area()->subWindowList().isEmpty());
     }
 };
 

@@ -449,6 +449,36 @@ private Q_SLOTS:
                 != button->icon().pixmap(16, QIcon::Disabled).toImage());
     }
 
+    // The focus shows on every control Tab comes to, the eight tool buttons among them, in
+    // every skin; Space then presses the button the user sees.
+    void focusShowsInEverySkin_data()
+    {
+        QTest::addColumn<QString>("skin");
+        for (const char *skin : {"Vista", "Areia", "Grafite"})
+            QTest::newRow(skin) << QString::fromLatin1(skin);
+    }
+    void focusShowsInEverySkin()
+    {
+        QFETCH(QString, skin);
+        const auto plain = qScopeGuard([this] {
+            m_env->useShippedSkin(QString());
+            qApp->setStyleSheet(QString());
+        });
+        m_env->useShippedSkin(skin);
+        TFormImagens viewer;
+        QVERIFY(viewer.LoadPictures(QStringLiteral("VIEW1")));
+        viewer.show();
+        viewer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        viewer.Timer1->stop();
+        int tools = 0;
+        for (QToolButton *b : viewer.findChildren<QToolButton *>())
+            tools += b->isVisibleTo(&viewer) && (b->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(tools, 8);
+        const QStringList unseen = focusNotShown(&viewer);
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QLatin1Char(','))));
+    }
+
     void fullScreenNeedsAPicture()
     {
         TFormImagens viewer;

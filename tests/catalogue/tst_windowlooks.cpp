@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -45,34 +46,78 @@ void saveLook(QWidget *w, const QString &name)
     shown->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
-// The controls of one window that claim the same Alt key, as "Alt+X: a, b".
-QStringList mnemonicClashes(QWidget *window)
+// A control that answers to an Alt key: a button, a label with a buddy, a group box, or one tab.
+struct KeyOwner {
+    QPointer<QWidget> control;
+    int tab = -1;
+    QString text;
+};
+
+// The controls of one window shown now, by the Alt key each claims.
+QMap<QString, QList<KeyOwner>> keyOwners(QWidget *window)
 {
-    QMap<QString, QStringList> owners;
-    const auto add = [&owners](const QString &text, const QString &who) {
+    QMap<QString, QList<KeyOwner>> owners;
+    const auto add = [&owners](QWidget *w, const QString &text, int tab = -1) {
         const QKeySequence key = QKeySequence::mnemonic(text);
         if (!key.isEmpty())
-            owners[key.toString()] << QStringLiteral("%1 \"%2\"").arg(who, text);
+            owners[key.toString()].append({w, tab, text});
     };
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (!w->isVisibleTo(window) || (w->isWindow() && w != window))
             continue;
         if (auto *b = qobject_cast<QAbstractButton *>(w))
-            add(b->text(), b->objectName());
+            add(b, b->text());
         else if (auto *label = qobject_cast<QLabel *>(w); label && label->buddy())
-            add(label->text(), label->objectName());
+            add(label, label->text());
         else if (auto *group = qobject_cast<QGroupBox *>(w))
-            add(group->title(), group->objectName());
+            add(group, group->title());
         else if (auto *tabs = qobject_cast<QTabBar *>(w))
             for (int i = 0; i < tabs->count(); ++i)
                 if (tabs->isTabVisible(i))
-                    add(tabs->tabText(i), tabs->objectName() + QStringLiteral(" tab"));
+                    add(tabs, tabs->tabText(i), i);
     }
+    return owners;
+}
+
+// The controls of one window that claim the same Alt key, as "Alt+X: a, b".
+QStringList mnemonicClashes(QWidget *window)
+{
+    const QMap<QString, QList<KeyOwner>> owners = keyOwners(window);
     QStringList clashes;
-    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
-        if (it.value().size() > 1)
-            clashes << it.key() + QStringLiteral(": ") + it.value().join(QStringLiteral(", "));
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        QStringList who;
+        for (const KeyOwner &o : it.value())
+            who << QStringLiteral("%1 \"%2\"")
+                       .arg(o.control->objectName() + (o.tab >= 0 ? QStringLiteral(" tab") : QString()), o.text);
+        clashes << it.key() + QStringLiteral(": ") + who.join(QStringLiteral(", "));
+    }
     return clashes;
+}
+
+// The Alt keys of the main menu: its titles' mnemonics and its entries' Alt shortcuts.
+QList<QKeySequence> menuAltKeys(QMenuBar *bar)
+{
+    QList<QKeySequence> keys;
+    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
+        for (QAction *a : actions) {
+            if (!a->isVisible())
+                continue;
+            if (QMenu *menu = a->menu())
+                walk(menu->actions());
+            for (const QKeySequence &k : a->shortcuts())
+                if (k.count() == 1 && k[0].keyboardModifiers() == Qt::AltModifier && !keys.contains(k))
+                    keys << k;
+        }
+    };
+    for (QAction *title : bar->actions()) {
+        const QKeySequence k = QKeySequence::mnemonic(title->text());
+        if (title->isVisible() && title->menu() && !k.isEmpty() && !keys.contains(k))
+            keys << k;
+    }
+    walk(bar->actions());
+    return keys;
 }
 
 // Clashes of the window on each page of its tab widgets.
@@ -172,8 +217,9 @@ private Q_SLOTS:
         m_env.reset();
     }
 
-    // Every window a user opens, in every language: no two of its controls share an Alt key,
-    // so each key presses or focuses the one control it names.
+    // Every window a user opens, in every language, the print dialog and its margins dialog
+    // among them: no two of its controls share an Alt key, so each key presses or focuses the
+    // one control it names; while a modal one is up, no key of the main menu reaches the menu.
     void acceleratorsAreUnique_data()
     {
         QTest::addColumn<QString>("language");
@@ -190,14 +236,42 @@ private Q_SLOTS:
             for (const QString &c : clashesOnEveryPage(window))
                 clashes << QString::fromLatin1(window->metaObject()->className()) + QStringLiteral(" ") + c;
         };
+        // A modal window takes the keyboard from the main window: none of the menu's keys may
+        // open a menu or run an entry while it is up.
+        const QList<QKeySequence> menuKeys = menuAltKeys(m_env->main->menuBar());
+        const auto menuStaysShut = [&](QWidget *w) {
+            const QMap<QString, QList<KeyOwner>> own = keyOwners(w);
+            for (const QKeySequence &key : menuKeys) {
+                if (own.contains(key.toString()) || !w->focusWidget())
+                    continue;
+                QTest::keyClick(w->focusWidget(), key[0].key(), key[0].keyboardModifiers());
+                if (QApplication::activePopupWidget() || QApplication::activeModalWidget() != w) {
+                    clashes << QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(" ") + key.toString()
+                                   + QStringLiteral(" reached the main menu");
+                    return;
+                }
+            }
+        };
         ModalCatcher catcher;
         catcher.inspect = [&](QWidget *w) {
-            if (!qobject_cast<QMessageBox *>(w))
-                check(w);
+            if (qobject_cast<QMessageBox *>(w))
+                return;
+            check(w);
+            menuStaysShut(w);
+            // The print dialog's margins dialog, opened from it.
+            if (QString::fromLatin1(w->metaObject()->className()) == QLatin1String("TppPrintDialog55")) {
+                ModalCatcher margins;
+                margins.inspect = [&](QWidget *m) {
+                    check(m);
+                    menuStaysShut(m);
+                };
+                byName<QPushButton>(w, "ButtonMargens")->click();
+                QVERIFY(margins.classes.contains(QStringLiteral("TFormRBPrepareMargens")));
+            }
         };
         for (const char *action :
              {"ActionConsultaAplicacao", "ActionConsultaConversao", "ActionFiltros", "ActionAplicacao",
-              "ActionConversao", "Aplicaes3", "Converses3", "ReferenciaCruzada"})
+              "ActionConversao", "Filtros2", "Aplicaes3", "Converses3", "ReferenciaCruzada"})
             byName<QAction>(m_env->main, action)->trigger();
         byName<NavBarItem>(m_env->main, "dxNavBar1Item6")->click();
         for (QMdiSubWindow *sub : m_env->area()->subWindowList()) {
@@ -216,9 +290,233 @@ private Q_SLOTS:
                      && catcher.classes.contains(QStringLiteral("TFormConversoes1"))
                      && catcher.classes.contains(QStringLiteral("TFormAplicacoes1"))
                      && catcher.classes.contains(QStringLiteral("TFormReportConversao"))
+                     && catcher.classes.contains(QStringLiteral("TppPrintDialog55"))
                      && catcher.classes.contains(QStringLiteral("TEMFForm1")),
                  qPrintable(catcher.classes.join(QLatin1Char(','))));
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+    }
+
+    // In every window inside the main window, every Alt key of the window and of the main menu,
+    // pressed where the keyboard is: a key the window's controls claim is theirs (a button is
+    // pressed, a label's field or a tab is chosen) and the menu stays shut; any other opens its
+    // menu or runs its entry.
+    void windowKeysComeBeforeTheMenu_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *language : kLanguages)
+            QTest::newRow(language) << QString::fromLatin1(language);
+    }
+    void windowKeysComeBeforeTheMenu()
+    {
+        QFETCH(QString, language);
+        look(QStringLiteral("Vista"), language);
+        QMdiArea *area = m_env->area();
+        QMenuBar *bar = m_env->main->menuBar();
+        const QList<QKeySequence> menuKeys = menuAltKeys(bar);
+        QVERIFY(menuKeys.size() >= 4);
+        QList<QAction *> entries;
+        std::function<void(const QList<QAction *> &)> collect = [&](const QList<QAction *> &actions) {
+            for (QAction *a : actions) {
+                if (QMenu *menu = a->menu())
+                    collect(menu->actions());
+                else if (!a->isSeparator() && !entries.contains(a))
+                    entries << a;
+            }
+        };
+        collect(bar->actions());
+        const auto trigger = [this](const char *action) { byName<QAction>(m_env->main, action)->trigger(); };
+        const QString code = first(QStringLiteral("select c.num_kvo from conv c join filtro f on f.codigo = c.num_kvo "
+                                                  "and f.id_lang = 0 where f.aplic1 = 'LUBRIF'"));
+        QVERIFY(!code.isEmpty());
+        const auto lastOf = [area](const char *cls) -> QWidget * {
+            const QList<QMdiSubWindow *> subs = area->subWindowList(QMdiArea::CreationOrder);
+            for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+                if ((*it)->widget() && (*it)->widget()->inherits(cls))
+                    return (*it)->widget();
+            return nullptr;
+        };
+        const auto applicationResults = [&]() -> QWidget * {
+            trigger("ActionConsultaAplicacao");
+            byName<QPushButton>(lastOf("TFormConsultaAplicacao"), "Button1")->click();
+            return lastOf("TFormConsultaAplicacao1");
+        };
+        const auto dataSheet = [&]() -> QWidget * {
+            auto *sheet = new TFormConsultaConversao2;
+            sheet->ConvNumKvo = code;
+            sheet->FormActivate();
+            ChildWindows::ShowOwnedChild(nullptr, sheet);
+            return sheet;
+        };
+        const QList<std::function<QWidget *()>> openers {
+            [&] { return trigger("ActionConsultaAplicacao"), lastOf("TFormConsultaAplicacao"); },
+            applicationResults,
+            [&] {
+                byName<QPushButton>(applicationResults(), "Button1")->click();
+                return lastOf("TFormConsultaConversao4");
+            },
+            [&] { return trigger("ActionConsultaConversao"), lastOf("TFormConsultaConversao"); },
+            dataSheet,
+            [&] {
+                byName<QPushButton>(dataSheet(), "Button1")->click();
+                return lastOf("TFormConsultaConversao3");
+            },
+            [&] { return trigger("ActionFiltros"), lastOf("TFormFiltrosManutencao"); },
+            [&] { return trigger("ActionAplicacao"), lastOf("TFormAplicacoesManutencao"); },
+            [&] { return trigger("ActionConversao"), lastOf("TFormConversoesManutencao"); },
+        };
+        ModalCatcher catcher; // the editors, questions and the exit question a key opens
+        QStringList wrong;
+        const auto closeAll = [area] {
+            area->closeAllSubWindows();
+            QTRY_VERIFY(area->subWindowList().isEmpty());
+        };
+        for (const auto &open : openers) {
+            closeAll();
+            QPointer<QWidget> window = open();
+            QVERIFY(window);
+            const QString name = QString::fromLatin1(window->metaObject()->className());
+            // Disabled controls take no key.
+            const auto enabled = [](const KeyOwner &o) {
+                auto *tabs = qobject_cast<QTabBar *>(o.control);
+                return o.control && o.control->isEnabled() && (!tabs || tabs->isTabEnabled(o.tab));
+            };
+            QList<QKeySequence> keys = menuKeys;
+            const QMap<QString, QList<KeyOwner>> windowKeys = keyOwners(window);
+            for (auto it = windowKeys.cbegin(); it != windowKeys.cend(); ++it)
+                if (!keys.contains(QKeySequence(it.key())) && std::any_of(it->cbegin(), it->cend(), enabled))
+                    keys << QKeySequence(it.key());
+            for (const QKeySequence &key : keys) {
+                // A key that closed the window: a fresh one for the next.
+                if (!window || !window->isVisibleTo(m_env->main.get())) {
+                    closeAll();
+                    window = open();
+                    QVERIFY(window);
+                }
+                QList<QPointer<QMdiSubWindow>> before;
+                for (QMdiSubWindow *sub : area->subWindowList())
+                    before << sub;
+                // A window system gives the activation back once a modal window has closed;
+                // offscreen does not.
+                m_env->main->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+                area->setActiveSubWindow(ChildWindows::SubWindowOf(window));
+                QVERIFY2(window->isAncestorOf(QApplication::focusWidget()), qPrintable(name));
+                QList<KeyOwner> owners = keyOwners(window).value(key.toString());
+                owners.erase(
+                    std::remove_if(owners.begin(), owners.end(), [&](const KeyOwner &o) { return !enabled(o); }),
+                    owners.end());
+                QVERIFY2(owners.size() <= 1, qPrintable(name + QLatin1Char(' ') + key.toString()));
+                const KeyOwner owner = owners.value(0);
+                auto *button = qobject_cast<QAbstractButton *>(owner.control);
+                std::unique_ptr<QSignalSpy> clicked;
+                if (button)
+                    clicked = std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked);
+                QList<std::shared_ptr<QSignalSpy>> triggered;
+                for (QAction *a : entries)
+                    triggered << std::make_shared<QSignalSpy>(a, &QAction::triggered);
+                QTest::keyClick(QApplication::focusWidget(), key[0].key(), key[0].keyboardModifiers());
+                QWidget *popup = QApplication::activePopupWidget();
+                if (popup) {
+                    // Esc closes the menu, and a second one leaves the bar.
+                    QTest::keyClick(popup, Qt::Key_Escape);
+                    if (bar->hasFocus())
+                        QTest::keyClick(bar, Qt::Key_Escape);
+                    QTRY_VERIFY(!bar->hasFocus());
+                }
+                QStringList ran;
+                for (int i = 0; i < entries.size(); ++i)
+                    if (!triggered.at(i)->isEmpty())
+                        ran << entries.at(i)->objectName();
+                const QString what = QStringLiteral("%1 %2 (%3)").arg(name, key.toString(), owner.text);
+                if (owner.control) {
+                    if (popup || !ran.isEmpty())
+                        wrong << what + QStringLiteral(": the menu took it ") + ran.join(QLatin1Char(','));
+                    auto *label = qobject_cast<QLabel *>(owner.control);
+                    auto *tabs = qobject_cast<QTabBar *>(owner.control);
+                    auto *group = qobject_cast<QGroupBox *>(owner.control);
+                    // Qt presses a button its own key names a moment later.
+                    const bool answered = QTest::qWaitFor([&] {
+                        QWidget *focus = QApplication::focusWidget();
+                        return button  ? clicked->size() == 1
+                               : label ? focus == label->buddy()
+                               : tabs  ? tabs->currentIndex() == owner.tab
+                               : group ? group->isAncestorOf(focus)
+                                       : false;
+                    });
+                    if (!answered)
+                        wrong << what + QStringLiteral(": the control did not answer");
+                } else {
+                    QAction *entry = nullptr;
+                    for (QAction *a : entries)
+                        if (a->shortcuts().contains(key) && a->isVisible() && a->isEnabled())
+                            entry = a;
+                    QMenu *menu = nullptr;
+                    for (QAction *title : bar->actions())
+                        if (title->menu() && QKeySequence::mnemonic(title->text()) == key)
+                            menu = title->menu();
+                    if (entry ? !ran.contains(entry->objectName()) : popup != menu)
+                        wrong << what + QStringLiteral(": the menu did not answer");
+                }
+                // What the key opened goes again.
+                for (QMdiSubWindow *sub : area->subWindowList())
+                    if (!before.contains(sub))
+                        sub->close();
+                QTRY_VERIFY(area->subWindowList().size() <= before.size());
+            }
+        }
+        closeAll();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    // Every control that Tab comes to shows the focus, in every skin: the windows inside the
+    // main window and the modal ones (print dialog, report windows, editors, preferences).
+    void focusShowsInEveryWindow_data()
+    {
+        QTest::addColumn<QString>("skin");
+        for (const char *skin : {"Vista", "Areia", "Grafite"})
+            QTest::newRow(skin) << QString::fromLatin1(skin);
+    }
+    void focusShowsInEveryWindow()
+    {
+        QFETCH(QString, skin);
+        look(skin, QStringLiteral("LinguagemBR"));
+        QStringList unseen;
+        const auto check = [&unseen](QWidget *window) {
+            for (const QString &c : focusNotShown(window))
+                unseen << QString::fromLatin1(window->metaObject()->className()) + QLatin1Char(' ') + c;
+        };
+        // The main window's own controls first, the navigation bar among them.
+        m_env->main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+        if (!QApplication::focusWidget())
+            QTest::keyClick(m_env->main.get(), Qt::Key_Tab);
+        check(m_env->main.get());
+        ModalCatcher catcher;
+        catcher.inspect = [&](QWidget *w) {
+            if (qobject_cast<QMessageBox *>(w))
+                return;
+            // The window's own focus: offscreen, nothing makes the dialog active by itself.
+            QApplication::setActiveWindow(w);
+            check(w);
+        };
+        for (const char *action : {"ActionConsultaAplicacao", "ActionConsultaConversao", "ActionFiltros",
+                                   "ActionAplicacao", "ActionConversao", "Filtros2", "Converses3"})
+            byName<QAction>(m_env->main, action)->trigger();
+        byName<NavBarItem>(m_env->main, "dxNavBar1Item6")->click();
+        m_env->main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+        for (QMdiSubWindow *sub : m_env->area()->subWindowList()) {
+            m_env->area()->setActiveSubWindow(sub);
+            check(sub->widget());
+            if (auto *list = qobject_cast<TFormBase *>(sub->widget()))
+                byName<QToolButton>(list, "dbNavBtnNew")->click();
+            m_env->main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+        }
+        QVERIFY2(catcher.classes.contains(QStringLiteral("TppPrintDialog55"))
+                     && catcher.classes.contains(QStringLiteral("TFormFiltros")),
+                 qPrintable(catcher.classes.join(QLatin1Char(','))));
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QLatin1Char('\n'))));
     }
 
     // A radio group is one stop: Shift+Tab from the maker list comes to the checked order, and

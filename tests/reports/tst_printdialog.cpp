@@ -86,6 +86,8 @@ private Q_SLOTS:
     void cancelLeavesNoFile();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
+    void pageAndCollateKeys_data();
+    void pageAndCollateKeys();
     void printDialogCreateFires();
     void fileChooserOffersTheChosenType();
 
@@ -625,6 +627,60 @@ void TestPrintDialog::enterPressesTheFocusedButton()
     QCOMPARE(happened, outcome);
     if (outcome == QLatin1String("printed"))
         QCOMPARE(pdfPages(pdf), 3);
+}
+
+void TestPrintDialog::pageAndCollateKeys_data()
+{
+    // Each page choice and the collation have a key of their own in every language: the key
+    // checks its control and puts the focus on it.
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("pt current page") << int(Language::PortugueseBrazil) << "U"
+                                     << "rdbCurrentPage";
+    QTest::newRow("pt all again") << int(Language::PortugueseBrazil) << "UT"
+                                  << "rdbAll";
+    QTest::newRow("pt pages") << int(Language::PortugueseBrazil) << "P"
+                              << "rdbPages";
+    QTest::newRow("pt collate") << int(Language::PortugueseBrazil) << "G"
+                                << "cbxCollate";
+    QTest::newRow("en current page") << int(Language::English) << "U"
+                                     << "rdbCurrentPage";
+    QTest::newRow("en collate") << int(Language::English) << "O"
+                                << "cbxCollate";
+    QTest::newRow("es current page") << int(Language::Spanish) << "U"
+                                     << "rdbCurrentPage";
+    QTest::newRow("es all again") << int(Language::Spanish) << "UT"
+                                  << "rdbAll";
+    QTest::newRow("es collate") << int(Language::Spanish) << "E"
+                                << "cbxCollate";
+}
+
+void TestPrintDialog::pageAndCollateKeys()
+{
+    QFETCH(int, language);
+    QFETCH(QString, keys);
+    QFETCH(QString, checked);
+    m_report->setLanguage(Language(language));
+    QString state;
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        child<QCheckBox>(d, "cbxCollate")->setChecked(false);
+        for (const QChar c : keys) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.toUpper().unicode()), Qt::AltModifier);
+            // Qt presses the button a moment later.
+            const bool pressed = QTest::qWaitFor([] {
+                auto *b = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+                return b && b->isChecked();
+            });
+            Q_UNUSED(pressed) // the comparison below says what went wrong
+        }
+        QWidget *w = child(d, qPrintable(checked));
+        auto *b = qobject_cast<QAbstractButton *>(w);
+        state = QStringLiteral("%1 %2").arg(QApplication::focusWidget() == w).arg(b && b->isChecked());
+        click(d, "btnCancel");
+    });
+    PrintReport(*m_report);
+    QCOMPARE(state, QStringLiteral("1 1"));
 }
 
 void TestPrintDialog::printDialogCreateFires()

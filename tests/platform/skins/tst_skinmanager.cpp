@@ -481,17 +481,44 @@ void TestSkinManager::focusAndChoiceShow()
     auto *radio = new QRadioButton(QStringLiteral("Sim"), &window);
     auto *combo = new QComboBox(&window);
     combo->addItems({QStringLiteral("Agua"), QStringLiteral("Ar primário")});
-    for (QWidget *w : std::initializer_list<QWidget *> {edit, check, radio, combo})
+    // Tool buttons as the windows have them: a text one ("..."), an icon one, a checkable one.
+    auto *browse = new QToolButton(&window);
+    browse->setText(QStringLiteral("..."));
+    auto *zoom = new QToolButton(&window);
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::darkGreen);
+    zoom->setIcon(QIcon(glyph));
+    auto *stretch = new QToolButton(&window);
+    stretch->setIcon(QIcon(glyph));
+    stretch->setCheckable(true);
+    stretch->setChecked(true);
+    for (QToolButton *b : {browse, zoom, stretch})
+        b->setFocusPolicy(Qt::StrongFocus);
+    auto *push = new QPushButton(QStringLiteral("&Ok"), &window);
+    auto *spin = new QSpinBox(&window);
+    auto *grid = new QTableView(&window);
+    auto *rows = new QStandardItemModel(2, 2, grid);
+    grid->setModel(rows);
+    auto *text = new QTextEdit(&window);
+    auto *tabs = new QTabWidget(&window);
+    tabs->addTab(new QWidget, QStringLiteral("Português"));
+    tabs->addTab(new QWidget, QStringLiteral("Inglês"));
+    tabs->tabBar()->setFocusPolicy(Qt::StrongFocus);
+    const std::initializer_list<QWidget *> focusable {check, radio, combo, browse, zoom,          stretch,
+                                                      push,  spin,  grid,  text,   tabs->tabBar()};
+    for (QWidget *w : std::initializer_list<QWidget *> {edit, check, radio, combo, browse, zoom, stretch, push, spin,
+                                                        grid, text, tabs})
         layout->addWidget(w);
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    for (QWidget *w : std::initializer_list<QWidget *> {check, radio, combo}) {
+    for (QWidget *w : focusable) {
         edit->setFocus(Qt::OtherFocusReason);
         const QImage without = w->grab().toImage();
         w->setFocus(Qt::OtherFocusReason);
         QVERIFY(w->hasFocus());
-        QVERIFY2(w->grab().toImage() != without, w->metaObject()->className());
+        QVERIFY2(w->grab().toImage() != without,
+                 qPrintable(QStringLiteral("%1 %2").arg(w->metaObject()->className(), w->objectName())));
     }
 
     QWidget disabled;

@@ -460,7 +460,7 @@ private Q_SLOTS:
             << QStringLiteral("The file \"update.txt\" looks like UTF-8; it was read as Windows-1252, so accented "
                               "texts may be wrong.");
         QTest::newRow("script in UTF-8, Spanish")
-            << QByteArray("\xc3\x81gua") << QByteArray("_xyz") << 2 << QStringLiteral("Ã\u0081gua")
+            << QByteArray("Revisi\xc3\xb3n") << QByteArray("_xyz") << 2 << QStringLiteral("RevisiÃ³n")
             << QStringLiteral("El archivo \"s.txt\" parece estar en UTF-8; se leyó como Windows-1252 y los textos "
                               "acentuados pueden estar mal.");
         QTest::newRow("Windows-1252") << QByteArray("Revis\xe3o") << QByteArray("_xyz Revis\xe3o") << 0
@@ -742,7 +742,8 @@ private Q_SLOTS:
         QStringList others = script;
         for (const QString &line : refused)
             others.removeOne(line);
-        const QString entry = QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00:00");
+        const QByteArray scriptFile = os::toWindows1252(script.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        const QString entry = QStringLiteral("_fu_|s.txt|%1|01/02/2024 10:00:00").arg(scriptFile.size());
         QTemporaryDir copyFolder;
         QVERIFY(QFile::copy(m_folder->file(QStringLiteral("Quilvesta.mdb")),
                             copyFolder.filePath(QStringLiteral("Quilvesta.mdb"))));
@@ -763,8 +764,7 @@ private Q_SLOTS:
                                         QStringLiteral("update.txt")};
         const auto files = filesUnder(m_folder->path(), notCatalogue);
         const auto outsideFiles = filesUnder(outside, {});
-        m_server->put(QStringLiteral("updt/s.txt"),
-                      os::toWindows1252(script.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        m_server->put(QStringLiteral("updt/s.txt"), scriptFile);
         m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n");
         QStringList shown;
         const UpdateOutcome o = run(&shown);
@@ -814,8 +814,9 @@ private Q_SLOTS:
             QVERIFY2(q.exec(QString::fromLatin1(sql)), qPrintable(q.lastError().text()));
         const QString count = QStringLiteral("select count(*) from main.conv");
         const QString conversions = scalar(*m_dm, count);
-        const QString entry = QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00:00");
-        m_server->put(QStringLiteral("updt/s.txt"), "alter table conv alter column preco integer\r\n");
+        const QByteArray alter("alter table conv alter column preco integer\r\n");
+        const QString entry = QStringLiteral("_fu_|s.txt|%1|01/02/2024 10:00:00").arg(alter.size());
+        m_server->put(QStringLiteral("updt/s.txt"), alter);
         m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n");
         const UpdateOutcome o = run();
         QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
@@ -839,8 +840,9 @@ private Q_SLOTS:
         QCOMPARE(run().applied, 0);
         // A script's statement that names a table both schemas have reaches the temporary one
         // first: it is refused, not run there.
-        m_server->put(QStringLiteral("updt/s2.txt"), "update conv set preco = 2\r\n");
-        const QString entry2 = QStringLiteral("_fu_|s2.txt|1|01/02/2024 10:00:00");
+        const QByteArray update("update conv set preco = 2\r\n");
+        m_server->put(QStringLiteral("updt/s2.txt"), update);
+        const QString entry2 = QStringLiteral("_fu_|s2.txt|%1|01/02/2024 10:00:00").arg(update.size());
         m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n" + entry2.toLatin1() + "\r\n");
         const UpdateOutcome second = run();
         QCOMPARE(second.failedStatements, QStringList {QStringLiteral("update conv set preco = 2")});
@@ -1008,7 +1010,7 @@ private Q_SLOTS:
         QFETCH(QString, why);
         startCatalogue(false);
         const QSqlDatabase db = m_dm->GetConnection()->database();
-        const QString entry = QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00:00");
+        QString entry;
         // The replay's record is there already, as on a station that applied scripts before.
         {
             TableAndPictureUpdate first(server(), UpdateTarget::fromDMM(*m_dm));
@@ -1027,7 +1029,9 @@ private Q_SLOTS:
                          .arg(QString(400, QLatin1Char('9')));
         lines << QStringLiteral("DEL:livre.jpg")
               << QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D2', 'K1')");
-        m_server->put(QStringLiteral("updt/s.txt"), os::toWindows1252(lines.join(QStringLiteral("\r\n"))) + "\r\n");
+        const QByteArray scriptFile = os::toWindows1252(lines.join(QStringLiteral("\r\n"))) + "\r\n";
+        entry = QStringLiteral("_fu_|s.txt|%1|01/02/2024 10:00:00").arg(scriptFile.size());
+        m_server->put(QStringLiteral("updt/s.txt"), scriptFile);
         m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n");
         const QStringList before = everything(*m_dm);
 
@@ -1100,7 +1104,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(picture(QStringLiteral("livre.jpg"))));
         QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha, ',') from (select linha from "
                                               "main.quilvesta_scripts_aplicados order by linha)")),
-                 QStringLiteral("_fu_|s.txt|1|01/02/2024 10:00:00,_fu_|s0.txt|1|01/01/2024 10:00:00"));
+                 entry + QStringLiteral(",_fu_|s0.txt|1|01/01/2024 10:00:00"));
         QCOMPARE(run().applied, 0);
         // The data module goes on as before.
         QCOMPARE(m_dm->ExecSQL(QStringLiteral("update conv set preco = 'depois' where rowid = 2")), 1);

@@ -165,12 +165,13 @@ private Q_SLOTS:
         const auto portuguese = qScopeGuard([] { useUpdateLanguage(0); });
         QTcpServer silent;
         UpdateServer s = server();
-        s.ftp.connectTimeoutMs = s.ftp.responseTimeoutMs = s.ftp.stallTimeoutMs = 1000;
         if (fault == QLatin1String("password")) {
             s.ftp.password = QStringLiteral("wrong");
         } else if (fault == QLatin1String("closed") || fault == QLatin1String("silent")) {
             QVERIFY(silent.listen(QHostAddress::LocalHost));
             s.ftp.port = silent.serverPort();
+            // Short time-outs only where nothing answers: the test server itself may be slow.
+            s.ftp.connectTimeoutMs = s.ftp.responseTimeoutMs = s.ftp.stallTimeoutMs = 1000;
             if (fault == QLatin1String("closed"))
                 silent.close();
         } else if (fault == QLatin1String("missing")) {

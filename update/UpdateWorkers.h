@@ -1,7 +1,7 @@
 #pragma once
 // The two workers of the start: each runs one download on a thread of its own, with copies
 // of what it needs, and keeps its result for the main thread, which reads it once the
-// thread has finished.
+// thread has finished. requestInterruption() ends a download within a poll of the client.
 #include <QStringList>
 #include <QThread>
 

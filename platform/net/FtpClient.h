@@ -25,9 +25,19 @@ struct FtpOptions {
     int responseTimeoutMs = 30000;
     // A transfer that receives nothing for this long is given up (whole seconds).
     int stallTimeoutMs = 30000;
-    // Bound of one whole operation; 0: none.
-    int operationTimeoutMs = 0;
+    // Bound of one whole operation, connecting included, so a server that trickles is cut off
+    // too: the floor plus the time the expected bytes take at the slowest rate; the floor
+    // alone when the size is not known. A floor of 0: no bound.
+    int transferFloorMs = 30000;
+    int slowestBytesPerSecond = 4096;
+    // Polled about 20 times a second while an operation runs, from the thread that runs it;
+    // true abandons the operation (FtpError::Cancelled). A caller on the GUI thread may
+    // process its events here.
+    std::function<bool()> cancelled;
 };
+
+// The bound of one operation that expects expectedBytes (< 0: not known); 0: none.
+qint64 TransferLimitMs(const FtpOptions &options, qint64 expectedBytes);
 
 // Bytes received so far and the total libcurl expects (0 when unknown). Returning false
 // cancels the transfer.
@@ -60,9 +70,11 @@ public:
 
     // Server paths use "/"; a leading "/" starts at the server's root, otherwise at the
     // log-in folder. Each throws FtpError.
-    QByteArray retrieve(const QString &remotePath);
+    // expectedSize >= 0 sizes the bound of the transfer.
+    QByteArray retrieve(const QString &remotePath, qint64 expectedSize = -1);
     // Writes into a new file beside localFile first, so a failed transfer leaves an existing
-    // localFile as it was. With expectedSize >= 0 a transfer of another length fails too.
+    // localFile as it was. With expectedSize >= 0 a transfer of another length fails too, and
+    // the bound of the transfer is sized from it.
     void retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize = -1);
     qint64 size(const QString &remotePath);
     // Names (no details) in a server folder; an empty folder is the log-in folder.
@@ -71,8 +83,9 @@ public:
 private:
     struct Curl;
     enum class Op { Check, Fetch, Size, List };
-    void perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink);
-    QByteArray collect(Op op, const QString &remotePath);
+    void perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink,
+                 qint64 expectedSize = -1);
+    QByteArray collect(Op op, const QString &remotePath, qint64 expectedSize = -1);
     QString urlOf(const QString &remotePath, bool folder) const;
 
     FtpOptions m_options;

@@ -106,11 +106,22 @@ bool TForm5::paintDue()
 
 void TForm5::paint()
 {
+    showPending();
+    QCoreApplication::processEvents();
+}
+
+void TForm5::showPending()
+{
+    if (m_entryPending) {
+        ui->Label2->setText(QStringLiteral("%1/%2").arg(m_entry).arg(m_count));
+        ui->ProgressBar2->setRange(0, qMax(1, m_count));
+        ui->ProgressBar2->setValue(m_entry);
+        m_entryPending = false;
+    }
     if (m_workPending) {
         ui->ProgressBar1->setValue(int(qMin<qint64>(m_received >> m_shift, ui->ProgressBar1->maximum())));
         m_workPending = false;
     }
-    QCoreApplication::processEvents();
 }
 
 void TForm5::Button1Click()
@@ -120,13 +131,13 @@ void TForm5::Button1Click()
 
 void TForm5::showEntry(int number, int count)
 {
-    // The last entry always shows, so the counter ends at the count.
-    if (number != count && !paintDue())
-        return;
-    ui->Label2->setText(QStringLiteral("%1/%2").arg(number).arg(count));
-    ui->ProgressBar2->setRange(0, qMax(1, count));
-    ui->ProgressBar2->setValue(number);
-    paint();
+    m_entry = number;
+    m_count = count;
+    m_entryPending = true;
+    // The last entry always shows, so the counter ends at the count; one skipped here shows
+    // at the next paint, during its transfer.
+    if (number == count || paintDue())
+        paint();
 }
 
 void TForm5::IdFTP1WorkBegin(const QString &file, qint64 expectedSize)
@@ -164,6 +175,7 @@ void TForm5::finish()
 {
     m_running = false;
     m_workPending = false;
+    showPending();
     ui->ProgressBar1->setRange(0, 1);
     ui->btnCancelar->hide();
     ui->Button1->setEnabled(true);

@@ -49,12 +49,15 @@ private:
     // painting otherwise.
     bool paintDue();
     void paint();
+    void showPending();
 
     int m_shift = 0;
     bool m_running = true;
     bool m_cancelled = false;
     bool m_abandoned = false;
     QElapsedTimer m_painted;
+    int m_entry = 0, m_count = 0;
+    bool m_entryPending = false;
     qint64 m_received = 0;
     bool m_workPending = false;
 };

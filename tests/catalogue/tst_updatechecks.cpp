@@ -400,9 +400,9 @@ private Q_SLOTS:
         m_server.put(QStringLiteral("updt/imagens/parada.jpg"), "never sent");
         m_server.put(QStringLiteral("updt/imagens/parada.jpg.stall"), QByteArray());
         const auto unstall = qScopeGuard([this] { m_server.remove(QStringLiteral("updt/imagens/parada.jpg.stall")); });
-        m_server.put(QStringLiteral("updt/update.txt"), listLine("_img", "a.jpg", 3)
-                                                            + listLine("_img", "parada.jpg", 10)
-                                                            + listLine("_img", "depois.jpg", 3));
+        const QByteArray first = listLine("_img", "a.jpg", 3);
+        m_server.put(QStringLiteral("updt/update.txt"),
+                     first + listLine("_img", "parada.jpg", 10) + listLine("_img", "depois.jpg", 3));
         m_server.put(QStringLiteral("updt/imagens/depois.jpg"), "abc");
         MainEnv env(config());
         writeUserSettings(
@@ -452,7 +452,7 @@ private Q_SLOTS:
                     .isEmpty());
         QFile local(env.folder.file(QStringLiteral("update.txt")));
         QVERIFY(local.open(QIODevice::ReadOnly));
-        QCOMPARE(local.readAll(), listLine("_img", "a.jpg", 3));
+        QCOMPARE(local.readAll(), first);
     }
 
     // A list that never comes, fetched at the start or on demand: the window answers
@@ -507,7 +507,8 @@ private Q_SLOTS:
     }
 
     // Cancel, Esc or the close box stop the table update at the stalled picture: the pictures
-    // after it are not tried, none is installed, and the run says it was cancelled.
+    // after it are not tried, none is installed, and the run says it was cancelled. The counter
+    // shows the entry of the stalled transfer, though it came at once after the first one.
     void cancelTheTableUpdate_data()
     {
         QTest::addColumn<QString>("how");
@@ -519,7 +520,8 @@ private Q_SLOTS:
     void cancelTheTableUpdate()
     {
         QFETCH(QString, how);
-        QByteArray list;
+        const QByteArray first = listLine("_img", "a.jpg", 3);
+        QByteArray list = first;
         for (int i = 1; i <= 4; ++i) {
             const QString name = QStringLiteral("updt/imagens/s%1.jpg").arg(i);
             m_server.put(name, "never sent");
@@ -568,13 +570,17 @@ private Q_SLOTS:
         auto *form5 = env.main->findChild<QDialog *>(QStringLiteral("Form5"));
         QVERIFY(form5 && form5->isVisible());
         QCOMPARE(byName<QLabel>(form5, "Label3")->text(), QStringLiteral("s1.jpg"));
+        QCOMPARE(byName<QLabel>(form5, "Label2")->text(), QStringLiteral("2/5"));
         QCOMPARE(byName<QPlainTextEdit>(form5, "Memo1")->toPlainText(), QString());
         QVERIFY(byName<QPushButton>(form5, "Button1")->isEnabled());
         QVERIFY(!byName<QPushButton>(form5, "btnCancelar")->isVisible());
         QVERIFY(QDir(env.folder.file(QStringLiteral("Imagens")))
                     .entryList({QStringLiteral("s*.jpg*")}, QDir::Files | QDir::Hidden)
                     .isEmpty());
-        QVERIFY(!QFile::exists(env.folder.file(QStringLiteral("update.txt"))));
+        QCOMPARE(QFile(env.picture(QStringLiteral("a.jpg"))).size(), 3);
+        QFile local(env.folder.file(QStringLiteral("update.txt")));
+        QVERIFY(local.open(QIODevice::ReadOnly));
+        QCOMPARE(local.readAll(), first);
         // After the run the close box closes the window again.
         form5->close();
         QVERIFY(!form5->isVisible());

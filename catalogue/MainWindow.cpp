@@ -687,24 +687,31 @@ void TFormMainCatalogo::FormActivate()
 
 void TFormMainCatalogo::startWorker(QThread *worker, void (TFormMainCatalogo::*handler)(QThread *))
 {
+    worker->setParent(this);
     m_workers << worker;
     // Queued to this window: the handler runs in the main thread, after the work has ended,
     // and not at all once the window is gone.
     connect(worker, &QThread::finished, this, [this, worker, handler] {
         m_workers.removeAll(worker);
-        (this->*handler)(worker);
+        // Also when the handler throws; deleted once back in this loop, after the handler.
         worker->deleteLater();
+        (this->*handler)(worker);
     });
     worker->start();
 }
 
 void TFormMainCatalogo::stopWorkers()
 {
-    // Their transfers are bounded by the client's time-outs.
+    // Each abandons its transfer at the client's next poll; all are told before any is
+    // waited for.
+    for (const QPointer<QThread> &worker : std::as_const(m_workers))
+        if (worker) {
+            worker->disconnect(this);
+            worker->requestInterruption();
+        }
     for (const QPointer<QThread> &worker : std::as_const(m_workers)) {
         if (!worker)
             continue;
-        worker->disconnect(this);
         worker->wait();
         delete worker;
     }
@@ -881,7 +888,7 @@ bool TFormMainCatalogo::FormCloseQuery()
     if (TFormImagens *viewer = FindFormByClass<TFormImagens>())
         viewer->close();
     bool allowed = true;
-    if (!(DMM->CDROM() && DMM->Deploy()) && !m_endingForUpdate)
+    if (!(DMM->CDROM() && DMM->Deploy()) && !m_endingForUpdate && !m_closeAfterUpdate)
         allowed = AskYesNo(true, CONST_5, CONST_SAIDA);
     return allowed;
 }
@@ -904,6 +911,14 @@ void TFormMainCatalogo::closeEvent(QCloseEvent *event)
     // The children close as on their own close, so each stores its settings before the
     // store is written; one that refuses keeps the program open.
     if (!FormCloseQuery() || !closeChildren()) {
+        event->ignore();
+        return;
+    }
+    // A table update runs inside this window's events, below this close on the stack: it
+    // stops at its next poll, and the window goes once the run has returned.
+    if (TForm5 *run = RunningTableUpdate(this)) {
+        run->abandon();
+        m_closeAfterUpdate = true;
         event->ignore();
         return;
     }
@@ -1021,14 +1036,30 @@ void TFormMainCatalogo::Relatriosgerandosemdisco1Click() {}
 
 void TFormMainCatalogo::AtualizacaoClick()
 {
-    // The run blocks this window but keeps it painted: no second run meanwhile.
+    // The list comes on a worker, so the window answers meanwhile; no second run until this
+    // one is over.
     nbAtualizacao->setEnabled(false);
-    const auto enable = qScopeGuard([this] { nbAtualizacao->setEnabled(true); });
-    UpdateListFetch fetch;
-    {
-        SqlWaitCursor wait;
-        fetch = FetchUpdateList(UpdateServer::fromDMM(*DMM), os::privateTempFolder());
-    }
+    setCursor(Qt::BusyCursor);
+    startWorker(new ThreadAutoUpdate(UpdateServer::fromDMM(*DMM), os::privateTempFolder()),
+                &TFormMainCatalogo::AtualizacaoFetched);
+}
+
+void TFormMainCatalogo::AtualizacaoFetched(QThread *sender)
+{
+    unsetCursor();
+    // The run below works inside this window's events; a close meanwhile waits for it to
+    // return (closeEvent), so the window is still here for this guard.
+    const auto enable = qScopeGuard([this] {
+        nbAtualizacao->setEnabled(true);
+        if (m_closeAfterUpdate)
+            QTimer::singleShot(0, this, [this] { close(); });
+    });
+    const auto *worker = qobject_cast<ThreadAutoUpdate *>(sender);
+    if (!worker)
+        return;
+    if (!worker->error().isEmpty())
+        throw Exception(worker->error());
+    const UpdateListFetch &fetch = worker->result();
     AdoptUpdateList(fetch);
     if (fetch.listFetched)
         JvXmlFormPlacemnt1->writeDateTime(QStringLiteral("Configuracao\\AutoUpdateUltima"),

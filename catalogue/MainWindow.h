@@ -134,6 +134,8 @@ private Q_SLOTS:
     void ReferenciaCruzadaClick();
     void dxNavBar1Item6Click();
     void AtualizacaoClick();
+    // The rest of AtualizacaoClick once the list has come (sender: its worker).
+    void AtualizacaoFetched(QThread *sender);
     void nbItemRSSClick();
     void nbCatalogoWEBClick();
     void ManualClick();
@@ -168,6 +170,8 @@ private:
 
     bool m_activated = false;
     bool m_endingForUpdate = false;
+    // The user chose to leave while a table update ran: the window goes once it has stopped.
+    bool m_closeAfterUpdate = false;
 
 private:
     std::unique_ptr<Ui::TFormMainCatalogo> ui;

@@ -42,7 +42,16 @@ TableAndPictureUpdate::TableAndPictureUpdate(UpdateServer server, UpdateTarget t
     : m_server(std::move(server)),
       m_target(std::move(target)),
       m_callbacks(std::move(callbacks))
-{}
+{
+    // The client asks too, so a transfer stops halfway.
+    if (m_callbacks.cancelled)
+        m_server.ftp.cancelled = m_callbacks.cancelled;
+}
+
+bool TableAndPictureUpdate::cancelRequested() const
+{
+    return m_callbacks.cancelled && m_callbacks.cancelled();
+}
 
 TableAndPictureUpdate::~TableAndPictureUpdate() = default;
 
@@ -173,8 +182,17 @@ UpdateOutcome TableAndPictureUpdate::UpdateTablesAndPictures(const QList<Tarquiv
         const Tarquivo &entry = list.at(i);
         if (local.contains(entry.Line))
             continue;
+        if (cancelRequested()) {
+            m_outcome.cancelled = true;
+            break;
+        }
         const int transfers = m_transfers;
         if (!applyEntry(entry)) {
+            // Cut short, not failed: the entry is tried again by the next run.
+            if (cancelRequested()) {
+                m_outcome.cancelled = true;
+                break;
+            }
             failed.insert(i);
             continue;
         }
@@ -185,7 +203,9 @@ UpdateOutcome TableAndPictureUpdate::UpdateTablesAndPictures(const QList<Tarquiv
             appendToLocalList(entry.Line);
     }
     m_ftp.reset();
-    replaceLocalList(list, failed);
+    // The entries after the cancel were not looked at: the local list must not take them.
+    if (!m_outcome.cancelled)
+        replaceLocalList(list, failed);
     return m_outcome;
 }
 
@@ -267,10 +287,14 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
             m_callbacks.transferEnded(fileName);
         return true;
     } catch (const net::FtpError &e) {
-        addError(fileName + QStringLiteral(": ") + TransferErrorText(e));
+        // A cancel is no error of the file's.
+        if (!cancelRequested())
+            addError(fileName + QStringLiteral(": ") + TransferErrorText(e));
         return false;
     } catch (const Exception &e) {
-        addError(fileName + QStringLiteral(": ") + e.message());
+        // A cancel is no error of the file's.
+        if (!cancelRequested())
+            addError(fileName + QStringLiteral(": ") + e.message());
         return false;
     }
 }
@@ -333,6 +357,9 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
                      + line);
         };
         for (const QString &line : lines) {
+            // Cancelled: the transaction goes back and nothing of the script is recorded.
+            if (cancelRequested())
+                return false;
             if (!isStatementLine(line)) {
                 if (isPictureLine(line)) {
                     // A control character would cut the name where the system reads it.
@@ -363,6 +390,8 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
                         QStringLiteral("a transação foi desfeita pelo banco de dados; o script não foi aplicado."));
             }
         }
+        if (cancelRequested())
+            return false;
         if (record) {
             // In the script's own transaction: committed together or not at all.
             QSqlQuery q(dm->GetConnection()->database());
@@ -438,6 +467,13 @@ namespace {
 UpdateClosing closingOf(const UpdateOutcome &outcome, int languageId)
 {
     const int lang = (languageId == 1 || languageId == 2) ? languageId : 0;
+    if (outcome.cancelled) {
+        static const char *const cancelled[] = {
+            "A atualização foi cancelada; o que faltava será baixado na próxima atualização.",
+            "The update was cancelled; what was left will be downloaded by the next update.",
+            "La actualización fue cancelada; lo que faltaba se descargará en la próxima actualización."};
+        return {UpdateClosing::Cancelled, QString::fromUtf8(cancelled[lang])};
+    }
     if (!outcome.errors.isEmpty()) {
         static const char *const failed[] = {
             "A atualização terminou com %1 erro(s), %2 deles em comandos SQL. Veja a lista de erros.",

@@ -32,11 +32,15 @@ struct UpdateCallbacks {
     net::FtpProgress transfer; // false cancels the transfer
     std::function<void(const QString &file)> transferEnded;
     std::function<void(const QString &line)> error; // one line per error
+    // Asked between files and statements and while a transfer runs; true stops the run there:
+    // the transfer is abandoned and the script of the moment is not applied.
+    std::function<bool()> cancelled;
 };
 
 struct UpdateOutcome {
     bool downloaded = false; // a file came from the server (UpdateDownloaded)
     bool stopped = false;    // an error ended the run before the entries
+    bool cancelled = false;  // the run was stopped before its end; the local list stays
     bool listReplaced = false;
     int applied = 0; // entries applied in this run
     QStringList errors;
@@ -59,7 +63,7 @@ public:
     // The run over list (UpdateList). An entry counts as applied when the local list or the
     // catalogue's record holds it. Each applied script or fetched picture is added to the local
     // list at once; at the end the local list becomes the list's lines less the entries that
-    // failed.
+    // failed, unless the run was cancelled.
     UpdateOutcome UpdateTablesAndPictures(const QList<Tarquivo> &list);
 
     // The lines of one script, in one transaction; a refused line, or a statement the data
@@ -82,6 +86,7 @@ private:
     void pictureFailed(const QString &file, const QString &why);
     bool pictureLine(const QString &line);
     bool canRecord() const;
+    bool cancelRequested() const;
     void loadRecord();
     void appendToLocalList(const QString &line);
     void replaceLocalList(const QList<Tarquivo> &list, const QSet<int> &failed);
@@ -99,7 +104,7 @@ private:
 // The closing message of a run in the interface language; success only when files came and
 // nothing failed. Files that look like UTF-8 are named in it.
 struct UpdateClosing {
-    enum Kind { Success, NothingNew, Failed };
+    enum Kind { Success, NothingNew, Failed, Cancelled };
     Kind kind;
     QString text;
 };

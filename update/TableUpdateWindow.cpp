@@ -11,6 +11,13 @@
 
 #include "update/TableUpdate.h"
 
+namespace {
+
+// About 30 paints a second.
+constexpr qint64 kPaintIntervalMs = 33;
+
+} // namespace
+
 TForm5::TForm5(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       ui(new Ui::TForm5)
@@ -21,6 +28,7 @@ TForm5::TForm5(QWidget *parent)
     ui->ProgressBar1->setRange(0, 0);
     ui->ProgressBar1->setTextVisible(false);
     connect(ui->Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
+    connect(ui->btnCancelar, &QPushButton::clicked, this, &TForm5::btnCancelarClick);
     FormCreate();
 }
 
@@ -33,6 +41,8 @@ void TForm5::FormCreate()
         ui->Button1->setText(QStringLiteral("Close"));
     else if (lang == 2)
         ui->Button1->setText(QStringLiteral("Cerrar"));
+    static const char *const cancel[] = {"&Cancelar", "&Cancel", "&Cancelar"};
+    ui->btnCancelar->setText(QString::fromUtf8(cancel[lang == 1 || lang == 2 ? lang : 0]));
     static const char *const titles[] = {"Baixando a atualização...", "Downloading the update...",
                                          "Descarga de la actualización..."};
     setWindowTitle(QString::fromUtf8(titles[lang == 1 || lang == 2 ? lang : 0]));
@@ -49,17 +59,69 @@ void TForm5::showEvent(QShowEvent *event)
 
 void TForm5::closeEvent(QCloseEvent *event)
 {
-    // The run works inside this window's events: it stays until the run is over.
-    if (m_running)
+    // The run works inside this window's events: it stays until the run is over, and the
+    // close box stops the run as Cancel does.
+    if (m_running) {
         event->ignore();
-    else
+        btnCancelarClick();
+    } else {
         QDialog::closeEvent(event);
+    }
 }
 
 void TForm5::reject()
 {
-    if (!m_running)
+    if (m_running)
+        btnCancelarClick();
+    else
         QDialog::reject();
+}
+
+void TForm5::btnCancelarClick()
+{
+    m_cancelled = true;
+    ui->btnCancelar->setEnabled(false);
+}
+
+bool TForm5::cancelled()
+{
+    if (paintDue())
+        paint();
+    return m_cancelled;
+}
+
+void TForm5::abandon()
+{
+    m_abandoned = true;
+    btnCancelarClick();
+}
+
+bool TForm5::paintDue()
+{
+    if (m_painted.isValid() && m_painted.elapsed() < kPaintIntervalMs)
+        return false;
+    m_painted.start();
+    return true;
+}
+
+void TForm5::paint()
+{
+    showPending();
+    QCoreApplication::processEvents();
+}
+
+void TForm5::showPending()
+{
+    if (m_entryPending) {
+        ui->Label2->setText(QStringLiteral("%1/%2").arg(m_entry).arg(m_count));
+        ui->ProgressBar2->setRange(0, qMax(1, m_count));
+        ui->ProgressBar2->setValue(m_entry);
+        m_entryPending = false;
+    }
+    if (m_workPending) {
+        ui->ProgressBar1->setValue(int(qMin<qint64>(m_received >> m_shift, ui->ProgressBar1->maximum())));
+        m_workPending = false;
+    }
 }
 
 void TForm5::Button1Click()
@@ -69,10 +131,13 @@ void TForm5::Button1Click()
 
 void TForm5::showEntry(int number, int count)
 {
-    ui->Label2->setText(QStringLiteral("%1/%2").arg(number).arg(count));
-    ui->ProgressBar2->setRange(0, qMax(1, count));
-    ui->ProgressBar2->setValue(number);
-    QCoreApplication::processEvents();
+    m_entry = number;
+    m_count = count;
+    m_entryPending = true;
+    // The last entry always shows, so the counter ends at the count; one skipped here shows
+    // at the next paint, during its transfer.
+    if (number == count || paintDue())
+        paint();
 }
 
 void TForm5::IdFTP1WorkBegin(const QString &file, qint64 expectedSize)
@@ -82,16 +147,20 @@ void TForm5::IdFTP1WorkBegin(const QString &file, qint64 expectedSize)
     ui->Label3->setText(file);
     ui->Label3->repaint();
     ui->ProgressBar1->setRange(0, int(expectedSize >> m_shift));
+    m_workPending = false;
 }
 
 void TForm5::IdFTP1Work(qint64 count)
 {
-    ui->ProgressBar1->setValue(int(qMin<qint64>(count >> m_shift, ui->ProgressBar1->maximum())));
-    QCoreApplication::processEvents();
+    m_received = count;
+    m_workPending = true;
+    if (paintDue())
+        paint();
 }
 
 void TForm5::IdFTP1WorkEnd()
 {
+    m_workPending = false;
     ui->Label3->setText(ui->Label3->text() + QStringLiteral(" ... terminado"));
     ui->Label3->repaint();
     ui->ProgressBar1->setRange(0, 0);
@@ -105,8 +174,20 @@ void TForm5::addError(const QString &line)
 void TForm5::finish()
 {
     m_running = false;
+    m_workPending = false;
+    showPending();
     ui->ProgressBar1->setRange(0, 1);
+    ui->btnCancelar->hide();
     ui->Button1->setEnabled(true);
+}
+
+TForm5 *RunningTableUpdate(QWidget *owner)
+{
+    if (owner)
+        for (TForm5 *form : owner->findChildren<TForm5 *>(Qt::FindDirectChildrenOnly))
+            if (form->running())
+                return form;
+    return nullptr;
 }
 
 void UpdateTablesAndPictures(QWidget *owner)
@@ -142,15 +223,20 @@ void UpdateTablesAndPictures(QWidget *owner)
         if (f)
             f->addError(line);
     };
+    callbacks.cancelled = [f] { return !f || f->cancelled(); };
 
     UpdateTarget target = UpdateTarget::fromDMM(*DMM);
     TableAndPictureUpdate run(UpdateServer::fromDMM(*DMM), target, callbacks);
     const UpdateOutcome outcome = run.UpdateTablesAndPictures(UpdateList);
     if (f)
         f->finish();
+    if (!f || f->abandoned())
+        return;
     const UpdateClosing closing = UpdateClosingMessage(outcome, DMM->LanguageID());
     if (closing.kind == UpdateClosing::Success) {
         TDMM::PlaySound(QStringLiteral("Quilvesta_1"));
+        ShowWarning(closing.text);
+    } else if (closing.kind == UpdateClosing::Cancelled) {
         ShowWarning(closing.text);
     } else {
         ShowError(closing.text);

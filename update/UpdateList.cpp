@@ -237,7 +237,16 @@ UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempF
     QByteArray bytes;
     try {
         net::FtpClient client(server.ftp);
-        bytes = client.retrieve(server.path(QStringLiteral("/updt/update.txt")));
+        const QString path = server.path(QStringLiteral("/updt/update.txt"));
+        // The list's size bounds its transfer; a server that does not tell gets the floor.
+        qint64 size = -1;
+        try {
+            size = client.size(path);
+        } catch (const net::FtpError &e) {
+            if (e.kind() != net::FtpError::NotFound && e.kind() != net::FtpError::Transfer)
+                throw;
+        }
+        bytes = client.retrieve(path, size);
     } catch (const net::FtpError &e) {
         result.transferError = e.message();
         result.failure = e;

@@ -10,6 +10,8 @@ ThreadAutoUpdate::ThreadAutoUpdate(UpdateServer server, QString tempFolder, QObj
       m_tempFolder(std::move(tempFolder))
 {
     setObjectName(QStringLiteral("ThreadAutoUpdate"));
+    // requestInterruption() abandons the transfer of the moment.
+    m_server.ftp.cancelled = [this] { return isInterruptionRequested(); };
 }
 
 void ThreadAutoUpdate::run()
@@ -27,6 +29,7 @@ ThreadRSS::ThreadRSS(UpdateServer server, int languageId, QObject *parent)
       m_languageId(languageId)
 {
     setObjectName(QStringLiteral("ThreadRSS"));
+    m_server.ftp.cancelled = [this] { return isInterruptionRequested(); };
 }
 
 void ThreadRSS::run()

@@ -1,13 +1,13 @@
 #pragma once
-// The two workers of the start: each runs one download on a thread of its own, with copies
-// of what it needs, and keeps its result for the main thread, which reads it once the
-// thread has finished.
+// The two workers of the update checks: each runs one download on a thread of its own, with
+// copies of what it needs, and keeps its result for the main thread, which reads it once the
+// thread has finished. requestInterruption() ends a download within a poll of the client.
 #include <QStringList>
 #include <QThread>
 
 #include "update/UpdateList.h"
 
-// Fetches the update list.
+// Fetches the update list, at the start and for "Verifica atualização".
 class ThreadAutoUpdate : public QThread {
     Q_OBJECT
 public:

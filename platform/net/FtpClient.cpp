@@ -46,17 +46,67 @@ int progressThunk(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, 
     return (*progress)(qint64(dlnow), qint64(dltotal)) ? 0 : 1;
 }
 
+// How long the loop below waits for the sockets before it asks whether to go on.
+constexpr int kPollMs = 50;
+
 } // namespace
 
+qint64 TransferLimitMs(const FtpOptions &options, qint64 expectedBytes)
+{
+    if (options.transferFloorMs <= 0)
+        return 0;
+    qint64 limit = options.transferFloorMs;
+    if (expectedBytes > 0 && options.slowestBytesPerSecond > 0)
+        limit += expectedBytes / options.slowestBytesPerSecond * 1000
+                 + expectedBytes % options.slowestBytesPerSecond * 1000 / options.slowestBytesPerSecond;
+    return limit;
+}
+
+// The easy handle runs inside a multi handle of its own, which keeps the logged-in
+// connection between transfers and lets a transfer be abandoned between two polls.
 struct FtpClient::Curl {
     CURL *handle = nullptr;
+    CURLM *multi = nullptr;
     char error[CURL_ERROR_SIZE] = {};
     QByteArray user, password, url;
-    Curl() : handle(curl_easy_init()) {}
+    Curl() : handle(curl_easy_init()), multi(curl_multi_init()) {}
     ~Curl()
     {
+        if (multi)
+            curl_multi_cleanup(multi);
         if (handle)
             curl_easy_cleanup(handle);
+    }
+
+    // curl_easy_perform, polling cancelled between waits; CURLE_ABORTED_BY_CALLBACK when it
+    // said so.
+    CURLcode perform(const std::function<bool()> &cancelled)
+    {
+        if (curl_multi_add_handle(multi, handle) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode rc = CURLE_OK;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (!running) {
+                int left = 0;
+                rc = CURLE_FAILED_INIT;
+                while (CURLMsg *m = curl_multi_info_read(multi, &left))
+                    if (m->msg == CURLMSG_DONE && m->easy_handle == handle)
+                        rc = m->data.result;
+                break;
+            }
+            if (cancelled && cancelled()) {
+                rc = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
+        }
+        curl_multi_remove_handle(multi, handle);
+        return rc;
     }
 };
 
@@ -100,14 +150,15 @@ QString FtpClient::where() const
     return QStringLiteral("%1:%2").arg(m_options.host).arg(m_options.port);
 }
 
-void FtpClient::perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink)
+void FtpClient::perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink,
+                        qint64 expectedSize)
 {
     const QString where = this->where();
     if (m_options.host.isEmpty() || !isPlainHost(m_options.host) || m_options.port <= 0 || m_options.port > 65535)
         throw FtpError(FtpError::Connect, QStringLiteral("Servidor FTP inválido: \"%1\".").arg(where), where);
     if (!m_curl) {
         m_curl = std::make_unique<Curl>();
-        if (!m_curl->handle)
+        if (!m_curl->handle || !m_curl->multi)
             throw FtpError(FtpError::Connect, QStringLiteral("Não foi possível iniciar o cliente FTP."), where);
         CURL *h = m_curl->handle;
         m_curl->user = m_options.user.toUtf8();
@@ -120,7 +171,6 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
         curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(m_options.connectTimeoutMs));
         curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, wholeSeconds(m_options.responseTimeoutMs));
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(qMax(0, m_options.operationTimeoutMs)));
         if (m_options.stallTimeoutMs > 0) {
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, wholeSeconds(m_options.stallTimeoutMs));
@@ -143,8 +193,9 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
     const bool withProgress = op == Op::Fetch && m_progress;
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, long(!withProgress));
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, withProgress ? &m_progress : nullptr);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(TransferLimitMs(m_options, expectedSize)));
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = m_curl->perform(m_options.cancelled);
     if (rc == CURLE_OK) {
         m_connected = true;
         return;
@@ -166,6 +217,8 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
         throw error(FtpError::NotFound,
                     QStringLiteral("Arquivo não disponível no servidor FTP: %1 (%2)").arg(what, detail));
     case CURLE_ABORTED_BY_CALLBACK:
+        // Abandoned halfway: the server may still be sending.
+        disconnect();
         throw error(FtpError::Cancelled, QStringLiteral("Transferência cancelada: %1").arg(what));
     case CURLE_WRITE_ERROR:
         throw error(FtpError::Local, QStringLiteral("Não foi possível gravar o arquivo recebido: %1").arg(what));
@@ -191,13 +244,16 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
     }
 }
 
-QByteArray FtpClient::collect(Op op, const QString &remotePath)
+QByteArray FtpClient::collect(Op op, const QString &remotePath, qint64 expectedSize)
 {
     QByteArray data;
-    perform(op, remotePath, [&data](const char *p, size_t n) {
-        data.append(p, qsizetype(n));
-        return true;
-    });
+    perform(
+        op, remotePath,
+        [&data](const char *p, size_t n) {
+            data.append(p, qsizetype(n));
+            return true;
+        },
+        expectedSize);
     return data;
 }
 
@@ -211,15 +267,18 @@ void FtpClient::fetch(const QString &remotePath, qint64 expectedSize,
     qint64 received = 0;
     bool tooLong = false;
     try {
-        perform(Op::Fetch, remotePath, [&](const char *p, size_t n) {
-            received += qint64(n);
-            // Nothing beyond the expected length is kept: the transfer fails anyway.
-            if (expectedSize >= 0 && received > expectedSize) {
-                tooLong = true;
-                return false;
-            }
-            return sink(p, n);
-        });
+        perform(
+            Op::Fetch, remotePath,
+            [&](const char *p, size_t n) {
+                received += qint64(n);
+                // Nothing beyond the expected length is kept: the transfer fails anyway.
+                if (expectedSize >= 0 && received > expectedSize) {
+                    tooLong = true;
+                    return false;
+                }
+                return sink(p, n);
+            },
+            expectedSize);
     } catch (const FtpError &) {
         if (!tooLong)
             throw;

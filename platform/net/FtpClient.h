@@ -25,9 +25,19 @@ struct FtpOptions {
     int responseTimeoutMs = 30000;
     // A transfer that receives nothing for this long is given up (whole seconds).
     int stallTimeoutMs = 30000;
-    // Bound of one whole operation; 0: none.
-    int operationTimeoutMs = 0;
+    // Bound of one whole operation, connecting included, so a server that trickles is cut off
+    // too: the floor plus the time the expected bytes take at the slowest rate; the floor
+    // alone when the size is not known. A floor of 0: no bound.
+    int transferFloorMs = 30000;
+    int slowestBytesPerSecond = 4096;
+    // Polled about 20 times a second while an operation runs, from the thread that runs it;
+    // true abandons the operation (FtpError::Cancelled). A caller on the GUI thread may
+    // process its events here.
+    std::function<bool()> cancelled;
 };
+
+// The bound of one operation that expects expectedBytes (< 0: not known); 0: none.
+qint64 TransferLimitMs(const FtpOptions &options, qint64 expectedBytes);
 
 // Bytes received so far and the total libcurl expects (0 when unknown). Returning false
 // cancels the transfer.
@@ -82,7 +92,8 @@ public:
     // A transfer is read until the server ends it, and is checked against expectedSize, or
     // with expectedSize < 0 against what the server's SIZE announced (nothing to check when
     // it announces nothing): fewer bytes fail as a dropped transfer (Transfer), and a
-    // transfer that grows beyond is stopped there (Length).
+    // transfer that grows beyond is stopped there (Length). The length checked against also
+    // sizes the bound of the whole transfer.
     QByteArray retrieve(const QString &remotePath, qint64 expectedSize = -1);
     // Writes into a new file beside localFile first, so a failed transfer leaves an existing
     // localFile as it was.
@@ -94,8 +105,9 @@ public:
 private:
     struct Curl;
     enum class Op { Check, Fetch, Size, List };
-    void perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink);
-    QByteArray collect(Op op, const QString &remotePath);
+    void perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink,
+                 qint64 expectedSize = -1);
+    QByteArray collect(Op op, const QString &remotePath, qint64 expectedSize = -1);
     void fetch(const QString &remotePath, qint64 expectedSize, const std::function<bool(const char *, size_t)> &sink);
     QString where() const;
     qint64 announcedSize(const QString &remotePath); // -1: none

@@ -103,6 +103,13 @@ class TestUpdateChecks : public QObject {
     {
         return QTest::qWaitFor([&env] { return env.main->nbAtualizacao->isEnabled(); }, 10000);
     }
+    // "Verifica atualização" from the click to the end of its run: the list comes on a worker,
+    // the rest runs once it is there.
+    static bool checkOnDemand(WindowTestEnv &env)
+    {
+        env.main->nbAtualizacao->click();
+        return QTest::qWaitFor([&env] { return env.main->nbAtualizacao->isEnabled(); }, 20000);
+    }
     // The first activation has run and started nothing: the item stays off.
     static bool startChecksSkipped(WindowTestEnv &env)
     {
@@ -288,7 +295,7 @@ private Q_SLOTS:
             }
             return true;
         };
-        env.main->nbAtualizacao->click();
+        QVERIFY(checkOnDemand(env));
         QCOMPARE(answers.seen,
                  (QStringList {QStringLiteral("TForm4"), QStringLiteral("Deseja verificar a base de dados?"),
                                QStringLiteral("Atualização efetuada com sucesso")}));
@@ -329,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(startChecksOver(env));
         QCOMPARE(DMM->LanguageID(), language);
         Answerer answers;
-        env.main->nbAtualizacao->click();
+        QVERIFY(checkOnDemand(env));
         QCOMPARE(answers.seen, QStringList {message});
     }
 
@@ -357,11 +364,11 @@ private Q_SLOTS:
             }
             return true;
         };
-        env.main->nbAtualizacao->click();
+        QVERIFY(checkOnDemand(env));
         auto *first = env.main->findChild<QDialog *>(QStringLiteral("Form5"));
         QVERIFY2(first, qPrintable(answers.seen.join(QLatin1Char('|'))));
         QVERIFY(byName<QPlainTextEdit>(first, "Memo1")->toPlainText().contains(QLatin1String("nosuchtable")));
-        env.main->nbAtualizacao->click();
+        QVERIFY(checkOnDemand(env));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const auto windows = env.main->findChildren<QDialog *>(QStringLiteral("Form5"));
         QCOMPARE(windows.size(), 1);
@@ -406,7 +413,7 @@ private Q_SLOTS:
             }
             return true;
         };
-        env.main->nbAtualizacao->click();
+        QVERIFY(checkOnDemand(env));
         QVERIFY(answers.sawProgress);
         QCOMPARE(answers.seen.size(), 2);
         QCOMPARE(answers.seen.first(), QStringLiteral("TForm4"));
@@ -414,6 +421,201 @@ private Q_SLOTS:
         QVERIFY2(answers.seen.last().startsWith(missing) != cancel, qPrintable(answers.seen.last()));
         QVERIFY(!frmAtualizando);
         m_server.remove(QStringLiteral("updt/") + zipName);
+    }
+
+    // The user leaves while the table update waits on a stalled picture: the transfer is
+    // abandoned, nothing of it is installed or listed, no closing box comes, and the window
+    // goes (as in the program, deleted on close) once the run has returned, without waiting
+    // for the server's time-outs. Nothing of the run touches the window after that.
+    void quitDuringTheTableUpdate()
+    {
+        m_server.put(QStringLiteral("updt/imagens/parada.jpg"), "never sent");
+        m_server.put(QStringLiteral("updt/imagens/parada.jpg.stall"), QByteArray());
+        const auto unstall = qScopeGuard([this] { m_server.remove(QStringLiteral("updt/imagens/parada.jpg.stall")); });
+        const QByteArray first = listLine("_img", "a.jpg", 3);
+        m_server.put(QStringLiteral("updt/update.txt"),
+                     first + listLine("_img", "parada.jpg", 10) + listLine("_img", "depois.jpg", 3));
+        m_server.put(QStringLiteral("updt/imagens/depois.jpg"), "abc");
+        MainEnv env(config());
+        writeUserSettings(
+            env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        start(env);
+        QVERIFY(startChecksOver(env));
+        TFormMainCatalogo *main = env.main.release();
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<TFormMainCatalogo> alive(main);
+
+        Answerer answers;
+        answers.answer = [](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->text().endsWith(QLatin1String("Deseja verificar a base de dados?"))) {
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click()
+                                              : box->buttons().first()->click();
+                return false;
+            }
+            if (w->inherits("TFormExitApp")) {
+                byName<QPushButton>(w, "cxButton1")->click();
+                return false;
+            }
+            return true;
+        };
+        QElapsedTimer sinceQuit;
+        QTimer quit;
+        quit.setInterval(10);
+        connect(&quit, &QTimer::timeout, this, [&] {
+            auto *form5 = alive ? alive->findChild<QDialog *>(QStringLiteral("Form5")) : nullptr;
+            if (form5 && byName<QLabel>(form5, "Label3")->text() == QLatin1String("parada.jpg")) {
+                quit.stop();
+                sinceQuit.start();
+                alive->close();
+            }
+        });
+        quit.start();
+        main->nbAtualizacao->click();
+        QVERIFY2(QTest::qWaitFor([&] { return !alive; }, 20000), qPrintable(answers.seen.join(QLatin1Char('|'))));
+        qInfo("window gone %lld ms after the quit", sinceQuit.elapsed());
+        // Well inside the 30 s the stalled transfer would last.
+        QVERIFY(sinceQuit.elapsed() < 10000);
+        QCOMPARE(answers.seen.size(), 2);
+        QCOMPARE(answers.seen.last(), QStringLiteral("TFormExitApp"));
+        QCOMPARE(QFile(env.picture(QStringLiteral("a.jpg"))).size(), 3);
+        QVERIFY(QDir(env.folder.file(QStringLiteral("Imagens")))
+                    .entryList({QStringLiteral("parada*"), QStringLiteral("depois*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        QFile local(env.folder.file(QStringLiteral("update.txt")));
+        QVERIFY(local.open(QIODevice::ReadOnly));
+        QCOMPARE(local.readAll(), first);
+    }
+
+    // A list that never comes, fetched at the start or on demand: the window answers
+    // meanwhile, and leaving abandons the fetch instead of waiting for its time-outs.
+    void quitDuringTheListFetch_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("automatic check of the start") << true;
+        QTest::newRow("on demand") << false;
+    }
+
+    void quitDuringTheListFetch()
+    {
+        QFETCH(bool, atStart);
+        m_server.put(QStringLiteral("updt/update.txt.stall"), QByteArray());
+        const auto unstall = qScopeGuard([this] { m_server.remove(QStringLiteral("updt/update.txt.stall")); });
+        MainEnv env(config());
+        writeUserSettings(env, [atStart](XmlFileStorage &s) {
+            s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), atStart ? 0 : 10);
+            s.writeBoolean(QStringLiteral("Configuracao\\AutoUpdate"), atStart);
+        });
+        start(env);
+        Answerer answers;
+        answers.answer = [](QWidget *w) {
+            if (w->inherits("TFormExitApp")) {
+                byName<QPushButton>(w, "cxButton1")->click();
+                return false;
+            }
+            return true;
+        };
+        if (!atStart) {
+            QVERIFY(startChecksOver(env));
+            env.main->nbAtualizacao->click();
+            QVERIFY(!env.main->nbAtualizacao->isEnabled());
+        }
+        QVERIFY(QTest::qWaitFor([&env] { return env.main->findChild<QThread *>(QStringLiteral("ThreadAutoUpdate")); },
+                                10000));
+        bool answered = false;
+        QTimer::singleShot(0, env.main.get(), [&answered] { answered = true; });
+        QVERIFY(QTest::qWaitFor([&answered] { return answered; }, 5000));
+        QVERIFY(env.main->findChild<QThread *>(QStringLiteral("ThreadAutoUpdate")));
+        QVERIFY2(answers.seen.isEmpty(), qPrintable(answers.seen.join(QLatin1Char('|'))));
+
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        env.main->close();
+        QVERIFY(!env.main->isVisible());
+        env.main.reset();
+        qInfo("window gone %lld ms after the quit", sinceQuit.elapsed());
+        QVERIFY(sinceQuit.elapsed() < 10000);
+        QCOMPARE(answers.seen, QStringList {QStringLiteral("TFormExitApp")});
+    }
+
+    // Cancel, Esc or the close box stop the table update at the stalled picture: the pictures
+    // after it are not tried, none is installed, and the run says it was cancelled. The counter
+    // shows the entry of the stalled transfer, though it came at once after the first one.
+    void cancelTheTableUpdate_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("close box") << "close";
+    }
+
+    void cancelTheTableUpdate()
+    {
+        QFETCH(QString, how);
+        const QByteArray first = listLine("_img", "a.jpg", 3);
+        QByteArray list = first;
+        for (int i = 1; i <= 4; ++i) {
+            const QString name = QStringLiteral("updt/imagens/s%1.jpg").arg(i);
+            m_server.put(name, "never sent");
+            m_server.put(name + QStringLiteral(".stall"), QByteArray());
+            list += listLine("_img", QStringLiteral("s%1.jpg").arg(i).toLatin1(), 10);
+        }
+        const auto unstall = qScopeGuard([this] {
+            for (int i = 1; i <= 4; ++i)
+                m_server.remove(QStringLiteral("updt/imagens/s%1.jpg.stall").arg(i));
+        });
+        m_server.put(QStringLiteral("updt/update.txt"), list);
+        MainEnv env(config());
+        writeUserSettings(
+            env, [](XmlFileStorage &s) { s.writeInteger(QStringLiteral("Configuracao\\AutoUpdateDias"), 10); });
+        start(env);
+        QVERIFY(startChecksOver(env));
+        Answerer answers;
+        answers.answer = [](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->text().endsWith(QLatin1String("Deseja verificar a base de dados?"))) {
+                box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click()
+                                              : box->buttons().first()->click();
+                return false;
+            }
+            return true;
+        };
+        QStringList files;
+        QTimer cancel;
+        cancel.setInterval(10);
+        connect(&cancel, &QTimer::timeout, this, [&] {
+            auto *form5 = env.main->findChild<QDialog *>(QStringLiteral("Form5"));
+            if (!form5 || byName<QLabel>(form5, "Label3")->text() != QLatin1String("s1.jpg"))
+                return;
+            cancel.stop();
+            if (how == QLatin1String("cancel"))
+                byName<QPushButton>(form5, "btnCancelar")->click();
+            else if (how == QLatin1String("escape"))
+                QTest::keyClick(form5, Qt::Key_Escape);
+            else
+                form5->close();
+        });
+        cancel.start();
+        QVERIFY(checkOnDemand(env));
+        QCOMPARE(answers.seen.last(),
+                 QStringLiteral("A atualização foi cancelada; o que faltava será baixado na próxima atualização."));
+        auto *form5 = env.main->findChild<QDialog *>(QStringLiteral("Form5"));
+        QVERIFY(form5 && form5->isVisible());
+        QCOMPARE(byName<QLabel>(form5, "Label3")->text(), QStringLiteral("s1.jpg"));
+        QCOMPARE(byName<QLabel>(form5, "Label2")->text(), QStringLiteral("2/5"));
+        QCOMPARE(byName<QPlainTextEdit>(form5, "Memo1")->toPlainText(), QString());
+        QVERIFY(byName<QPushButton>(form5, "Button1")->isEnabled());
+        QVERIFY(!byName<QPushButton>(form5, "btnCancelar")->isVisible());
+        QVERIFY(QDir(env.folder.file(QStringLiteral("Imagens")))
+                    .entryList({QStringLiteral("s*.jpg*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
+        QCOMPARE(QFile(env.picture(QStringLiteral("a.jpg"))).size(), 3);
+        QFile local(env.folder.file(QStringLiteral("update.txt")));
+        QVERIFY(local.open(QIODevice::ReadOnly));
+        QCOMPARE(local.readAll(), first);
+        // After the run the close box closes the window again.
+        form5->close();
+        QVERIFY(!form5->isVisible());
     }
 
     // Once the replacement runs the program ends by itself: no exit question could keep the

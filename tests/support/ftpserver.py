@@ -6,6 +6,9 @@ part and then closes the connection, as a server that goes away mid-transfer doe
 A file beside which "<name>.size" lies is announced by SIZE with the number that file
 holds; beside "<name>.short" only that many of its bytes are sent, and the transfer
 ends as a whole one does.
+Beside which a file of its name plus ".stall" lies, is never sent: the data connection
+opens and stays silent. Beside which one of its name plus ".trickle" lies, is sent a byte
+every 0.9 s: just above the rate of a byte a second below which a client calls it stalled.
 """
 import argparse
 import os
@@ -13,7 +16,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -90,6 +93,40 @@ class TestFS(AbstractedFS):
         return f
 
 
+class FaultDTPHandler(DTPHandler):
+    _resume = None
+
+    def use_sendfile(self):
+        return False
+
+    def _fault(self):
+        name = getattr(self.file_obj, "name", None)
+        if not isinstance(name, str):
+            return None
+        for fault in ("stall", "trickle"):
+            if os.path.exists(name + "." + fault):
+                return fault
+        return None
+
+    def send(self, data):
+        fault = self._fault()
+        if fault is None:
+            return super().send(data)
+        # Off the loop until the next byte is due; a stalled file never is.
+        self.del_channel()
+        if fault == "stall":
+            return 0
+        sent = super().send(data[:1])
+        self._resume = self.ioloop.call_later(
+            0.9, lambda: self.add_channel(events=self.ioloop.WRITE), _errback=self.handle_error)
+        return sent
+
+    def close(self):
+        if self._resume is not None and not self._resume.cancelled:
+            self._resume.cancel()
+        super().close()
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--root", required=True)
@@ -101,6 +138,7 @@ def main():
     handler = TestHandler
     handler.authorizer = auth
     handler.abstracted_fs = TestFS
+    handler.dtp_handler = FaultDTPHandler
     handler.use_sendfile = False
     handler.auth_failed_timeout = 0
     handler.banner = "test server"

@@ -348,6 +348,95 @@ private Q_SLOTS:
         QCOMPARE(seen, l1 + "\r\n");
     }
 
+    // A cancel stops the run at the next file or statement: the transfer of the moment is
+    // abandoned and leaves the old file, the script of the moment is undone and not recorded,
+    // and nothing after it is looked at. The local list keeps what came before, so the next
+    // run applies the rest.
+    void cancelStopsAtTheNextBoundary_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("during a stalled picture") << "_img" << QByteArray();
+        QTest::newRow("during a stalled picture of a script")
+            << "_fu_"
+            << QByteArray("insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'A1', 'K1')\r\n"
+                          "UPD:parada.jpg\r\n"
+                          "DEL:fica.jpg\r\n"
+                          "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'B1', 'K1')\r\n");
+        // The failed statement's error asks for the cancel: the next statement must not run.
+        QTest::newRow("between two statements")
+            << "_fu_"
+            << QByteArray("insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'A1', 'K1')\r\n"
+                          "update nosuchtable set x = 1\r\n"
+                          "DEL:fica.jpg\r\n"
+                          "insert into conv (oem, num_oem, num_kvo) values ('Zeta', 'B1', 'K1')\r\n");
+    }
+
+    void cancelStopsAtTheNextBoundary()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, script);
+        startCatalogue(false);
+        const QDateTime now = QDateTime::currentDateTime();
+        m_server->put(QStringLiteral("updt/imagens/antes.jpg"), "before");
+        m_server->put(QStringLiteral("updt/imagens/depois.jpg"), "after");
+        m_server->put(QStringLiteral("updt/imagens/parada.jpg"), "new picture");
+        m_server->put(QStringLiteral("updt/imagens/parada.jpg.stall"), QByteArray());
+        writeFile(picture(QStringLiteral("parada.jpg")), "old");
+        writeFile(picture(QStringLiteral("fica.jpg")), "stays");
+        const bool isScript = kind == QLatin1String("_fu_");
+        if (isScript)
+            m_server->put(QStringLiteral("updt/s.txt"), script);
+        const QByteArray before = listLine("_img", "antes.jpg", 6, now);
+        const QByteArray middle =
+            isScript ? listLine("_fu_", "s.txt", script.size(), now) : listLine("_img", "parada.jpg", 11, now);
+        const QByteArray after = listLine("_img", "depois.jpg", 5, now);
+        m_server->put(QStringLiteral("updt/update.txt"), before + "\r\n" + middle + "\r\n" + after + "\r\n");
+        AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
+
+        bool stop = false;
+        QStringList started;
+        UpdateCallbacks cb;
+        cb.transferStarted = [&](const QString &file, qint64) {
+            started << file;
+            if (file == QLatin1String("parada.jpg"))
+                stop = true;
+        };
+        cb.error = [&](const QString &) { stop = true; };
+        cb.cancelled = [&] { return stop; };
+        const UpdateOutcome o =
+            TableAndPictureUpdate(server(), UpdateTarget::fromDMM(*m_dm), cb).UpdateTablesAndPictures(UpdateList);
+        QVERIFY(o.cancelled);
+        QCOMPARE(UpdateClosingMessage(o, 0).kind, UpdateClosing::Cancelled);
+        QVERIFY(!started.contains(QStringLiteral("depois.jpg")));
+        QCOMPARE(readFile(picture(QStringLiteral("antes.jpg"))), QByteArray("before"));
+        QCOMPARE(readFile(picture(QStringLiteral("parada.jpg"))), QByteArray("old"));
+        // No half file beside the old one.
+        QCOMPARE(QDir(m_folder->file(QStringLiteral("Imagens")))
+                     .entryList({QStringLiteral("parada*"), QStringLiteral("depois*")}, QDir::Files | QDir::Hidden),
+                 QStringList {QStringLiteral("parada.jpg")});
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Zeta'")), QStringLiteral("0"));
+        // The lines after the cancel do not run.
+        QCOMPARE(readFile(picture(QStringLiteral("fica.jpg"))), QByteArray("stays"));
+        // No record, not even its table, made in the script's transaction.
+        const QString recorded = scalar(*m_dm, QStringLiteral("select count(*) from %1").arg(AppliedScriptsTable));
+        QVERIFY2(recorded == QLatin1String("0") || recorded == QLatin1String("<none>"), qPrintable(recorded));
+        QVERIFY(!o.listReplaced);
+        QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), before + "\r\n");
+
+        // The next run, with a server that sends, applies the rest.
+        m_server->remove(QStringLiteral("updt/imagens/parada.jpg.stall"));
+        const UpdateOutcome again = run();
+        QVERIFY(!again.cancelled && again.listReplaced);
+        const bool fetchesParada = !isScript || script.contains("UPD:parada.jpg");
+        QCOMPARE(readFile(picture(QStringLiteral("parada.jpg"))), QByteArray(fetchesParada ? "new picture" : "old"));
+        QCOMPARE(readFile(picture(QStringLiteral("depois.jpg"))), QByteArray("after"));
+        QCOMPARE(QFileInfo::exists(picture(QStringLiteral("fica.jpg"))), !isScript);
+        if (isScript)
+            QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Zeta'")),
+                     QStringLiteral("2"));
+    }
+
     // The time-outs the program sets: a server that takes the connection and never speaks
     // ends the fetch with an error by itself.
     void serverThatNeverAnswers()

@@ -114,6 +114,41 @@ private Q_SLOTS:
         QCOMPARE(UpdateListFileName, f.fileName);
     }
 
+    // A list trickled at about a byte a second: its own size sizes the bound of its transfer,
+    // so a short list comes through, and one past its bound is cut off although the idle
+    // time-out never sees a stall.
+    void slowListIsBoundBySize_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<int>("floorMs");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("fetched");
+        // 2 s + 4 bytes at a byte a second, where they take about 2.7 s.
+        QTest::newRow("within the bound its size gives") << QByteArray("_x\r\n") << 2000 << 1 << true;
+        const QByteArray line = "_img|a.jpg|3|01/02/2024 10:00\r\n";
+        QTest::newRow("past its bound") << line + line + line.left(88 - 2 * line.size()) << 1500 << 4096 << false;
+    }
+
+    void slowListIsBoundBySize()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(int, floorMs);
+        QFETCH(int, rate);
+        QFETCH(bool, fetched);
+        m_server.put(QStringLiteral("kestor/updt/update.txt"), list);
+        m_server.put(QStringLiteral("kestor/updt/update.txt.trickle"), QByteArray());
+        const auto cleanup = qScopeGuard([this] { m_server.remove(QStringLiteral("kestor/updt/update.txt.trickle")); });
+        UpdateServer s = server();
+        s.ftp.stallTimeoutMs = 60000;
+        s.ftp.transferFloorMs = floorMs;
+        s.ftp.slowestBytesPerSecond = rate;
+        const UpdateListFetch f = FetchUpdateList(s, m_temp.path());
+        QCOMPARE(f.listFetched, fetched);
+        QCOMPARE(f.text.toLatin1(), fetched ? list.trimmed() : QByteArray());
+        if (!fetched)
+            QVERIFY2(f.transferError.contains(QStringLiteral("não respondeu a tempo")), qPrintable(f.transferError));
+    }
+
     void fetchWithoutList_data()
     {
         QTest::addColumn<bool>("configured");

@@ -175,6 +175,73 @@ private Q_SLOTS:
         m_server.remove(remote + QStringLiteral(".short"));
     }
 
+    // Servers that stall, trickle (about a byte a second) or never greet. A cancel abandons any of
+    // them within a poll, and the bound of the whole transfer, sized from the expected bytes,
+    // cuts off a trickle that the idle time-out never sees. The idle time-outs are long here,
+    // so nothing else ends a transfer.
+    void slowServers_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("floorMs");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("kind");
+        const QByteArray forty(40, 'x');
+        QTest::newRow("no data, cancelled") << "stall" << forty << true << 0 << 1 << int(FtpError::Cancelled);
+        QTest::newRow("trickle, cancelled") << "trickle" << forty << true << 0 << 1 << int(FtpError::Cancelled);
+        QTest::newRow("never greets, cancelled") << "silent" << forty << true << 0 << 1 << int(FtpError::Cancelled);
+        QTest::newRow("trickle past its bound")
+            << "trickle" << forty << false << 1500 << 1000 << int(FtpError::Timeout);
+        QTest::newRow("no data past its bound") << "stall" << forty << false << 1500 << 1000 << int(FtpError::Timeout);
+        // 5 bytes at the slowest rate of 1 byte a second: 2.5 s + 5 s, where they take about 3.6 s.
+        QTest::newRow("trickle within the bound its size gives")
+            << "trickle" << QByteArray("abcde") << false << 2500 << 1 << -1;
+    }
+
+    void slowServers()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, cancel);
+        QFETCH(int, floorMs);
+        QFETCH(int, rate);
+        QFETCH(int, kind);
+        const QString remote = QStringLiteral("updt/slow.bin");
+        m_server.put(remote, content);
+        if (fault != QLatin1String("silent"))
+            m_server.put(remote + QLatin1Char('.') + fault, QByteArray());
+        const auto cleanup = qScopeGuard([&] {
+            m_server.remove(remote + QStringLiteral(".stall"));
+            m_server.remove(remote + QStringLiteral(".trickle"));
+        });
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        net::FtpOptions o = m_server.options(60000);
+        if (fault == QLatin1String("silent"))
+            o.port = silent.serverPort();
+        o.transferFloorMs = cancel ? 60000 : floorMs;
+        o.slowestBytesPerSecond = rate;
+        QElapsedTimer since;
+        since.start();
+        if (cancel)
+            o.cancelled = [&since] { return since.elapsed() > 300; };
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("kept.bin"));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("old file");
+        }
+        FtpClient c(o);
+        QString message;
+        QCOMPARE(kindOf([&] { c.retrieveToFile(QLatin1Char('/') + remote, target, content.size()); }, &message), kind);
+        QCOMPARE(readFile(target), kind == -1 ? content : QByteArray("old file"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("kept.bin")});
+        if (kind == int(FtpError::Timeout))
+            QVERIFY2(message.contains(QStringLiteral("não respondeu a tempo")), qPrintable(message));
+    }
+
     // A small download lies wholly in the write buffer: a disk that refuses it at the end
     // is a failure all the same, and the old file stays.
     void fullDiskKeepsTheLocalFile_data() { addFullDiskRows(); }

@@ -207,7 +207,11 @@ void TFormSelectFiltro::ADOQuery1AfterOpen()
         const bool position = field >= 0 && isPositionColumn(ClientDataSet1->fieldName(field));
         ui->DBGrid1->setItemDelegateForColumn(column, position ? m_positionCaptions : nullptr);
     }
-    FitGridColumnsToContents(ui->DBGrid1);
+    // Every column shows: as wide as its texts, the room left over or missing shared by all.
+    if (layout())
+        layout()->activate();
+    ui->DBGrid1->resizeColumnsToContents();
+    TDMM::FitGridColumns(ui->DBGrid1);
 }
 
 void TFormSelectFiltro::alignRight()
@@ -215,14 +219,13 @@ void TFormSelectFiltro::alignRight()
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // Docked to the right edge of the usable area, its full height.
+    // Docked to the right edge of the usable area, its full height, frame included.
     const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const int frameWidth = frame.width() - width();
-    const int frameHeight = frame.height() - height();
     const int w = width();
-    setGeometry(area.right() + 1 - w - frameWidth + (geometry().x() - frame.x()),
-                area.top() + (geometry().y() - frame.y()), w, area.height() - frameHeight);
+    PlaceWithFrame(this, [area, w](const QMargins &frame) {
+        return QRect(area.right() + 1 - frame.right() - w, area.top() + frame.top(), w,
+                     area.height() - frame.top() - frame.bottom());
+    });
 }
 
 void TFormSelectFiltro::pick()

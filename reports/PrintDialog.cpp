@@ -41,7 +41,7 @@ bool hasPreview(const Report *report)
 // A plain message box with the error's text.
 void showPlainError(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), message, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -448,9 +448,10 @@ protected:
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             watched->removeEventFilter(this);
             deleteLater();
+            // A frame Qt does not know yet tells nothing: the assumed one stays.
             if (m_window) {
                 const QMargins real = WindowFrameMargins(m_window);
-                if (real != m_assumed)
+                if (!real.isNull() && real != m_assumed)
                     m_window->setGeometry(m_geometryFor(real));
             }
         }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/common/Exception.h"
 #include "platform/storage/XmlFileStorage.h"
@@ -29,12 +30,14 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
+// What the platform says of the window's frame; none while it does not know.
 QMargins framedBy(const QWidget *w)
 {
-    const QRect inner = w->geometry();
-    const QRect outer = w->frameGeometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
+    const QWindow *handle = w->windowHandle();
+    const QMargins m = handle ? handle->frameMargins() : QMargins();
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return QMargins();
+    return m;
 }
 
 bool mayHaveFrame(const QWidget *w)

@@ -1,4 +1,5 @@
-// Windows on an X display of 1024 x 768 under a window manager: the pick list and the print
+// Windows on an X display of 1024 x 768 (QV_SCREEN for another size) under a window manager,
+// each screen saved as a picture in QV_LOOK_DIR when it is set: the pick list and the print
 // preview whole on the screen with their frames, the columns of the filter-code pick list and
 // of the filter usage window at their first size, window titles that are exactly their
 // captions, and the exit status of a start that fails.
@@ -346,7 +347,9 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    g_managed = g_display.start(QSize(1024, 768));
+    // QV_SCREEN ("1280x1024") looks at another screen size.
+    const QStringList size = qEnvironmentVariable("QV_SCREEN", QStringLiteral("1024x768")).split(QLatin1Char('x'));
+    g_managed = size.size() == 2 && g_display.start(QSize(size.at(0).toInt(), size.at(1).toInt()));
     if (g_managed)
         g_display.useHere();
     else

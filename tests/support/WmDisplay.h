@@ -91,7 +91,10 @@ public:
     QString property(quintptr window, const char *name) const
     {
         QProcess xprop;
-        xprop.setProcessEnvironment(environment());
+        // In another locale xprop writes what is not ASCII as octal escapes.
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        xprop.setProcessEnvironment(env);
         xprop.start(QStringLiteral("xprop"),
                     {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(name)});
         xprop.waitForFinished(10000);

@@ -600,6 +600,9 @@ void TFormConsultaConversao2::MediaPlayer1PostClick(MediaPlayer::Button button)
 
 void TFormConsultaConversao2::Timer1Timer()
 {
+    // Following the player is no seek: a tick that comes once the player has stopped at the
+    // end would otherwise send it back to the end.
+    const QSignalBlocker block(ui->TrackBar1);
     ui->TrackBar1->setValue(toSliderValue(MediaPlayer1->position()));
 }
 
@@ -616,6 +619,13 @@ void TFormConsultaConversao2::MediaPlayer1Notify(MediaPlayer::NotifyValue value)
 {
     if (value != MediaPlayer::nvSuccessful)
         return;
-    ui->TrackBar1->setValue(0);
+    // Played to the end: the next Play starts at the beginning.
+    Timer1->stop();
+    {
+        const QSignalBlocker block(ui->TrackBar1);
+        ui->TrackBar1->setValue(0);
+    }
+    if (MediaPlayer1->isOpen())
+        MediaPlayer1->setPosition(0);
     MediaPlayer1->setEnabledButtons(MediaPlayer::btPlay);
 }

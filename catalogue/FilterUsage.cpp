@@ -37,6 +37,9 @@ using UnitConsultaConversao3::CONST_1;
 
 namespace {
 
+// Where the window opens in the main window's area, before its stored placement.
+const QPoint kFirstTopLeft(0, 10);
+
 QString widthKey(const QString &field)
 {
     return QStringLiteral("col") + field;
@@ -52,7 +55,7 @@ TFormConsultaConversao3::TFormConsultaConversao3(QWidget *parent) : QWidget(pare
     FormPlacement1->setMinTrackSize(QSize(594, 430));
     ChildWindows::PrepareSubWindow(
         this, Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint,
-        QPoint(0, 10));
+        kFirstTopLeft);
     sSkinManager1 = new SkinManager(this);
     sSkinManager1->setObjectName(QStringLiteral("sSkinManager1"));
     Variables1 = new TranslatorStrings(this);
@@ -159,10 +162,20 @@ void TFormConsultaConversao3::widenToColumns()
     if (!outer)
         outer = this;
     int wanted = grid->horizontalHeader()->length() + around + (outer->width() - width());
-    if (const QWidget *area = MainMdiArea())
-        wanted = qMin(wanted, area->width() - outer->x());
+    // The window is not yet where it opens: the area may have put it anywhere before that.
+    if (const QWidget *area = MainMdiArea(); area && outer != this)
+        wanted = qMin(wanted, area->width() - kFirstTopLeft.x());
     if (wanted > outer->width())
         outer->resize(wanted, outer->height());
+    // Where the area is too narrow for the columns, they share the grid's width, as the
+    // vehicle sheet's do, so every column shows.
+    if (outer->layout())
+        outer->layout()->activate();
+    if (layout())
+        layout()->activate();
+    const int room = grid->width() - (around - (width() - grid->width()));
+    if (grid->horizontalHeader()->length() > room)
+        TDMM::FitGridColumns(grid);
 }
 
 void TFormConsultaConversao3::Button1Click()

@@ -380,7 +380,7 @@ void TFormMainCatalogo::FormCreate()
     const int lang = ReadLanguage();
     if (lang >= 0 && lang <= 2)
         languageButtons().at(lang)->setChecked(true);
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(ApplicationTitle());
 
     const QString folder = DMM->CDROM() ? DMM->PathMDB() : DMM->AppPath();
     const QString file = PathCombine(folder, QStringLiteral("Quilvesta_") + CurrentUserName() + QStringLiteral(".xml"));
@@ -626,7 +626,9 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
     }
 
     // Qt's own dialogs and menus speak the interface language too.
-    QtTranslation::Use(QtTranslation::LocaleOfLanguage(DMM->LanguageID()));
+    const QLocale interfaceLocale = QtTranslation::LocaleOfLanguage(DMM->LanguageID());
+    QtTranslation::Use(interfaceLocale);
+    os::setInterfaceLocale(interfaceLocale);
     RegisterMainVariables(Variables);
     QString file = PathCombine(DMM->AppPath(), QStringLiteral("Quilvesta") + suffix + QStringLiteral(".xml"));
     if (!QFileInfo::exists(file))
@@ -649,7 +651,7 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
     ui->VersaoSistema->setText(ui->VersaoSistema->text() + QStringLiteral(": ") + DMM->FileVersion());
     SetDialogButtonCaptions(CONST_CANCELAR, CONST_SIM, CONST_NAO);
     const QString title = CONST_A + CONST_0;
-    QGuiApplication::setApplicationDisplayName(title);
+    SetApplicationTitle(title);
     setWindowTitle(title);
     SetFilterTypeCaptions();
     if (!sender) {

@@ -37,7 +37,7 @@ bool isDate(const QString &text)
 {
     if (text.count(QLatin1Char('/')) != 2)
         return false;
-    const QLocale locale;
+    const QLocale locale = os::userLocale();
     for (const QString &format :
          {locale.dateFormat(QLocale::ShortFormat), QStringLiteral("d/M/yyyy"), QStringLiteral("d/M/yy")})
         if (locale.toDate(text.trimmed(), format).isValid())

@@ -6,7 +6,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <algorithm>
 
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
@@ -42,6 +46,49 @@ bool isPositionColumn(const QString &fieldName)
     const QString name = fieldName.toLower();
     return name == QStringLiteral("aplicação") || name == QStringLiteral("aplicação 1")
            || name == QStringLiteral("aplicação 2");
+}
+
+// Columns as wide as their texts; room left over is shared by all, and where the texts need
+// more than the grid has, the widest columns give way first, so the codes stay whole.
+void fitColumns(QTableView *grid)
+{
+    grid->resizeColumnsToContents();
+    QHeaderView *header = grid->horizontalHeader();
+    const int n = header->count();
+    QList<int> widths;
+    int used = grid->showGrid() ? n : 0;
+    for (int i = 0; i < n; ++i) {
+        widths << header->sectionSize(i);
+        used += widths.last();
+    }
+    int available = grid->width() - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2 * grid->frameWidth();
+    if (grid->verticalHeader()->isVisible())
+        available -= grid->verticalHeader()->width() + (grid->showGrid() ? 1 : 0);
+    if (used <= available) {
+        TDMM::FitGridColumns(grid);
+        return;
+    }
+    int excess = used - available;
+    while (excess > 0) {
+        const int top = *std::max_element(widths.cbegin(), widths.cend());
+        int next = 0;
+        int count = 0;
+        for (int w : widths) {
+            if (w == top)
+                ++count;
+            else
+                next = std::max(next, w);
+        }
+        const int step = std::min(top - next, (excess + count - 1) / count);
+        if (step <= 0)
+            break;
+        for (int &w : widths)
+            if (w == top)
+                w -= step;
+        excess -= step * count;
+    }
+    for (int i = 0; i < n; ++i)
+        header->resizeSection(i, widths.at(i));
 }
 
 } // namespace
@@ -207,7 +254,10 @@ void TFormSelectFiltro::ADOQuery1AfterOpen()
         const bool position = field >= 0 && isPositionColumn(ClientDataSet1->fieldName(field));
         ui->DBGrid1->setItemDelegateForColumn(column, position ? m_positionCaptions : nullptr);
     }
-    FitGridColumnsToContents(ui->DBGrid1);
+    // Every column shows.
+    if (layout())
+        layout()->activate();
+    fitColumns(ui->DBGrid1);
 }
 
 void TFormSelectFiltro::alignRight()
@@ -215,14 +265,13 @@ void TFormSelectFiltro::alignRight()
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // Docked to the right edge of the usable area, its full height.
+    // Docked to the right edge of the usable area, its full height, frame included.
     const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const int frameWidth = frame.width() - width();
-    const int frameHeight = frame.height() - height();
     const int w = width();
-    setGeometry(area.right() + 1 - w - frameWidth + (geometry().x() - frame.x()),
-                area.top() + (geometry().y() - frame.y()), w, area.height() - frameHeight);
+    PlaceWithFrame(this, [area, w](const QMargins &frame) {
+        return QRect(area.right() + 1 - frame.right() - w, area.top() + frame.top(), w,
+                     area.height() - frame.top() - frame.bottom());
+    });
 }
 
 void TFormSelectFiltro::pick()

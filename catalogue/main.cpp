@@ -56,8 +56,9 @@ int main(int argc, char **argv)
         DMM = nullptr;
         return 1;
     }
+    // The data module has shown why the start failed; a script sees it in the exit status.
     if (!FormMainCatalogo)
-        return 0;
+        return 1;
     const int rc = app.exec();
     delete DMM;
     DMM = nullptr;

@@ -79,7 +79,7 @@ int ReadLanguage()
     }
     if (result == -1)
         result = 0;
-    switch (QLocale().language()) {
+    switch (os::userLocale().language()) {
     case QLocale::English:
         return 1;
     case QLocale::Spanish:

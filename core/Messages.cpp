@@ -28,6 +28,7 @@ QString CONST_BDOCUPADO = QStringLiteral("O banco de dados está ocupado por out
 namespace {
 
 QString g_cancelCaption = QStringLiteral("&Cancelar");
+QString g_applicationTitle;
 QString g_yesCaption = QStringLiteral("&Sim");
 QString g_noCaption = QStringLiteral("&Nao");
 
@@ -150,7 +151,7 @@ int runDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, 
         break;
     case mtCustom:
         box.setIcon(QMessageBox::NoIcon);
-        box.setWindowTitle(QGuiApplication::applicationDisplayName());
+        box.setWindowTitle(ApplicationTitle());
         break;
     }
 
@@ -212,6 +213,16 @@ void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCap
         g_yesCaption = yesCaption;
     if (!noCaption.isEmpty())
         g_noCaption = noCaption;
+}
+
+void SetApplicationTitle(const QString &title)
+{
+    g_applicationTitle = title;
+}
+
+QString ApplicationTitle()
+{
+    return g_applicationTitle.isEmpty() ? QCoreApplication::applicationName() : g_applicationTitle;
 }
 
 bool Confirm(const QString &question, bool defaultNo)

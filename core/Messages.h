@@ -60,6 +60,12 @@ int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons,
 // an empty caption keeps the one in force.
 void SetDialogButtonCaptions(const QString &cancelCaption, const QString &yesCaption, const QString &noCaption);
 
+// The application's title: the main window's caption, the caption of boxes without a type of
+// their own, the reports' title line. The program's name until the translation sets it. Not
+// Qt's display name, which Qt on X11 appends to the title of every window of its own.
+void SetApplicationTitle(const QString &title);
+QString ApplicationTitle();
+
 // A yes/no question; true only for Yes. With defaultNo the No button has the focus.
 bool Confirm(const QString &question, bool defaultNo = false);
 

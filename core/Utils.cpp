@@ -21,6 +21,7 @@
 
 #include "platform/common/Exception.h"
 #include "platform/common/VariantTypes.h"
+#include "platform/os/Os.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ bool parseDouble(const QString &text, double &out)
     if (t.isEmpty())
         return false;
     bool ok = false;
-    double d = strictLocale(QLocale()).toDouble(t, &ok);
+    double d = strictLocale(os::userLocale()).toDouble(t, &ok);
     if (!ok)
         d = strictLocale(QLocale::c()).toDouble(t, &ok);
     if (!ok || !std::isfinite(d))
@@ -160,7 +161,7 @@ bool parseInteger(const QString &text, qint64 &out)
     if (t.isEmpty())
         return false;
     bool ok = false;
-    qint64 n = strictLocale(QLocale()).toLongLong(t, &ok);
+    qint64 n = strictLocale(os::userLocale()).toLongLong(t, &ok);
     if (!ok)
         n = strictLocale(QLocale::c()).toLongLong(t, &ok);
     if (ok)
@@ -287,7 +288,7 @@ QDateTime toDateTimeStrict(const QVariant &v, QMetaType::Type target)
         break;
     case Kind::Text: {
         const QString t = TrimControl(textOf(v));
-        const QLocale loc;
+        const QLocale loc = os::userLocale();
         const QString date = loc.dateFormat(QLocale::ShortFormat);
         for (const QString &format : {date + QStringLiteral(" HH:mm:ss"), date + QStringLiteral(" HH:mm"), date}) {
             const QDateTime dt = loc.toDateTime(t, format);
@@ -324,7 +325,7 @@ QString toTextStrict(const QVariant &v)
     case Kind::Integer:
         return v.typeId() == QMetaType::ULongLong ? QString::number(v.toULongLong()) : QString::number(v.toLongLong());
     case Kind::Real:
-        return FloatToText(v.toDouble(), QLocale().decimalPoint());
+        return FloatToText(v.toDouble(), os::userLocale().decimalPoint());
     case Kind::Text:
         return textOf(v);
     case Kind::Date: {
@@ -333,7 +334,7 @@ QString toTextStrict(const QVariant &v)
         const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
         if (!dt.isValid())
             return QString();
-        QString s = QLocale().toString(dt.date(), QLocale::ShortFormat);
+        QString s = os::userLocale().toString(dt.date(), QLocale::ShortFormat);
         if (dt.time() != QTime(0, 0))
             s += QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
         return s;
@@ -455,7 +456,7 @@ QString formatArgument(const QVariant &arg, QChar type, int precision)
             return arg.toString();
         const int p = precision >= 0 ? qMin(precision, 18) : (type == QLatin1Char('g') ? 15 : 2);
         if (type == QLatin1Char('n') || type == QLatin1Char('m'))
-            return QLocale().toString(v, 'f', p);
+            return os::userLocale().toString(v, 'f', p);
         return QString::number(v, char(type.unicode()), p);
     }
     default: {

@@ -33,7 +33,7 @@ QVariant Iff(bool condition, const QVariant &a, const QVariant &b);
 
 // Null-safe conversion: empty or Null gives 0 / 0.0 / "" / false / the date-time 0 / Null
 // by type; otherwise the value is converted and a failed conversion throws Exception.
-// Texts are read as numbers in the user's locale (QLocale(), no group separators) or in the
+// Texts are read as numbers in the user's locale (os::userLocale(), no group separators) or in the
 // C form; doubles round half to even into integers; a Boolean counts as -1 for true (0 for
 // false), except that the integer types give 1 for true.
 QVariant VarAsTypeDef(const QVariant &value, QMetaType::Type type);

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -19,6 +20,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <limits>
 
@@ -449,8 +451,31 @@ bool IsEnterPress(const QEvent *event)
     return event->type() == QEvent::KeyPress && IsEnterKey(static_cast<const QKeyEvent *>(event)->key());
 }
 
+namespace {
+
+// Qt's file list writes sizes in the system's locale; the program's dialogs speak the
+// interface language (Qt's default locale).
+class LocaleSizes : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.column() == 1 && role == Qt::DisplayRole)
+            if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel())) {
+                const QModelIndex source = mapToSource(index);
+                if (!files->isDir(source))
+                    return QLocale().formattedDataSize(files->size(source));
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
 QStringList RunFileDialog(QFileDialog &dialog)
 {
+    if (!dialog.proxyModel())
+        dialog.setProxyModel(new LocaleSizes(&dialog));
     // Its widgets exist once it shows; a native dialog has none of them.
     new FirstShowPlacer(&dialog, [](QWidget *shown) {
         auto *chooser = static_cast<QFileDialog *>(shown);
@@ -462,6 +487,8 @@ QStringList RunFileDialog(QFileDialog &dialog)
             // Once the first folder is read, the dialog grows (within the screen) until the
             // columns fit beside each other; later folders scroll sideways when wider.
             auto *model = qobject_cast<QFileSystemModel *>(details->model());
+            if (auto *proxy = qobject_cast<QAbstractProxyModel *>(details->model()))
+                model = qobject_cast<QFileSystemModel *>(proxy->sourceModel());
             if (!model)
                 continue;
             auto *once = new QObject(chooser);
@@ -483,6 +510,59 @@ QStringList RunFileDialog(QFileDialog &dialog)
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
+}
+
+namespace {
+
+// Places the window again at its first exposure, when the window manager has framed it.
+class FramedPlacer : public QObject {
+public:
+    FramedPlacer(QWidget *window, QWindow *handle, std::function<QRect(const QMargins &)> geometryFor,
+                 const QMargins &assumed)
+        : QObject(handle),
+          m_window(window),
+          m_geometryFor(std::move(geometryFor)),
+          m_assumed(assumed)
+    {
+        setObjectName(QStringLiteral("FramedPlacer"));
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            // A frame Qt does not know yet tells nothing: the assumed one stays.
+            if (m_window) {
+                const QMargins real = WindowFrameMargins(m_window);
+                if (!real.isNull() && real != m_assumed)
+                    m_window->setGeometry(m_geometryFor(real));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    std::function<QRect(const QMargins &)> m_geometryFor;
+    QMargins m_assumed;
+};
+
+} // namespace
+
+void PlaceWithFrame(QWidget *window, const std::function<QRect(const QMargins &frame)> &geometryFor)
+{
+    if (!window || !window->isWindow())
+        return;
+    const QMargins assumed = WindowFrameMargins(window);
+    window->setGeometry(geometryFor(assumed));
+    if (QWindow *handle = window->windowHandle(); handle && !handle->isExposed()) {
+        // The latest placement is the one that counts.
+        delete handle->findChild<QObject *>(QStringLiteral("FramedPlacer"), Qt::FindDirectChildrenOnly);
+        new FramedPlacer(window, handle, geometryFor, assumed);
+    }
 }
 
 void CenterOnScreen(QWidget *window)

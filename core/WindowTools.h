@@ -4,6 +4,7 @@
 // wait cursors.
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -198,6 +199,10 @@ bool IsEnterPress(const QEvent *event);
 
 // Moves a window of its own, frame included, to the middle of its screen's usable area.
 void CenterOnScreen(QWidget *window);
+// Gives a window of its own the geometry geometryFor makes for the frame round it
+// (WindowFrameMargins), and makes it again once the window is on screen when its real frame
+// differs from the one assumed.
+void PlaceWithFrame(QWidget *window, const std::function<QRect(const QMargins &frame)> &geometryFor);
 // How far to shift a byte count right so that it fits a progress bar's int range.
 int ProgressShift(qint64 total);
 

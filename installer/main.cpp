@@ -65,10 +65,15 @@ int main(int argc, char **argv)
         Setting s;
         s.key = eq < 0 ? QString() : arg.left(eq);
         s.value = (eq < 0 ? arg : arg.mid(eq + 1)).left(kMaxValue);
-        if (!isElementName(s.key)) {
-            err << "Quilinst: \"" << s.key
-                << "\" is not a valid key: a key is a name that starts with a letter "
-                   "and holds no blanks (argument form: key=value). Nothing was written."
+        if (eq < 0 || !isElementName(s.key)) {
+            if (eq < 0)
+                err << "Quilinst: \"" << arg << "\" is not of the form key=value. Nothing was written." << Qt::endl;
+            else
+                err << "Quilinst: \"" << s.key
+                    << "\" is not a valid key: a key is a name that starts with a letter "
+                       "and holds no blanks. Nothing was written."
+                    << Qt::endl;
+            err << "Usage: Quilinst key=value ... (for example: Quilinst FTPURL=ftp.example.com Deploy=FALSE)"
                 << Qt::endl;
             return 2;
         }

@@ -55,7 +55,7 @@ bool confirmReplace(const DeviceType &type, const QString &file, Language langua
 // A plain message box with the error's text.
 void showPlainError(QWidget *parent, const QString &message)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), message, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), message, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/Messages.h"
 #include "core/WindowHelpers.h"
+#include "core/WindowTools.h"
 
 #include "reports/PrintGlobals.h"
 
@@ -161,8 +162,9 @@ void TppPrintPreview1::FormPlacement1RestorePlacement()
 {
     XmlFileStorage *store = m_placement->appStorage();
     if (store && store->readInteger(m_placement->keyPath(QLatin1String(FormPlacement::KeyState)), -1) == -1) {
-        move(0, 0);
-        resize(UsableScreenWidth(), UsableScreenHeight());
+        // The whole window, frame included, covers the usable screen.
+        const QRect area(0, 0, UsableScreenWidth(), UsableScreenHeight());
+        PlaceWithFrame(this, [area](const QMargins &frame) { return area.marginsRemoved(frame); });
     }
 }
 

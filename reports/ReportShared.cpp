@@ -1,10 +1,11 @@
 #include "reports/ReportShared.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 
 #include "platform/storage/FormPlacement.h"
 #include "platform/translator/Translator.h"
+
+#include "core/Messages.h"
 
 QString ReportShared::positionCaption(const QString &column) const
 {
@@ -72,7 +73,7 @@ double PrintableWidth(const Report &report)
 
 QString ApplicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return ::ApplicationTitle();
 }
 
 void AddTitles(Report &report, const QString &titleName, const QString &documentName, bool boldDocument)

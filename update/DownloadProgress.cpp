@@ -6,6 +6,7 @@
 #include <QStyle>
 
 #include "core/DataModule.h"
+#include "core/Messages.h"
 #include "core/WindowTools.h"
 
 #include "update/AutoUpdate.h"
@@ -34,8 +35,7 @@ TfrmAtualizando::~TfrmAtualizando()
 void TfrmAtualizando::FormCreate()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!QGuiApplication::applicationDisplayName().isEmpty())
-        setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(ApplicationTitle());
     static const char *const cancel[] = {"Cancelar", "Cancel", "Cancelar"};
     const int lang = DMM ? DMM->LanguageID() : 0;
     ui->btnCancelar->setText(QString::fromUtf8(cancel[lang == 1 || lang == 2 ? lang : 0]));

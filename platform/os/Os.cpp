@@ -278,6 +278,38 @@ bool startDetached(const QString &program, const QStringList &args, const QStrin
     return QProcess::startDetached(program, args, workDir);
 }
 
+namespace {
+
+struct LocaleChoice {
+    bool set = false;
+    QLocale interface;
+    QLocale user;
+};
+
+LocaleChoice &localeChoice()
+{
+    static LocaleChoice choice;
+    return choice;
+}
+
+} // namespace
+
+void setInterfaceLocale(const QLocale &locale)
+{
+    LocaleChoice &c = localeChoice();
+    if (!c.set || QLocale() != c.interface)
+        c.user = QLocale();
+    c.set = true;
+    c.interface = locale;
+    QLocale::setDefault(locale);
+}
+
+QLocale userLocale()
+{
+    const LocaleChoice &c = localeChoice();
+    return c.set && QLocale() == c.interface ? c.user : QLocale();
+}
+
 QString shortDateFormat()
 {
     return QLocale::system().dateFormat(QLocale::ShortFormat);

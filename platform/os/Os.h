@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -74,6 +75,14 @@ bool startDetached(const QString &program, const QStringList &args, const QStrin
 void playWave(const QString &file);
 enum class BeepKind { Default, Information, Warning, Error, Question };
 void beep(BeepKind kind = BeepKind::Default);
+
+// Qt's default locale becomes the interface language's, so Qt's own dialogs speak it (file
+// types, sizes). The user's locale, which reading numbers and dates and the first choice of
+// language follow, stays as userLocale() gives it.
+void setInterfaceLocale(const QLocale &locale);
+// Qt's default locale as it was before setInterfaceLocale changed it; Qt's default locale when
+// someone else has set one since.
+QLocale userLocale();
 
 // Regional settings of the user's locale.
 QString shortDateFormat();

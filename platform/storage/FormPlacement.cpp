@@ -1,5 +1,6 @@
 #include "platform/storage/FormPlacement.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDialog>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/common/Exception.h"
 #include "platform/storage/XmlFileStorage.h"
@@ -28,7 +30,43 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
+// What the platform says of the window's frame; none while it does not know.
+QMargins framedBy(const QWidget *w)
+{
+    const QWindow *handle = w->windowHandle();
+    const QMargins m = handle ? handle->frameMargins() : QMargins();
+    if (m.left() < 0 || m.top() < 0 || m.right() < 0 || m.bottom() < 0)
+        return QMargins();
+    return m;
+}
+
+bool mayHaveFrame(const QWidget *w)
+{
+    const Qt::WindowFlags flags = w->windowFlags();
+    return w->isWindow() && !(flags & Qt::FramelessWindowHint) && w->windowType() != Qt::Popup
+           && w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen;
+}
+
 } // namespace
+
+QMargins WindowFrameMargins(const QWidget *window)
+{
+    if (!window || !mayHaveFrame(window))
+        return QMargins();
+    const QMargins own = framedBy(window);
+    if (!own.isNull() || window->testAttribute(Qt::WA_Mapped))
+        return own;
+    // Not on screen yet: the window manager has not framed it.
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        if (other == window || !other->isVisible() || !other->testAttribute(Qt::WA_Mapped) || !mayHaveFrame(other)
+            || other->isMaximized() || other->isFullScreen())
+            continue;
+        const QMargins m = framedBy(other);
+        if (!m.isNull())
+            return m;
+    }
+    return QMargins();
+}
 
 FormPlacement::FormPlacement(QWidget *form, QObject *parent) : QObject(parent), m_form(form)
 {
@@ -163,7 +201,8 @@ QRect FormPlacement::boundsFor(const QWidget *window, const QRect &wanted) const
         screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
+    // The whole window, frame included, stays inside the screen.
+    return screen ? screen->availableGeometry().marginsRemoved(WindowFrameMargins(window)) : QRect();
 }
 
 void FormPlacement::restorePlacement()

@@ -1,6 +1,7 @@
 #pragma once
 // Keeps a window's position, size and state (and, for FormStorage, named properties) in a settings storage.
 #include <QFlags>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -12,6 +13,11 @@
 
 class QWidget;
 class XmlFileStorage;
+
+// The frame the window manager puts round a window of its own: the window's own once it is on
+// screen, else that of another framed window of the program (the manager frames them alike),
+// else none. None for a window inside another or a frameless one.
+QMargins WindowFrameMargins(const QWidget *window);
 
 // Keys under the storage path: Left, Top, Width, Height (pixels; of the QMdiSubWindow for an
 // MDI child) and ShowCmd (1 normal, 2 minimised, 3 maximised; a minimised window comes back

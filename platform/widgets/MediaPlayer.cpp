@@ -110,6 +110,12 @@ public:
     void play() override
     {
         attachAudio();
+        // Without a sound device a sound is not heard, and Qt would leave it playing for
+        // ever: it ends at once, as one that played.
+        if (!m_audio && m_player->hasAudio() && !m_player->hasVideo()) {
+            QMetaObject::invokeMethod(this, &MediaEngine::finished, Qt::QueuedConnection);
+            return;
+        }
         m_player->play();
     }
     void pause() override { m_player->pause(); }

@@ -54,9 +54,11 @@ public:
     bool hasVideo() const override { return source.endsWith(QLatin1String(".avi")); }
     QWidget *createVideoOutput(QWidget *parent) override { return new QWidget(parent); }
 
+    // Stopped at the end, where a real engine's position stays.
     void reachEnd()
     {
         current = Stopped;
+        pos = 5000;
         emit stateChanged();
         emit finished();
     }
@@ -487,6 +489,84 @@ private Q_SLOTS:
         QTest::mouseClick(byName<QPushButton>(ui, "Button2"), Qt::LeftButton);
         QCOMPARE(engine->calls, QStringList {"stop"});
         QTRY_VERIFY(gone.isNull());
+    }
+
+    // Five plays in a row, each to its end: every one starts at the beginning, and at the end
+    // the track bar is at 0, only Play is enabled and nothing follows the player any more.
+    void playsAgainToTheEnd()
+    {
+        ConversionEnv env({"som.wav"});
+        QVERIFY(QFile::copy(conversionfixture::sourceFile(QStringLiteral("dist/media/Quilvesta_Som.wav")),
+                            env.picture(QStringLiteral("som.wav"))));
+        auto *engine = new FakeEngine;
+        TFormConsultaConversao2 *sheet = openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"),
+                                                   QStringLiteral("AR100"), QString(), engine);
+        MediaPlayer *player = sheet->MediaPlayer1;
+        auto *bar = byName<QSlider>(sheet, "TrackBar1");
+        QTRY_VERIFY(shown(player));
+        for (int play = 1; play <= 5; ++play) {
+            QCOMPARE(engine->pos, 0);
+            QTest::mouseClick(player->button(MediaPlayer::btPlay), Qt::LeftButton);
+            QCOMPARE(player->enabledButtons(), MediaPlayer::btPause | MediaPlayer::btStop);
+            engine->pos = 2500;
+            QTRY_COMPARE(bar->value(), 2500);
+            engine->reachEnd();
+            QCOMPARE(bar->value(), 0);
+            QCOMPARE(player->enabledButtons(), MediaPlayer::Buttons(MediaPlayer::btPlay));
+            QVERIFY(!sheet->Timer1->isActive());
+            QCOMPARE(engine->calls.last(), QStringLiteral("seek 0"));
+            // A tick of the timer that was due cannot send the player back to the end.
+            QVERIFY(QMetaObject::invokeMethod(sheet, "Timer1Timer"));
+            QCOMPARE(engine->calls.last(), QStringLiteral("seek 0"));
+            QCOMPARE(engine->pos, 0);
+        }
+        QCOMPARE(engine->calls.filter(QStringLiteral("play")).size(), 5);
+        QCOMPARE(engine->calls.filter(QStringLiteral("seek")), QStringList(5, QStringLiteral("seek 0")));
+    }
+
+    // The same with QtMultimedia itself, whether the machine has a sound device or not: each
+    // play of the sound and of the video starts at the beginning and ends as one that played.
+    // The end is brought near: paused just after the start and moved close to it.
+    void realPlayerPlaysAgain_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("sound") << "dist/media/Quilvesta_Som.wav";
+        QTest::newRow("video") << "dist/media/Quilvesta_Video.avi";
+    }
+    void realPlayerPlaysAgain()
+    {
+        QFETCH(QString, file);
+        const QString name = QStringLiteral("media") + file.right(4);
+        ConversionEnv env({name});
+        QVERIFY(QFile::copy(conversionfixture::sourceFile(file), env.picture(name)));
+        TFormConsultaConversao2 *sheet =
+            openSheet(nullptr, QStringLiteral("Fiat"), QStringLiteral("46759541"), QStringLiteral("AR100"));
+        MediaPlayer *player = sheet->MediaPlayer1;
+        auto *bar = byName<QSlider>(sheet, "TrackBar1");
+        QTRY_VERIFY(player->isOpen() && shown(player));
+        QTRY_VERIFY_WITH_TIMEOUT(player->length() > 1000, 5000);
+        const auto ended = [&] {
+            return player->mode() == MediaPlayer::mpStopped
+                   && player->enabledButtons() == MediaPlayer::Buttons(MediaPlayer::btPlay)
+                   && !sheet->Timer1->isActive();
+        };
+        for (int play = 1; play <= 5; ++play) {
+            QVERIFY2(player->position() < 200, qPrintable(QString::number(player->position())));
+            QTest::mouseClick(player->button(MediaPlayer::btPlay), Qt::LeftButton);
+            if (player->mode() == MediaPlayer::mpPlaying) {
+                QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0 || ended(), 5000);
+                if (!ended()) {
+                    QTest::mouseClick(player->button(MediaPlayer::btPause), Qt::LeftButton);
+                    bar->setValue(int(player->length()) - 300);
+                    QTRY_VERIFY_WITH_TIMEOUT(player->position() >= player->length() - 400, 5000);
+                    QTest::mouseClick(player->button(MediaPlayer::btPlay), Qt::LeftButton);
+                }
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(ended(), 5000);
+            QCOMPARE(bar->value(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(player->position() < 200, 3000);
+            QVERIFY(shown(player));
+        }
     }
 
     void fewItems_data()

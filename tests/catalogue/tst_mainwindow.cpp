@@ -1,17 +1,21 @@
 // The main window on real widgets: visibility by mode and rights, the exit question,
 // the language switch, the schema upgrade, "/updated" and damaged start files.
+#include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTreeView>
 
 #include "platform/common/Exception.h"
 #include "platform/db/Connection.h"
@@ -573,41 +577,66 @@ private Q_SLOTS:
     }
 
     // Qt's own dialogs (here the picture list editor's file dialog) speak the interface
-    // language, and change with it.
+    // language, and change with it: texts, file types and sizes.
     void standardDialogsFollowTheLanguage_data()
     {
         QTest::addColumn<QList<int>>("switches");
         QTest::addColumn<QStringList>("texts"); // "Look in", "File name", Cancel, "All Files"
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("size");
         QTest::newRow("Portuguese") << QList<int> {}
                                     << QStringList {"Procurar em:", "&Nome do arquivo:", "Cancelar",
-                                                    "Todos os arquivos (*)"};
-        QTest::newRow("English") << QList<int> {1}
-                                 << QStringList {"Look in:", "File &name:", "Cancel", "All Files (*)"};
+                                                    "Todos os arquivos (*)"}
+                                    << "pt_BR"
+                                    << "1,46 KiB";
+        QTest::newRow("English") << QList<int> {1} << QStringList {"Look in:", "File &name:", "Cancel", "All Files (*)"}
+                                 << "en_US"
+                                 << "1.46 KiB";
         QTest::newRow("Spanish after English")
-            << QList<int> {1, 2}
-            << QStringList {"Ver en:", "&Nombre de fichero:", "Cancelar", "Todos los ficheros (*)"};
+            << QList<int> {1, 2} << QStringList {"Ver en:", "&Nombre de fichero:", "Cancelar", "Todos los ficheros (*)"}
+            << "es_ES"
+            << "1,46 KiB";
         QTest::newRow("back to Portuguese")
             << QList<int> {2, 0}
-            << QStringList {"Procurar em:", "&Nome do arquivo:", "Cancelar", "Todos os arquivos (*)"};
+            << QStringList {"Procurar em:", "&Nome do arquivo:", "Cancelar", "Todos os arquivos (*)"} << "pt_BR"
+            << "1,46 KiB";
     }
     void standardDialogsFollowTheLanguage()
     {
         QFETCH(QList<int>, switches);
         QFETCH(QStringList, texts);
+        QFETCH(QString, locale);
+        QFETCH(QString, size);
         MainEnv env {QByteArray()};
+        env.folder.writeRaw(QStringLiteral("medida.jpg"), QByteArray(1500, 'x'));
         env.start();
         for (int language : switches)
             env.main->languageButtons().at(language)->trigger();
+        QCOMPARE(QLocale().name(), locale);
+        const QString type = QMimeDatabase().mimeTypeForName(QStringLiteral("image/jpeg")).comment();
+        if (locale == QLatin1String("pt_BR"))
+            QCOMPARE(type, QStringLiteral("Imagem JPEG"));
+        QString shownSize, shownType;
         TFormFiltros editor;
         TFormFiltrosImagens pictures(&editor);
         pictures.show();
         QStringList seen;
         ModalCatcher catcher;
-        catcher.inspect = [&seen](QWidget *w) {
+        catcher.inspect = [&](QWidget *w) {
             if (!qobject_cast<QFileDialog *>(w))
                 return;
             seen << w->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text()
                  << w->findChild<QLabel *>(QStringLiteral("fileNameLabel"))->text();
+            // The row of the file, once the folder is read.
+            auto *view = w->findChild<QTreeView *>();
+            auto *proxy = view ? qobject_cast<QAbstractProxyModel *>(view->model()) : nullptr;
+            auto *files = proxy ? qobject_cast<QFileSystemModel *>(proxy->sourceModel()) : nullptr;
+            const QString path = QDir(DMM->AppPath()).filePath(QStringLiteral("medida.jpg"));
+            if (files && QTest::qWaitFor([&] { return !files->index(path, 1).data().toString().isEmpty(); }, 5000)) {
+                const QModelIndex row = proxy->mapFromSource(files->index(path));
+                shownSize = row.siblingAtColumn(1).data().toString();
+                shownType = row.siblingAtColumn(2).data().toString();
+            }
             for (auto *b : w->findChildren<QPushButton *>())
                 if (b->text() != QFileDialog::tr("&Open"))
                     seen << b->text();
@@ -615,6 +644,8 @@ private Q_SLOTS:
         };
         QTest::mouseClick(byName<QPushButton>(pictures, "btnAdicionar"), Qt::LeftButton);
         QCOMPARE(seen, texts);
+        QCOMPARE(shownSize, size);
+        QCOMPARE(shownType, type);
     }
 
     void missingLanguageFileFallsBackToPortuguese()

@@ -562,7 +562,8 @@ private Q_SLOTS:
                                      "RadioGroup1Item2/RadioGroup1Item2", "RadioGroup1Item2"}));
     }
 
-    // The pick list's position captions ("Combustível ...", "Lubrificante by-pass") show whole.
+    // The pick list shows every column; its position captions ("Combustível ...", "Lubrificante
+    // by-pass") show whole where half the screen holds them.
     void pickListCaptionsFit_data() { addLookRows(); }
     void pickListCaptionsFit()
     {
@@ -574,15 +575,25 @@ private Q_SLOTS:
         ConversionStore::PrepareFilterCodePickList(list.ClientDataSet1, 0);
         QStringList cut;
         bool exposed = false;
+        int length = 0, room = 0;
         QTimer::singleShot(0, &list, [&] {
             auto *grid = byName<QTableView>(list, "DBGrid1");
             exposed = QTest::qWaitForWindowExposed(&list);
-            cut = cutTexts(grid);
+            length = grid->horizontalHeader()->length();
+            room = grid->viewport()->width();
+            // What the texts need, against what the list has.
+            int needed = 0;
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                needed += std::max(static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(c),
+                                   grid->horizontalHeader()->sectionSizeHint(c));
+            if (needed <= room)
+                cut = cutTexts(grid);
             saveLook(&list, QStringLiteral("picklist-") + rowName());
             list.done(mrCancel);
         });
         list.exec();
         QVERIFY(exposed);
+        QVERIFY2(length <= room, qPrintable(QStringLiteral("%1 > %2").arg(length).arg(room)));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char(','))));
     }
 

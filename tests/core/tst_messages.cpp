@@ -92,7 +92,7 @@ void TestMessages::captionsAndResults_data()
     QTest::addColumn<QString>("pressed");
     QTest::addColumn<int>("result");
 
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quilvesta"));
+    SetApplicationTitle(QStringLiteral("Quilvesta"));
     QTest::newRow("warning-ok") << int(mtWarning) << int(mbOK) << "Aviso..." << QStringList {"Ok"} << "Ok" << int(mrOk);
     QTest::newRow("error-cancel") << int(mtError) << int(mbCancel) << "Erro..." << QStringList {"&Cancelar"}
                                   << "&Cancelar" << int(mrCancel);

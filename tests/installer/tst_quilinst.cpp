@@ -201,6 +201,30 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath(QStringLiteral("Quilvesta.xml"))), before);
     }
 
+    // A refusal quotes what was typed and says how the tool is called.
+    void refusalQuotesWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("arg");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("no equals sign") << "FTPURL"
+                                        << "\"FTPURL\" is not of the form key=value";
+        QTest::newRow("blank in key") << "my key=1"
+                                      << "\"my key\" is not a valid key";
+    }
+    void refusalQuotesWhatWasTyped()
+    {
+        QFETCH(QString, arg);
+        QFETCH(QString, quoted);
+        QTemporaryDir dir;
+        const Run r = quilinst(dir.path(), {arg});
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(quoted), qPrintable(r.err));
+        const QStringList lines = r.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(1).startsWith(QLatin1String("Usage: Quilinst key=value")), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("Quilvesta.xml"))));
+    }
+
     void unreadableFileIsNotReplaced_data()
     {
         QTest::addColumn<QString>("kind");

@@ -162,9 +162,8 @@ void TestPrintPreview::placementKeptPerReport()
     {
         TppPrintPreview1 p(*m_report);
         show(p);
-        // A first preview covers the usable screen from its top-left corner.
-        QCOMPARE(p.pos(), QPoint(0, 0));
-        QCOMPARE(p.size(), QSize(UsableScreenWidth(), UsableScreenHeight()));
+        // A first preview covers the usable screen from its top-left corner, frame included.
+        QCOMPARE(p.frameGeometry(), QRect(0, 0, UsableScreenWidth(), UsableScreenHeight()));
         p.setGeometry(30, 40, 700, 500);
         p.close();
     }
@@ -181,7 +180,7 @@ void TestPrintPreview::placementKeptPerReport()
     {
         TppPrintPreview1 p(other);
         show(p);
-        QCOMPARE(p.size(), QSize(UsableScreenWidth(), UsableScreenHeight()));
+        QCOMPARE(p.frameGeometry(), QRect(0, 0, UsableScreenWidth(), UsableScreenHeight()));
         p.resize(660, 490);
         p.close();
     }

@@ -161,11 +161,12 @@ private Q_SLOTS:
         FormStorage *fs = attach(form, storage);
         fs->setMinTrackSize(QSize(300, 200));
         form.show();
-        const QRect g = form.geometry();
+        // The whole window, frame included.
+        const QRect g = form.frameGeometry();
         QVERIFY2(screenArea().contains(g),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())));
         QCOMPARE(g.width(), screenArea().width());
-        QCOMPARE(g.height(), 240);
+        QCOMPARE(form.height(), 240);
         QVERIFY(!form.isMaximized());
         QCOMPARE(form.spin->value(), 0); // not a number reads as -1, bounded by the spin box
     }

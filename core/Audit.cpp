@@ -164,6 +164,14 @@ QString appendMissing(const QString &name, qint64 offset, const QByteArray &byte
 
 QString CodePageRefusal(const QString &text)
 {
+    // The stations refuse a script line holding one, so a save that wrote it would never reach
+    // them. Line breaks are the day file's own business (checkStatement).
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control && c != QLatin1Char('\t') && c != QLatin1Char('\r')
+            && c != QLatin1Char('\n'))
+            return QStringLiteral("O caractere de controle U+%1 não pode ser gravado: as estações recusam os comandos "
+                                  "que o contêm.")
+                .arg(QStringLiteral("%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper());
     const qsizetype at = os::firstOutsideWindows1252(text);
     if (at < 0)
         return QString();

@@ -62,6 +62,7 @@ private:
     QStringList m_pending;
 };
 
-// The message for text that the audit file's code page (Windows-1252) cannot hold, naming
-// its first such character; empty when it can hold all of it.
+// The message for text that the audit file's code page (Windows-1252) cannot hold, or that
+// holds a control character other than tab and line breaks, naming its first such character;
+// empty when it can hold all of it.
 QString CodePageRefusal(const QString &text);

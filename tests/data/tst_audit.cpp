@@ -507,9 +507,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("character");
-        QTest::newRow("Cyrillic") << QStringLiteral("\u0416\u04161") << QStringLiteral("\u0416");
-        QTest::newRow("after Latin text") << QStringLiteral("Pe\u00e7a \u0414\u04141") << QStringLiteral("\u0414");
-        QTest::newRow("outside the BMP") << QStringLiteral("x\U0001F600") << QStringLiteral("\U0001F600");
+        QTest::newRow("Cyrillic") << QStringLiteral("\u0416\u04161") << QStringLiteral("\"\u0416\"");
+        QTest::newRow("after Latin text") << QStringLiteral("Pe\u00e7a \u0414\u04141") << QStringLiteral("\"\u0414\"");
+        QTest::newRow("outside the BMP") << QStringLiteral("x\U0001F600") << QStringLiteral("\"\U0001F600\"");
+        // In the code page, but a station would refuse the line.
+        QTest::newRow("NUL") << QStringLiteral("a\u0000b") << QStringLiteral("U+0000");
+        QTest::newRow("control character") << QStringLiteral("a\u0001b") << QStringLiteral("U+0001");
+        QTest::newRow("C1 control") << QStringLiteral("a\u0081b") << QStringLiteral("U+0081");
     }
     void textOutsideTheCodePageIsRefused()
     {
@@ -520,7 +524,7 @@ private Q_SLOTS:
             m_dm->ExecSQL(QStringLiteral("update conv set preco = '%1' where oem = 'Zeta'").arg(text));
             QFAIL("no error");
         } catch (const Exception &e) {
-            QVERIFY2(e.message().contains(QLatin1Char('"') + character + QLatin1Char('"')), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(character), qPrintable(e.message()));
         }
         QVERIFY_THROWS_EXCEPTION(Exception, AuditLines(QStringLiteral("UPD:%1.jpg\n").arg(text)));
         QCOMPARE(price(*m_dm, QStringLiteral("Zeta")), QStringLiteral("1"));

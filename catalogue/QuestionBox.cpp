@@ -34,5 +34,6 @@ bool AskYesNo(bool, const QString &caption, const QString &groupCaption)
     set(groupCaption, [&](const QString &t) { form.ui->cxGroupBox1->setTitle(t); });
     set(CONST_SIM, [&](const QString &t) { form.ui->cxButton1->setText(t); });
     set(CONST_NAO, [&](const QString &t) { form.ui->cxButton2->setText(t); });
+    TopMostScope topMost;
     return form.exec() == mrYes;
 }

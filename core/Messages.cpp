@@ -41,39 +41,6 @@ public:
     ArrowCursorScope &operator=(const ArrowCursorScope &) = delete;
 };
 
-// Stay-on-top windows (the splash) would cover the box; they leave the top layer meanwhile.
-class TopMostScope {
-public:
-    TopMostScope()
-    {
-        const QList<QWidget *> windows = QApplication::topLevelWidgets();
-        for (QWidget *w : windows) {
-            if (!w->isVisible() || !(w->windowFlags() & Qt::WindowStaysOnTopHint))
-                continue;
-            m_windows.append(w);
-            // Changing the flags of a shown window hides it; show it again at once.
-            w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-            w->show();
-        }
-    }
-    ~TopMostScope()
-    {
-        for (const QPointer<QWidget> &w : m_windows) {
-            if (!w)
-                continue;
-            const bool visible = w->isVisible();
-            w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            if (visible)
-                w->show();
-        }
-    }
-    TopMostScope(const TopMostScope &) = delete;
-    TopMostScope &operator=(const TopMostScope &) = delete;
-
-private:
-    QList<QPointer<QWidget>> m_windows;
-};
-
 struct ButtonKind {
     TMsgDlgBtn flag;
     int result;
@@ -197,6 +164,31 @@ int runDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, 
 }
 
 } // namespace
+
+TopMostScope::TopMostScope()
+{
+    const QList<QWidget *> windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (!w->isVisible() || !(w->windowFlags() & Qt::WindowStaysOnTopHint))
+            continue;
+        m_windows.append(w);
+        // Changing the flags of a shown window hides it; show it again at once.
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        w->show();
+    }
+}
+
+TopMostScope::~TopMostScope()
+{
+    for (const QPointer<QWidget> &w : m_windows) {
+        if (!w)
+            continue;
+        const bool visible = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (visible)
+            w->show();
+    }
+}
 
 int ShowDialog(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext)
 {

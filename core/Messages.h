@@ -1,7 +1,10 @@
 #pragma once
 // Message dialogs of the program's own windows, with Portuguese captions the translation can replace.
 #include <QFlags>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <exception>
 
@@ -50,6 +53,19 @@ extern QString CONST_ABORTA;    // "Aborta": the Abort button
 extern QString CONST_ERROBD;    // a statement the database refused
 extern QString CONST_BDOCUPADO; // the database locked by another program
 } // namespace DialogTexts
+
+// Stay-on-top windows (the splash, an update's progress) would cover a box; they leave the
+// top layer while it is up.
+class TopMostScope {
+public:
+    TopMostScope();
+    ~TopMostScope();
+    TopMostScope(const TopMostScope &) = delete;
+    TopMostScope &operator=(const TopMostScope &) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_windows;
+};
 
 // Shows a modal message box and returns the TModalResult of the button pressed. Escape and
 // the close box answer with Cancel, else No, else OK, whichever the dialog has. helpContext

@@ -446,7 +446,8 @@ private Q_SLOTS:
         QPointer<TFormMainCatalogo> alive(main);
 
         Answerer answers;
-        answers.answer = [](QWidget *w) {
+        bool questionOnTop = false;
+        answers.answer = [&](QWidget *w) {
             auto *box = qobject_cast<QMessageBox *>(w);
             if (box && box->text().endsWith(QLatin1String("Deseja verificar a base de dados?"))) {
                 box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->click()
@@ -454,6 +455,9 @@ private Q_SLOTS:
                 return false;
             }
             if (w->inherits("TFormExitApp")) {
+                // The question is not hidden behind the update's stay-on-top window.
+                auto *form5 = alive->findChild<QDialog *>(QStringLiteral("Form5"));
+                questionOnTop = form5 && form5->isVisible() && !form5->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
                 byName<QPushButton>(w, "cxButton1")->click();
                 return false;
             }
@@ -478,6 +482,7 @@ private Q_SLOTS:
         QVERIFY(sinceQuit.elapsed() < 10000);
         QCOMPARE(answers.seen.size(), 2);
         QCOMPARE(answers.seen.last(), QStringLiteral("TFormExitApp"));
+        QVERIFY(questionOnTop);
         QCOMPARE(QFile(env.picture(QStringLiteral("a.jpg"))).size(), 3);
         QVERIFY(QDir(env.folder.file(QStringLiteral("Imagens")))
                     .entryList({QStringLiteral("parada*"), QStringLiteral("depois*")}, QDir::Files | QDir::Hidden)

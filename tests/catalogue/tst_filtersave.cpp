@@ -386,6 +386,21 @@ private Q_SLOTS:
         QCOMPARE(auditLines(), audit);
     }
 
+    // A new record in one of the three editors, by the name the tables give it.
+    static std::unique_ptr<QWidget> newEditor(const QString &editor)
+    {
+        if (editor == QLatin1String("filters")) {
+            auto w = std::make_unique<TFormFiltros>();
+            w->Opcao = opNew;
+            return w;
+        }
+        if (editor == QLatin1String("conversions"))
+            return std::make_unique<TFormConversoes1>();
+        auto w = std::make_unique<TFormAplicacoes1>();
+        w->EditMode = opNew;
+        return w;
+    }
+
     // The upper-case fields of the three editors capitalise a letter only where its capital is
     // one letter of the code page; others stay as typed, and the cursor stays after what was
     // typed.
@@ -407,18 +422,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         makeEnv();
-        std::unique_ptr<QWidget> window;
-        if (editor == "filters") {
-            auto *w = new TFormFiltros;
-            w->Opcao = opNew;
-            window.reset(w);
-        } else if (editor == "conversions") {
-            window.reset(new TFormConversoes1);
-        } else {
-            auto *w = new TFormAplicacoes1;
-            w->EditMode = opNew;
-            window.reset(w);
-        }
+        std::unique_ptr<QWidget> window = newEditor(editor);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -496,7 +500,7 @@ private Q_SLOTS:
     }
 
     // Every field of the three editors refuses, typed or pasted, text the day file could not
-    // hold, and names the character.
+    // hold or a station would refuse, and names the character.
     void foreignTextIsRefusedInEveryField_data()
     {
         QTest::addColumn<QString>("editor");
@@ -510,6 +514,9 @@ private Q_SLOTS:
                 << editor << true << QStringLiteral("a\u0414\u04141") << QStringLiteral("\u0414");
             QTest::addRow("%s, pasted outside the BMP", editor)
                 << editor << true << QStringLiteral("1\U0001F600") << QStringLiteral("\U0001F600");
+            // In the code page, but a station would refuse the script line.
+            QTest::addRow("%s, pasted control character", editor)
+                << editor << true << QStringLiteral("a\u0001b") << QStringLiteral("\u0001");
         }
     }
     void foreignTextIsRefusedInEveryField()
@@ -519,18 +526,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, character);
         makeEnv();
-        std::unique_ptr<QWidget> window;
-        if (editor == "filters") {
-            auto *w = new TFormFiltros;
-            w->Opcao = opNew;
-            window.reset(w);
-        } else if (editor == "conversions") {
-            window.reset(new TFormConversoes1);
-        } else {
-            auto *w = new TFormAplicacoes1;
-            w->EditMode = opNew;
-            window.reset(w);
-        }
+        std::unique_ptr<QWidget> window = newEditor(editor);
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -561,7 +557,11 @@ private Q_SLOTS:
             }
             const QString after = edit->text();
             QTRY_COMPARE(catcher.texts.size(), shown + 1);
-            QVERIFY2(catcher.texts.last().contains('"' + character + '"'), qPrintable(catcher.texts.last()));
+            const QString named =
+                character.at(0).category() == QChar::Other_Control
+                    ? QStringLiteral("U+%1").arg(uint(character.at(0).unicode()), 4, 16, QLatin1Char('0'))
+                    : '"' + character + '"';
+            QVERIFY2(catcher.texts.last().contains(named), qPrintable(catcher.texts.last()));
             QVERIFY2(!after.contains(character), qPrintable(edit->objectName()));
             if (paste)
                 QCOMPARE(after, QStringLiteral("A"));

@@ -307,7 +307,7 @@ int TDMM::runStatement(const QString &statement, const QStringList *scriptTables
     int rows = 0;
     if (scriptTables) {
         // A script's lines come from a maintenance station's audit file: not audited again.
-        con->executeScriptStatement(statement, *scriptTables);
+        con->executeScriptStatement(statement, *scriptTables, m_languageId);
     } else {
         // Checked before it runs, so a statement the file cannot hold changes nothing.
         m_audit.checkStatement(statement);

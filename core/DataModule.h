@@ -73,8 +73,8 @@ public:
     int ExecSQL(const QString &statement);
     // One line of an update script, the way ExecSQL runs a statement but without the audit:
     // only what catalogue scripts hold runs (jet::executeScriptStatement), nothing on
-    // privateTables. Throws Exception for a refused line or one the data refuses, StoreFailure
-    // when the catalogue file could not be written.
+    // privateTables. Throws Exception for a refused line (in LanguageID's language) or one the
+    // data refuses, StoreFailure when the catalogue file could not be written.
     void ExecScriptStatement(const QString &statement, const QStringList &privateTables);
     void BeginTrans();
     void CommitTrans();

@@ -363,7 +363,7 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
             if (!isStatementLine(line)) {
                 if (isPictureLine(line)) {
                     // A control character would cut the name where the system reads it.
-                    const QString refusal = jet::controlCharacterRefusal(line);
+                    const QString refusal = jet::controlCharacterRefusal(line, dm ? dm->LanguageID() : 0);
                     if (!refusal.isEmpty())
                         listFailed(line, refusal);
                     else if (!pictureLine(line))

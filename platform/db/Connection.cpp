@@ -232,9 +232,9 @@ int Connection::execute(const QString &sql)
     return int(sqlite3_changes64(handle));
 }
 
-void Connection::executeScriptStatement(const QString &sql, const QStringList &privateTables)
+void Connection::executeScriptStatement(const QString &sql, const QStringList &privateTables, int languageId)
 {
     checkConnected();
     emit aboutToChange();
-    jet::executeScriptStatement(m_db, sql, privateTables);
+    jet::executeScriptStatement(m_db, sql, privateTables, languageId);
 }

@@ -47,8 +47,9 @@ public:
     // it inserted, changed or deleted.
     int execute(const QString &sql);
     // One statement of an update script: only statements on the catalogue's own tables
-    // (jet::executeScriptStatement); privateTables are the replay's own.
-    void executeScriptStatement(const QString &sql, const QStringList &privateTables);
+    // (jet::executeScriptStatement); privateTables are the replay's own, languageId that of
+    // the refusals.
+    void executeScriptStatement(const QString &sql, const QStringList &privateTables, int languageId);
 
     // Ends every reading still under way on the connection (aboutToChange), as a transaction,
     // a statement through execute() or closing do by themselves: sqlite refuses to drop or

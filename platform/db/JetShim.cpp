@@ -9,6 +9,7 @@
 #include <QTime>
 #include <QVariant>
 
+#include <iterator>
 #include <sqlite3.h>
 
 #include "platform/common/Exception.h"
@@ -800,6 +801,66 @@ bool isSchemaFunction(const char *name)
     return false;
 }
 
+// Why a script statement was refused, in the interface languages (Portuguese, English, Spanish).
+enum class Refusal {
+    Table,
+    OtherDatabase,
+    NotCatalogue,
+    IndexDirectly,
+    Function,
+    Transaction,
+    Temporary,
+    Trigger,
+    View,
+    VirtualTable,
+    Recursive,
+    Action,
+    NoStatement,
+    SecondStatement,
+    ControlCharacter,
+};
+
+QString refusalPhrase(int languageId, Refusal refusal)
+{
+    // In the order of Refusal.
+    static const char *const phrases[][3] = {
+        {"a tabela %1", "the table %1", "la tabla %1"},
+        {"objetos temporários ou de outro banco de dados (%1)", "temporary objects or those of another database (%1)",
+         "objetos temporales o de otra base de datos (%1)"},
+        {"a tabela %1, que não é do catálogo", "the table %1, which is not the catalogue's",
+         "la tabla %1, que no es del catálogo"},
+        {"o índice %1 diretamente", "the index %1 directly", "el índice %1 directamente"},
+        {"a função %1", "the function %1", "la función %1"},
+        {"BEGIN, COMMIT, ROLLBACK ou SAVEPOINT", "BEGIN, COMMIT, ROLLBACK or SAVEPOINT",
+         "BEGIN, COMMIT, ROLLBACK o SAVEPOINT"},
+        {"objetos temporários", "temporary objects", "objetos temporales"},
+        {"gatilhos (CREATE TRIGGER)", "triggers (CREATE TRIGGER)", "disparadores (CREATE TRIGGER)"},
+        {"visões (VIEW)", "views (VIEW)", "vistas (VIEW)"},
+        {"tabelas virtuais novas", "new virtual tables", "tablas virtuales nuevas"},
+        {"consultas recursivas (WITH RECURSIVE)", "recursive queries (WITH RECURSIVE)",
+         "consultas recursivas (WITH RECURSIVE)"},
+        {"a ação %1 do banco de dados", "the database action %1", "la acción %1 de la base de datos"},
+        {"um texto que não começa por um comando", "a text that does not begin with a statement",
+         "un texto que no empieza por un comando"},
+        {"mais de um comando na mesma linha", "more than one statement on the same line",
+         "más de un comando en la misma línea"},
+        {"o caractere de controle U+%1", "the control character U+%1", "el carácter de control U+%1"},
+    };
+    static_assert(std::size(phrases) == std::size_t(Refusal::ControlCharacter) + 1, "a phrase for each refusal");
+    const int l = (languageId == 1 || languageId == 2) ? languageId : 0;
+    return QString::fromUtf8(phrases[int(refusal)][l]);
+}
+
+// what: a phrase of refusalPhrase, or a keyword (PRAGMA, SELECT) as written.
+QString refusalText(int languageId, const QString &what)
+{
+    static const char *const texts[] = {"comando recusado: um script de atualização não pode usar %1",
+                                        "statement refused: an update script cannot use %1",
+                                        "comando rechazado: un script de actualización no puede usar %1"};
+    const int l = (languageId == 1 || languageId == 2) ? languageId : 0;
+    return QString::fromUtf8(texts[l]).arg(what);
+}
+
 // What a script statement may do, asked by SQLite for every action of the statement, of the
 // triggers it fires and of the statements the full-text index runs for it.
 struct ScriptGuard {
@@ -808,6 +869,7 @@ struct ScriptGuard {
     bool schemaStatement = false; // CREATE, DROP or ALTER: sqlite writes its schema table
     bool running = false;         // compiled: what is asked now is the index's own work
     QString refused;              // why the statement was refused
+    int languageId = 0;           // the language of refused
 };
 
 int authorizeScript(void *data, int action, const char *a1, const char *a2, const char *database, const char *trigger)
@@ -818,6 +880,7 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
             guard->refused = what;
         return SQLITE_DENY;
     };
+    const auto phrase = [guard](Refusal r) { return refusalPhrase(guard->languageId, r); };
     const QString name1 = a1 ? QString::fromUtf8(a1) : QString();
     const QString name2 = a2 ? QString::fromUtf8(a2) : QString();
     const bool inMain = database && qstricmp(database, "main") == 0;
@@ -845,10 +908,10 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
     };
     const auto table = [&](const QString &t) {
         if (isPrivate(t))
-            return refuse(QStringLiteral("a tabela %1").arg(t));
+            return refuse(phrase(Refusal::Table).arg(t));
         if (!inMain)
-            return refuse(QStringLiteral("objetos temporários ou de outro banco de dados (%1)").arg(t));
-        return refuse(QStringLiteral("a tabela %1, que não é do catálogo").arg(t));
+            return refuse(phrase(Refusal::OtherDatabase).arg(t));
+        return refuse(phrase(Refusal::NotCatalogue).arg(t));
     };
     switch (action) {
     case SQLITE_SELECT:
@@ -871,9 +934,9 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
         // The full-text index is kept by the catalogue's own triggers (a DROP TABLE of the index
         // empties it first), and its tables by the index itself while the statement runs.
         if (!trigger && !guard->schemaStatement && guard->catalogue.virtualTables.contains(name1.toLower()))
-            return refuse(QStringLiteral("o índice %1 diretamente").arg(name1));
+            return refuse(phrase(Refusal::IndexDirectly).arg(name1));
         if (!guard->running && isShadowTable(guard->catalogue, name1.toLower()))
-            return refuse(QStringLiteral("o índice %1 diretamente").arg(name1));
+            return refuse(phrase(Refusal::IndexDirectly).arg(name1));
         return SQLITE_OK;
     case SQLITE_CREATE_TABLE:
         if (inMain && !isPrivate(name1))
@@ -883,28 +946,28 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
     case SQLITE_DROP_INDEX:
     case SQLITE_DROP_TRIGGER: // also when a DROP TABLE takes its table's triggers with it
         if (!guard->running && isShadowTable(guard->catalogue, name2.toLower()))
-            return refuse(QStringLiteral("o índice %1 diretamente").arg(name2));
+            return refuse(phrase(Refusal::IndexDirectly).arg(name2));
         return isCatalogue(name2) ? SQLITE_OK : table(name2);
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_VTABLE:
         // The index drops its own tables while its DROP TABLE runs.
         if (!guard->running && isShadowTable(guard->catalogue, name1.toLower()))
-            return refuse(QStringLiteral("o índice %1 diretamente").arg(name1));
+            return refuse(phrase(Refusal::IndexDirectly).arg(name1));
         return isCatalogue(name1) ? SQLITE_OK : table(name1);
     case SQLITE_ALTER_TABLE: {
         // a1 is the database, a2 the table.
         const bool mainTable = qstricmp(a1 ? a1 : "", "main") == 0;
         if (!guard->running && isShadowTable(guard->catalogue, name2.toLower()))
-            return refuse(QStringLiteral("o índice %1 diretamente").arg(name2));
+            return refuse(phrase(Refusal::IndexDirectly).arg(name2));
         if (mainTable && guard->catalogue.tables.contains(name2.toLower())
             && !name2.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && !isPrivate(name2))
             return SQLITE_OK;
-        return refuse(QStringLiteral("a tabela %1").arg(name2));
+        return refuse(phrase(Refusal::Table).arg(name2));
     }
     case SQLITE_FUNCTION:
         if (a2 && (isScriptFunction(a2) || (guard->schemaStatement && isSchemaFunction(a2))))
             return SQLITE_OK;
-        return refuse(QStringLiteral("a função %1").arg(name2));
+        return refuse(phrase(Refusal::Function).arg(name2));
     case SQLITE_PRAGMA:
         // The full-text index asks whether another connection changed the file; it sets nothing.
         if (a1 && qstricmp(a1, "data_version") == 0 && !a2)
@@ -917,7 +980,7 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
         // The script runs in one transaction of the replay; it does not end it.
-        return refuse(QStringLiteral("BEGIN, COMMIT, ROLLBACK ou SAVEPOINT"));
+        return refuse(phrase(Refusal::Transaction));
     case SQLITE_CREATE_TEMP_INDEX:
     case SQLITE_CREATE_TEMP_TABLE:
     case SQLITE_CREATE_TEMP_TRIGGER:
@@ -926,16 +989,16 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
     case SQLITE_DROP_TEMP_TABLE:
     case SQLITE_DROP_TEMP_TRIGGER:
     case SQLITE_DROP_TEMP_VIEW:
-        return refuse(QStringLiteral("objetos temporários"));
+        return refuse(phrase(Refusal::Temporary));
     case SQLITE_CREATE_TRIGGER:
-        return refuse(QStringLiteral("gatilhos (CREATE TRIGGER)"));
+        return refuse(phrase(Refusal::Trigger));
     case SQLITE_CREATE_VIEW:
     case SQLITE_DROP_VIEW:
-        return refuse(QStringLiteral("visões (VIEW)"));
+        return refuse(phrase(Refusal::View));
     case SQLITE_CREATE_VTABLE:
-        return refuse(QStringLiteral("tabelas virtuais novas"));
+        return refuse(phrase(Refusal::VirtualTable));
     case SQLITE_RECURSIVE:
-        return refuse(QStringLiteral("consultas recursivas (WITH RECURSIVE)"));
+        return refuse(phrase(Refusal::Recursive));
     case SQLITE_REINDEX:
         // A CREATE INDEX fills its new index.
         if (guard->schemaStatement && inMain)
@@ -944,7 +1007,7 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
     case SQLITE_ANALYZE:
         return refuse(QStringLiteral("ANALYZE"));
     default:
-        return refuse(QStringLiteral("a ação %1 do banco de dados").arg(action));
+        return refuse(phrase(Refusal::Action).arg(action));
     }
 }
 
@@ -1015,11 +1078,6 @@ struct Statement {
 
 namespace jet {
 
-static QString refusalText(const QString &what)
-{
-    return QStringLiteral("comando recusado: um script de atualização não pode usar %1").arg(what);
-}
-
 bool isStoreFailure(int sqliteCode)
 {
     switch (sqliteCode & 0xff) {
@@ -1046,25 +1104,29 @@ bool isStoreFailure(int sqliteCode)
     }
 }
 
-QString controlCharacterRefusal(const QString &line)
+QString controlCharacterRefusal(const QString &line, int languageId)
 {
     for (const QChar c : line)
         if (c.category() == QChar::Other_Control && c != QLatin1Char('\t'))
             return refusalText(
-                QStringLiteral("o caractere de controle U+%1")
-                    .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+                languageId, refusalPhrase(languageId, Refusal::ControlCharacter)
+                                .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
     return QString();
 }
 
-void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables)
+void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables,
+                            int languageId)
 {
     sqlite3 *handle = handleOf(db);
     if (!handle)
         throw Exception(QStringLiteral("A conexão com o banco de dados não está aberta.\n\n") + sql);
-    auto refused = [&sql](const QString &what) { return Exception(refusalText(what) + QStringLiteral("\n\n") + sql); };
+    auto refused = [&](const QString &what) {
+        return Exception(refusalText(languageId, what) + QStringLiteral("\n\n") + sql);
+    };
+    const auto phrase = [languageId](Refusal r) { return refusalPhrase(languageId, r); };
     // sqlite reads a statement up to its first NUL: "DELETE FROM conv<NUL> WHERE ..." would
     // run without its WHERE.
-    const QString control = controlCharacterRefusal(sql);
+    const QString control = controlCharacterRefusal(sql, languageId);
     if (!control.isEmpty())
         throw Exception(control + QStringLiteral("\n\n") + sql);
     // What catalogue scripts hold: changes of rows, and of tables and indexes.
@@ -1073,9 +1135,9 @@ void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QS
                                          QStringLiteral("DELETE"), QStringLiteral("WITH"),    QStringLiteral("CREATE"),
                                          QStringLiteral("DROP"),   QStringLiteral("ALTER")};
     if (!statements.contains(first))
-        throw refused(first.isEmpty() ? QStringLiteral("um texto que não começa por um comando") : first);
+        throw refused(first.isEmpty() ? phrase(Refusal::NoStatement) : first);
 
-    ScriptGuard guard {catalogueTables(handle), {}, false, false, {}};
+    ScriptGuard guard {catalogueTables(handle), {}, false, false, {}, languageId};
     guard.privateTables = privateTables;
     guard.schemaStatement =
         first == QLatin1String("CREATE") || first == QLatin1String("DROP") || first == QLatin1String("ALTER");
@@ -1087,10 +1149,10 @@ void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QS
         const QString table = alter.table.toLower();
         if (!guard.catalogue.tables.contains(table) || guard.catalogue.virtualTables.contains(table)
             || isShadowTable(guard.catalogue, table) || table.startsWith(QLatin1String("sqlite_")))
-            throw refused(QStringLiteral("a tabela %1").arg(alter.table));
+            throw refused(phrase(Refusal::Table).arg(alter.table));
         for (const QString &name : privateTables)
             if (name.compare(table, Qt::CaseInsensitive) == 0)
-                throw refused(QStringLiteral("a tabela %1").arg(name));
+                throw refused(phrase(Refusal::Table).arg(name));
         execute(db, sql);
         return;
     }
@@ -1098,7 +1160,7 @@ void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QS
         const QString newName = renamedTo(sql);
         for (const QString &name : privateTables)
             if (!newName.isEmpty() && name.compare(newName, Qt::CaseInsensitive) == 0)
-                throw refused(QStringLiteral("a tabela %1").arg(name));
+                throw refused(phrase(Refusal::Table).arg(name));
     }
 
     // A refusal of the authorizer, a failure of the file, or what the data refused.
@@ -1121,7 +1183,7 @@ void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QS
     const QString rest = tail ? QString::fromUtf8(tail, int(text.constData() + text.size() - tail)) : QString();
     for (const Token &t : tokenize(rest))
         if (!isPunct(rest, t, ';'))
-            throw refused(QStringLiteral("mais de um comando na mesma linha"));
+            throw refused(phrase(Refusal::SecondStatement));
     if (!statement.stmt)
         throw Exception(QStringLiteral("Comando SQL vazio.\n\n") + sql);
     guard.running = true;

@@ -39,12 +39,15 @@ void execute(const QSqlDatabase &db, const QString &sql);
 // every other one: temporary objects, triggers, views, new virtual tables, functions outside a
 // short list of plain ones, ATTACH, PRAGMA, transactions. A line with a control character (tab
 // aside) or a second statement is refused before anything runs. A refusal, and a statement the
-// data refuses, throws Exception ("comando recusado: ..." for a refusal); a failure of the file
-// itself (full, I/O, locked, read-only, memory; isStoreFailure) throws StoreFailure.
-void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables = {});
+// data refuses, throws Exception ("comando recusado: ..." for a refusal, in the interface language
+// languageId: 0 Portuguese, 1 English, 2 Spanish; the data's refusals in sqlite's own words); a
+// failure of the file itself (full, I/O, locked, read-only, memory; isStoreFailure) throws
+// StoreFailure.
+void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables = {},
+                            int languageId = 0);
 
 // The refusal of a script line that holds a control character other than tab, or empty text.
-QString controlCharacterRefusal(const QString &line);
+QString controlCharacterRefusal(const QString &line, int languageId = 0);
 
 // True for the sqlite result codes (primary or extended) that say the file could not be read or
 // written (full, I/O error, locked, read-only, out of memory, damaged, interrupted), as against

@@ -887,6 +887,61 @@ private Q_SLOTS:
         }
     }
 
+    // A refused line is listed in the interface language; a statement the data refuses keeps
+    // sqlite's own words.
+    void refusalsReadInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("reasons"); // one for each refused line, in order
+        QTest::newRow("Portuguese") << 0 << QStringLiteral("comando recusado: um script de atualização não pode usar ")
+                                    << QStringList {QStringLiteral("mais de um comando na mesma linha"),
+                                                    QStringLiteral("objetos temporários"),
+                                                    QStringLiteral("o caractere de controle U+001B"),
+                                                    QStringLiteral("o caractere de controle U+0007"),
+                                                    QStringLiteral("a função random")};
+        QTest::newRow("English") << 1 << QStringLiteral("statement refused: an update script cannot use ")
+                                 << QStringList {QStringLiteral("more than one statement on the same line"),
+                                                 QStringLiteral("temporary objects"),
+                                                 QStringLiteral("the control character U+001B"),
+                                                 QStringLiteral("the control character U+0007"),
+                                                 QStringLiteral("the function random")};
+        QTest::newRow("Spanish") << 2 << QStringLiteral("comando rechazado: un script de actualización no puede usar ")
+                                 << QStringList {QStringLiteral("más de un comando en la misma línea"),
+                                                 QStringLiteral("objetos temporales"),
+                                                 QStringLiteral("el carácter de control U+001B"),
+                                                 QStringLiteral("el carácter de control U+0007"),
+                                                 QStringLiteral("la función random")};
+    }
+
+    void refusalsReadInTheInterfaceLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, reasons);
+        QVERIFY(useUpdateLanguage(language));
+        const auto portuguese = qScopeGuard([] { useUpdateLanguage(0); });
+        startCatalogue(false);
+        m_dm->setLanguageID(language);
+        const QStringList refused {QStringLiteral("update conv set preco = '1' where rowid = 1; delete from conv"),
+                                   QStringLiteral("create temp table t (a)"),
+                                   QStringLiteral("update conv set preco = '") + QChar(0x1b)
+                                       + QStringLiteral("' where rowid = 1"),
+                                   QStringLiteral("DEL:a") + QChar(7) + QStringLiteral(".jpg"),
+                                   QStringLiteral("update conv set preco = random() where rowid = 1")};
+        const QString missing = QStringLiteral("update nosuchtable set x = 1");
+        const QByteArray script = os::toWindows1252(refused.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")
+                                                    + missing + QStringLiteral("\r\n"));
+        m_server->put(QStringLiteral("updt/s.txt"), script);
+        m_server->put(QStringLiteral("updt/update.txt"),
+                      listLine("_fu_", "s.txt", script.size(), QDateTime::currentDateTime()) + "\r\n");
+        QStringList expected;
+        for (int i = 0; i < refused.size(); ++i)
+            expected << QStringLiteral("s.txt: ") + refusal + reasons.at(i) + QStringLiteral(": ") + refused.at(i);
+        expected << QStringLiteral("s.txt: no such table: nosuchtable: ") + missing;
+        QCOMPARE(run().errors, expected);
+    }
+
     // The replay's own statements and the alter column's rebuild name the main schema's tables,
     // so temporary objects of the same names on the connection mislead neither.
     void temporaryObjectsMisleadNeitherTheReplayNorTheRebuild()

@@ -100,9 +100,10 @@ namespace {
 class OpenerOf : public QObject {
 public:
     OpenerOf(QMdiSubWindow *sub, QMdiSubWindow *opener) : QObject(sub), opener(opener) {}
-    QPointer<QMdiSubWindow> opener;
+    // Held as a QObject: an opener being destroyed is no sub-window any more, and is skipped.
+    QPointer<QObject> opener;
 
-    static OpenerOf *of(const QMdiSubWindow *sub)
+    static OpenerOf *of(const QObject *sub)
     {
         for (QObject *child : sub->children())
             if (auto *link = dynamic_cast<OpenerOf *>(child))
@@ -117,7 +118,7 @@ public:
 // the opener first leaves it nothing to do, so no other window is activated on the way.
 class OpenerReturn : public QObject {
 public:
-    explicit OpenerReturn(QMdiArea *area) : QObject(area), m_area(area)
+    explicit OpenerReturn(QMdiArea *area) : QObject(area), m_area(area), m_viewport(area->viewport())
     {
         // The area's own choice, without an opener: the window used last.
         area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
@@ -131,8 +132,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_area->viewport()
-            || (event->type() != QEvent::ChildAdded && event->type() != QEvent::ChildRemoved))
+        if (watched != m_viewport || (event->type() != QEvent::ChildAdded && event->type() != QEvent::ChildRemoved))
+            return false;
+        // The area's own destructor has run: its viewport is losing the windows with it.
+        if (!qobject_cast<QMdiArea *>(parent()))
             return false;
         auto *sub = qobject_cast<QMdiSubWindow *>(static_cast<QChildEvent *>(event)->child());
         if (!sub)
@@ -142,11 +145,11 @@ protected:
                 new OpenerOf(sub, m_area->activeSubWindow());
             return false;
         }
-        if (sub != m_inFront)
+        if (sub != m_inFront.data())
             return false;
         for (OpenerOf *link = OpenerOf::of(sub); link && link->opener; link = OpenerOf::of(link->opener)) {
-            QMdiSubWindow *opener = link->opener;
-            if (opener == sub)
+            auto *opener = qobject_cast<QMdiSubWindow *>(link->opener.data());
+            if (!opener || opener == sub)
                 break;
             if (opener->isVisible() && m_area->subWindowList().contains(opener)) {
                 m_area->setActiveSubWindow(opener);
@@ -158,7 +161,8 @@ protected:
 
 private:
     QMdiArea *m_area;
-    QPointer<QMdiSubWindow> m_inFront;
+    QObject *m_viewport;
+    QPointer<QObject> m_inFront; // a QObject for the same reason as an opener
 };
 
 } // namespace

@@ -263,16 +263,20 @@ QString normalisedType(const QString &type)
     return t;
 }
 
-// A failed statement of the shim: StoreFailure when the file itself failed (sqlite's code says
-// so), Exception otherwise; text is sqlite's own words, followed by what the caller adds.
+// StoreFailure when the file itself failed (sqlite's code says so), Exception otherwise.
+[[noreturn]] void throwFailure(int sqliteCode, const QString &text)
+{
+    if (jet::isStoreFailure(sqliteCode))
+        throw StoreFailure(text);
+    throw Exception(text);
+}
+
+// A failed statement of the shim: text is sqlite's own words, followed by what the caller adds.
 [[noreturn]] void fail(const QSqlError &error, const QString &suffix = QString())
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
-    const QString text = errorText(error) + suffix;
-    if (ok && jet::isStoreFailure(code))
-        throw StoreFailure(text);
-    throw Exception(text);
+    throwFailure(ok ? code : SQLITE_ERROR, errorText(error) + suffix);
 }
 
 // Runs one step of the rebuild; a failure carries sqlite's text.
@@ -695,10 +699,7 @@ struct CatalogueTables {
 
 [[noreturn]] void failOn(sqlite3 *handle, int code)
 {
-    const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
-    if (jet::isStoreFailure(code))
-        throw StoreFailure(text);
-    throw Exception(text);
+    throwFailure(code, QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
 int schemaVersion(sqlite3 *handle)
@@ -767,6 +768,25 @@ bool isShadowTable(const CatalogueTables &catalogue, const QString &lowerName)
     return false;
 }
 
+// The private table table names, as privateTables spells it; empty for any other table.
+QString privateName(const QStringList &privateTables, const QString &table)
+{
+    if (!table.isEmpty())
+        for (const QString &name : privateTables)
+            if (name.compare(table, Qt::CaseInsensitive) == 0)
+                return name;
+    return QString();
+}
+
+// name is one of names (a list ending with nullptr), letter case ignored.
+bool isNamed(const char *name, const char *const *names)
+{
+    for (const char *const *n = names; *n; ++n)
+        if (qstricmp(name, *n) == 0)
+            return true;
+    return false;
+}
+
 // The functions a catalogue script's statements may call: deterministic ones on text, numbers
 // and nulls, and the aggregates. Nothing that reads the machine or the library (fts3_tokenizer
 // hands out and takes in memory addresses), makes large values, or differs from station to
@@ -778,10 +798,7 @@ bool isScriptFunction(const char *name)
         "ifnull", "iif",    "instr", "length",   "like",    "lower", "ltrim",        "max",
         "min",    "nullif", "quote", "replace",  "round",   "rtrim", "substr",       "substring",
         "sum",    "total",  "trim",  "typeof",   "unicode", "upper", nullptr};
-    for (const char *const *f = allowed; *f; ++f)
-        if (qstricmp(name, *f) == 0)
-            return true;
-    return false;
+    return isNamed(name, allowed);
 }
 
 // The functions sqlite's own statements of a CREATE, DROP or ALTER call on the schema table;
@@ -795,10 +812,7 @@ bool isSchemaFunction(const char *name)
                                           "sqlite_rename_table",
                                           "sqlite_rename_test",
                                           nullptr};
-    for (const char *const *f = allowed; *f; ++f)
-        if (qstricmp(name, *f) == 0)
-            return true;
-    return false;
+    return isNamed(name, allowed);
 }
 
 // Why a script statement was refused, in the interface languages (Portuguese, English, Spanish).
@@ -885,16 +899,14 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
     const QString name2 = a2 ? QString::fromUtf8(a2) : QString();
     const bool inMain = database && qstricmp(database, "main") == 0;
     const auto isPrivate = [guard](const QString &table) {
-        for (const QString &p : guard->privateTables)
-            if (p.compare(table, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
+        return !privateName(guard->privateTables, table).isEmpty();
     };
     // A table of the catalogue: in main, in its schema, neither sqlite's own nor private.
-    const auto isCatalogue = [&](const QString &table) {
-        return inMain && !table.isEmpty() && guard->catalogue.tables.contains(table.toLower())
+    const auto isCatalogueIn = [&](bool main, const QString &table) {
+        return main && !table.isEmpty() && guard->catalogue.tables.contains(table.toLower())
                && !table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && !isPrivate(table);
     };
+    const auto isCatalogue = [&](const QString &table) { return isCatalogueIn(inMain, table); };
     // sqlite's schema tables, written and read by its own statements (of a CREATE, DROP or ALTER,
     // and when it first reads a virtual table's schema); sqlite refuses a script's own writes to
     // them. Only those statements touch the AUTOINCREMENT numbers and the index statistics.
@@ -959,8 +971,7 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
         const bool mainTable = qstricmp(a1 ? a1 : "", "main") == 0;
         if (!guard->running && isShadowTable(guard->catalogue, name2.toLower()))
             return refuse(phrase(Refusal::IndexDirectly).arg(name2));
-        if (mainTable && guard->catalogue.tables.contains(name2.toLower())
-            && !name2.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && !isPrivate(name2))
+        if (isCatalogueIn(mainTable, name2))
             return SQLITE_OK;
         return refuse(phrase(Refusal::Table).arg(name2));
     }
@@ -1150,27 +1161,22 @@ void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QS
         if (!guard.catalogue.tables.contains(table) || guard.catalogue.virtualTables.contains(table)
             || isShadowTable(guard.catalogue, table) || table.startsWith(QLatin1String("sqlite_")))
             throw refused(phrase(Refusal::Table).arg(alter.table));
-        for (const QString &name : privateTables)
-            if (name.compare(table, Qt::CaseInsensitive) == 0)
-                throw refused(phrase(Refusal::Table).arg(name));
+        if (const QString name = privateName(privateTables, table); !name.isEmpty())
+            throw refused(phrase(Refusal::Table).arg(name));
         execute(db, sql);
         return;
     }
     if (first == QLatin1String("ALTER")) {
         const QString newName = renamedTo(sql);
-        for (const QString &name : privateTables)
-            if (!newName.isEmpty() && name.compare(newName, Qt::CaseInsensitive) == 0)
-                throw refused(phrase(Refusal::Table).arg(name));
+        if (const QString name = privateName(privateTables, newName); !name.isEmpty())
+            throw refused(phrase(Refusal::Table).arg(name));
     }
 
     // A refusal of the authorizer, a failure of the file, or what the data refused.
     const auto fail = [&](int code) {
         if (!guard.refused.isEmpty())
             throw refused(guard.refused);
-        const QString text = QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral("\n\n") + sql;
-        if (isStoreFailure(code))
-            throw StoreFailure(text);
-        throw Exception(text);
+        throwFailure(code, QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral("\n\n") + sql);
     };
     ScriptScope scope(handle, &guard);
     const QByteArray text = translateDateLiterals(sql).toUtf8();

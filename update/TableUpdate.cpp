@@ -286,15 +286,12 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
         if (m_callbacks.transferEnded)
             m_callbacks.transferEnded(fileName);
         return true;
-    } catch (const net::FtpError &e) {
-        // A cancel is no error of the file's.
-        if (!cancelRequested())
-            addError(fileName + QStringLiteral(": ") + TransferErrorText(e));
-        return false;
     } catch (const Exception &e) {
-        // A cancel is no error of the file's.
-        if (!cancelRequested())
-            addError(fileName + QStringLiteral(": ") + e.message());
+        // A cancel is no error of the file's. A transfer's reason is told in the interface language.
+        if (!cancelRequested()) {
+            const auto *transfer = dynamic_cast<const net::FtpError *>(&e);
+            addError(fileName + QStringLiteral(": ") + (transfer ? TransferErrorText(*transfer) : e.message()));
+        }
         return false;
     }
 }
@@ -351,10 +348,14 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
                                                         "primary key not null, pendente integer not null default 0)")
                                              .arg(AppliedScriptsTable));
         }
-        const auto listFailed = [&](const QString &line, const QString &why) {
-            m_outcome.failedStatements << line;
+        // "script: the first line of why: the line".
+        const auto lineError = [&](const QString &line, const QString &why) {
             addError(QStringLiteral("%1: %2").arg(name, why.section(QLatin1Char('\n'), 0, 0)) + QStringLiteral(": ")
                      + line);
+        };
+        const auto listFailed = [&](const QString &line, const QString &why) {
+            m_outcome.failedStatements << line;
+            lineError(line, why);
         };
         for (const QString &line : lines) {
             // Cancelled: the transaction goes back and nothing of the script is recorded.
@@ -378,8 +379,7 @@ bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList 
                 dm->ExecScriptStatement(line, {AppliedScriptsTable, QString::fromLatin1(AuditTrail::OutboxTable)});
             } catch (const StoreFailure &e) {
                 // Not the statement's fault: the whole script waits for a catalogue that can be written.
-                addError(QStringLiteral("%1: %2").arg(name, e.message().section(QLatin1Char('\n'), 0, 0))
-                         + QStringLiteral(": ") + line);
+                lineError(line, e.message());
                 return abandon(QStringLiteral("o catálogo não pôde ser gravado; o script não foi aplicado e será "
                                               "tentado de novo na próxima atualização."));
             } catch (const Exception &e) {

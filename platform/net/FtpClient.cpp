@@ -244,16 +244,13 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
     }
 }
 
-QByteArray FtpClient::collect(Op op, const QString &remotePath, qint64 expectedSize)
+QByteArray FtpClient::collect(Op op, const QString &remotePath)
 {
     QByteArray data;
-    perform(
-        op, remotePath,
-        [&data](const char *p, size_t n) {
-            data.append(p, qsizetype(n));
-            return true;
-        },
-        expectedSize);
+    perform(op, remotePath, [&data](const char *p, size_t n) {
+        data.append(p, qsizetype(n));
+        return true;
+    });
     return data;
 }
 

@@ -107,7 +107,7 @@ private:
     enum class Op { Check, Fetch, Size, List };
     void perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink,
                  qint64 expectedSize = -1);
-    QByteArray collect(Op op, const QString &remotePath, qint64 expectedSize = -1);
+    QByteArray collect(Op op, const QString &remotePath);
     void fetch(const QString &remotePath, qint64 expectedSize, const std::function<bool(const char *, size_t)> &sink);
     QString where() const;
     qint64 announcedSize(const QString &remotePath); // -1: none

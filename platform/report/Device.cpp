@@ -70,14 +70,8 @@ void openPart(QFile &part, const QString &shown, Language language, bool unbuffe
 
 bool closePart(QFile &part, QString *reason)
 {
-    // Closing clears an error the last flush did not meet again, so it is read first. A write
-    // the disk took only part of fails with no reason and keeps the rest buffered; written
-    // again, the rest meets the refusal with its reason.
-    bool ok = part.error() == QFileDevice::NoError && part.flush();
-    if (!ok) {
-        part.flush();
-        *reason = part.errorString();
-    }
+    // Closing clears an error the last flush did not meet again, so it is read first.
+    bool ok = flushWhole(part, *reason);
     part.close();
     if (ok && part.error() != QFileDevice::NoError) {
         ok = false;

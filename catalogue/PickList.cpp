@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -53,22 +52,16 @@ bool isPositionColumn(const QString &fieldName)
 void fitColumns(QTableView *grid)
 {
     grid->resizeColumnsToContents();
-    QHeaderView *header = grid->horizontalHeader();
-    const int n = header->count();
-    QList<int> widths;
-    int used = grid->showGrid() ? n : 0;
-    for (int i = 0; i < n; ++i) {
-        widths << header->sectionSize(i);
-        used += widths.last();
-    }
-    int available = grid->width() - grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2 * grid->frameWidth();
-    if (grid->verticalHeader()->isVisible())
-        available -= grid->verticalHeader()->width() + (grid->showGrid() ? 1 : 0);
-    if (used <= available) {
+    int excess = TDMM::GridColumnsExcess(grid);
+    if (excess <= 0) {
         TDMM::FitGridColumns(grid);
         return;
     }
-    int excess = used - available;
+    QHeaderView *header = grid->horizontalHeader();
+    const int n = header->count();
+    QList<int> widths;
+    for (int i = 0; i < n; ++i)
+        widths << header->sectionSize(i);
     while (excess > 0) {
         const int top = *std::max_element(widths.cbegin(), widths.cend());
         int next = 0;

@@ -500,6 +500,22 @@ void TDMM::FitGridColumns(QTableView *grid)
     const int n = header->count();
     if (n == 0)
         return;
+    const int excess = GridColumnsExcess(grid);
+    if (excess < 0) {
+        const int grow = -excess / n;
+        for (int i = 0; i < n; ++i)
+            header->resizeSection(i, header->sectionSize(i) + grow);
+    } else if (excess > 0) {
+        const int shrink = excess / n + (excess % n ? 1 : 0);
+        for (int i = 0; i < n; ++i)
+            header->resizeSection(i, qMax(0, header->sectionSize(i) - shrink));
+    }
+}
+
+int TDMM::GridColumnsExcess(const QTableView *grid)
+{
+    const QHeaderView *header = grid->horizontalHeader();
+    const int n = header->count();
     int used = 0;
     for (int i = 0; i < n; ++i)
         used += header->sectionSize(i);
@@ -510,16 +526,7 @@ void TDMM::FitGridColumns(QTableView *grid)
     if (grid->verticalHeader()->isVisible())
         available -= grid->verticalHeader()->width() + (lines ? 1 : 0);
     available -= 2 * grid->frameWidth();
-    if (used < available) {
-        const int grow = (available - used) / n;
-        for (int i = 0; i < n; ++i)
-            header->resizeSection(i, header->sectionSize(i) + grow);
-    } else if (used > available) {
-        const int excess = used - available;
-        const int shrink = excess / n + (excess % n ? 1 : 0);
-        for (int i = 0; i < n; ++i)
-            header->resizeSection(i, qMax(0, header->sectionSize(i) - shrink));
-    }
+    return used - available;
 }
 
 namespace {

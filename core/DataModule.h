@@ -100,6 +100,9 @@ public:
     AuditTrail &Audit() { return m_audit; }
 
     static void FitGridColumns(QTableView *grid);
+    // How much wider the grid's columns (and their lines) are than the room it gives them;
+    // negative when room is left.
+    static int GridColumnsExcess(const QTableView *grid);
     static void SortClientDataSet(ClientDataSet *dataSet, const QString &fields);
     // The order SortClientDataSet would give, asked of the next open's statement, so the rows
     // come in it and need no sort afterwards.

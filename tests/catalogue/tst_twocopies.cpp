@@ -32,9 +32,9 @@ namespace {
 struct StepAt {
     std::string name;
     int count = 0;
-    explicit StepAt(const char *spec)
+    explicit StepAt(const char *text)
     {
-        const QByteArray s(spec);
+        const QByteArray s(text);
         const int colon = s.lastIndexOf(':');
         if (colon > 0) {
             name = s.left(colon).toStdString();

@@ -822,7 +822,8 @@ void TFormMainCatalogo::ShowRSS(QThread *sender)
 {
     nbItemRSS->setItemVisible(false);
     nbAtualizacao->setEnabled(true);
-    if (auto *news = qobject_cast<ThreadRSS *>(sender))
+    auto *news = qobject_cast<ThreadRSS *>(sender);
+    if (news)
         DMM->setRSS(news->result());
     if (sender && !DMM->RSS().isEmpty()) {
         delete NewsAlert;
@@ -832,7 +833,10 @@ void TFormMainCatalogo::ShowRSS(QThread *sender)
             const auto dismissed = [this](const QString &key) {
                 return JvXmlFormPlacemnt1->readInteger(key, -1) != -1;
             };
-            if (ParseNews(DMM->RSS(), dismissed, &items) && !items.isEmpty()) {
+            // The thread read the file; a sender of another kind leaves it to be read here.
+            const bool shown =
+                news ? SelectNews(news->news(), dismissed, &items) : ParseNews(DMM->RSS(), dismissed, &items);
+            if (shown && !items.isEmpty()) {
                 auto *alert = new AlertWindow(this);
                 alert->setObjectName(QStringLiteral("NewsAlert"));
                 alert->setImages(ImageList3);
@@ -1066,12 +1070,16 @@ void TFormMainCatalogo::AtualizacaoFetched(QThread *sender)
     if (fetch.listFetched)
         JvXmlFormPlacemnt1->writeDateTime(QStringLiteral("Configuracao\\AutoUpdateUltima"),
                                           QDateTime(QDate::currentDate(), QTime()));
-    if (!fetch.parseError.isEmpty())
-        throw Exception(fetch.parseError);
     const int lang = DMM->LanguageID();
-    if (fetch.text.isEmpty()) {
-        static const char *const failed[] = {"Não foi possível obter as atualizações", "Unable to get updates",
-                                             "No se puede obtener actualizaciones"};
+    static const char *const failed[] = {"Não foi possível obter as atualizações", "Unable to get updates",
+                                         "No se puede obtener actualizaciones"};
+    // A malformed line stops here as before, told under the same headline as a list that did not come.
+    const QString malformed = ParseFailureText(fetch);
+    if (!malformed.isEmpty()) {
+        ShowError(QString::fromUtf8(failed[lang >= 0 && lang <= 2 ? lang : 0]) + QLatin1Char('\n') + malformed);
+        return;
+    }
+    if (!fetch.listFetched) {
         if (lang >= 0 && lang <= 2) {
             const QString reason = FetchFailureText(fetch);
             ShowError(QString::fromUtf8(failed[lang]) + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <stdlib.h>
+#include <sys/statvfs.h>
 
 #include "platform/common/Exception.h"
 #include "platform/common/SaveFile.h"
@@ -36,7 +37,55 @@ QString newWorkFolder()
     return QFile::decodeName(templ);
 }
 
+// The identity part of an ELF header: magic, class, byte order, version, then type and machine.
+struct ElfKind {
+    bool valid = false;
+    uchar elfClass = 0, byteOrder = 0;
+    quint16 type = 0, machine = 0;
+};
+
+ElfKind elfKindOf(const QString &path)
+{
+    ElfKind k;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return k;
+    const QByteArray h = f.read(20);
+    if (h.size() < 20
+        || !h.startsWith("\x7f"
+                         "ELF"))
+        return k;
+    k.elfClass = uchar(h[4]);
+    k.byteOrder = uchar(h[5]);
+    const auto u16 = [&](int at) {
+        return k.byteOrder == 2 ? quint16(uchar(h[at]) << 8 | uchar(h[at + 1]))
+                                : quint16(uchar(h[at]) | uchar(h[at + 1]) << 8);
+    };
+    k.type = u16(16);
+    k.machine = u16(18);
+    k.valid = (k.elfClass == 1 || k.elfClass == 2) && (k.byteOrder == 1 || k.byteOrder == 2) && uchar(h[6]) == 1;
+    return k;
+}
+
+// Free bytes for this user on the disk of folder; -1 when it cannot be told.
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs s {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &s) != 0)
+        return -1;
+    return qint64(s.f_bavail) * qint64(s.f_frsize);
+}
+
 } // namespace
+
+bool IsNativeExecutable(const QString &path)
+{
+    static const ElfKind own = elfKindOf(QStringLiteral("/proc/self/exe"));
+    const ElfKind k = elfKindOf(path);
+    // ET_EXEC or ET_DYN (position-independent programs): no object file, core dump or other.
+    return own.valid && k.valid && k.elfClass == own.elfClass && k.byteOrder == own.byteOrder
+           && k.machine == own.machine && (k.type == 2 || k.type == 3);
+}
 
 const char *const UpdateFailedArgument = "/updatefailed";
 
@@ -209,12 +258,13 @@ void TAutoUpdate::install()
     if (listed.isEmpty())
         throw Exception(text(LanguageID, "Arquivo não disponível no servidor FTP.",
                              "File not available on the FTP server.", "Archivo no disponible en el servidor FTP"));
-    RemoteSize = m_ftp->size(remotePath(listed));
+    // A server that does not tell the size still sends the archive, within its ceiling.
+    RemoteSize = m_ftp->sizeIfKnown(remotePath(listed));
     if (OnStatus)
         OnStatus(text(LanguageID, "Baixando a atualização...", "Downloading the update...",
                       "Descarga de la actualización..."));
     if (OnProgressMax)
-        OnProgressMax(RemoteSize);
+        OnProgressMax(qMax<qint64>(0, RemoteSize));
     if (OnProgress)
         m_ftp->setProgress([this](qint64 received, qint64) { return OnProgress(received); });
 
@@ -231,7 +281,8 @@ void TAutoUpdate::install()
              "Actualización no se descarga desde el servidor FTP");
     // A transfer cut short, or of another size than the server gave, installs nothing.
     try {
-        m_ftp->retrieveToFile(remotePath(listed), local, RemoteSize);
+        m_ftp->retrieveToFile(remotePath(listed), local, RemoteSize >= 0 ? RemoteSize : net::FtpClient::UnknownLength,
+                              MaxProgramBytes);
     } catch (const net::FtpError &e) {
         if (e.kind() == net::FtpError::Cancelled)
             throw;
@@ -276,15 +327,22 @@ void TAutoUpdate::install()
                                  "El archivo descargado no contiene el programa %1.")
                                 .arg(programName));
         // Told by its declared size before anything is unpacked; unpacking stops at the
-        // expected size whatever the entry declares.
+        // expected size, and never goes past the ceiling, whatever the entry declares.
         if (ExpectedSize >= 0 && program->size != ExpectedSize)
             throw Exception(wrongSize(program->size));
+        if (program->size > MaxProgramBytes)
+            throw Exception(UpdateTexts::CONST_ZIPDANIFICADO);
+        const qint64 limit = qMin(ExpectedSize >= 0 ? ExpectedSize : program->size, MaxProgramBytes);
+        // Room for the program beside the disk's reserve, before it is written.
+        const qint64 free = freeBytes(work);
+        if (free >= 0 && free - limit < qMax<qint64>(0, Timeouts.diskReserveBytes))
+            throw Exception(UpdateTexts::CONST_ZIPGRAVACAO);
         newFile = QDir(unpacked).filePath(programName);
         try {
             if (!QDir().mkpath(unpacked))
                 throw unzip::Error(unzip::Error::Local,
                                    QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(unpacked));
-            unzip::unpackEntry(local, programName, newFile, ExpectedSize >= 0 ? ExpectedSize : program->size);
+            unzip::unpackEntry(local, programName, newFile, limit);
         } catch (const unzip::Error &e) {
             qWarning("%s", qUtf8Printable(e.message()));
             throw Exception(e.kind() == unzip::Error::Local ? UpdateTexts::CONST_ZIPGRAVACAO
@@ -297,6 +355,9 @@ void TAutoUpdate::install()
         throw Exception(notDownloaded);
     if (ExpectedSize >= 0 && unpackedInfo.size() != ExpectedSize)
         throw Exception(wrongSize(unpackedInfo.size()));
+    // A file that cannot run here would leave an installation that no longer starts.
+    if (!IsNativeExecutable(newFile))
+        throw Exception(UpdateTexts::CONST_PROGRAMAINVALIDO);
 
     const QString script = QDir(work).filePath(QStringLiteral("replace.sh"));
     QSaveFile f(script);

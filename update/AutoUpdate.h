@@ -45,6 +45,8 @@ public:
 
     // The program's size in the update list; the new program must have it (-1: not checked).
     qint64 ExpectedSize = -1;
+    // The most the archive and the unpacked program may have, whatever the list or the server say.
+    qint64 MaxProgramBytes = qint64(512) << 20;
     // The program file to replace and the process the script waits for (this one by default).
     QString ProgramPath;
     qint64 ProcessId = 0;
@@ -76,6 +78,10 @@ private:
     QString m_newFile;
     QString m_script;
 };
+
+// Whether the file is an executable of this machine's kind: an ELF program or shared object of
+// the running program's class, byte order and machine.
+bool IsNativeExecutable(const QString &path);
 
 // The replacement script's text: arguments are the process id, the new file, the program
 // file, the number of 0.2-second waits and the private folder to remove at the end. The new

@@ -70,13 +70,13 @@ QStringList FetchRSS(const UpdateServer &server, int languageId)
         client.connect();
         QStringList lines;
         try {
-            lines = linesOf(client.retrieve(server.path(RssFileName(languageId))));
+            lines = linesOf(client.retrieve(server.path(RssFileName(languageId)), -1, server.ceilings.news));
         } catch (const net::FtpError &) {
-            // Missing, cut off or timed out alike: the Portuguese file stands in.
+            // Missing, cut off, too large or timed out alike: the Portuguese file stands in.
             lines.clear();
         }
         if (languageId > 0 && (lines.isEmpty() || !hasItemLine(lines)))
-            lines = linesOf(client.retrieve(server.path(RssFileName(0))));
+            lines = linesOf(client.retrieve(server.path(RssFileName(0)), -1, server.ceilings.news));
         return lines;
     } catch (const std::exception &) {
         return {};
@@ -93,13 +93,12 @@ QString NewsSettingsKey(const QString &id)
     return QStringLiteral("rss\\") + s;
 }
 
-bool ParseNews(const QStringList &lines, const std::function<bool(const QString &)> &dismissed, QList<NewsItem> *items)
+NewsFile ReadNews(const QStringList &lines)
 {
-    items->clear();
+    NewsFile file;
     QXmlStreamReader xml(lines.join(QLatin1String("\r\n")).toLatin1());
-    QList<NewsItem> found;
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("rows"))
-        return false;
+        return file;
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("row")) {
             xml.skipCurrentElement();
@@ -107,12 +106,10 @@ bool ParseNews(const QStringList &lines, const std::function<bool(const QString 
         }
         NewsItem item;
         QString rawId, date;
-        // An element holding elements spoils the whole file, unless its item was deleted before.
-        bool plain = true;
         while (xml.readNextStartElement()) {
             const QString name = xml.name().toString();
             QString text;
-            plain = readPlainText(xml, &text) && plain;
+            item.plain = readPlainText(xml, &text) && item.plain;
             if (name == QLatin1String("ID"))
                 rawId = text;
             else if (name == QLatin1String("Data"))
@@ -124,19 +121,40 @@ bool ParseNews(const QStringList &lines, const std::function<bool(const QString 
         }
         item.id = cleanId(rawId);
         item.settingsKey = NewsSettingsKey(rawId);
-        if (!item.settingsKey.isEmpty() && dismissed && dismissed(item.settingsKey))
-            continue;
-        if (!plain)
-            return false;
         item.year = date.mid(0, 4);
         item.month = date.mid(5, 2);
         item.day = date.mid(8, 2);
-        found << item;
+        file.items << item;
     }
-    if (xml.hasError())
+    if (xml.hasError()) {
+        file.items.clear();
+        return file;
+    }
+    file.readable = true;
+    return file;
+}
+
+bool SelectNews(const NewsFile &file, const std::function<bool(const QString &)> &dismissed, QList<NewsItem> *items)
+{
+    items->clear();
+    if (!file.readable)
         return false;
-    *items = found;
+    QList<NewsItem> shown;
+    for (const NewsItem &item : file.items) {
+        if (!item.settingsKey.isEmpty() && dismissed && dismissed(item.settingsKey))
+            continue;
+        // An element holding elements spoils the whole file, unless its item was deleted before.
+        if (!item.plain)
+            return false;
+        shown << item;
+    }
+    *items = shown;
     return true;
+}
+
+bool ParseNews(const QStringList &lines, const std::function<bool(const QString &)> &dismissed, QList<NewsItem> *items)
+{
+    return SelectNews(ReadNews(lines), dismissed, items);
 }
 
 QString NewsMessageHtml(const QString &caption, const NewsItem &item)

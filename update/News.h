@@ -14,7 +14,7 @@ QString RssFileName(int languageId);
 
 // The lines of the chosen news file; empty when nothing could be fetched. Each line holds
 // the file's bytes unchanged as Latin-1 text, so the XML declaration still names their
-// encoding. Never throws.
+// encoding. A file past the news ceiling counts as missing. Never throws.
 QStringList FetchRSS(const UpdateServer &server, int languageId);
 
 struct NewsItem {
@@ -23,13 +23,25 @@ struct NewsItem {
     QString day, month, year;
     QString title;
     QString message;
+    bool plain = true; // false: one of its elements holds elements
 };
+
+// A news file read into its items, before the ones the user deleted are taken out: made on the
+// news thread, so a large file never stops the window.
+struct NewsFile {
+    bool readable = false;
+    QList<NewsItem> items;
+};
+NewsFile ReadNews(const QStringList &lines);
+// The items to show, skipping those dismissed says were deleted. False (and no items) when the
+// file could not be read or a shown item's element holds elements.
+bool SelectNews(const NewsFile &file, const std::function<bool(const QString &settingsKey)> &dismissed,
+                QList<NewsItem> *items);
 
 // "rss\" + the cleaned id; "\" and "/" in an id become "_" so the key stays one name.
 QString NewsSettingsKey(const QString &id);
 
-// The items of a news file, in order, skipping those dismissed says were deleted. False
-// (and no items) when the file cannot be read or an item's element holds elements.
+// ReadNews and SelectNews in one.
 bool ParseNews(const QStringList &lines, const std::function<bool(const QString &settingsKey)> &dismissed,
                QList<NewsItem> *items);
 

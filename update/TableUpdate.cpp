@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <optional>
@@ -50,16 +52,39 @@ TableAndPictureUpdate::TableAndPictureUpdate(UpdateServer server, UpdateTarget t
 
 bool TableAndPictureUpdate::cancelRequested() const
 {
-    return m_callbacks.cancelled && m_callbacks.cancelled();
+    // A run that gives up stops where a cancel would, within a script too.
+    return m_giveUp || (m_callbacks.cancelled && m_callbacks.cancelled());
 }
 
 TableAndPictureUpdate::~TableAndPictureUpdate() = default;
 
 void TableAndPictureUpdate::addError(const QString &line)
 {
+    // The first lines tell what went wrong; a server that fails every file would otherwise
+    // grow the list without end.
+    ++m_outcome.errorCount;
+    if (m_outcome.errors.size() >= MaxUpdateErrorLines)
+        return;
     m_outcome.errors << line;
     if (m_callbacks.error)
         m_callbacks.error(line);
+}
+
+void TableAndPictureUpdate::countTransfer(const net::FtpError *failure)
+{
+    const bool missing = failure && failure->kind() == net::FtpError::NotFound;
+    const bool server = failure
+                        && (failure->kind() == net::FtpError::Connect || failure->kind() == net::FtpError::Login
+                            || failure->kind() == net::FtpError::Timeout);
+    m_missingInARow = missing ? m_missingInARow + 1 : 0;
+    m_serverFailuresInARow = server ? m_serverFailuresInARow + 1 : 0;
+    if (m_missingInARow >= MaxMissingFilesInARow)
+        m_outcome.stopReason = FormatText(UpdateTexts::CONST_SERIEAUSENTES, {QString::number(m_missingInARow)});
+    else if (m_serverFailuresInARow >= MaxServerFailuresInARow)
+        m_outcome.stopReason = FormatText(UpdateTexts::CONST_SERIESERVIDOR, {QString::number(m_serverFailuresInARow)});
+    else
+        return;
+    m_giveUp = true;
 }
 
 const QString AppliedScriptsTable = QStringLiteral("quilvesta_scripts_aplicados");
@@ -155,6 +180,8 @@ bool listLooksUtf8(const QList<Tarquivo> &list)
 UpdateOutcome TableAndPictureUpdate::UpdateTablesAndPictures(const QList<Tarquivo> &list)
 {
     m_outcome = UpdateOutcome();
+    m_giveUp = false;
+    m_missingInARow = m_serverFailuresInARow = 0;
     if (listLooksUtf8(list))
         m_outcome.utf8Files << QStringLiteral("update.txt");
     QSet<QString> local;
@@ -188,6 +215,12 @@ UpdateOutcome TableAndPictureUpdate::UpdateTablesAndPictures(const QList<Tarquiv
         }
         const int transfers = m_transfers;
         if (!applyEntry(entry)) {
+            // A series of failures stops the run as a cancel does: the rest waits for a server
+            // that has its files.
+            if (m_giveUp) {
+                m_outcome.gaveUp = true;
+                break;
+            }
             // Cut short, not failed: the entry is tried again by the next run.
             if (cancelRequested()) {
                 m_outcome.cancelled = true;
@@ -204,8 +237,22 @@ UpdateOutcome TableAndPictureUpdate::UpdateTablesAndPictures(const QList<Tarquiv
     }
     m_ftp.reset();
     // The entries after the cancel were not looked at: the local list must not take them.
-    if (!m_outcome.cancelled)
+    if (!m_outcome.cancelled && !m_outcome.gaveUp)
         replaceLocalList(list, failed);
+    if (m_outcome.gaveUp) {
+        // Listed whatever the count, as the last line before the count of the rest.
+        m_outcome.errors << m_outcome.stopReason;
+        ++m_outcome.errorCount;
+        if (m_callbacks.error)
+            m_callbacks.error(m_outcome.stopReason);
+    }
+    const int unlisted = m_outcome.errorCount - int(m_outcome.errors.size());
+    if (unlisted > 0) {
+        const QString more = FormatText(UpdateTexts::CONST_MAISERROS, {QString::number(unlisted)});
+        m_outcome.errors << more;
+        if (m_callbacks.error)
+            m_callbacks.error(more);
+    }
     return m_outcome;
 }
 
@@ -269,18 +316,27 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
             m_ftp = std::make_unique<net::FtpClient>(m_server.ftp);
             m_ftp->setProgress(m_callbacks.transfer);
         }
-        // A file of another size than its list line gives is cut short or not the one listed.
-        const qint64 expected = listSize >= 0 ? listSize : m_ftp->size(remote);
+        // A file of another size than its list line gives is cut short or not the one listed. A
+        // server that does not tell the size of a script's picture still sends it, within the
+        // ceiling of its kind.
+        const qint64 expected = listSize >= 0 ? listSize : m_ftp->sizeIfKnown(remote);
+        const qint64 length = expected >= 0 ? expected : net::FtpClient::UnknownLength;
         if (m_callbacks.transferStarted)
-            m_callbacks.transferStarted(fileName, expected);
+            m_callbacks.transferStarted(fileName, qMax<qint64>(0, expected));
         if (picture) {
-            m_ftp->retrieveToFile(remote, localFile, expected);
+            m_ftp->retrieveToFile(remote, localFile, length, m_server.ceilings.medium);
         } else {
-            const QByteArray bytes = m_ftp->retrieve(remote, expected);
-            if (LooksLikeUtf8(bytes))
-                m_outcome.utf8Files << fileName;
-            *text = os::fromWindows1252(bytes);
+            // To a file of its own in the private folder, never whole in memory while it comes.
+            QTemporaryFile script(QDir(os::privateTempFolder()).filePath(QStringLiteral("script-XXXXXX")));
+            if (!script.open())
+                throw Exception(QStringLiteral("%1: não foi possível criar um arquivo temporário: %2")
+                                    .arg(fileName, script.errorString()));
+            script.close();
+            m_ftp->retrieveToFile(remote, script.fileName(), length, m_server.ceilings.script);
+            if (!readScript(script.fileName(), fileName, text))
+                return false;
         }
+        countTransfer(nullptr);
         m_outcome.downloaded = true;
         ++m_transfers;
         if (m_callbacks.transferEnded)
@@ -291,9 +347,42 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
         if (!cancelRequested()) {
             const auto *transfer = dynamic_cast<const net::FtpError *>(&e);
             addError(fileName + QStringLiteral(": ") + (transfer ? TransferErrorText(*transfer) : e.message()));
+            if (transfer)
+                countTransfer(transfer);
         }
         return false;
     }
+}
+
+bool TableAndPictureUpdate::readScript(const QString &path, const QString &name, QString *text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
+    // In pieces, asking between them, so the window answers while a large script is read.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    bool beyondAscii = false;
+    text->reserve(qsizetype(f.size()));
+    for (;;) {
+        const QByteArray chunk = f.read(1 << 20);
+        if (chunk.isEmpty())
+            break;
+        if (!beyondAscii)
+            beyondAscii = std::any_of(chunk.cbegin(), chunk.cend(), [](char c) { return uchar(c) >= 0x80; });
+        if (!utf8.hasError())
+            (void)QString(utf8.decode(chunk));
+        *text += os::fromWindows1252(chunk);
+        if (cancelRequested()) {
+            text->clear();
+            return false;
+        }
+    }
+    if (f.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
+    // As LooksLikeUtf8 tells it, a piece at a time.
+    if (beyondAscii && !utf8.hasError())
+        m_outcome.utf8Files << name;
+    return true;
 }
 
 // One "DEL:" or "UPD:" line (isPictureLine); false when its picture was not fetched or deleted.
@@ -479,13 +568,21 @@ UpdateClosing closingOf(const UpdateOutcome &outcome, int languageId)
             "A atualização terminou com %1 erro(s), %2 deles em comandos SQL. Veja a lista de erros.",
             "The update ended with %1 error(s), %2 of them in SQL statements. See the list of errors.",
             "La actualización terminó con %1 error(es), %2 de ellos en comandos SQL. Vea la lista de errores."};
-        QString text = QString::fromUtf8(failed[lang]).arg(outcome.errors.size()).arg(outcome.failedStatements.size());
+        QString text = QString::fromUtf8(failed[lang])
+                           .arg(qMax(outcome.errorCount, int(outcome.errors.size())))
+                           .arg(outcome.failedStatements.size());
         if (!outcome.failedPictures.isEmpty()) {
             static const char *const pictures[] = {"Imagens não atualizadas: %1.", "Pictures not updated: %1.",
                                                    "Imágenes no actualizadas: %1."};
-            text += QLatin1Char(' ')
-                    + QString::fromUtf8(pictures[lang]).arg(outcome.failedPictures.join(QStringLiteral(", ")));
+            // The first names; the whole list is in the window's errors.
+            QStringList names = outcome.failedPictures.mid(0, MaxClosingPictureNames);
+            if (outcome.failedPictures.size() > MaxClosingPictureNames)
+                names << FormatText(UpdateTexts::CONST_MAISIMAGENS,
+                                    {QString::number(outcome.failedPictures.size() - MaxClosingPictureNames)});
+            text += QLatin1Char(' ') + QString::fromUtf8(pictures[lang]).arg(names.join(QStringLiteral(", ")));
         }
+        if (outcome.gaveUp)
+            text += QLatin1Char('\n') + outcome.stopReason;
         return {UpdateClosing::Failed, text};
     }
     if (outcome.downloaded) {

@@ -42,8 +42,14 @@ struct UpdateOutcome {
     bool stopped = false;    // an error ended the run before the entries
     bool cancelled = false;  // the run was stopped before its end; the local list stays
     bool listReplaced = false;
+    // A long series of failures of one kind (files missing, the server gone) stopped the run,
+    // as a cancel does; stopReason says why (it is also the last error line).
+    bool gaveUp = false;
+    QString stopReason;
     int applied = 0; // entries applied in this run
+    // The first error lines, then one line with the count of the rest; errorCount counts all.
     QStringList errors;
+    int errorCount = 0;
     QStringList failedStatements; // statements of scripts that failed, as written
     QStringList failedPictures;   // pictures that were not fetched or deleted, in order
     QStringList utf8Files;        // the list and scripts that look like UTF-8 (LooksLikeUtf8)
@@ -83,6 +89,10 @@ private:
     bool applyEntry(const Tarquivo &entry);
     bool pictureIsCurrent(const Tarquivo &entry, const QString &localFile) const;
     void addError(const QString &line);
+    // A transfer's outcome (null: it came) in the series of failures of its kind.
+    void countTransfer(const net::FtpError *failure);
+    // The downloaded script at path as text; false when the run was stopped meanwhile.
+    bool readScript(const QString &path, const QString &name, QString *text);
     void pictureFailed(const QString &file, const QString &why);
     bool pictureLine(const QString &line);
     bool canRecord() const;
@@ -99,7 +109,16 @@ private:
     // The record as the run began and as it changed: list line -> picture lines still pending.
     QHash<QString, bool> m_record;
     int m_transfers = 0;
+    int m_missingInARow = 0, m_serverFailuresInARow = 0;
+    bool m_giveUp = false;
 };
+
+// Error lines of a run, and failures in a row of one kind after which it stops.
+constexpr int MaxUpdateErrorLines = 200;
+constexpr int MaxMissingFilesInARow = 100;
+constexpr int MaxServerFailuresInARow = 3;
+// Pictures named in the closing message; the rest are counted.
+constexpr int MaxClosingPictureNames = 10;
 
 // The closing message of a run in the interface language; success only when files came and
 // nothing failed. Files that look like UTF-8 are named in it.

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -75,7 +76,7 @@ int number(const QString &text, int maxDigits)
     return text.toInt();
 }
 
-QDate parseDate(const QString &text, const RegionalSettings &rs)
+QDate parseDate(const QString &text, const RegionalSettings &rs, int currentYear)
 {
     // The regional separator and the usual ones, so a list written under another locale of
     // the same order still reads.
@@ -96,8 +97,7 @@ QDate parseDate(const QString &text, const RegionalSettings &rs)
     if (parts.size() < 2 || parts.size() > 3)
         return QDate();
     const DateOrder order = dateOrderOf(rs.shortDateFormat);
-    const QDate today = QDate::currentDate();
-    int day, month, year = today.year(), yearDigits = 4;
+    int day, month, year = currentYear, yearDigits = 4;
     if (parts.size() == 2) {
         // Day and month of the current year, in the format's order.
         const bool monthFirst = order != DateOrder::DMY;
@@ -116,7 +116,7 @@ QDate parseDate(const QString &text, const RegionalSettings &rs)
         return QDate();
     if (yearDigits <= 2) {
         // The century window of the run-time conversion: the 100 years that start 50 years ago.
-        const int start = today.year() - 50;
+        const int start = currentYear - 50;
         year += start / 100 * 100;
         if (year < start)
             year += 100;
@@ -157,15 +157,31 @@ QTime parseTime(QString text, const RegionalSettings &rs)
 
 } // namespace
 
-QDateTime TextToDateTime(const QString &text, const RegionalSettings &rs)
+ListClock ListClock::now()
+{
+    ListClock c;
+    c.year = QDate::currentDate().year();
+    c.zone = QTimeZone::systemTimeZone();
+    return c;
+}
+
+QDateTime TextToDateTime(const QString &text, const RegionalSettings &rs, const ListClock &clock)
 {
     const QString t = TrimControl(text);
     const qsizetype blank = t.indexOf(QLatin1Char(' '));
-    const QDate date = parseDate(blank < 0 ? t : t.left(blank), rs);
+    const QDate date = parseDate(blank < 0 ? t : t.left(blank), rs, clock.year);
     const QTime time = parseTime(blank < 0 ? QString() : t.mid(blank + 1), rs);
     if (!date.isValid() || !time.isValid())
         return QDateTime();
+    // The zone read once per list: local time would look the zone up again for every date.
+    if (clock.zone.isValid())
+        return QDateTime(date, time, clock.zone);
     return QDateTime(date, time);
+}
+
+QDateTime TextToDateTime(const QString &text, const RegionalSettings &rs)
+{
+    return TextToDateTime(text, rs, ListClock::now());
 }
 
 namespace {
@@ -175,25 +191,43 @@ QString field(const QStringList &fields, int i)
     return i < fields.size() ? fields.at(i) : QString();
 }
 
-void writeLines(const QString &path, const QStringList &lines)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, f.errorString()));
-    QByteArray bytes;
-    for (const QString &line : lines)
-        bytes += os::toWindows1252(line) + "\r\n";
-    QString error;
-    const bool written = f.write(bytes) == bytes.size();
-    if (!written)
-        error = f.errorString();
-    if (!written || !commitWhole(f, error))
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, error));
-}
-
 } // namespace
 
-Tarquivo ParseUpdateLine(const QString &line, const RegionalSettings &regional)
+UpdateLineError::UpdateLineError(Kind kind, QString value, QString line)
+    : Exception((kind == Size
+                     ? QStringLiteral("\"%1\" não é um tamanho válido na linha \"%2\" da lista de atualizações.")
+                     : QStringLiteral("\"%1\" não é uma data válida na linha \"%2\" da lista de atualizações."))
+                    .arg(value, line)),
+      m_kind(kind),
+      m_value(std::move(value)),
+      m_line(std::move(line))
+{}
+
+QString UpdateLineErrorText(const UpdateLineError &e)
+{
+    return FormatText(e.kind() == UpdateLineError::Size ? UpdateTexts::CONST_LISTATAMANHO
+                                                        : UpdateTexts::CONST_LISTADATA,
+                      {e.value(), e.line()});
+}
+
+namespace {
+
+// A whole number of bytes: digits only, within 64 bits. A negative size would switch the
+// checks that sizes bound off; signed takes one all the same.
+bool readSize(const QString &text, qint64 *size, bool signedSize = false)
+{
+    const qsizetype from = signedSize && text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (text.size() <= from)
+        return false;
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    bool ok = false;
+    *size = text.toLongLong(&ok);
+    return ok;
+}
+
+Tarquivo parseLine(const QString &line, const RegionalSettings &regional, const ListClock &clock, bool signedSize)
 {
     QStringList fields;
     SplitByChar(line, fields, QLatin1Char('|'));
@@ -201,22 +235,79 @@ Tarquivo ParseUpdateLine(const QString &line, const RegionalSettings &regional)
     e.Line = line;
     e.Name = field(fields, 0);
     e.FileName = field(fields, 1);
-    bool ok = false;
-    e.Size = field(fields, 2).toLongLong(&ok);
-    if (!ok)
-        throw Exception(QStringLiteral("\"%1\" não é um tamanho válido na linha \"%2\" da lista de atualizações.")
-                            .arg(field(fields, 2), line));
-    e.Date = TextToDateTime(field(fields, 3), regional);
+    if (!readSize(field(fields, 2), &e.Size, signedSize))
+        throw UpdateLineError(UpdateLineError::Size, field(fields, 2), line);
+    e.Date = TextToDateTime(field(fields, 3), regional, clock);
     if (!e.Date.isValid())
-        throw Exception(QStringLiteral("\"%1\" não é uma data válida na linha \"%2\" da lista de atualizações.")
-                            .arg(field(fields, 3), line));
+        throw UpdateLineError(UpdateLineError::Date, field(fields, 3), line);
     e.Version = field(fields, 4);
     return e;
 }
 
+} // namespace
+
+Tarquivo ParseUpdateLine(const QString &line, const RegionalSettings &regional, const ListClock &clock)
+{
+    return parseLine(line, regional, clock, false);
+}
+
+Tarquivo ParseUpdateLine(const QString &line, const RegionalSettings &regional)
+{
+    return ParseUpdateLine(line, regional, ListClock::now());
+}
+
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+} // namespace
+
 QStringList UpdateListLines(const QByteArray &bytes)
 {
-    return SplitLines(os::fromWindows1252(bytes));
+    return SplitLines(os::fromWindows1252(bytes.startsWith(kBom) ? bytes.mid(3) : bytes));
+}
+
+void ReadUpdateFileLines(const QString &path, const std::function<bool(const QString &)> &take)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
+    if (f.peek(3) == QByteArray(kBom))
+        f.read(3);
+    QByteArray pending;
+    bool afterCr = false;
+    const auto hand = [&](const QByteArray &bytes) { return take(os::fromWindows1252(bytes)); };
+    for (;;) {
+        const QByteArray chunk = f.read(1 << 20);
+        if (chunk.isEmpty()) {
+            if (f.error() != QFileDevice::NoError)
+                throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
+            break;
+        }
+        pending += chunk;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            const char c = pending.at(i);
+            if (c != '\r' && c != '\n') {
+                afterCr = false;
+                continue;
+            }
+            // The LF of a CR LF ends nothing more.
+            if (c == '\n' && afterCr && i == start) {
+                afterCr = false;
+                start = i + 1;
+                continue;
+            }
+            afterCr = c == '\r';
+            if (!hand(pending.mid(start, i - start)))
+                return;
+            start = i + 1;
+        }
+        pending = pending.mid(start);
+    }
+    // A final line break ends the last line; text after it is a line of its own.
+    if (!pending.isEmpty())
+        hand(pending);
 }
 
 QStringList SplitLines(QString text)
@@ -234,43 +325,72 @@ UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempF
     UpdateListFetch result;
     if (!server.configured())
         return result;
-    QByteArray bytes;
+    const QString fileName = QDir(tempFolder).filePath(QStringLiteral("update.txt"));
+    // The list comes to a file of its own, beside its copy, and is read from there in pieces.
+    const QString download = fileName + QStringLiteral(".download");
+    const auto removeDownload = qScopeGuard([&download] { QFile::remove(download); });
+    bool came = false;
     try {
         net::FtpClient client(server.ftp);
-        const QString path = server.path(QStringLiteral("/updt/update.txt"));
-        // The list's size bounds its transfer; a server that does not tell gets the floor.
-        qint64 size = -1;
-        try {
-            size = client.size(path);
-        } catch (const net::FtpError &e) {
-            if (e.kind() != net::FtpError::NotFound && e.kind() != net::FtpError::Transfer)
-                throw;
-        }
-        bytes = client.retrieve(path, size);
+        // A server that does not tell the list's size gets the bound's floor; no size goes
+        // past the list's ceiling.
+        client.retrieveToFile(server.path(QStringLiteral("/updt/update.txt")), download, -1, server.ceilings.list);
+        came = true;
     } catch (const net::FtpError &e) {
         result.transferError = e.message();
         result.failure = e;
-        bytes.clear();
+        // Abandoned, not failed: nothing of it is left behind.
+        if (e.kind() == net::FtpError::Cancelled)
+            return result;
     }
-    const QStringList lines = UpdateListLines(bytes);
-    result.text = lines.join(QLatin1String("\r\n"));
-    result.fileName = QDir(tempFolder).filePath(QStringLiteral("update.txt"));
-    writeLines(result.fileName, lines);
-    if (result.text.isEmpty())
-        return result;
-    result.listFetched = true;
+    result.fileName = fileName;
+    // The copy is written whatever came, an empty file when nothing did.
+    QSaveFile copy(fileName);
+    if (!copy.open(QIODevice::WriteOnly))
+        throw Exception(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, copy.errorString()));
+    QString writeError;
     const RegionalSettings &regional = RegionalSettings::current();
-    try {
-        for (const QString &line : lines) {
+    const ListClock clock = ListClock::now();
+    bool parsing = true, anyText = false;
+    qsizetype lines = 0;
+    QByteArray buffer;
+    const auto flush = [&] {
+        if (!buffer.isEmpty() && copy.write(buffer) != buffer.size() && writeError.isEmpty())
+            writeError = copy.errorString();
+        buffer.clear();
+    };
+    if (came) {
+        ReadUpdateFileLines(download, [&](const QString &line) {
+            ++lines;
+            anyText = anyText || !line.isEmpty() || lines > 1;
+            buffer += os::toWindows1252(line) + "\r\n";
+            if (buffer.size() >= (1 << 20))
+                flush();
+            if (!parsing)
+                return true;
             QStringList fields;
             SplitByChar(line, fields, QLatin1Char('|'));
             if (field(fields, 0).isEmpty())
-                continue;
-            result.entries << ParseUpdateLine(line, regional);
-        }
-    } catch (const Exception &e) {
-        result.parseError = e.message();
+                return true;
+            try {
+                result.entries << ParseUpdateLine(line, regional, clock);
+            } catch (const UpdateLineError &e) {
+                result.lineError = e;
+                parsing = false;
+            }
+            return true;
+        });
     }
+    flush();
+    if (!writeError.isEmpty() || !commitWhole(copy, writeError))
+        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(fileName, writeError));
+    if (!anyText) {
+        result.entries.clear();
+        result.lineError.reset();
+        return result;
+    }
+    result.listFetched = true;
     return result;
 }
 
@@ -278,9 +398,14 @@ QString FetchFailureText(const UpdateListFetch &fetch)
 {
     if (fetch.failure)
         return TransferErrorText(*fetch.failure);
-    if (fetch.text.isEmpty() && !fetch.fileName.isEmpty())
+    if (!fetch.listFetched && !fetch.fileName.isEmpty())
         return UpdateTexts::CONST_LISTAVAZIA;
     return QString();
+}
+
+QString ParseFailureText(const UpdateListFetch &fetch)
+{
+    return fetch.lineError ? UpdateLineErrorText(*fetch.lineError) : QString();
 }
 
 bool LooksLikeUtf8(const QByteArray &bytes)
@@ -313,13 +438,16 @@ void LoadLocalUpdateList(const QString &path, QList<Tarquivo> &list)
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(
             QStringLiteral("Não foi possível ler a lista local de atualizações \"%1\": %2").arg(path, f.errorString()));
+    f.close();
     const RegionalSettings &regional = RegionalSettings::current();
-    for (const QString &line : UpdateListLines(f.readAll())) {
-        // A blank line is no entry; the server list may hold one.
-        if (TrimControl(line).isEmpty())
-            continue;
-        list << ParseUpdateLine(line, regional);
-    }
+    const ListClock clock = ListClock::now();
+    ReadUpdateFileLines(path, [&](const QString &line) {
+        // A blank line is no entry; the server list may hold one. A local entry is only the
+        // line it was: the negative sizes that older programs let in still read.
+        if (!TrimControl(line).isEmpty())
+            list << parseLine(line, regional, clock, true);
+        return true;
+    });
 }
 
 bool IsAlreadyApplied(const Tarquivo &entry, const QList<Tarquivo> &local)
@@ -337,8 +465,11 @@ bool IsAlreadyApplied(int index, const QList<Tarquivo> &local)
 
 QDateTime TruncToMinute(const QDateTime &value)
 {
+    // In the value's own zone or offset, whichever kind it has.
+    QDateTime minute = value;
     const QTime t = value.time();
-    return QDateTime(value.date(), QTime(t.hour(), t.minute(), 0, 0), value.timeSpec());
+    minute.setTime(QTime(t.hour(), t.minute(), 0, 0));
+    return minute;
 }
 
 int CompareVersions(const QString &a, const QString &b)

@@ -35,4 +35,6 @@ ThreadRSS::ThreadRSS(UpdateServer server, int languageId, QObject *parent)
 void ThreadRSS::run()
 {
     m_result = FetchRSS(m_server, m_languageId);
+    // Read here, off the window's thread; only the user's deleted items are left to it.
+    m_news = ReadNews(m_result);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include "update/News.h"
 #include "update/UpdateList.h"
 
 // Fetches the update list, at the start and for "Verifica atualização".
@@ -26,12 +27,13 @@ private:
     QString m_error;
 };
 
-// Fetches the news of the interface language.
+// Fetches the news of the interface language and reads their items.
 class ThreadRSS : public QThread {
     Q_OBJECT
 public:
     ThreadRSS(UpdateServer server, int languageId, QObject *parent = nullptr);
     const QStringList &result() const { return m_result; }
+    const NewsFile &news() const { return m_news; }
 
 protected:
     void run() override;
@@ -40,4 +42,5 @@ private:
     UpdateServer m_server;
     int m_languageId;
     QStringList m_result;
+    NewsFile m_news;
 };

@@ -1,11 +1,14 @@
 #include "platform/net/FtpClient.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
 #include <curl/curl.h>
 #include <mutex>
+#include <sys/statvfs.h>
 
 #include "platform/common/SaveFile.h"
 
@@ -48,6 +51,18 @@ int progressThunk(void *user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, 
 
 // How long the loop below waits for the sockets before it asks whether to go on.
 constexpr int kPollMs = 50;
+
+// How often a transfer to a file looks at the free disk space again.
+constexpr qint64 kDiskCheckBytes = 4 << 20;
+
+// Bytes free for this user on the disk of folder; -1 when it cannot be told.
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs s {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &s) != 0)
+        return -1;
+    return qint64(s.f_bavail) * qint64(s.f_frsize);
+}
 
 } // namespace
 
@@ -254,15 +269,31 @@ QByteArray FtpClient::collect(Op op, const QString &remotePath)
     return data;
 }
 
-void FtpClient::fetch(const QString &remotePath, qint64 expectedSize,
+FtpError FtpClient::tooLarge(const QString &remotePath, qint64 maxBytes) const
+{
+    FtpError e(FtpError::TooLarge, QStringLiteral("%1 passa dos %2 bytes aceitos.").arg(remotePath).arg(maxBytes),
+               where(), remotePath);
+    e.setExpected(maxBytes);
+    return e;
+}
+
+void FtpClient::fetch(const QString &remotePath, qint64 expectedSize, qint64 maxBytes,
+                      const std::function<void(qint64)> &starting,
                       const std::function<bool(const char *, size_t)> &sink)
 {
     // Without a length of the caller's, the one the server announces: a file cut short is
-    // told apart from a whole one only by it.
-    if (expectedSize < 0)
-        expectedSize = announcedSize(remotePath);
+    // told apart from a whole one only by it. A server that refuses SIZE may still send the
+    // file, which is then fetched within the bound's floor.
+    if (expectedSize == UnknownLength)
+        expectedSize = -1;
+    else if (expectedSize < 0)
+        expectedSize = sizeIfKnown(remotePath);
+    if (maxBytes >= 0 && expectedSize > maxBytes)
+        throw tooLarge(remotePath, maxBytes);
+    if (starting)
+        starting(expectedSize);
     qint64 received = 0;
-    bool tooLong = false;
+    bool tooLong = false, beyondMax = false;
     try {
         perform(
             Op::Fetch, remotePath,
@@ -273,12 +304,20 @@ void FtpClient::fetch(const QString &remotePath, qint64 expectedSize,
                     tooLong = true;
                     return false;
                 }
+                if (maxBytes >= 0 && received > maxBytes) {
+                    beyondMax = true;
+                    return false;
+                }
                 return sink(p, n);
             },
             expectedSize);
     } catch (const FtpError &) {
-        if (!tooLong)
+        if (!tooLong && !beyondMax)
             throw;
+    }
+    if (beyondMax) {
+        disconnect();
+        throw tooLarge(remotePath, maxBytes);
     }
     if (expectedSize >= 0 && received != expectedSize) {
         // The server may have gone mid-transfer or be out of step: the next call starts afresh.
@@ -297,24 +336,59 @@ void FtpClient::fetch(const QString &remotePath, qint64 expectedSize,
     }
 }
 
-QByteArray FtpClient::retrieve(const QString &remotePath, qint64 expectedSize)
+QByteArray FtpClient::retrieve(const QString &remotePath, qint64 expectedSize, qint64 maxBytes)
 {
     QByteArray data;
-    fetch(remotePath, expectedSize, [&data](const char *p, size_t n) {
+    fetch(remotePath, expectedSize, maxBytes, nullptr, [&data](const char *p, size_t n) {
         data.append(p, qsizetype(n));
         return true;
     });
     return data;
 }
 
-void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize)
+void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize,
+                               qint64 maxBytes)
 {
     QSaveFile file(localFile);
     if (!file.open(QIODevice::WriteOnly))
         throw FtpError(FtpError::Local,
                        QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(localFile, file.errorString()),
                        where(), remotePath);
-    fetch(remotePath, expectedSize, [&file](const char *p, size_t n) { return file.write(p, qint64(n)) == qint64(n); });
+    const QString folder = QFileInfo(localFile).absolutePath();
+    const qint64 reserve = qMax<qint64>(0, m_options.diskReserveBytes);
+    const auto noSpace = [&] {
+        return FtpError(FtpError::NoSpace, QStringLiteral("Não há espaço livre no disco para \"%1\".").arg(localFile),
+                        where(), remotePath);
+    };
+    bool full = false;
+    qint64 written = 0, nextCheck = kDiskCheckBytes;
+    try {
+        fetch(
+            remotePath, expectedSize, maxBytes,
+            [&](qint64 expected) {
+                // Before the first byte: the whole file with the reserve beside it.
+                const qint64 free = freeBytes(folder);
+                if (free >= 0 && free - qMax<qint64>(0, expected) < reserve)
+                    throw noSpace();
+            },
+            [&](const char *p, size_t n) {
+                written += qint64(n);
+                // Also while it comes: its length may be unknown, and other programs write too.
+                if (written >= nextCheck) {
+                    nextCheck = written + kDiskCheckBytes;
+                    const qint64 free = freeBytes(folder);
+                    if (free >= 0 && free < reserve) {
+                        full = true;
+                        return false;
+                    }
+                }
+                return file.write(p, qint64(n)) == qint64(n);
+            });
+    } catch (const FtpError &) {
+        if (full)
+            throw noSpace();
+        throw;
+    }
     QString error;
     if (!commitWhole(file, error))
         throw FtpError(FtpError::Local,
@@ -328,6 +402,18 @@ qint64 FtpClient::announcedSize(const QString &remotePath)
     curl_off_t length = -1;
     curl_easy_getinfo(m_curl->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     return length < 0 ? -1 : qint64(length);
+}
+
+qint64 FtpClient::sizeIfKnown(const QString &remotePath)
+{
+    try {
+        return announcedSize(remotePath);
+    } catch (const FtpError &e) {
+        // A missing file is told by the transfer itself.
+        if (e.kind() != FtpError::NotFound)
+            throw;
+        return -1;
+    }
 }
 
 qint64 FtpClient::size(const QString &remotePath)

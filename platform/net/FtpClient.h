@@ -30,6 +30,9 @@ struct FtpOptions {
     // alone when the size is not known. A floor of 0: no bound.
     int transferFloorMs = 30000;
     int slowestBytesPerSecond = 4096;
+    // A file is written only while the disk keeps this much free beside it, so a transfer never
+    // fills the disk the catalogue and the settings live on.
+    qint64 diskReserveBytes = 32 << 20;
     // Polled about 20 times a second while an operation runs, from the thread that runs it;
     // true abandons the operation (FtpError::Cancelled). A caller on the GUI thread may
     // process its events here.
@@ -46,8 +49,10 @@ using FtpProgress = std::function<bool(qint64 received, qint64 total)>;
 // message() is for the log; what a user reads is made from kind(), server() and path().
 class FtpError : public Exception {
 public:
-    // Length: the transfer brought more bytes than expected.
-    enum Kind { Connect, Login, NotFound, Timeout, Cancelled, Transfer, Local, Length };
+    // Length: the transfer brought more bytes than expected. TooLarge: the file is, or grew,
+    // beyond the most the caller takes (expected() holds that bound). NoSpace: the disk beside the
+    // local file has no room for it.
+    enum Kind { Connect, Login, NotFound, Timeout, Cancelled, Transfer, Local, Length, TooLarge, NoSpace };
     FtpError(Kind kind, QString message, QString server = QString(), QString path = QString(),
              QString detail = QString())
         : Exception(std::move(message)),
@@ -87,18 +92,28 @@ public:
     bool connected() const { return m_connected; }
     void disconnect();
 
+    // An expectedSize of a file whose length is not known and not to be asked for.
+    static constexpr qint64 UnknownLength = -2;
+
     // Server paths use "/"; a leading "/" starts at the server's root, otherwise at the
     // log-in folder. Each throws FtpError.
     // A transfer is read until the server ends it, and is checked against expectedSize, or
     // with expectedSize < 0 against what the server's SIZE announced (nothing to check when
-    // it announces nothing): fewer bytes fail as a dropped transfer (Transfer), and a
-    // transfer that grows beyond is stopped there (Length). The length checked against also
-    // sizes the bound of the whole transfer.
-    QByteArray retrieve(const QString &remotePath, qint64 expectedSize = -1);
+    // it announces nothing or refuses to): fewer bytes fail as a dropped transfer (Transfer),
+    // and a transfer that grows beyond is stopped there (Length). The length checked against
+    // also sizes the bound of the whole transfer. With maxBytes >= 0 no more than that is
+    // taken, whatever the sizes say: a larger length is refused before the transfer, and a
+    // transfer that grows beyond it is stopped there (TooLarge).
+    QByteArray retrieve(const QString &remotePath, qint64 expectedSize = -1, qint64 maxBytes = -1);
     // Writes into a new file beside localFile first, so a failed transfer leaves an existing
-    // localFile as it was.
-    void retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize = -1);
+    // localFile as it was. The disk must keep diskReserveBytes free beside the file, with the
+    // file's length counted before the transfer and as it is written (NoSpace).
+    void retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize = -1,
+                        qint64 maxBytes = -1);
     qint64 size(const QString &remotePath);
+    // The size SIZE announces; -1 when the server does not tell or refuses to (a server may
+    // refuse SIZE and still send the file).
+    qint64 sizeIfKnown(const QString &remotePath);
     // Names (no details) in a server folder; an empty folder is the log-in folder.
     QStringList listNames(const QString &remoteFolder = QString());
 
@@ -108,9 +123,13 @@ private:
     void perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink,
                  qint64 expectedSize = -1);
     QByteArray collect(Op op, const QString &remotePath);
-    void fetch(const QString &remotePath, qint64 expectedSize, const std::function<bool(const char *, size_t)> &sink);
+    // The sink sees the length checked against (-1: none) before the first byte.
+    void fetch(const QString &remotePath, qint64 expectedSize, qint64 maxBytes,
+               const std::function<void(qint64 expected)> &starting,
+               const std::function<bool(const char *, size_t)> &sink);
     QString where() const;
     qint64 announcedSize(const QString &remotePath); // -1: none
+    FtpError tooLarge(const QString &remotePath, qint64 maxBytes) const;
     QString urlOf(const QString &remotePath, bool folder) const;
 
     FtpOptions m_options;

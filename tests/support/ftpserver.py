@@ -9,6 +9,9 @@ ends as a whole one does.
 Beside which a file of its name plus ".stall" lies, is never sent: the data connection
 opens and stays silent. Beside which one of its name plus ".trickle" lies, is sent a byte
 every 0.9 s: just above the rate of a byte a second below which a client calls it stalled.
+Beside which one of its name plus ".nosize" lies, SIZE is refused with 550, while the file
+is sent on RETR. Beside which one of its name plus ".endless" lies, is sent for ever: its bytes, then zeros
+without end, as a server that lies about a file's size may send.
 """
 import argparse
 import os
@@ -63,6 +66,24 @@ class ShortFile:
         return getattr(self._f, name)
 
 
+class EndlessFile:
+    def __init__(self, f):
+        self._f = f
+        self.name = f.name
+        self.closed = False
+
+    def read(self, n):
+        data = self._f.read(n)
+        return data if data else bytes(n)
+
+    def close(self):
+        self.closed = True
+        self._f.close()
+
+    def __getattr__(self, name):
+        return getattr(self._f, name)
+
+
 def number_beside(filename, suffix):
     try:
         with open(filename + suffix) as f:
@@ -73,6 +94,9 @@ def number_beside(filename, suffix):
 
 class TestHandler(FTPHandler):
     def ftp_SIZE(self, path):
+        if os.path.exists(path + ".nosize"):
+            self.respond("550 SIZE not allowed here.")
+            return
         lie = number_beside(path, ".size")
         if lie is None:
             return super().ftp_SIZE(path)
@@ -86,6 +110,8 @@ class TestFS(AbstractedFS):
                 (filename.rsplit("/", 1)[-1].startswith("drop") or
                  os.path.exists(filename + ".drop")):
             return DroppingFile(f, self.cmd_channel)
+        if "r" in mode and os.path.exists(filename + ".endless"):
+            return EndlessFile(f)
         if "r" in mode:
             length = number_beside(filename, ".short")
             if length is not None:

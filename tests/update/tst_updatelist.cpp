@@ -102,7 +102,8 @@ private Q_SLOTS:
         const UpdateListFetch f = FetchUpdateList(server(), m_temp.path());
         QVERIFY(f.listFetched);
         QVERIFY(f.transferError.isEmpty());
-        QVERIFY2(f.parseError.contains(QLatin1String("bad.jpg")), qPrintable(f.parseError));
+        QVERIFY(f.lineError);
+        QVERIFY2(ParseFailureText(f).contains(QLatin1String("bad.jpg")), qPrintable(ParseFailureText(f)));
         QCOMPARE(f.entries.size(), 2);
         QCOMPARE(f.entries.at(1).FileName, QStringLiteral("Peça.txt"));
         QCOMPARE(f.fileName, m_temp.filePath(QStringLiteral("update.txt")));
@@ -144,7 +145,7 @@ private Q_SLOTS:
         s.ftp.slowestBytesPerSecond = rate;
         const UpdateListFetch f = FetchUpdateList(s, m_temp.path());
         QCOMPARE(f.listFetched, fetched);
-        QCOMPARE(f.text.toLatin1(), fetched ? list.trimmed() : QByteArray());
+        QCOMPARE(readFile(f.fileName), fetched ? list : QByteArray());
         if (!fetched)
             QVERIFY2(f.transferError.contains(QStringLiteral("não respondeu a tempo")), qPrintable(f.transferError));
     }
@@ -166,7 +167,7 @@ private Q_SLOTS:
             s.ftp.host.clear();
         const UpdateListFetch f = FetchUpdateList(s, temp.path());
         QVERIFY(!f.listFetched);
-        QVERIFY(f.text.isEmpty() && f.entries.isEmpty());
+        QVERIFY(f.entries.isEmpty());
         QCOMPARE(QFileInfo::exists(temp.filePath(QStringLiteral("update.txt"))), configured);
         QCOMPARE(!f.transferError.isEmpty(), configured);
     }

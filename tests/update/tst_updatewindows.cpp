@@ -2,19 +2,25 @@
 // there is one): every control inside its window and every text whole.
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/Messages.h"
+
 #include "update/AutoUpdate.h"
 #include "update/DownloadProgress.h"
 #include "update/NewVersionDialog.h"
+#include "update/TableUpdate.h"
 #include "update/TableUpdateWindow.h"
 
 namespace {
@@ -123,6 +129,46 @@ private Q_SLOTS:
         w.finish();
         verifyWhole(&w);
         QVERIFY(w.findChild<QPushButton *>(QStringLiteral("Button1"))->isEnabled());
+    }
+
+    // Many failed pictures, the first with a name longer than the box is wide: the box fits the
+    // screen and its text shows whole, the first names and the count of the rest.
+    void closingBoxShowsWhole()
+    {
+        UpdateOutcome o;
+        o.errors << QStringLiteral("x");
+        o.errorCount = 1;
+        const QString longName = QStringLiteral("filtro_") + QString(220, QLatin1Char('x')) + QStringLiteral(".jpg");
+        o.failedPictures << longName;
+        for (int i = 1; i < 2000; ++i)
+            o.failedPictures << QStringLiteral("imagem_%1.jpg").arg(i);
+        const UpdateClosing closing = UpdateClosingMessage(o, 0);
+        QString shown;
+        bool whole = false;
+        QString why;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (!QTest::qWaitForWindowExposed(box))
+                return;
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            shown = label ? label->text() : QString();
+            const QRect screen = box->screen()->availableGeometry();
+            whole = label && label->height() >= label->heightForWidth(label->width())
+                    && screen.contains(box->frameGeometry()) && box->width() >= label->width();
+            why = QStringLiteral("label %1x%2 needs %3; box %4x%5")
+                      .arg(label ? label->width() : 0)
+                      .arg(label ? label->height() : 0)
+                      .arg(label ? label->heightForWidth(label->width()) : 0)
+                      .arg(box->width())
+                      .arg(box->height());
+            box->close();
+        });
+        ShowError(closing.text);
+        QVERIFY2(whole, qPrintable(why));
+        QVERIFY2(shown.contains(longName) && shown.contains(QStringLiteral("imagem_9.jpg, e mais 1990")),
+                 qPrintable(shown));
     }
 };
 

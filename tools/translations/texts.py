@@ -168,6 +168,44 @@ UPDATE_VARIABLES = [
                      "wrong.",
                      "El archivo \"%s\" parece estar en UTF-8; se leyó como Windows-1252 y los textos acentuados "
                      "pueden estar mal.")),
+    # Bounds of what the server's files may be, and the list's own faults.
+    ("CONST_FTPGRANDE", t("O arquivo \"%s\" passa dos %s bytes que um arquivo de atualização deste tipo pode ter e "
+                          "não foi usado.",
+                          "The file \"%s\" is larger than the %s bytes an update file of its kind may have and was "
+                          "not used.",
+                          "El archivo \"%s\" supera los %s bytes que puede tener un archivo de actualización de su "
+                          "tipo y no se usó.")),
+    ("CONST_FTPESPACO", t("Não há espaço livre no disco para o arquivo \"%s\"; ele não foi baixado.",
+                          "There is no free space on the disk for the file \"%s\"; it was not downloaded.",
+                          "No hay espacio libre en el disco para el archivo \"%s\"; no se descargó.")),
+    ("CONST_LISTATAMANHO", t("\"%s\" não é um tamanho válido na linha \"%s\" da lista de atualizações.",
+                             "\"%s\" is not a valid size in the line \"%s\" of the update list.",
+                             "\"%s\" no es un tamaño válido en la línea \"%s\" de la lista de actualizaciones.")),
+    ("CONST_LISTADATA", t("\"%s\" não é uma data válida na linha \"%s\" da lista de atualizações.",
+                          "\"%s\" is not a valid date in the line \"%s\" of the update list.",
+                          "\"%s\" no es una fecha válida en la línea \"%s\" de la lista de actualizaciones.")),
+    ("CONST_SERIEAUSENTES", t("A atualização foi interrompida: os últimos %s arquivos não estão no servidor de "
+                              "atualizações. O restante será tentado na próxima atualização.",
+                              "The update was stopped: the last %s files are not on the update server. The rest "
+                              "will be tried by the next update.",
+                              "La actualización se interrumpió: los últimos %s archivos no están en el servidor de "
+                              "actualizaciones. El resto se intentará en la próxima actualización.")),
+    ("CONST_SERIESERVIDOR", t("A atualização foi interrompida: o servidor de atualizações falhou %s vezes seguidas. O "
+                              "restante será tentado na próxima atualização.",
+                              "The update was stopped: the update server failed %s times in a row. The rest will be "
+                              "tried by the next update.",
+                              "La actualización se interrumpió: el servidor de actualizaciones falló %s veces "
+                              "seguidas. El resto se intentará en la próxima actualización.")),
+    ("CONST_MAISERROS", t("... e mais %s erro(s) não listados.",
+                          "... and %s more error(s) not listed.",
+                          "... y %s error(es) más no listados.")),
+    ("CONST_MAISIMAGENS", t("e mais %s", "and %s more", "y %s más")),
+    ("CONST_PROGRAMAINVALIDO", t("O programa baixado não é um programa que possa ser executado neste computador; o "
+                                 "programa atual foi mantido.",
+                                 "The downloaded program is not a program that can run on this computer; the "
+                                 "current program was kept.",
+                                 "El programa descargado no es un programa que pueda ejecutarse en este equipo; se "
+                                 "mantuvo el programa actual.")),
 ]
 
 MAIN = {

@@ -266,8 +266,9 @@ private Q_SLOTS:
             if (!tmpfs)
                 limit = std::make_unique<FileSizeLimit>(8);
             QString message;
+            // A full disk is told before the transfer; a write refused by the size limit as it is made.
             QCOMPARE(kindOf([&] { c.retrieveToFile(QStringLiteral("/updt/update.txt"), target); }, &message),
-                     int(FtpError::Local));
+                     tmpfs ? int(FtpError::NoSpace) : int(FtpError::Local));
             QVERIFY2(message.contains(target), qPrintable(message));
         }
         QCOMPARE(readFile(target), QByteArray("old list"));

@@ -133,8 +133,22 @@ int main(int argc, char **argv)
         onThread(w, s, [&] { f = FetchUpdateList(s, temp.path()); });
         report("list: SIZE 10^12, sent for ever", w, base, 0,
                f.failure ? f.transferError : QStringLiteral("%1 entries").arg(f.entries.size()));
-        ftp.remove(list + QStringLiteral(".endless"));
         ftp.remove(list + QStringLiteral(".size"));
+    }
+
+    {
+        // No SIZE at all: only the ceiling ends the transfer.
+        ftp.put(list + QStringLiteral(".nosize"), QByteArray());
+        resetPeak();
+        const double base = residentMb();
+        Watch w;
+        UpdateListFetch f;
+        UpdateServer s = server;
+        onThread(w, s, [&] { f = FetchUpdateList(s, temp.path()); });
+        report("list: SIZE refused, sent for ever", w, base, 0,
+               f.failure ? f.transferError : QStringLiteral("%1 entries").arg(f.entries.size()));
+        ftp.remove(list + QStringLiteral(".endless"));
+        ftp.remove(list + QStringLiteral(".nosize"));
     }
 
     for (const char *kind : {"_img", "_fu_"}) {

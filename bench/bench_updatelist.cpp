@@ -51,8 +51,10 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     QList<Tarquivo> list;
+    // As the fetch reads a list: the clock and the time zone once.
+    const ListClock clock = ListClock::now();
     for (const QString &l : UpdateListLines(server))
-        list << ParseUpdateLine(l, RegionalSettings::current());
+        list << ParseUpdateLine(l, RegionalSettings::current(), clock);
     const double readMs = double(timer.nsecsElapsed()) / 1e6;
 
     UpdateTarget target;

@@ -385,8 +385,11 @@ void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFi
                 return file.write(p, qint64(n)) == qint64(n);
             });
     } catch (const FtpError &) {
-        if (full)
+        if (full) {
+            // Abandoned halfway: the server may still be sending.
+            disconnect();
             throw noSpace();
+        }
         throw;
     }
     QString error;

@@ -36,14 +36,16 @@ struct FileSizeLimit {
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
 };
 
-// A 64 KB tmpfs mounted on folder, when the process may mount one.
+// A tmpfs of 64 KB (or size, as mount takes it) mounted on folder, when the process may mount one.
 struct Tmpfs {
     QString path;
     bool mounted = false;
-    explicit Tmpfs(const QString &folder) : path(folder)
+    explicit Tmpfs(const QString &folder, const char *size = "64k") : path(folder)
     {
         QDir().mkpath(path);
-        mounted = geteuid() == 0 && mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, "size=64k") == 0;
+        const QByteArray options = QByteArray("size=") + size;
+        mounted =
+            geteuid() == 0 && mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) == 0;
     }
     // Takes every free byte but spare (a page holds one small file).
     void fill(qint64 spare = 0) const

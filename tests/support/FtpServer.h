@@ -80,4 +80,14 @@ struct FtpServer {
     {
         put(relative + QStringLiteral(".short"), QByteArray::number(length));
     }
+    // The server sends the file's bytes and then zeros for ever; it refuses SIZE for the file
+    // (550) and still sends it on RETR (see ftpserver.py).
+    void sendForEver(const QString &relative) const { put(relative + QStringLiteral(".endless"), QByteArray()); }
+    void refuseSize(const QString &relative) const { put(relative + QStringLiteral(".nosize"), QByteArray()); }
+    // Takes back every lie about the file.
+    void honest(const QString &relative) const
+    {
+        for (const char *lie : {".size", ".short", ".endless", ".nosize", ".drop", ".stall", ".trickle"})
+            remove(relative + QLatin1String(lie));
+    }
 };

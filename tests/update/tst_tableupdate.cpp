@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -531,6 +532,167 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), applied ? line + "\r\n" : QByteArray());
     }
 
+    // A size in the list is the server's claim: a picture or script listed with 10^15 bytes and
+    // sent for ever is refused by the ceiling of its kind before any byte; a script's picture
+    // whose SIZE is refused is still fetched, and one without SIZE sent for ever stops at the
+    // ceiling; a picture the disk has no room for beside its reserve is not fetched. Nothing of
+    // a refused file reaches the picture folder or the catalogue, and the memo says why in the
+    // interface language.
+    void claimedSizesAreNoBounds_data()
+    {
+        QTest::addColumn<QString>("kind"); // "_img", "_fu_", "UPD:"
+        QTest::addColumn<QString>("lie");  // "huge": listed with 10^15 bytes and sent for ever;
+                                           // "nosize": SIZE refused; "endless": and sent for ever;
+                                           // "nospace": no room beside the disk's reserve
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("error"); // the first memo line; empty: applied
+        QTest::newRow("picture listed with 10^15 bytes")
+            << "_img"
+            << "huge" << 0
+            << "foto.png: O arquivo \"/updt/imagens/foto.png\" passa dos 1073741824 bytes que um arquivo de "
+               "atualização deste tipo pode ter e não foi usado.";
+        QTest::newRow("script listed with 10^15 bytes, English")
+            << "_fu_"
+            << "huge" << 1
+            << "s.txt: The file \"/updt/s.txt\" is larger than the 67108864 bytes an update file of its kind may "
+               "have and was not used.";
+        QTest::newRow("script's picture, SIZE refused") << "UPD:"
+                                                        << "nosize" << 0 << QString();
+        QTest::newRow("script's picture without SIZE, sent for ever, Spanish")
+            << "UPD:"
+            << "endless" << 2
+            << "foto.png: El archivo \"/updt/imagens/foto.png\" supera los 1048576 bytes que puede tener un archivo "
+               "de actualización de su tipo y no se usó.";
+        QTest::newRow("picture without room on the disk")
+            << "_img"
+            << "nospace" << 0
+            << "foto.png: Não há espaço livre no disco para o arquivo \"/updt/imagens/foto.png\"; ele não foi "
+               "baixado.";
+    }
+
+    void claimedSizesAreNoBounds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, lie);
+        QFETCH(int, language);
+        QFETCH(QString, error);
+        QVERIFY(useUpdateLanguage(language));
+        const auto portuguese = qScopeGuard([] { useUpdateLanguage(0); });
+        startCatalogue(false);
+        QByteArray png(277, 'p');
+        png.replace(0, 4, "\x89PNG");
+        const QString picturePath = QStringLiteral("updt/imagens/foto.png");
+        m_server->put(picturePath, png);
+        const QByteArray script = kind == QLatin1String("UPD:")
+                                      ? QByteArray("UPD:foto.png\r\n")
+                                      : QByteArray("insert into conv (oem, num_oem, num_kvo) values ('Medida', 'M1', "
+                                                   "'K1')\r\n");
+        m_server->put(QStringLiteral("updt/s.txt"), script);
+        const QString served = kind == QLatin1String("_fu_") ? QStringLiteral("updt/s.txt") : picturePath;
+        if (lie == QLatin1String("huge") || lie == QLatin1String("endless"))
+            m_server->sendForEver(served);
+        if (lie == QLatin1String("nosize") || lie == QLatin1String("endless"))
+            m_server->refuseSize(served);
+        const auto honest = qScopeGuard([&] { m_server->honest(served); });
+        const qint64 listed = lie == QLatin1String("huge")    ? 1000000000000000LL
+                              : kind == QLatin1String("_img") ? png.size()
+                                                              : script.size();
+        const QDateTime now = QDateTime::currentDateTime();
+        const QByteArray line = kind == QLatin1String("_img") ? listLine("_img", "foto.png", listed, now)
+                                                              : listLine("_fu_", "s.txt", listed, now);
+        m_server->put(QStringLiteral("updt/update.txt"), line + "\r\n");
+        UpdateServer s = server();
+        if (lie == QLatin1String("endless"))
+            s.ceilings.medium = 1 << 20;
+        if (lie == QLatin1String("nospace")) {
+            struct statvfs disk {};
+            QCOMPARE(statvfs(QFile::encodeName(m_folder->path()).constData(), &disk), 0);
+            s.ftp.diskReserveBytes = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+        }
+        AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
+        QCOMPARE(UpdateList.size(), 1);
+        const UpdateOutcome o =
+            TableAndPictureUpdate(s, UpdateTarget::fromDMM(*m_dm)).UpdateTablesAndPictures(UpdateList);
+        const bool applied = error.isEmpty();
+        if (applied)
+            QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
+        else
+            QCOMPARE(o.errors.value(0), error);
+        const QStringList pictures = QDir(m_folder->file(QStringLiteral("Imagens")))
+                                         .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(pictures.contains(QStringLiteral("foto.png")), applied && kind != QLatin1String("_fu_"));
+        if (applied && kind != QLatin1String("_fu_"))
+            QCOMPARE(readFile(picture(QStringLiteral("foto.png"))), png);
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem = 'Medida'")),
+                 applied && kind == QLatin1String("_fu_") ? QStringLiteral("1") : QStringLiteral("0"));
+        // Nothing of a script's transfer stays in the private folder.
+        QCOMPARE(QDir(os::privateTempFolder()).entryList({QStringLiteral("script-*")}, QDir::Files), QStringList());
+    }
+
+    // A long series of failures of one kind stops the run and says why: files missing, or the
+    // server gone. The local list stays, so the rest is tried by the next run. Errors of another
+    // kind go on, but the memo keeps only the first lines and the count of the rest.
+    void seriesOfFailuresStopTheRun_data()
+    {
+        QTest::addColumn<QString>("fault"); // "missing", "gone", "refused"
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("errorLines"); // memo lines, the count of the rest included
+        QTest::addColumn<QString>("last");   // the memo's last line
+        QTest::newRow("files missing") << "missing" << 150 << MaxMissingFilesInARow + 1
+                                       << "A atualização foi interrompida: os últimos 100 arquivos não estão no "
+                                          "servidor de atualizações. O restante será tentado na próxima atualização.";
+        QTest::newRow("server gone") << "gone" << 20 << MaxServerFailuresInARow + 1
+                                     << "A atualização foi interrompida: o servidor de atualizações falhou 3 vezes "
+                                        "seguidas. O restante será tentado na próxima atualização.";
+        QTest::newRow("names refused, no transfer")
+            << "refused" << 300 << MaxUpdateErrorLines + 1 << "... e mais 100 erro(s) não listados.";
+    }
+
+    void seriesOfFailuresStopTheRun()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, entries);
+        QFETCH(int, errorLines);
+        QFETCH(QString, last);
+        startCatalogue(false);
+        const QDateTime now = QDateTime::currentDateTime();
+        QByteArray list;
+        for (int i = 0; i < entries; ++i)
+            list += listLine("_img",
+                             (fault == QLatin1String("refused") ? "../fora" : "falta") + QByteArray::number(i) + ".jpg",
+                             10, now)
+                    + "\r\n";
+        m_server->put(QStringLiteral("updt/update.txt"), list);
+        AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
+        QCOMPARE(UpdateList.size(), entries);
+        UpdateServer s = server();
+        QTcpServer closed;
+        if (fault == QLatin1String("gone")) {
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            s.ftp.port = closed.serverPort();
+            closed.close();
+        }
+        QStringList memo;
+        UpdateCallbacks cb;
+        cb.error = [&memo](const QString &line) { memo << line; };
+        const UpdateOutcome o =
+            TableAndPictureUpdate(s, UpdateTarget::fromDMM(*m_dm), cb).UpdateTablesAndPictures(UpdateList);
+        QCOMPARE(memo, o.errors);
+        QCOMPARE(int(memo.size()), errorLines);
+        QCOMPARE(memo.last(), last);
+        const bool gaveUp = fault != QLatin1String("refused");
+        QCOMPARE(o.gaveUp, gaveUp);
+        QCOMPARE(o.listReplaced, !gaveUp);
+        QCOMPARE(o.errorCount, gaveUp ? errorLines : entries);
+        const UpdateClosing closing = UpdateClosingMessage(o, 0);
+        QCOMPARE(closing.kind, UpdateClosing::Failed);
+        if (gaveUp)
+            QVERIFY2(closing.text.endsWith(last), qPrintable(closing.text));
+        else
+            QVERIFY2(closing.text.contains(QStringLiteral("terminou com %1 erro(s)").arg(entries)),
+                     qPrintable(closing.text));
+    }
+
     // A list or script in UTF-8 runs as Windows-1252 as before, and the closing message names
     // it; Windows-1252 and plain ASCII are left alone.
     void utf8FilesAreNamed_data()
@@ -540,22 +702,32 @@ private Q_SLOTS:
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("warning"); // the closing message's last line; empty: none
+        QTest::addColumn<bool>("bom");        // the list starts with a UTF-8 byte order mark
         QTest::newRow("script in UTF-8")
             << QByteArray("Revis\xc3\xa3o") << QByteArray("_xyz") << 0 << QStringLiteral("RevisÃ£o")
             << QStringLiteral("O arquivo \"s.txt\" parece estar em UTF-8; ele foi lido como Windows-1252, e textos "
-                              "acentuados podem ter ficado errados.");
+                              "acentuados podem ter ficado errados.")
+            << false;
         QTest::newRow("list in UTF-8")
             << QByteArray("Revisao") << QByteArray("_xyz Revis\xc3\xa3o") << 1 << QStringLiteral("Revisao")
             << QStringLiteral("The file \"update.txt\" looks like UTF-8; it was read as Windows-1252, so accented "
-                              "texts may be wrong.");
+                              "texts may be wrong.")
+            << false;
+        // The mark is no part of the first line, whose script runs; the warning stays.
+        QTest::newRow("list in UTF-8 with a byte order mark")
+            << QByteArray("Revisao") << QByteArray("_xyz Revis\xc3\xa3o") << 0 << QStringLiteral("Revisao")
+            << QStringLiteral("O arquivo \"update.txt\" parece estar em UTF-8; ele foi lido como Windows-1252, e "
+                              "textos acentuados podem ter ficado errados.")
+            << true;
         QTest::newRow("script in UTF-8, Spanish")
             << QByteArray("Revisi\xc3\xb3n") << QByteArray("_xyz") << 2 << QStringLiteral("RevisiÃ³n")
             << QStringLiteral("El archivo \"s.txt\" parece estar en UTF-8; se leyó como Windows-1252 y los textos "
-                              "acentuados pueden estar mal.");
+                              "acentuados pueden estar mal.")
+            << false;
         QTest::newRow("Windows-1252") << QByteArray("Revis\xe3o") << QByteArray("_xyz Revis\xe3o") << 0
-                                      << QStringLiteral("Revisão") << QString();
+                                      << QStringLiteral("Revisão") << QString() << false;
         QTest::newRow("ASCII only") << QByteArray("Revisao") << QByteArray("_xyz") << 1 << QStringLiteral("Revisao")
-                                    << QString();
+                                    << QString() << false;
     }
 
     void utf8FilesAreNamed()
@@ -565,13 +737,15 @@ private Q_SLOTS:
         QFETCH(int, language);
         QFETCH(QString, stored);
         QFETCH(QString, warning);
+        QFETCH(bool, bom);
         QVERIFY(useUpdateLanguage(language));
         const auto portuguese = qScopeGuard([] { useUpdateLanguage(0); });
         startCatalogue(false);
         m_server->put(QStringLiteral("updt/s.txt"), "update conv set preco = '" + price + "' where rowid = 1\r\n");
         const QDateTime now = QDateTime::currentDateTime();
         m_server->put(QStringLiteral("updt/update.txt"),
-                      listLine("_fu_", "s.txt", m_server->sizeOf(QStringLiteral("updt/s.txt")), now) + "\r\n"
+                      QByteArray(bom ? "\xEF\xBB\xBF" : "")
+                          + listLine("_fu_", "s.txt", m_server->sizeOf(QStringLiteral("updt/s.txt")), now) + "\r\n"
                           + listLine(name.constData(), "other", 1, now) + "\r\n");
         const UpdateOutcome o = run();
         QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));

@@ -63,6 +63,15 @@ private Q_SLOTS:
                                         << "" << qint64(0) << QDateTime() << "";
         QTest::newRow("date not in the regional format") << "_img|a.jpg|12|2024-03-05 14:07" << false << ""
                                                          << "" << qint64(0) << QDateTime() << "";
+        // A size that is no whole number of bytes never switches a check off.
+        QTest::newRow("negative size") << "_exe Programa|Quilvesta.zip|-1|05/03/2024 14:07|9.0.0.0" << false << ""
+                                       << "" << qint64(0) << QDateTime() << "";
+        QTest::newRow("size with a sign") << "_img|a.jpg|+12|05/03/2024 14:07" << false << ""
+                                          << "" << qint64(0) << QDateTime() << "";
+        QTest::newRow("size with a fraction") << "_img|a.jpg|12.5|05/03/2024 14:07" << false << ""
+                                              << "" << qint64(0) << QDateTime() << "";
+        QTest::newRow("size beyond 64 bits") << "_img|a.jpg|99999999999999999999|05/03/2024 14:07" << false << ""
+                                             << "" << qint64(0) << QDateTime() << "";
         QTest::newRow("blanks only") << "   " << false << ""
                                      << "" << qint64(0) << QDateTime() << "";
     }
@@ -148,6 +157,138 @@ private Q_SLOTS:
         QCOMPARE(readFile(f.fileName), fetched ? list : QByteArray());
         if (!fetched)
             QVERIFY2(f.transferError.contains(QStringLiteral("não respondeu a tempo")), qPrintable(f.transferError));
+    }
+
+    // The list's size is the server's claim: its ceiling holds whatever SIZE says or when SIZE
+    // says nothing, and a server that refuses SIZE but sends the list on RETR gets it fetched.
+    // Nothing of a refused list is kept but the empty copy.
+    void listSizeIsAClaim_data()
+    {
+        QTest::addColumn<QString>("lie");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("SIZE says 10^12, sent for ever") << "size" << false;
+        QTest::newRow("no SIZE, sent for ever") << "endless" << false;
+        QTest::newRow("SIZE refused, list sent") << "nosize" << true;
+    }
+
+    void listSizeIsAClaim()
+    {
+        QFETCH(QString, lie);
+        QFETCH(bool, fetched);
+        const QString list = QStringLiteral("kestor/updt/update.txt");
+        const QByteArray line = "_img|a.jpg|3|01/02/2024 10:00\r\n";
+        m_server.put(list, line);
+        if (lie == QLatin1String("size")) {
+            m_server.announceSize(list, 1000000000000LL);
+            m_server.sendForEver(list);
+        } else {
+            m_server.refuseSize(list);
+            if (lie == QLatin1String("endless"))
+                m_server.sendForEver(list);
+        }
+        const auto honest = qScopeGuard([&] { m_server.honest(list); });
+        UpdateServer s = server();
+        // The real ceiling for a SIZE beyond it; a small one where the server must send that much.
+        if (lie == QLatin1String("endless"))
+            s.ceilings.list = 1 << 20;
+        QTemporaryDir temp;
+        const UpdateListFetch f = FetchUpdateList(s, temp.path());
+        QCOMPARE(f.listFetched, fetched);
+        QCOMPARE(f.entries.size(), fetched ? 1 : 0);
+        QCOMPARE(readFile(f.fileName), fetched ? line : QByteArray());
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList {QStringLiteral("update.txt")});
+        if (!fetched) {
+            QCOMPARE(int(f.failure->kind()), int(net::FtpError::TooLarge));
+            QCOMPARE(FetchFailureText(f),
+                     QStringLiteral("O arquivo \"/kestor/updt/update.txt\" passa dos %1 bytes que um arquivo de "
+                                    "atualização deste tipo pode ter e não foi usado.")
+                         .arg(s.ceilings.list));
+        }
+    }
+
+    // A fetch cancelled halfway (the program ends) leaves no copy behind.
+    void cancelledFetchLeavesNoCopy()
+    {
+        m_server.put(QStringLiteral("kestor/updt/update.txt"), "_img|a.jpg|3|01/02/2024 10:00\r\n");
+        UpdateServer s = server();
+        s.ftp.cancelled = [] { return true; };
+        QTemporaryDir temp;
+        const UpdateListFetch f = FetchUpdateList(s, temp.path());
+        QVERIFY(!f.listFetched);
+        QCOMPARE(int(f.failure->kind()), int(net::FtpError::Cancelled));
+        QVERIFY(f.fileName.isEmpty());
+        QCOMPARE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A UTF-8 byte order mark is no part of the first line, in the server's list and in the local one.
+    void byteOrderMarkIsNoPartOfTheFirstLine()
+    {
+        const QByteArray lines = "_img|a.jpg|3|01/02/2024 10:00\r\n_fu_|s.txt|9|01/02/2024 10:05\r\n";
+        m_server.put(QStringLiteral("kestor/updt/update.txt"), "\xEF\xBB\xBF" + lines);
+        QTemporaryDir temp;
+        const UpdateListFetch f = FetchUpdateList(server(), temp.path());
+        QCOMPARE(f.entries.size(), 2);
+        QCOMPARE(f.entries.first().kind(), QStringLiteral("_img"));
+        QCOMPARE(f.entries.first().Line, QStringLiteral("_img|a.jpg|3|01/02/2024 10:00"));
+        QCOMPARE(readFile(f.fileName), lines);
+        const QString local = temp.filePath(QStringLiteral("local.txt"));
+        QFile l(local);
+        QVERIFY(l.open(QIODevice::WriteOnly));
+        l.write("\xEF\xBB\xBF" + lines);
+        l.close();
+        QList<Tarquivo> entries;
+        LoadLocalUpdateList(local, entries);
+        QCOMPARE(entries.size(), 2);
+        QVERIFY(IsAlreadyApplied(f.entries.first(), entries));
+    }
+
+    // A local list written before sizes were checked may hold a negative one: it still reads, so
+    // the station keeps updating.
+    void oldLocalListWithANegativeSizeStillReads()
+    {
+        const QString local = m_temp.filePath(QStringLiteral("antiga.txt"));
+        QFile l(local);
+        QVERIFY(l.open(QIODevice::WriteOnly));
+        l.write("_exe Programa|Quilvesta.zip|-1|05/03/2024 14:07|9.0.0.0\r\n_img|a.jpg|3|01/02/2024 10:00\r\n");
+        l.close();
+        QList<Tarquivo> entries;
+        LoadLocalUpdateList(local, entries);
+        QCOMPARE(entries.size(), 2);
+    }
+
+    // What stops the list's parsing reads in the interface language.
+    void lineErrorsInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("size, Portuguese") << QByteArray("_img|a.jpg|abc|01/02/2024 10:00") << 0
+                                          << "\"abc\" não é um tamanho válido na linha \"_img|a.jpg|abc|01/02/2024 "
+                                             "10:00\" da lista de atualizações.";
+        QTest::newRow("size, English")
+            << QByteArray("_img|a.jpg|abc|01/02/2024 10:00") << 1
+            << "\"abc\" is not a valid size in the line \"_img|a.jpg|abc|01/02/2024 10:00\" of the update list.";
+        QTest::newRow("negative size, Spanish")
+            << QByteArray("_img|a.jpg|-1|01/02/2024 10:00") << 2
+            << "\"-1\" no es un tamaño válido en la línea \"_img|a.jpg|-1|01/02/2024 10:00\" de la lista de "
+               "actualizaciones.";
+        QTest::newRow("date, English") << QByteArray("_img|a.jpg|3|ontem") << 1
+                                       << "\"ontem\" is not a valid date in the line \"_img|a.jpg|3|ontem\" of the "
+                                          "update list.";
+    }
+
+    void lineErrorsInTheInterfaceLanguage()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        QVERIFY(useUpdateLanguage(language));
+        const auto portuguese = qScopeGuard([] { useUpdateLanguage(0); });
+        m_server.put(QStringLiteral("kestor/updt/update.txt"), "_img|b.jpg|3|01/02/2024 10:00\r\n" + line + "\r\n");
+        const UpdateListFetch f = FetchUpdateList(server(), m_temp.path());
+        QVERIFY(f.listFetched);
+        QCOMPARE(f.entries.size(), 1);
+        QCOMPARE(ParseFailureText(f), message);
     }
 
     void fetchWithoutList_data()

@@ -2,6 +2,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <sys/statvfs.h>
+
 #include "platform/net/FtpClient.h"
 
 #include "tests/common/FullDisk.h"
@@ -173,6 +175,106 @@ private Q_SLOTS:
         QVERIFY(!c.retrieve(QStringLiteral("/updt/update.txt")).isEmpty());
         m_server.remove(remote + QStringLiteral(".size"));
         m_server.remove(remote + QStringLiteral(".short"));
+    }
+
+    // No size from the server raises the most a caller takes: a SIZE beyond it is refused before
+    // the transfer, a file without SIZE sent for ever is stopped there. A server that refuses SIZE
+    // and sends the file on RETR gets it fetched. The old local file stays in every failure.
+    void ceilingAndRefusedSize_data()
+    {
+        QTest::addColumn<QString>("lie");  // "size": SIZE says 10^12; "nosize": SIZE refused
+        QTest::addColumn<bool>("forEver"); // zeros after the file's bytes, without end
+        QTest::addColumn<bool>("present"); // the file is on the server
+        QTest::addColumn<qint64>("ceiling");
+        QTest::addColumn<int>("kind"); // -1: the whole file arrives
+        QTest::newRow("SIZE beyond the ceiling")
+            << "size" << false << true << qint64(1 << 20) << int(FtpError::TooLarge);
+        QTest::newRow("no SIZE, sent for ever")
+            << "nosize" << true << true << qint64(1 << 20) << int(FtpError::TooLarge);
+        QTest::newRow("SIZE 10^12, sent for ever")
+            << "size" << true << true << qint64(64 << 20) << int(FtpError::TooLarge);
+        QTest::newRow("SIZE refused, file sent") << "nosize" << false << true << qint64(1 << 20) << -1;
+        QTest::newRow("SIZE refused, file sent, no ceiling") << "nosize" << false << true << qint64(-1) << -1;
+        QTest::newRow("SIZE refused, file missing")
+            << "nosize" << false << false << qint64(1 << 20) << int(FtpError::NotFound);
+    }
+
+    void ceilingAndRefusedSize()
+    {
+        QFETCH(QString, lie);
+        QFETCH(bool, forEver);
+        QFETCH(bool, present);
+        QFETCH(qint64, ceiling);
+        QFETCH(int, kind);
+        const QString remote = QStringLiteral("updt/mentiroso.bin");
+        m_server.remove(remote);
+        if (present)
+            m_server.put(remote, bytes(5000));
+        if (lie == QLatin1String("size"))
+            m_server.announceSize(remote, 1000000000000LL);
+        else
+            m_server.refuseSize(remote);
+        if (forEver)
+            m_server.sendForEver(remote);
+        const auto honest = qScopeGuard([&] { m_server.honest(remote); });
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("mentiroso.bin"));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old file");
+        }
+        FtpClient c(m_server.options());
+        QString message;
+        QCOMPARE(kindOf([&] { c.retrieveToFile(remote, target, -1, ceiling); }, &message), kind);
+        QCOMPARE(readFile(target), kind < 0 ? bytes(5000) : QByteArray("old file"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("mentiroso.bin")});
+        QByteArray data;
+        QCOMPARE(kindOf([&] { data = c.retrieve(remote, -1, ceiling); }), kind);
+        QCOMPARE(data, kind < 0 ? bytes(5000) : QByteArray());
+        if (kind == int(FtpError::TooLarge))
+            QVERIFY2(message.contains(QString::number(ceiling)), qPrintable(message));
+        // The client goes on working after the failure.
+        QVERIFY(!c.retrieve(QStringLiteral("/updt/update.txt")).isEmpty());
+    }
+
+    // A transfer to a file keeps the disk's reserve free: a file that does not fit beside it is
+    // refused before its first byte, and one whose length is not known is stopped as the reserve
+    // is reached. Nothing of it stays on the disk.
+    void diskReserveKept_data()
+    {
+        QTest::addColumn<bool>("during");
+        QTest::newRow("no room before the transfer") << false;
+        QTest::newRow("room runs out during the transfer") << true;
+    }
+
+    void diskReserveKept()
+    {
+        QFETCH(bool, during);
+        QTemporaryDir folder;
+        const Tmpfs disk(folder.filePath(QStringLiteral("disk")), "24m");
+        if (!disk.mounted)
+            QSKIP("mounting a tmpfs needs the super-user");
+        const QString remote = QStringLiteral("updt/grande.bin");
+        m_server.put(remote, bytes(4 << 20));
+        if (during) {
+            m_server.refuseSize(remote);
+            m_server.sendForEver(remote);
+        }
+        const auto honest = qScopeGuard([&] { m_server.honest(remote); });
+        const QString target = disk.path + QStringLiteral("/grande.bin");
+        net::FtpOptions o = m_server.options();
+        // 24 MB free: the 4 MB file does not fit beside a reserve of 22 MB; 12 MB of a file
+        // without end reach a reserve of 12 MB.
+        o.diskReserveBytes = during ? 12 << 20 : 22 << 20;
+        FtpClient c(o);
+        QString message;
+        QCOMPARE(kindOf([&] { c.retrieveToFile(remote, target, -1, 1 << 30); }, &message), int(FtpError::NoSpace));
+        QVERIFY2(message.contains(target), qPrintable(message));
+        QCOMPARE(QDir(disk.path).entryList(QDir::Files | QDir::Hidden), QStringList());
+        struct statvfs s {};
+        QCOMPARE(statvfs(QFile::encodeName(disk.path).constData(), &s), 0);
+        QVERIFY(qint64(s.f_bavail) * qint64(s.f_frsize) > 20 << 20);
     }
 
     // Servers that stall, trickle (about a byte a second) or never greet. A cancel abandons any of

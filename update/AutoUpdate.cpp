@@ -18,6 +18,7 @@
 #include "platform/zip/Unzip.h"
 
 #include "core/Messages.h"
+#include "core/Utils.h"
 
 #include "update/UpdateTexts.h"
 
@@ -331,7 +332,7 @@ void TAutoUpdate::install()
         if (ExpectedSize >= 0 && program->size != ExpectedSize)
             throw Exception(wrongSize(program->size));
         if (program->size > MaxProgramBytes)
-            throw Exception(UpdateTexts::CONST_ZIPDANIFICADO);
+            throw Exception(FormatText(UpdateTexts::CONST_FTPGRANDE, {programName, QString::number(MaxProgramBytes)}));
         const qint64 limit = qMin(ExpectedSize >= 0 ? ExpectedSize : program->size, MaxProgramBytes);
         // Room for the program beside the disk's reserve, before it is written.
         const qint64 free = freeBytes(work);

@@ -315,17 +315,30 @@ private Q_SLOTS:
     void onDemandFetchFailureSaysWhy_data()
     {
         QTest::addColumn<int>("language");
+        QTest::addColumn<QByteArray>("list");
         QTest::addColumn<QString>("message");
         QTest::newRow("Portuguese")
-            << 0 << "Não foi possível obter as atualizações\nA lista de atualizações do servidor está vazia.";
-        QTest::newRow("English") << 1 << "Unable to get updates\nThe update server's list is empty.";
+            << 0 << QByteArray()
+            << "Não foi possível obter as atualizações\nA lista de atualizações do servidor está vazia.";
+        QTest::newRow("English") << 1 << QByteArray() << "Unable to get updates\nThe update server's list is empty.";
+        // A malformed line: under the same headline, in the same language.
+        const QByteArray bad = "_img|a.jpg|abc|01/02/2024 10:00\r\n";
+        QTest::newRow("size no number, English")
+            << 1 << bad
+            << "Unable to get updates\n\"abc\" is not a valid size in the line \"_img|a.jpg|abc|01/02/2024 10:00\" of "
+               "the update list.";
+        QTest::newRow("size no number, Spanish")
+            << 2 << bad
+            << "No se puede obtener actualizaciones\n\"abc\" no es un tamaño válido en la línea "
+               "\"_img|a.jpg|abc|01/02/2024 10:00\" de la lista de actualizaciones.";
     }
 
     void onDemandFetchFailureSaysWhy()
     {
         QFETCH(int, language);
+        QFETCH(QByteArray, list);
         QFETCH(QString, message);
-        m_server.put(QStringLiteral("updt/update.txt"), QByteArray());
+        m_server.put(QStringLiteral("updt/update.txt"), list);
         os::writeUserInteger(QStringLiteral("Software\\Kestor\\Catalogo"), QStringLiteral("Linguagem"), language);
         const auto portuguese = qScopeGuard(
             [] { os::writeUserInteger(QStringLiteral("Software\\Kestor\\Catalogo"), QStringLiteral("Linguagem"), 0); });

@@ -10,6 +10,9 @@
 #include "update/AutoUpdate.h"
 
 namespace {
+// The unpacked size of the zeros archive's program.
+constexpr int kZeros = 32 << 20;
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);
@@ -105,6 +108,20 @@ private Q_SLOTS:
         QByteArray giant = readFile(zip);
         QVERIFY(setDeclaredSize(giant, 3u << 30));
         m_server.put(QStringLiteral("updt/gigante.zip"), giant);
+        // Zeros that declare their size honestly, a shell script, and a program of another machine.
+        QVERIFY(makeZip(zip, {{QStringLiteral("zeros"), QByteArray(kZeros, '\0'), 0755}}));
+        m_server.put(QStringLiteral("updt/zeros.zip"), readFile(zip));
+        QVERIFY(makeZip(zip, {{QStringLiteral("script"), "#!/bin/sh\necho novo\n", 0755}}));
+        m_server.put(QStringLiteral("updt/script.zip"), readFile(zip));
+        QVERIFY(makeZip(zip, {{QStringLiteral("semsize"), "#!/bin/sh\necho novo\n", 0755}}));
+        m_server.put(QStringLiteral("updt/semsize.zip"), readFile(zip));
+        m_server.refuseSize(QStringLiteral("updt/semsize.zip"));
+        QByteArray other = v2;
+        // e_machine: 0xb7, AArch64 (or x86-64 where this runs on AArch64).
+        other[18] = char(uchar(other[18]) == 0xb7 ? 0x3e : 0xb7);
+        other[19] = 0;
+        QVERIFY(makeZip(zip, {{QStringLiteral("outramaquina"), other, 0755}}));
+        m_server.put(QStringLiteral("updt/outramaquina.zip"), readFile(zip));
     }
 
     void init()
@@ -180,36 +197,68 @@ private Q_SLOTS:
         QTest::addColumn<int>("language");
         QTest::addColumn<int>("sizeOffset"); // the list's size against the program's; 99: none given
         QTest::addColumn<QString>("message");
-        QTest::newRow("not on the server") << "ausente" << 0 << 0 << "Arquivo não disponível no servidor FTP.";
+        QTest::addColumn<qint64>("ceiling"); // MaxProgramBytes; -1: the default
+        QTest::newRow("not on the server")
+            << "ausente" << 0 << 0 << "Arquivo não disponível no servidor FTP." << qint64(-1);
         QTest::newRow("zip without the program")
-            << "semprograma" << 0 << 0 << "O arquivo baixado não contém o programa semprograma.";
+            << "semprograma" << 0 << 0 << "O arquivo baixado não contém o programa semprograma." << qint64(-1);
         // What failed, in the interface language: no temporary path, no words of the libraries.
         QTest::newRow("connection dropped")
             << "dropprog" << 0 << 0
-            << "Atualização não baixada do servidor FTP. A transferência de \"/updt/dropprog.zip\" foi interrompida.";
+            << "Atualização não baixada do servidor FTP. A transferência de \"/updt/dropprog.zip\" foi interrompida."
+            << qint64(-1);
         QTest::newRow("connection dropped, English")
             << "dropprog" << 1 << 0
-            << "Upgrade not downloaded from the FTP server. The transfer of \"/updt/dropprog.zip\" was cut off.";
+            << "Upgrade not downloaded from the FTP server. The transfer of \"/updt/dropprog.zip\" was cut off."
+            << qint64(-1);
         QTest::newRow("not a zip archive")
             << "danificado" << 0 << 0
-            << "O programa baixado está danificado ou incompleto; o programa atual foi mantido.";
+            << "O programa baixado está danificado ou incompleto; o programa atual foi mantido." << qint64(-1);
         QTest::newRow("not a zip archive, English")
             << "danificado" << 1 << 0
-            << "The downloaded program is damaged or incomplete; the current program was kept.";
+            << "The downloaded program is damaged or incomplete; the current program was kept." << qint64(-1);
         QTest::newRow("checksum error, Spanish")
-            << "crc" << 2 << 0 << "El programa descargado está dañado o incompleto; se mantuvo el programa actual.";
+            << "crc" << 2 << 0 << "El programa descargado está dañado o incompleto; se mantuvo el programa actual."
+            << qint64(-1);
         QTest::newRow("unpacks to more than it declares")
-            << "bomba" << 0 << 0 << "O programa baixado está danificado ou incompleto; o programa atual foi mantido.";
+            << "bomba" << 0 << 0 << "O programa baixado está danificado ou incompleto; o programa atual foi mantido."
+            << qint64(-1);
         QTest::newRow("declares more than the list")
-            << "gigante" << 0 << 0 << "O programa baixado tem 3221225472 bytes, mas a lista de atualizações indica";
+            << "gigante" << 0 << 0 << "O programa baixado tem 3221225472 bytes, mas a lista de atualizações indica"
+            << qint64(-1);
         QTest::newRow("program is a symbolic link")
-            << "link" << 0 << 99 << "O arquivo baixado traz \"link\" como algo que não é um arquivo comum";
+            << "link" << 0 << 99 << "O arquivo baixado traz \"link\" como algo que não é um arquivo comum"
+            << qint64(-1);
         QTest::newRow("program is a symbolic link, English")
-            << "link" << 1 << 99 << "The downloaded archive holds \"link\" as something other than a regular file";
+            << "link" << 1 << 99 << "The downloaded archive holds \"link\" as something other than a regular file"
+            << qint64(-1);
         QTest::newRow("another entry is a symbolic link, Spanish")
-            << "outrolink" << 2 << 0 << "El archivo descargado trae \"leia.txt\" como algo que no es un archivo normal";
-        QTest::newRow("size other than the list's") << "tamanho" << 0 << 1 << "a lista de atualizações indica";
-        QTest::newRow("size other than the list's, English") << "tamanho" << 1 << -1 << "but the update list gives";
+            << "outrolink" << 2 << 0 << "El archivo descargado trae \"leia.txt\" como algo que no es un archivo normal"
+            << qint64(-1);
+        QTest::newRow("size other than the list's")
+            << "tamanho" << 0 << 1 << "a lista de atualizações indica" << qint64(-1);
+        QTest::newRow("size other than the list's, English")
+            << "tamanho" << 1 << -1 << "but the update list gives" << qint64(-1);
+        // What could not run here never replaces the program.
+        const QString invalid = QStringLiteral("O programa baixado não é um programa que possa ser executado neste "
+                                               "computador; o programa atual foi mantido.");
+        QTest::newRow("program of zeros") << "zeros" << 0 << 99 << invalid << qint64(-1);
+        QTest::newRow("program of zeros as listed") << "zeros" << 0 << 100 << invalid << qint64(-1);
+        QTest::newRow("program of zeros beyond the ceiling")
+            << "zeros" << 0 << 99
+            << "O arquivo \"zeros\" passa dos 8388608 bytes que um arquivo de atualização deste tipo pode ter"
+            << qint64(8 << 20);
+        QTest::newRow("shell script, English")
+            << "script" << 1 << 99
+            << "The downloaded program is not a program that can run on this computer; the current program was kept."
+            << qint64(-1);
+        QTest::newRow("program of another machine") << "outramaquina" << 0 << 0 << invalid << qint64(-1);
+        // A server that refuses SIZE still sends the archive: it is checked, not reported missing.
+        QTest::newRow("SIZE refused") << "semsize" << 0 << 99 << invalid << qint64(-1);
+        QTest::newRow("archive beyond the ceiling")
+            << "tamanho" << 0 << 0
+            << "Atualização não baixada do servidor FTP. O arquivo \"/updt/tamanho.zip\" passa dos 1000 bytes"
+            << qint64(1000);
     }
 
     void nothingIsInstalled()
@@ -218,14 +267,20 @@ private Q_SLOTS:
         QFETCH(int, language);
         QFETCH(int, sizeOffset);
         QFETCH(QString, message);
+        QFETCH(qint64, ceiling);
         QVERIFY(useUpdateLanguage(language));
         const QStringList before = workFolders();
         const QString path = m_install.filePath(name);
         QVERIFY(QFile::copy(binary("update_target_v1"), path));
         auto au = updater(path);
         au->LanguageID = language;
-        if (sizeOffset != 99)
+        // 100: the size of the zeros entry.
+        if (sizeOffset == 100)
+            au->ExpectedSize = kZeros;
+        else if (sizeOffset != 99)
             au->ExpectedSize = readFile(binary("update_target_v2")).size() + sizeOffset;
+        if (ceiling >= 0)
+            au->MaxProgramBytes = ceiling;
         au->Execute();
         QVERIFY(!m_terminated);
         QCOMPARE(m_errors.size(), 1);

@@ -4,6 +4,7 @@
 #include "tests/support/FtpServer.h"
 
 #include "update/News.h"
+#include "update/UpdateWorkers.h"
 
 namespace {
 QByteArray newsFile(const QByteArray &title, bool rowAlone = true)
@@ -88,6 +89,45 @@ private Q_SLOTS:
                 m_server.put(f.first, f.second);
         }
         QCOMPARE((QStringList {titleOf(0), titleOf(1), titleOf(2)}), titles);
+    }
+
+    // A news file of 500 MB (sparse on the server's disk) is refused by the news ceiling, whether
+    // SIZE tells its size or the server refuses SIZE and sends it: no news, or the Portuguese
+    // file for a large English one. The thread that fetches the news also reads their items.
+    void bigNewsFileIsRefused_data()
+    {
+        QTest::addColumn<bool>("sizeRefused");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("SIZE tells 500 MB") << false << 0 << "<none>";
+        QTest::newRow("SIZE refused, 500 MB sent") << true << 0 << "<none>";
+        QTest::newRow("English file of 500 MB") << false << 1 << "Notícia";
+    }
+
+    void bigNewsFileIsRefused()
+    {
+        QFETCH(bool, sizeRefused);
+        QFETCH(int, language);
+        QFETCH(QString, title);
+        const QString big = language == 1 ? QStringLiteral("k/updt/rssen.xml") : QStringLiteral("k/updt/rsspt.xml");
+        m_server.put(QStringLiteral("k/updt/rsspt.xml"), newsFile("Not\xed"
+                                                                  "cia"));
+        m_server.put(big, newsFile("Grande").left(80));
+        QFile f(QDir(m_server.root.path()).filePath(big));
+        QVERIFY(f.resize(500 * 1000 * 1000));
+        if (sizeRefused)
+            m_server.refuseSize(big);
+        const auto cleanup = qScopeGuard([&] {
+            m_server.honest(big);
+            m_server.remove(big);
+        });
+        ThreadRSS thread(server(), language);
+        thread.start();
+        QVERIFY(thread.wait(20000));
+        QList<NewsItem> items;
+        const bool shown = SelectNews(thread.news(), nullptr, &items) && !items.isEmpty();
+        QCOMPARE(shown ? items.first().title : QStringLiteral("<none>"), title);
+        QCOMPARE(thread.result().isEmpty(), !shown);
     }
 
     void noServer()

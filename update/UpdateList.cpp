@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -326,15 +326,22 @@ UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempF
     if (!server.configured())
         return result;
     const QString fileName = QDir(tempFolder).filePath(QStringLiteral("update.txt"));
-    // The list comes to a file of its own, beside its copy, and is read from there in pieces.
-    const QString download = fileName + QStringLiteral(".download");
-    const auto removeDownload = qScopeGuard([&download] { QFile::remove(download); });
+    // The list comes to a file of its own (a name no other fetch uses), beside its copy, and is
+    // read from there in pieces; the file goes with this fetch.
+    QTemporaryFile reserved(QDir(tempFolder).filePath(QStringLiteral("update-XXXXXX.download")));
     bool came = false;
     try {
+        if (!reserved.open())
+            throw net::FtpError(net::FtpError::Local,
+                                QStringLiteral("Não foi possível criar um arquivo em \"%1\": %2")
+                                    .arg(tempFolder, reserved.errorString()),
+                                QString(), QStringLiteral("/updt/update.txt"));
+        reserved.close();
         net::FtpClient client(server.ftp);
         // A server that does not tell the list's size gets the bound's floor; no size goes
         // past the list's ceiling.
-        client.retrieveToFile(server.path(QStringLiteral("/updt/update.txt")), download, -1, server.ceilings.list);
+        client.retrieveToFile(server.path(QStringLiteral("/updt/update.txt")), reserved.fileName(), -1,
+                              server.ceilings.list);
         came = true;
     } catch (const net::FtpError &e) {
         result.transferError = e.message();
@@ -361,7 +368,7 @@ UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempF
         buffer.clear();
     };
     if (came) {
-        ReadUpdateFileLines(download, [&](const QString &line) {
+        ReadUpdateFileLines(reserved.fileName(), [&](const QString &line) {
             ++lines;
             anyText = anyText || !line.isEmpty() || lines > 1;
             buffer += os::toWindows1252(line) + "\r\n";

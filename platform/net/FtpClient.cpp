@@ -259,13 +259,27 @@ void FtpClient::perform(Op op, const QString &remotePath, const std::function<bo
     }
 }
 
-QByteArray FtpClient::collect(Op op, const QString &remotePath)
+QByteArray FtpClient::collect(Op op, const QString &remotePath, qint64 maxBytes)
 {
     QByteArray data;
-    perform(op, remotePath, [&data](const char *p, size_t n) {
-        data.append(p, qsizetype(n));
-        return true;
-    });
+    bool beyondMax = false;
+    try {
+        perform(op, remotePath, [&](const char *p, size_t n) {
+            if (maxBytes >= 0 && data.size() + qint64(n) > maxBytes) {
+                beyondMax = true;
+                return false;
+            }
+            data.append(p, qsizetype(n));
+            return true;
+        });
+    } catch (const FtpError &) {
+        if (!beyondMax)
+            throw;
+    }
+    if (beyondMax) {
+        disconnect();
+        throw tooLarge(remotePath, maxBytes);
+    }
     return data;
 }
 
@@ -429,9 +443,9 @@ qint64 FtpClient::size(const QString &remotePath)
     return qint64(length);
 }
 
-QStringList FtpClient::listNames(const QString &remoteFolder)
+QStringList FtpClient::listNames(const QString &remoteFolder, qint64 maxBytes)
 {
-    const QByteArray data = collect(Op::List, remoteFolder);
+    const QByteArray data = collect(Op::List, remoteFolder, maxBytes);
     QStringList names;
     for (const QByteArray &line : data.split('\n')) {
         const QString name = QString::fromUtf8(line).trimmed();

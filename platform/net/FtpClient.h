@@ -114,15 +114,16 @@ public:
     // The size SIZE announces; -1 when the server does not tell or refuses to (a server may
     // refuse SIZE and still send the file).
     qint64 sizeIfKnown(const QString &remotePath);
-    // Names (no details) in a server folder; an empty folder is the log-in folder.
-    QStringList listNames(const QString &remoteFolder = QString());
+    // Names (no details) in a server folder; an empty folder is the log-in folder. A listing
+    // longer than maxBytes is stopped there (TooLarge).
+    QStringList listNames(const QString &remoteFolder = QString(), qint64 maxBytes = qint64(16) << 20);
 
 private:
     struct Curl;
     enum class Op { Check, Fetch, Size, List };
     void perform(Op op, const QString &remotePath, const std::function<bool(const char *, size_t)> &sink,
                  qint64 expectedSize = -1);
-    QByteArray collect(Op op, const QString &remotePath);
+    QByteArray collect(Op op, const QString &remotePath, qint64 maxBytes);
     // The sink sees the length checked against (-1: none) before the first byte.
     void fetch(const QString &remotePath, qint64 expectedSize, qint64 maxBytes,
                const std::function<void(qint64 expected)> &starting,

@@ -76,6 +76,9 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names,
                  (QStringList {QStringLiteral("drop.bin"), QStringLiteral("imagens"), QStringLiteral("update.txt")}));
+        // A listing longer than the caller takes is stopped, and the client goes on.
+        QCOMPARE(kindOf([&] { c.listNames(QStringLiteral("/updt"), 10); }), int(FtpError::TooLarge));
+        QCOMPARE(c.listNames(QStringLiteral("/updt")).size(), 3);
     }
 
     void missingFileLeavesConnectionUsable()

@@ -607,7 +607,8 @@ private Q_SLOTS:
         if (lie == QLatin1String("nospace")) {
             struct statvfs disk {};
             QCOMPARE(statvfs(QFile::encodeName(m_folder->path()).constData(), &disk), 0);
-            s.ftp.diskReserveBytes = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+            // Far beyond what is free, so other programs freeing space meanwhile change nothing.
+            s.ftp.diskReserveBytes = 2 * qint64(disk.f_bavail) * qint64(disk.f_frsize) + (qint64(1) << 30);
         }
         AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
         QCOMPARE(UpdateList.size(), 1);

@@ -180,6 +180,31 @@ int main(int argc, char **argv)
     }
 
     {
+        // A script as large as the ceiling lets through, listed with its true size: the time the
+        // window's thread goes without asking, while it comes and while it is read.
+        const QByteArray blank = QByteArray(998, ' ') + "\r\n";
+        QByteArray script;
+        script.reserve(48 << 20);
+        while (script.size() < (48 << 20))
+            script += blank;
+        ftp.put(QStringLiteral("updt/grande.txt"), script);
+        ftp.put(list, "_fu_|grande.txt|" + QByteArray::number(script.size()) + "|01/02/2024 10:00\r\n");
+        script.clear();
+        QFile::remove(target.localListPath);
+        const UpdateListFetch f = FetchUpdateList(server, temp.path());
+        resetPeak();
+        const double base = residentMb();
+        Watch w;
+        UpdateCallbacks cb;
+        cb.cancelled = [&w] { return w.ask(); };
+        TableAndPictureUpdate run(server, target, cb);
+        const UpdateOutcome o = run.UpdateTablesAndPictures(f.entries);
+        report("script of 48 MB within its ceiling", w, base, 0,
+               o.errors.value(0, QStringLiteral("applied %1").arg(o.applied)));
+        ftp.remove(QStringLiteral("updt/grande.txt"));
+    }
+
+    {
         const QString news = QDir(ftp.root.path()).filePath(QStringLiteral("updt/rsspt.xml"));
         QFile f(news);
         f.open(QIODevice::WriteOnly);

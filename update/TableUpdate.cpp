@@ -275,10 +275,10 @@ bool TableAndPictureUpdate::applyEntry(const Tarquivo &entry)
         return false;
     }
     if (kind == QLatin1String("_fu_")) {
-        QString text;
-        if (!DownloadUpdateFile(false, entry.FileName, &text, entry.Size))
+        QStringList lines;
+        if (!DownloadUpdateFile(false, entry.FileName, &lines, entry.Size))
             return false;
-        return ReplayScript(entry.FileName, SplitLines(text), entry.Line);
+        return ReplayScript(entry.FileName, lines, entry.Line);
     }
     return true;
 }
@@ -290,10 +290,11 @@ bool TableAndPictureUpdate::pictureIsCurrent(const Tarquivo &entry, const QStrin
            && TruncToMinute(entry.Date) <= TruncToMinute(info.lastModified().toLocalTime());
 }
 
-bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &fileName, QString *text, qint64 listSize)
+bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &fileName, QStringList *lines,
+                                               qint64 listSize)
 {
-    if (text)
-        text->clear();
+    if (lines)
+        lines->clear();
     const QString remote =
         m_server.path((picture ? QStringLiteral("/updt/imagens/") : QStringLiteral("/updt/")) + fileName);
     QString localFile;
@@ -327,13 +328,13 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
             m_ftp->retrieveToFile(remote, localFile, length, m_server.ceilings.medium);
         } else {
             // To a file of its own in the private folder, never whole in memory while it comes.
+            // It is read once and removed, so it need not reach the disk's surface first.
             QTemporaryFile script(QDir(os::privateTempFolder()).filePath(QStringLiteral("script-XXXXXX")));
             if (!script.open())
                 throw Exception(QStringLiteral("%1: não foi possível criar um arquivo temporário: %2")
                                     .arg(fileName, script.errorString()));
-            script.close();
-            m_ftp->retrieveToFile(remote, script.fileName(), length, m_server.ceilings.script);
-            if (!readScript(script.fileName(), fileName, text))
+            m_ftp->retrieveToDevice(remote, script, length, m_server.ceilings.script);
+            if (!readScript(script.fileName(), fileName, lines))
                 return false;
         }
         countTransfer(nullptr);
@@ -354,32 +355,45 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
     }
 }
 
-bool TableAndPictureUpdate::readScript(const QString &path, const QString &name, QString *text)
+bool TableAndPictureUpdate::readScript(const QString &path, const QString &name, QStringList *lines)
 {
+    // In pieces, asking between them, so the window answers while a large script is read:
+    // first whether it looks like UTF-8 (as LooksLikeUtf8 tells it), then its lines.
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
-    // In pieces, asking between them, so the window answers while a large script is read.
     QStringDecoder utf8(QStringDecoder::Utf8);
     bool beyondAscii = false;
-    text->reserve(qsizetype(f.size()));
     for (;;) {
         const QByteArray chunk = f.read(1 << 20);
         if (chunk.isEmpty())
             break;
         if (!beyondAscii)
             beyondAscii = std::any_of(chunk.cbegin(), chunk.cend(), [](char c) { return uchar(c) >= 0x80; });
-        if (!utf8.hasError())
+        if (beyondAscii)
             (void)QString(utf8.decode(chunk));
-        *text += os::fromWindows1252(chunk);
-        if (cancelRequested()) {
-            text->clear();
+        if (cancelRequested())
             return false;
-        }
+        if (utf8.hasError())
+            break;
     }
     if (f.error() != QFileDevice::NoError)
         throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
-    // As LooksLikeUtf8 tells it, a piece at a time.
+    f.close();
+    bool stopped = false;
+    int sinceAsked = 0;
+    ReadUpdateFileLines(path, [&](const QString &line) {
+        *lines << line;
+        if (++sinceAsked < 4096)
+            return true;
+        sinceAsked = 0;
+        stopped = cancelRequested();
+        return !stopped;
+    });
+    if (stopped || cancelRequested()) {
+        lines->clear();
+        return false;
+    }
     if (beyondAscii && !utf8.hasError())
         m_outcome.utf8Files << name;
     return true;

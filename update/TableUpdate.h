@@ -85,14 +85,15 @@ public:
 private:
     // listSize: the size the list gives; -1 for a picture of a script, which must then have
     // the size the server gives.
-    bool DownloadUpdateFile(bool picture, const QString &fileName, QString *text, qint64 listSize = -1);
+    // A script comes as its lines (read as UpdateListLines reads a list).
+    bool DownloadUpdateFile(bool picture, const QString &fileName, QStringList *lines, qint64 listSize = -1);
     bool applyEntry(const Tarquivo &entry);
     bool pictureIsCurrent(const Tarquivo &entry, const QString &localFile) const;
     void addError(const QString &line);
     // A transfer's outcome (null: it came) in the series of failures of its kind.
     void countTransfer(const net::FtpError *failure);
-    // The downloaded script at path as text; false when the run was stopped meanwhile.
-    bool readScript(const QString &path, const QString &name, QString *text);
+    // The downloaded script at path as lines; false when the run was stopped meanwhile.
+    bool readScript(const QString &path, const QString &name, QStringList *lines);
     void pictureFailed(const QString &file, const QString &why);
     bool pictureLine(const QString &line);
     bool canRecord() const;

@@ -368,6 +368,17 @@ void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFi
         throw FtpError(FtpError::Local,
                        QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(localFile, file.errorString()),
                        where(), remotePath);
+    retrieveToDevice(remotePath, file, expectedSize, maxBytes);
+    QString error;
+    if (!commitWhole(file, error))
+        throw FtpError(FtpError::Local,
+                       QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, error), where(),
+                       remotePath);
+}
+
+void FtpClient::retrieveToDevice(const QString &remotePath, QFileDevice &file, qint64 expectedSize, qint64 maxBytes)
+{
+    const QString localFile = file.fileName();
     const QString folder = QFileInfo(localFile).absolutePath();
     const qint64 reserve = qMax<qint64>(0, m_options.diskReserveBytes);
     const auto noSpace = [&] {
@@ -407,7 +418,7 @@ void FtpClient::retrieveToFile(const QString &remotePath, const QString &localFi
         throw;
     }
     QString error;
-    if (!commitWhole(file, error))
+    if (!flushWhole(file, error))
         throw FtpError(FtpError::Local,
                        QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(localFile, error), where(),
                        remotePath);

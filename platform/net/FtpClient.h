@@ -3,6 +3,7 @@
 // logged-in control connection for all its transfers. The user name and password go to
 // libcurl as options, never into a URL, and no message of this class names them.
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -110,6 +111,9 @@ public:
     // file's length counted before the transfer and as it is written (NoSpace).
     void retrieveToFile(const QString &remotePath, const QString &localFile, qint64 expectedSize = -1,
                         qint64 maxBytes = -1);
+    // The same into an open file, written as it comes and flushed, without making it durable: for
+    // a file that is read once and removed. A failure leaves what came so far.
+    void retrieveToDevice(const QString &remotePath, QFileDevice &file, qint64 expectedSize = -1, qint64 maxBytes = -1);
     qint64 size(const QString &remotePath);
     // The size SIZE announces; -1 when the server does not tell or refuses to (a server may
     // refuse SIZE and still send the file).

@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include <stdlib.h>
-#include <sys/statvfs.h>
 
 #include "platform/common/Exception.h"
 #include "platform/common/SaveFile.h"
@@ -66,15 +65,6 @@ ElfKind elfKindOf(const QString &path)
     k.machine = u16(18);
     k.valid = (k.elfClass == 1 || k.elfClass == 2) && (k.byteOrder == 1 || k.byteOrder == 2) && uchar(h[6]) == 1;
     return k;
-}
-
-// Free bytes for this user on the disk of folder; -1 when it cannot be told.
-qint64 freeBytes(const QString &folder)
-{
-    struct statvfs s {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &s) != 0)
-        return -1;
-    return qint64(s.f_bavail) * qint64(s.f_frsize);
 }
 
 } // namespace
@@ -335,7 +325,7 @@ void TAutoUpdate::install()
             throw Exception(FormatText(UpdateTexts::CONST_FTPGRANDE, {programName, QString::number(MaxProgramBytes)}));
         const qint64 limit = qMin(ExpectedSize >= 0 ? ExpectedSize : program->size, MaxProgramBytes);
         // Room for the program beside the disk's reserve, before it is written.
-        const qint64 free = freeBytes(work);
+        const qint64 free = net::FreeDiskBytes(work);
         if (free >= 0 && free - limit < qMax<qint64>(0, Timeouts.diskReserveBytes))
             throw Exception(UpdateTexts::CONST_ZIPGRAVACAO);
         newFile = QDir(unpacked).filePath(programName);

@@ -55,16 +55,15 @@ constexpr int kPollMs = 50;
 // How often a transfer to a file looks at the free disk space again.
 constexpr qint64 kDiskCheckBytes = 4 << 20;
 
-// Bytes free for this user on the disk of folder; -1 when it cannot be told.
-qint64 freeBytes(const QString &folder)
+} // namespace
+
+qint64 FreeDiskBytes(const QString &folder)
 {
     struct statvfs s {};
     if (::statvfs(QFile::encodeName(folder).constData(), &s) != 0)
         return -1;
     return qint64(s.f_bavail) * qint64(s.f_frsize);
 }
-
-} // namespace
 
 qint64 TransferLimitMs(const FtpOptions &options, qint64 expectedBytes)
 {
@@ -392,7 +391,7 @@ void FtpClient::retrieveToDevice(const QString &remotePath, QFileDevice &file, q
             remotePath, expectedSize, maxBytes,
             [&](qint64 expected) {
                 // Before the first byte: the whole file with the reserve beside it.
-                const qint64 free = freeBytes(folder);
+                const qint64 free = FreeDiskBytes(folder);
                 if (free >= 0 && free - qMax<qint64>(0, expected) < reserve)
                     throw noSpace();
             },
@@ -401,7 +400,7 @@ void FtpClient::retrieveToDevice(const QString &remotePath, QFileDevice &file, q
                 // Also while it comes: its length may be unknown, and other programs write too.
                 if (written >= nextCheck) {
                     nextCheck = written + kDiskCheckBytes;
-                    const qint64 free = freeBytes(folder);
+                    const qint64 free = FreeDiskBytes(folder);
                     if (free >= 0 && free < reserve) {
                         full = true;
                         return false;

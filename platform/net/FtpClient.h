@@ -43,6 +43,9 @@ struct FtpOptions {
 // The bound of one operation that expects expectedBytes (< 0: not known); 0: none.
 qint64 TransferLimitMs(const FtpOptions &options, qint64 expectedBytes);
 
+// Bytes free for this user on the disk of folder; -1 when it cannot be told.
+qint64 FreeDiskBytes(const QString &folder);
+
 // Bytes received so far and the total libcurl expects (0 when unknown). Returning false
 // cancels the transfer.
 using FtpProgress = std::function<bool(qint64 received, qint64 total)>;

@@ -328,13 +328,15 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
             m_ftp->retrieveToFile(remote, localFile, length, m_server.ceilings.medium);
         } else {
             // To a file of its own in the private folder, never whole in memory while it comes.
-            // It is read once and removed, so it need not reach the disk's surface first.
+            // It is read once and goes: it need not reach the disk's surface, and it has no name
+            // once open, so nothing of it outlives the run, a kill included.
             QTemporaryFile script(QDir(os::privateTempFolder()).filePath(QStringLiteral("script-XXXXXX")));
             if (!script.open())
                 throw Exception(QStringLiteral("%1: não foi possível criar um arquivo temporário: %2")
                                     .arg(fileName, script.errorString()));
+            QFile::remove(script.fileName());
             m_ftp->retrieveToDevice(remote, script, length, m_server.ceilings.script);
-            if (!readScript(script.fileName(), fileName, lines))
+            if (!readScript(script, fileName, lines))
                 return false;
         }
         countTransfer(nullptr);
@@ -355,13 +357,12 @@ bool TableAndPictureUpdate::DownloadUpdateFile(bool picture, const QString &file
     }
 }
 
-bool TableAndPictureUpdate::readScript(const QString &path, const QString &name, QStringList *lines)
+bool TableAndPictureUpdate::readScript(QFileDevice &f, const QString &name, QStringList *lines)
 {
     // In pieces, asking between them, so the window answers while a large script is read:
     // first whether it looks like UTF-8 (as LooksLikeUtf8 tells it), then its lines.
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
+    if (!f.seek(0))
+        throw Exception(QStringLiteral("%1: não foi possível ler o script recebido: %2").arg(name, f.errorString()));
     QStringDecoder utf8(QStringDecoder::Utf8);
     bool beyondAscii = false;
     for (;;) {
@@ -378,11 +379,10 @@ bool TableAndPictureUpdate::readScript(const QString &path, const QString &name,
             break;
     }
     if (f.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
-    f.close();
+        throw Exception(QStringLiteral("%1: não foi possível ler o script recebido: %2").arg(name, f.errorString()));
     bool stopped = false;
     int sinceAsked = 0;
-    ReadUpdateFileLines(path, [&](const QString &line) {
+    ReadUpdateFileLines(f, [&](const QString &line) {
         *lines << line;
         if (++sinceAsked < 4096)
             return true;

@@ -92,8 +92,8 @@ private:
     void addError(const QString &line);
     // A transfer's outcome (null: it came) in the series of failures of its kind.
     void countTransfer(const net::FtpError *failure);
-    // The downloaded script at path as lines; false when the run was stopped meanwhile.
-    bool readScript(const QString &path, const QString &name, QStringList *lines);
+    // The downloaded script in file as lines; false when the run was stopped meanwhile.
+    bool readScript(QFileDevice &file, const QString &name, QStringList *lines);
     void pictureFailed(const QString &file, const QString &why);
     bool pictureLine(const QString &line);
     bool canRecord() const;

@@ -272,6 +272,14 @@ void ReadUpdateFileLines(const QString &path, const std::function<bool(const QSt
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
+    ReadUpdateFileLines(f, take);
+}
+
+void ReadUpdateFileLines(QFileDevice &f, const std::function<bool(const QString &)> &take)
+{
+    const QString path = f.fileName();
+    if (!f.seek(0))
+        throw Exception(QStringLiteral("Não foi possível ler o arquivo \"%1\": %2").arg(path, f.errorString()));
     if (f.peek(3) == QByteArray(kBom))
         f.read(3);
     QByteArray pending;
@@ -326,22 +334,21 @@ UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempF
     if (!server.configured())
         return result;
     const QString fileName = QDir(tempFolder).filePath(QStringLiteral("update.txt"));
-    // The list comes to a file of its own (a name no other fetch uses), beside its copy, and is
-    // read from there in pieces; the file goes with this fetch.
-    QTemporaryFile reserved(QDir(tempFolder).filePath(QStringLiteral("update-XXXXXX.download")));
+    // The list comes to a file of its own beside its copy, and is read from there in pieces.
+    // The file has no name once open, so nothing of it outlives the fetch, a kill included.
+    QTemporaryFile download(QDir(tempFolder).filePath(QStringLiteral("update-XXXXXX.download")));
     bool came = false;
     try {
-        if (!reserved.open())
+        if (!download.open())
             throw net::FtpError(net::FtpError::Local,
                                 QStringLiteral("Não foi possível criar um arquivo em \"%1\": %2")
-                                    .arg(tempFolder, reserved.errorString()),
+                                    .arg(tempFolder, download.errorString()),
                                 QString(), QStringLiteral("/updt/update.txt"));
-        reserved.close();
+        QFile::remove(download.fileName());
         net::FtpClient client(server.ftp);
         // A server that does not tell the list's size gets the bound's floor; no size goes
         // past the list's ceiling.
-        client.retrieveToFile(server.path(QStringLiteral("/updt/update.txt")), reserved.fileName(), -1,
-                              server.ceilings.list);
+        client.retrieveToDevice(server.path(QStringLiteral("/updt/update.txt")), download, -1, server.ceilings.list);
         came = true;
     } catch (const net::FtpError &e) {
         result.transferError = e.message();
@@ -368,7 +375,7 @@ UpdateListFetch FetchUpdateList(const UpdateServer &server, const QString &tempF
         buffer.clear();
     };
     if (came) {
-        ReadUpdateFileLines(reserved.fileName(), [&](const QString &line) {
+        ReadUpdateFileLines(download, [&](const QString &line) {
             ++lines;
             anyText = anyText || !line.isEmpty() || lines > 1;
             buffer += os::toWindows1252(line) + "\r\n";

@@ -3,6 +3,7 @@
 // applied already, and the comparisons the updates make. Nothing here touches a window or
 // a settings store, so a worker thread can run the fetch and hand its result over.
 #include <QDateTime>
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -101,6 +102,8 @@ QStringList UpdateListLines(const QByteArray &bytes);
 // byte order mark at its start dropped), so a large file is never held whole. The callback
 // returns false to stop. Throws Exception when the file cannot be read.
 void ReadUpdateFileLines(const QString &path, const std::function<bool(const QString &line)> &line);
+// The same from an open file, from its start.
+void ReadUpdateFileLines(QFileDevice &file, const std::function<bool(const QString &line)> &line);
 
 struct UpdateListFetch {
     QList<Tarquivo> entries;                  // entries before the first malformed line

@@ -630,6 +630,64 @@ private Q_SLOTS:
         QCOMPARE(QDir(os::privateTempFolder()).entryList({QStringLiteral("script-*")}, QDir::Files), QStringList());
     }
 
+    // A kill while the list or a script comes leaves nothing of the transfer in the temporary
+    // folders: the files they come to have no name.
+    void killDuringATransferLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("script");
+        QTest::newRow("while the list comes") << false;
+        QTest::newRow("while a script comes") << true;
+    }
+
+    void killDuringATransferLeavesNothing()
+    {
+        QFETCH(bool, script);
+        startCatalogue(false);
+        m_server->put(QStringLiteral("updt/s.txt"), "delete from conv where 1 = 0\r\n");
+        m_server->sendForEver(QStringLiteral("updt/s.txt"));
+        m_server->put(QStringLiteral("updt/update.txt"),
+                      listLine("_fu_", "s.txt", 60 << 20, QDateTime::currentDateTime()) + "\r\n");
+        if (!script)
+            m_server->sendForEver(QStringLiteral("updt/update.txt"));
+        const auto honest = qScopeGuard([this] {
+            m_server->honest(QStringLiteral("updt/s.txt"));
+            m_server->honest(QStringLiteral("updt/update.txt"));
+        });
+        QTemporaryDir temp;
+        const auto leftovers = [&temp] {
+            return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden)
+                   + QDir(os::privateTempFolder()).entryList({QStringLiteral("script-*")}, QDir::Files | QDir::Hidden);
+        };
+        if (script)
+            AdoptUpdateList(FetchUpdateList(server(), temp.path()));
+        const QStringList before = leftovers();
+        const pid_t child = fork();
+        if (child == 0) {
+            if (script) {
+                UpdateCallbacks cb;
+                cb.transfer = [](qint64 received, qint64) {
+                    if (received > (1 << 20))
+                        raise(SIGKILL);
+                    return true;
+                };
+                TableAndPictureUpdate(server(), UpdateTarget::fromDMM(*m_dm), cb).UpdateTablesAndPictures(UpdateList);
+            } else {
+                UpdateServer s = server();
+                // Asked while the list comes, some 50 ms into it.
+                s.ftp.cancelled = [] {
+                    raise(SIGKILL);
+                    return false;
+                };
+                FetchUpdateList(s, temp.path());
+            }
+            _exit(3);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QCOMPARE(leftovers(), before);
+    }
+
     // A long series of failures of one kind stops the run and says why: files missing, or the
     // server gone. The local list stays, so the rest is tried by the next run. Errors of another
     // kind go on, but the memo keeps only the first lines and the count of the rest.

@@ -94,8 +94,9 @@ int main(int argc, char **argv)
             local += line(i).toLatin1() + "\r\n";
     }
     QList<Tarquivo> list;
+    const ListClock clock = ListClock::now();
     for (const QString &l : UpdateListLines(server))
-        list << ParseUpdateLine(l, RegionalSettings::current());
+        list << ParseUpdateLine(l, RegionalSettings::current(), clock);
 
     auto dm = std::make_unique<TDMM>(dir.path());
     DMM = dm.get();

@@ -588,7 +588,7 @@ UpdateClosing closingOf(const UpdateOutcome &outcome, int languageId)
         if (!outcome.failedPictures.isEmpty()) {
             static const char *const pictures[] = {"Imagens não atualizadas: %1.", "Pictures not updated: %1.",
                                                    "Imágenes no actualizadas: %1."};
-            // The first names; the whole list is in the window's errors.
+            // The first names and the count of the rest, so the box stays within the screen.
             QStringList names = outcome.failedPictures.mid(0, MaxClosingPictureNames);
             if (outcome.failedPictures.size() > MaxClosingPictureNames)
                 names << FormatText(UpdateTexts::CONST_MAISIMAGENS,

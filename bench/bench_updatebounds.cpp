@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kCaseSeconds = 8;
+// Entries of the list of missing files; the first argument may set another number.
 constexpr int kMissingEntries = 200000;
 
 // The peak resident memory since the last reset, in MB.
@@ -229,7 +230,8 @@ int main(int argc, char **argv)
 
     {
         QByteArray bytes;
-        for (int i = 0; i < kMissingEntries; ++i)
+        const int count = argc > 1 ? QByteArray(argv[1]).toInt() : kMissingEntries;
+        for (int i = 0; i < count; ++i)
             bytes += "_img|falta" + QByteArray::number(i) + ".jpg|100|01/02/2024 10:00\r\n";
         ftp.put(list, bytes);
         QFile::remove(target.localListPath);

@@ -457,18 +457,27 @@ bool IsEnterPress(const QEvent *event)
 
 namespace {
 
-// Qt's file list writes sizes in the system's locale; the program's dialogs speak the
-// interface language (Qt's default locale).
+// The C locale is Qt's English.
+QLocale::Language languageOf(const QLocale &locale)
+{
+    return locale.language() == QLocale::C ? QLocale::English : locale.language();
+}
+
+// Qt's file list writes sizes and dates in the system's locale; the program's dialogs speak the
+// interface language (Qt's default locale). Dates keep the system's format while it is in the
+// interface language, and take that language's short format otherwise.
 class LocaleSizes : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (index.column() == 1 && role == Qt::DisplayRole)
+        if ((index.column() == 1 || index.column() == 3) && role == Qt::DisplayRole)
             if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel())) {
                 const QModelIndex source = mapToSource(index);
-                if (!files->isDir(source))
+                if (index.column() == 1 && !files->isDir(source))
                     return QLocale().formattedDataSize(files->size(source));
+                if (index.column() == 3 && languageOf(QLocale::system()) != languageOf(QLocale()))
+                    return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
             }
         return QIdentityProxyModel::data(index, role);
     }

@@ -577,29 +577,40 @@ private Q_SLOTS:
     }
 
     // Qt's own dialogs (here the picture list editor's file dialog) speak the interface
-    // language, and change with it: texts, file types and sizes.
+    // language, and change with it: texts, file and folder types, sizes and dates (in English,
+    // as Qt writes them).
     void standardDialogsFollowTheLanguage_data()
     {
         QTest::addColumn<QList<int>>("switches");
         QTest::addColumn<QStringList>("texts"); // "Look in", "File name", Cancel, "All Files"
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("folderType"); // empty: Qt's own
+        QTest::addColumn<QString>("date");       // empty: Qt's own
         QTest::newRow("Portuguese") << QList<int> {}
                                     << QStringList {"Procurar em:", "&Nome do arquivo:", "Cancelar",
                                                     "Todos os arquivos (*)"}
                                     << "pt_BR"
-                                    << "1,46 KiB";
+                                    << "1,46 KiB"
+                                    << "Pasta"
+                                    << "16/12/2026 17:53";
         QTest::newRow("English") << QList<int> {1} << QStringList {"Look in:", "File &name:", "Cancel", "All Files (*)"}
                                  << "en_US"
-                                 << "1.46 KiB";
+                                 << "1.46 KiB"
+                                 << ""
+                                 << "";
         QTest::newRow("Spanish after English")
             << QList<int> {1, 2} << QStringList {"Ver en:", "&Nombre de fichero:", "Cancelar", "Todos los ficheros (*)"}
             << "es_ES"
-            << "1,46 KiB";
+            << "1,46 KiB"
+            << "Carpeta"
+            << "16/12/26 17:53";
         QTest::newRow("back to Portuguese")
             << QList<int> {2, 0}
             << QStringList {"Procurar em:", "&Nome do arquivo:", "Cancelar", "Todos os arquivos (*)"} << "pt_BR"
-            << "1,46 KiB";
+            << "1,46 KiB"
+            << "Pasta"
+            << "16/12/2026 17:53";
     }
     void standardDialogsFollowTheLanguage()
     {
@@ -607,8 +618,17 @@ private Q_SLOTS:
         QFETCH(QStringList, texts);
         QFETCH(QString, locale);
         QFETCH(QString, size);
+        QFETCH(QString, folderType);
+        QFETCH(QString, date);
         MainEnv env {QByteArray()};
         env.folder.writeRaw(QStringLiteral("medida.jpg"), QByteArray(1500, 'x'));
+        {
+            QFile picture(env.folder.file(QStringLiteral("medida.jpg")));
+            QVERIFY(picture.open(QIODevice::ReadWrite));
+            QVERIFY(picture.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(17, 53, 6)),
+                                        QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QDir(env.folder.path()).mkpath(QStringLiteral("Medidas")));
         env.start();
         for (int language : switches)
             env.main->languageButtons().at(language)->trigger();
@@ -616,7 +636,7 @@ private Q_SLOTS:
         const QString type = QMimeDatabase().mimeTypeForName(QStringLiteral("image/jpeg")).comment();
         if (locale == QLatin1String("pt_BR"))
             QCOMPARE(type, QStringLiteral("Imagem JPEG"));
-        QString shownSize, shownType;
+        QString shownSize, shownType, shownFolderType, qtFolderType, shownDate, qtDate;
         TFormFiltros editor;
         TFormFiltrosImagens pictures(&editor);
         pictures.show();
@@ -636,6 +656,12 @@ private Q_SLOTS:
                 const QModelIndex row = proxy->mapFromSource(files->index(path));
                 shownSize = row.siblingAtColumn(1).data().toString();
                 shownType = row.siblingAtColumn(2).data().toString();
+                shownDate = row.siblingAtColumn(3).data().toString();
+                qtDate = files->index(path, 3).data().toString();
+                const QString folder = QDir(DMM->AppPath()).filePath(QStringLiteral("Medidas"));
+                QVERIFY(QTest::qWaitFor([&] { return !files->index(folder, 2).data().toString().isEmpty(); }, 5000));
+                shownFolderType = proxy->mapFromSource(files->index(folder, 2)).data().toString();
+                qtFolderType = files->index(folder, 2).data().toString();
             }
             for (auto *b : w->findChildren<QPushButton *>())
                 if (b->text() != QFileDialog::tr("&Open"))
@@ -646,6 +672,10 @@ private Q_SLOTS:
         QCOMPARE(seen, texts);
         QCOMPARE(shownSize, size);
         QCOMPARE(shownType, type);
+        QCOMPARE(shownFolderType, folderType.isEmpty() ? QStringLiteral("Folder") : folderType);
+        QCOMPARE(shownFolderType, qtFolderType);
+        QVERIFY(!qtDate.isEmpty());
+        QCOMPARE(shownDate, date.isEmpty() ? qtDate : date);
     }
 
     void missingLanguageFileFallsBackToPortuguese()

@@ -1,11 +1,13 @@
 // The main window on real widgets: visibility by mode and rights, the exit question,
 // the language switch, the schema upgrade, "/updated" and damaged start files.
+#include <QAbstractButton>
 #include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -499,6 +501,74 @@ private Q_SLOTS:
         QCOMPARE(takeOpenMenu(), titles[0]->menu());
         QTRY_VERIFY(!bar->keyboardTitle());
         QCOMPARE(titleLook(titles[0]), plain);
+    }
+
+    // One Escape closes a menu opened by its title's key or by the mouse and gives the keyboard
+    // back to the field it was in: no title stays highlighted, and the next letters typed go
+    // into the field.
+    void escapeGivesTheKeyboardBack_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Portuguese") << 0;
+        QTest::newRow("English") << 1;
+        QTest::newRow("Spanish") << 2;
+    }
+    void escapeGivesTheKeyboardBack()
+    {
+        QFETCH(int, language);
+        MainEnv env("<Deploy>FALSE</Deploy><Inclusoes>TRUE</Inclusoes><Relatorios>TRUE</Relatorios>");
+        env.startDataModule();
+        env.createMain();
+        env.showMain(QSize(), true);
+        if (language != 0)
+            env.main->languageButtons().at(language)->trigger();
+        auto *bar = byName<KeyboardMenuBar>(env.main, "dxBarManager1Bar1");
+        byName<QAction>(env.main, "ActionConsultaConversao")->trigger();
+        QWidget *lookup = env.area()->activeSubWindow()->widget();
+        auto *edit = byName<QLineEdit>(lookup, "LblEdit1");
+        // The lookup's own Alt keys are its own.
+        QList<QKeySequence> own;
+        for (auto *b : lookup->findChildren<QAbstractButton *>())
+            own << QKeySequence::mnemonic(b->text());
+        for (auto *l : lookup->findChildren<QLabel *>())
+            own << QKeySequence::mnemonic(l->text());
+        QStringList titles;
+        for (QAction *title : bar->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(title->text());
+            if (!title->isVisible() || !title->menu() || key.isEmpty() || own.contains(key))
+                continue;
+            for (bool mouse : {false, true}) {
+                const QString how = title->text() + (mouse ? QStringLiteral(" by the mouse") : QString());
+                edit->clear();
+                env.main->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(env.main.get()));
+                QApplication::setActiveWindow(env.main.get());
+                edit->setFocus();
+                QVERIFY(edit->hasFocus());
+                if (mouse)
+                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+                else
+                    QTest::keyClick(edit, key[0].key(), key[0].keyboardModifiers());
+                // A title whose key another claims too is reached otherwise (menuKeys).
+                if (!QTest::qWaitFor([&] { return QApplication::activePopupWidget() == title->menu(); }, 200)) {
+                    QVERIFY2(!mouse && title->menu()->objectName() != QLatin1String("Relatrios1"), qPrintable(how));
+                    break;
+                }
+                if (!mouse)
+                    titles << title->menu()->objectName();
+                QTest::keyClick(title->menu(), Qt::Key_Escape);
+                QTRY_VERIFY2(env.main->focusWidget() == edit, qPrintable(how));
+                QVERIFY2(!bar->activeAction() && !bar->keyboardTitle() && !QApplication::activePopupWidget(),
+                         qPrintable(how));
+                // Where a window system sends the keys once the menu has closed (offscreen gives
+                // the activation back to no window).
+                QTest::keyClicks(env.main->focusWidget(), QStringLiteral("CD"));
+                QCOMPARE(edit->text(), QStringLiteral("CD"));
+            }
+        }
+        // "Relatórios" (Alt+R) among them in Portuguese.
+        QVERIFY2((language != 0 || titles.contains(QStringLiteral("Relatrios1"))) && titles.size() >= 2,
+                 qPrintable(titles.join(QLatin1Char(','))));
     }
 
     // No caption of the navigation bar loses letters at its design width: one too wide for the

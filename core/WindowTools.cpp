@@ -615,6 +615,54 @@ QMenu *LanguageTabMenu(QWidget *window, QTabBar *tabs, const QString &entryName,
 
 namespace {
 
+// Ctrl+Tab reaches no control of a window: a line edit or a button lets it go by, and Qt's own
+// page keys belong to QTabWidget, which a bare tab bar is not.
+class CtrlTabPages : public QObject {
+public:
+    explicit CtrlTabPages(QTabBar *tabs) : QObject(tabs), m_tabs(tabs) { qApp->installEventFilter(this); }
+    ~CtrlTabPages() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            || (mods & ~Qt::ShiftModifier) != Qt::ControlModifier)
+            return false;
+        // The first delivery, to the control with the focus in the tab bar's own window.
+        QWidget *focus = QApplication::focusWidget();
+        if (watched != focus || !focus || focus->window() != m_tabs->window() || QApplication::activePopupWidget()
+            || !m_tabs->isVisible() || !m_tabs->isEnabled())
+            return false;
+        const bool back = key->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+        const int n = m_tabs->count();
+        for (int k = 1; k < n; ++k) {
+            const int at = ((m_tabs->currentIndex() + (back ? -k : k)) % n + n) % n;
+            if (m_tabs->isTabEnabled(at) && m_tabs->isTabVisible(at)) {
+                m_tabs->setCurrentIndex(at);
+                break;
+            }
+        }
+        key->accept();
+        return true;
+    }
+
+private:
+    QTabBar *m_tabs;
+};
+
+} // namespace
+
+void TurnPagesWithCtrlTab(QTabBar *tabs)
+{
+    new CtrlTabPages(tabs);
+}
+
+namespace {
+
 // One group of radio buttons: only the checked one is a Tab stop, and the arrows check as they move.
 class RadioGroupKeys : public QObject {
 public:

@@ -247,9 +247,15 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
             m_focusBeforeMenu = focus;
     }
     if (type == QEvent::KeyPress && isBarMenu(watched)) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier))
-            QTimer::singleShot(0, this, &MenuKeyRouter::leaveBarAfterMenu);
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            // Closed here, so that the bar never takes the keyboard: the keys typed next go
+            // where they belong.
+            key->accept();
+            static_cast<QMenu *>(watched)->hide();
+            leaveBarAfterMenu();
+            return true;
+        }
     }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
@@ -390,11 +396,11 @@ bool MenuKeyRouter::isBarMenu(const QObject *watched) const
     return false;
 }
 
-// Once the menu has closed: the bar's own Escape ends its keyboard mode and its highlight,
-// then the focus goes back.
+// Once the menu has closed: the bar's own Escape ends the keyboard mode its title's key gave
+// it, and its highlight; then the focus goes back.
 void MenuKeyRouter::leaveBarAfterMenu()
 {
-    if (!m_menuBar || QApplication::activePopupWidget() || !m_menuBar->hasFocus())
+    if (!m_menuBar || QApplication::activePopupWidget())
         return;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(m_menuBar, &escape);

@@ -557,12 +557,10 @@ private Q_SLOTS:
                 if (!mouse)
                     titles << title->menu()->objectName();
                 QTest::keyClick(title->menu(), Qt::Key_Escape);
-                QTRY_VERIFY2(env.main->focusWidget() == edit, qPrintable(how));
+                QVERIFY2(edit->hasFocus(), qPrintable(how));
                 QVERIFY2(!bar->activeAction() && !bar->keyboardTitle() && !QApplication::activePopupWidget(),
                          qPrintable(how));
-                // Where a window system sends the keys once the menu has closed (offscreen gives
-                // the activation back to no window).
-                QTest::keyClicks(env.main->focusWidget(), QStringLiteral("CD"));
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("CD"));
                 QCOMPARE(edit->text(), QStringLiteral("CD"));
             }
         }

@@ -743,7 +743,14 @@ private Q_SLOTS:
         QCOMPARE(shownFolderType, folderType.isEmpty() ? QStringLiteral("Folder") : folderType);
         QCOMPARE(shownFolderType, qtFolderType);
         QVERIFY(!qtDate.isEmpty());
-        QCOMPARE(shownDate, date.isEmpty() ? qtDate : date);
+        // Qt's own date while the system's locale speaks English too; an English one otherwise.
+        const bool englishSystem =
+            QLocale::system().language() == QLocale::C || QLocale::system().language() == QLocale::English;
+        const QString english =
+            englishSystem ? qtDate
+                          : QLocale(QLocale::English, QLocale::UnitedStates)
+                                .toString(QDateTime(QDate(2026, 12, 16), QTime(17, 53, 6)), QLocale::ShortFormat);
+        QCOMPARE(shownDate, date.isEmpty() ? english : date);
     }
 
     void missingLanguageFileFallsBackToPortuguese()

@@ -238,9 +238,9 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::FocusOut && watched == m_menuBar
         && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         m_menuBar->setKeyboardTitle(nullptr);
-    // Escape in a menu of the bar closes it and leaves the bar with the keyboard, its title
-    // highlighted, until a second Escape; one Escape gives the keyboard back here, to the
-    // control that had it when the menu opened (by its title's key or the mouse).
+    // Qt's own Escape in a menu of the bar leaves the bar with the keyboard and its title
+    // highlighted until a second Escape; here one Escape gives the keyboard back to the control
+    // that had it when the menu opened (by its title's key or the mouse).
     if (type == QEvent::Show && isBarMenu(watched)) {
         QWidget *focus = QApplication::focusWidget();
         if (focus != m_menuBar && (!focus || !qobject_cast<QMenu *>(focus->window())))

@@ -94,6 +94,10 @@ TabControl::TabControl(QWidget *parent) : QTabBar(parent)
 {
     setDrawBase(true);
     setExpanding(false);
+    // A stop of the Tab order, where the arrows choose the page; a click goes on to the page's
+    // first field.
+    setFocusPolicy(Qt::TabFocus);
+    TurnPagesWithCtrlTab(this);
 }
 
 QStringList TabControl::items() const

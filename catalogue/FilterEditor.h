@@ -21,7 +21,8 @@ class QLineEdit;
 class QMenu;
 class TFormBase;
 
-// A tab bar whose captions the translation file reaches as the list "Items".
+// A tab bar whose captions the translation file reaches as the list "Items"; Tab comes to it,
+// and Ctrl+Tab turns its pages from anywhere in its window.
 class TabControl : public QTabBar {
     Q_OBJECT
     Q_PROPERTY(QStringList Items READ items WRITE setItems)

@@ -76,6 +76,11 @@ extern QString CONST_SIM;
 extern QString CONST_NAO;
 extern QString CONST_OK;
 extern QString CONST_CANCELAR;
+// The file dialogs' types that Qt's own translations lack.
+extern QString CONST_UNIDADE;
+extern QString CONST_PASTA;
+extern QString CONST_ATALHO;
+extern QString CONST_DESCONHECIDO;
 extern QString CONST_MARCA;
 extern QString CONST_MODELO;
 extern QString CONST_MOTOR;

@@ -650,6 +650,7 @@ void TFormMainCatalogo::LinguagemBRClick(QObject *sender)
     }
     ui->VersaoSistema->setText(ui->VersaoSistema->text() + QStringLiteral(": ") + DMM->FileVersion());
     SetDialogButtonCaptions(CONST_CANCELAR, CONST_SIM, CONST_NAO);
+    QtTranslation::SetFileTypeTexts(CONST_UNIDADE, CONST_PASTA, CONST_ATALHO, CONST_DESCONHECIDO);
     const QString title = CONST_A + CONST_0;
     SetApplicationTitle(title);
     setWindowTitle(title);

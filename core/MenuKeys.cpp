@@ -238,6 +238,25 @@ bool MenuKeyRouter::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::FocusOut && watched == m_menuBar
         && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
         m_menuBar->setKeyboardTitle(nullptr);
+    // Qt's own Escape in a menu of the bar leaves the bar with the keyboard and its title
+    // highlighted until a second Escape; here one Escape gives the keyboard back to the control
+    // that had it when the menu opened (by its title's key or the mouse).
+    if (type == QEvent::Show && isBarMenu(watched)) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus != m_menuBar && (!focus || !qobject_cast<QMenu *>(focus->window())))
+            m_focusBeforeMenu = focus;
+    }
+    if (type == QEvent::KeyPress && isBarMenu(watched)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            // Closed here, so that the bar never takes the keyboard: the keys typed next go
+            // where they belong.
+            key->accept();
+            static_cast<QMenu *>(watched)->hide();
+            leaveBarAfterMenu();
+            return true;
+        }
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
@@ -364,4 +383,27 @@ void MenuKeyRouter::leaveMenuBar()
         else
             m_menuBar->clearFocus();
     });
+}
+
+bool MenuKeyRouter::isBarMenu(const QObject *watched) const
+{
+    const auto *menu = qobject_cast<const QMenu *>(watched);
+    if (!menu || !m_menuBar)
+        return false;
+    for (const QAction *title : m_menuBar->actions())
+        if (title->menu() == menu)
+            return true;
+    return false;
+}
+
+// Once the menu has closed: the bar's own Escape ends the keyboard mode its title's key gave
+// it, and its highlight; then the focus goes back.
+void MenuKeyRouter::leaveBarAfterMenu()
+{
+    if (!m_menuBar || QApplication::activePopupWidget())
+        return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(m_menuBar, &escape);
+    if (m_focusBeforeMenu && QApplication::focusWidget() != m_focusBeforeMenu)
+        m_focusBeforeMenu->setFocus(Qt::MenuBarFocusReason);
 }

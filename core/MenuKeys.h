@@ -48,6 +48,8 @@ protected:
 private:
     void focusMenuBar();
     void leaveMenuBar();
+    void leaveBarAfterMenu();
+    bool isBarMenu(const QObject *watched) const;
     bool menuBarKey(QKeyEvent *key);
 
     QPointer<QWidget> m_window;

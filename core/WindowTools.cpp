@@ -457,18 +457,27 @@ bool IsEnterPress(const QEvent *event)
 
 namespace {
 
-// Qt's file list writes sizes in the system's locale; the program's dialogs speak the
-// interface language (Qt's default locale).
+// The C locale is Qt's English.
+QLocale::Language languageOf(const QLocale &locale)
+{
+    return locale.language() == QLocale::C ? QLocale::English : locale.language();
+}
+
+// Qt's file list writes sizes and dates in the system's locale; the program's dialogs speak the
+// interface language (Qt's default locale). Dates keep the system's format while it is in the
+// interface language, and take that language's short format otherwise.
 class LocaleSizes : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (index.column() == 1 && role == Qt::DisplayRole)
+        if ((index.column() == 1 || index.column() == 3) && role == Qt::DisplayRole)
             if (auto *files = qobject_cast<QFileSystemModel *>(sourceModel())) {
                 const QModelIndex source = mapToSource(index);
-                if (!files->isDir(source))
+                if (index.column() == 1 && !files->isDir(source))
                     return QLocale().formattedDataSize(files->size(source));
+                if (index.column() == 3 && languageOf(QLocale::system()) != languageOf(QLocale()))
+                    return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
             }
         return QIdentityProxyModel::data(index, role);
     }
@@ -602,6 +611,54 @@ QMenu *LanguageTabMenu(QWidget *window, QTabBar *tabs, const QString &entryName,
             menu->popup(tabs->mapToGlobal(at));
     });
     return menu;
+}
+
+namespace {
+
+// Ctrl+Tab reaches no control of a window: a line edit or a button lets it go by, and Qt's own
+// page keys belong to QTabWidget, which a bare tab bar is not.
+class CtrlTabPages : public QObject {
+public:
+    explicit CtrlTabPages(QTabBar *tabs) : QObject(tabs), m_tabs(tabs) { qApp->installEventFilter(this); }
+    ~CtrlTabPages() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            || (mods & ~Qt::ShiftModifier) != Qt::ControlModifier)
+            return false;
+        // The first delivery, to the control with the focus in the tab bar's own window.
+        QWidget *focus = QApplication::focusWidget();
+        if (watched != focus || !focus || focus->window() != m_tabs->window() || QApplication::activePopupWidget()
+            || !m_tabs->isVisible() || !m_tabs->isEnabled())
+            return false;
+        const bool back = key->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+        const int n = m_tabs->count();
+        for (int k = 1; k < n; ++k) {
+            const int at = ((m_tabs->currentIndex() + (back ? -k : k)) % n + n) % n;
+            if (m_tabs->isTabEnabled(at) && m_tabs->isTabVisible(at)) {
+                m_tabs->setCurrentIndex(at);
+                break;
+            }
+        }
+        key->accept();
+        return true;
+    }
+
+private:
+    QTabBar *m_tabs;
+};
+
+} // namespace
+
+void TurnPagesWithCtrlTab(QTabBar *tabs)
+{
+    new CtrlTabPages(tabs);
 }
 
 namespace {

@@ -210,6 +210,10 @@ int ProgressShift(qint64 total);
 // after the first. The entry is the menu's only action.
 QMenu *LanguageTabMenu(QWidget *window, QTabBar *tabs, const QString &entryName, const QString &entryText);
 
+// Ctrl+Tab turns to the next page of tabs and Ctrl+Shift+Tab to the one before, round the
+// pages, wherever the keyboard is in the tab bar's window.
+void TurnPagesWithCtrlTab(QTabBar *tabs);
+
 // The radio buttons of each group under root act as one control, as a radio group does: Tab and
 // Enter come into a group on its checked button (the first when none is), and the arrow keys
 // check the button they move to, round the group. Calling again for the same root does nothing.

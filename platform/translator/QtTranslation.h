@@ -17,4 +17,9 @@ bool Use(const QLocale &locale);
 // The folder Qt's translations are read from.
 QString Folder();
 
+// The file list's types that Qt's translation files lack (a drive, a folder, a link that
+// leads nowhere, anything else), in the interface language; empty texts leave Qt's English.
+// Safe while file lists read folders in their own threads.
+void SetFileTypeTexts(const QString &drive, const QString &folder, const QString &shortcut, const QString &unknown);
+
 } // namespace QtTranslation

@@ -461,6 +461,46 @@ private Q_SLOTS:
     // Lookup, data sheet, usage window, vehicle sheet: closing the one in front, by Esc or by its
     // title bar's close button, brings back the window it was opened from, with the keyboard in
     // it, and closes nothing else.
+    // Tab goes from the edit through Ok, the grid, the data sheet button and Fechar, and
+    // Shift+Tab back the same way; inside the grid the arrows move over the rows.
+    void tabPassesThroughTheGrid()
+    {
+        m_env->main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+        TFormConsultaConversao *form = openLookup(*m_env);
+        search(form, QStringLiteral("KS"));
+        auto *grid = byName<QTableView>(form, "DBGrid1");
+        QCOMPARE(grid->model()->rowCount(), 3);
+        auto *edit = byName<QLineEdit>(form, "LblEdit1");
+        edit->setFocus();
+        const auto focused = [] {
+            return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        };
+        QStringList path {focused()};
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            path << focused();
+            if (QApplication::focusWidget() == grid) {
+                QTest::keyClick(grid, Qt::Key_Down);
+                QTest::keyClick(grid, Qt::Key_Down);
+                path << QStringLiteral("row %1").arg(grid->currentIndex().row());
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            path << focused();
+        }
+        QCOMPARE(path, (QStringList {"LblEdit1", "Button1", "DBGrid1", "row 2", "Button3", "Button2", "Button3",
+                                     "DBGrid1", "Button1", "LblEdit1"}));
+        // The data sheet button, reached by the keyboard, opens the sheet of the row chosen.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(m_env->windows<TFormConsultaConversao2>().size(), 1);
+        QCOMPARE(m_env->windows<TFormConsultaConversao2>().first()->ConvNumOem,
+                 grid->model()->index(2, 0).data().toString());
+    }
+
     void closingReturnsToTheOpener_data()
     {
         QTest::addColumn<bool>("escape");

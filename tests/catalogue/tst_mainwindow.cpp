@@ -1,11 +1,13 @@
 // The main window on real widgets: visibility by mode and rights, the exit question,
 // the language switch, the schema upgrade, "/updated" and damaged start files.
+#include <QAbstractButton>
 #include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -501,6 +503,72 @@ private Q_SLOTS:
         QCOMPARE(titleLook(titles[0]), plain);
     }
 
+    // One Escape closes a menu opened by its title's key or by the mouse and gives the keyboard
+    // back to the field it was in: no title stays highlighted, and the next letters typed go
+    // into the field.
+    void escapeGivesTheKeyboardBack_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Portuguese") << 0;
+        QTest::newRow("English") << 1;
+        QTest::newRow("Spanish") << 2;
+    }
+    void escapeGivesTheKeyboardBack()
+    {
+        QFETCH(int, language);
+        MainEnv env("<Deploy>FALSE</Deploy><Inclusoes>TRUE</Inclusoes><Relatorios>TRUE</Relatorios>");
+        env.startDataModule();
+        env.createMain();
+        env.showMain(QSize(), true);
+        if (language != 0)
+            env.main->languageButtons().at(language)->trigger();
+        auto *bar = byName<KeyboardMenuBar>(env.main, "dxBarManager1Bar1");
+        byName<QAction>(env.main, "ActionConsultaConversao")->trigger();
+        QWidget *lookup = env.area()->activeSubWindow()->widget();
+        auto *edit = byName<QLineEdit>(lookup, "LblEdit1");
+        // The lookup's own Alt keys are its own.
+        QList<QKeySequence> own;
+        for (auto *b : lookup->findChildren<QAbstractButton *>())
+            own << QKeySequence::mnemonic(b->text());
+        for (auto *l : lookup->findChildren<QLabel *>())
+            own << QKeySequence::mnemonic(l->text());
+        QStringList titles;
+        for (QAction *title : bar->actions()) {
+            const QKeySequence key = QKeySequence::mnemonic(title->text());
+            if (!title->isVisible() || !title->menu() || key.isEmpty() || own.contains(key))
+                continue;
+            for (bool mouse : {false, true}) {
+                const QString how = title->text() + (mouse ? QStringLiteral(" by the mouse") : QString());
+                edit->clear();
+                env.main->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(env.main.get()));
+                QApplication::setActiveWindow(env.main.get());
+                edit->setFocus();
+                QVERIFY(edit->hasFocus());
+                if (mouse)
+                    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(title).center());
+                else
+                    QTest::keyClick(edit, key[0].key(), key[0].keyboardModifiers());
+                // A title whose key another claims too is reached otherwise (menuKeys).
+                if (!QTest::qWaitFor([&] { return QApplication::activePopupWidget() == title->menu(); }, 200)) {
+                    QVERIFY2(!mouse && title->menu()->objectName() != QLatin1String("Relatrios1"), qPrintable(how));
+                    break;
+                }
+                if (!mouse)
+                    titles << title->menu()->objectName();
+                QTest::keyClick(title->menu(), Qt::Key_Escape);
+                QVERIFY2(edit->hasFocus(), qPrintable(how));
+                QVERIFY2(!bar->activeAction() && !bar->keyboardTitle() && !QApplication::activePopupWidget(),
+                         qPrintable(how));
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("CD"));
+                QCOMPARE(edit->text(), QStringLiteral("CD"));
+            }
+        }
+        // "Relatórios" (Alt+R) among them in Portuguese.
+        QVERIFY2((language != 0 || titles.contains(QStringLiteral("Relatrios1"))) && titles.size() >= 2,
+                 qPrintable(titles.join(QLatin1Char(','))));
+    }
+
     // No caption of the navigation bar loses letters at its design width: one too wide for the
     // bar goes onto a second line, and the item grows to hold it.
     void navigationCaptionsFit_data()
@@ -577,29 +645,40 @@ private Q_SLOTS:
     }
 
     // Qt's own dialogs (here the picture list editor's file dialog) speak the interface
-    // language, and change with it: texts, file types and sizes.
+    // language, and change with it: texts, file and folder types, sizes and dates (in English,
+    // as Qt writes them).
     void standardDialogsFollowTheLanguage_data()
     {
         QTest::addColumn<QList<int>>("switches");
         QTest::addColumn<QStringList>("texts"); // "Look in", "File name", Cancel, "All Files"
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("folderType"); // empty: Qt's own
+        QTest::addColumn<QString>("date");       // empty: Qt's own
         QTest::newRow("Portuguese") << QList<int> {}
                                     << QStringList {"Procurar em:", "&Nome do arquivo:", "Cancelar",
                                                     "Todos os arquivos (*)"}
                                     << "pt_BR"
-                                    << "1,46 KiB";
+                                    << "1,46 KiB"
+                                    << "Pasta"
+                                    << "16/12/2026 17:53";
         QTest::newRow("English") << QList<int> {1} << QStringList {"Look in:", "File &name:", "Cancel", "All Files (*)"}
                                  << "en_US"
-                                 << "1.46 KiB";
+                                 << "1.46 KiB"
+                                 << ""
+                                 << "";
         QTest::newRow("Spanish after English")
             << QList<int> {1, 2} << QStringList {"Ver en:", "&Nombre de fichero:", "Cancelar", "Todos los ficheros (*)"}
             << "es_ES"
-            << "1,46 KiB";
+            << "1,46 KiB"
+            << "Carpeta"
+            << "16/12/26 17:53";
         QTest::newRow("back to Portuguese")
             << QList<int> {2, 0}
             << QStringList {"Procurar em:", "&Nome do arquivo:", "Cancelar", "Todos os arquivos (*)"} << "pt_BR"
-            << "1,46 KiB";
+            << "1,46 KiB"
+            << "Pasta"
+            << "16/12/2026 17:53";
     }
     void standardDialogsFollowTheLanguage()
     {
@@ -607,8 +686,17 @@ private Q_SLOTS:
         QFETCH(QStringList, texts);
         QFETCH(QString, locale);
         QFETCH(QString, size);
+        QFETCH(QString, folderType);
+        QFETCH(QString, date);
         MainEnv env {QByteArray()};
         env.folder.writeRaw(QStringLiteral("medida.jpg"), QByteArray(1500, 'x'));
+        {
+            QFile picture(env.folder.file(QStringLiteral("medida.jpg")));
+            QVERIFY(picture.open(QIODevice::ReadWrite));
+            QVERIFY(picture.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(17, 53, 6)),
+                                        QFileDevice::FileModificationTime));
+        }
+        QVERIFY(QDir(env.folder.path()).mkpath(QStringLiteral("Medidas")));
         env.start();
         for (int language : switches)
             env.main->languageButtons().at(language)->trigger();
@@ -616,7 +704,7 @@ private Q_SLOTS:
         const QString type = QMimeDatabase().mimeTypeForName(QStringLiteral("image/jpeg")).comment();
         if (locale == QLatin1String("pt_BR"))
             QCOMPARE(type, QStringLiteral("Imagem JPEG"));
-        QString shownSize, shownType;
+        QString shownSize, shownType, shownFolderType, qtFolderType, shownDate, qtDate;
         TFormFiltros editor;
         TFormFiltrosImagens pictures(&editor);
         pictures.show();
@@ -636,6 +724,12 @@ private Q_SLOTS:
                 const QModelIndex row = proxy->mapFromSource(files->index(path));
                 shownSize = row.siblingAtColumn(1).data().toString();
                 shownType = row.siblingAtColumn(2).data().toString();
+                shownDate = row.siblingAtColumn(3).data().toString();
+                qtDate = files->index(path, 3).data().toString();
+                const QString folder = QDir(DMM->AppPath()).filePath(QStringLiteral("Medidas"));
+                QVERIFY(QTest::qWaitFor([&] { return !files->index(folder, 2).data().toString().isEmpty(); }, 5000));
+                shownFolderType = proxy->mapFromSource(files->index(folder, 2)).data().toString();
+                qtFolderType = files->index(folder, 2).data().toString();
             }
             for (auto *b : w->findChildren<QPushButton *>())
                 if (b->text() != QFileDialog::tr("&Open"))
@@ -646,6 +740,17 @@ private Q_SLOTS:
         QCOMPARE(seen, texts);
         QCOMPARE(shownSize, size);
         QCOMPARE(shownType, type);
+        QCOMPARE(shownFolderType, folderType.isEmpty() ? QStringLiteral("Folder") : folderType);
+        QCOMPARE(shownFolderType, qtFolderType);
+        QVERIFY(!qtDate.isEmpty());
+        // Qt's own date while the system's locale speaks English too; an English one otherwise.
+        const bool englishSystem =
+            QLocale::system().language() == QLocale::C || QLocale::system().language() == QLocale::English;
+        const QString english =
+            englishSystem ? qtDate
+                          : QLocale(QLocale::English, QLocale::UnitedStates)
+                                .toString(QDateTime(QDate(2026, 12, 16), QTime(17, 53, 6)), QLocale::ShortFormat);
+        QCOMPARE(shownDate, date.isEmpty() ? english : date);
     }
 
     void missingLanguageFileFallsBackToPortuguese()

@@ -6,7 +6,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -417,10 +419,8 @@ private Q_SLOTS:
                 QTest::keyClick(QApplication::focusWidget(), key[0].key(), key[0].keyboardModifiers());
                 QWidget *popup = QApplication::activePopupWidget();
                 if (popup) {
-                    // Esc closes the menu, and a second one leaves the bar.
+                    // Esc closes the menu and leaves the bar.
                     QTest::keyClick(popup, Qt::Key_Escape);
-                    if (bar->hasFocus())
-                        QTest::keyClick(bar, Qt::Key_Escape);
                     QTRY_VERIFY(!bar->hasFocus());
                 }
                 QStringList ran;
@@ -517,6 +517,178 @@ private Q_SLOTS:
                      && catcher.classes.contains(QStringLiteral("TFormFiltros")),
                  qPrintable(catcher.classes.join(QLatin1Char(','))));
         QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QLatin1Char('\n'))));
+    }
+
+    // The editors' language tabs take the keyboard in every language: Tab comes to them, the
+    // arrows choose a page there, Ctrl+Tab and Ctrl+Shift+Tab turn the pages round from a field,
+    // and what is typed on a page stays that language's text.
+    void languageTabsTakeTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("field"); // a text of each language, focused on a page change
+        for (const char *language : kLanguages) {
+            QTest::addRow("%s filter", language) << language << "ActionFiltros"
+                                                 << "edtPreco";
+            QTest::addRow("%s application", language) << language << "ActionAplicacao"
+                                                      << "Modelo";
+        }
+    }
+    void languageTabsTakeTheKeyboard()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, list);
+        QFETCH(QString, field);
+        look(QStringLiteral("Vista"), language);
+        QStringList pages; // the page and the field's text after each key
+        bool reached = false;
+        ModalCatcher catcher;
+        catcher.inspect = [&](QWidget *w) {
+            auto *tabs = w->findChild<QTabBar *>(QStringLiteral("TabControl1"));
+            if (!tabs || !pages.isEmpty())
+                return;
+            // The window's own focus: offscreen, nothing makes the dialog active by itself.
+            QApplication::setActiveWindow(w);
+            auto *edit = byName<QLineEdit>(w, qPrintable(field));
+            const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+                QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            };
+            const auto note = [&] {
+                pages << QStringLiteral("%1:%2:%3")
+                             .arg(tabs->currentIndex())
+                             .arg(QApplication::focusWidget() == edit ? field : QStringLiteral("elsewhere"))
+                             .arg(edit->text());
+            };
+            // Once round the window at most.
+            const QImage unfocused = tabs->grab().toImage();
+            for (int i = 0; i < 60 && !tabs->hasFocus(); ++i)
+                press(Qt::Key_Tab);
+            reached = tabs->hasFocus() && tabs->grab().toImage() != unfocused;
+            press(Qt::Key_Right);
+            press(Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, QStringLiteral("EN-1"));
+            note();
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            press(Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, QStringLiteral("ES-2"));
+            note();
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            note();
+            press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+            note();
+            press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            note();
+        };
+        byName<QAction>(m_env->main, qPrintable(list))->trigger();
+        const QList<TFormBase *> lists = m_env->windows<TFormBase>();
+        QCOMPARE(lists.size(), 1);
+        // An empty search lists every row; the first is changed.
+        byName<QPushButton>(lists.first(), "Button1")->click();
+        QVERIFY(byName<QToolButton>(lists.first(), "dbNavBtnEdit")->isEnabled());
+        byName<QToolButton>(lists.first(), "dbNavBtnEdit")->click();
+        QVERIFY2(reached, "Tab did not come to the tabs, or they showed no focus");
+        QCOMPARE(pages.size(), 5);
+        const QString portuguese = pages.at(2).section(QLatin1Char(':'), 2);
+        QVERIFY(portuguese != QLatin1String("EN-1") && portuguese != QLatin1String("ES-2"));
+        QCOMPARE(pages,
+                 (QStringList {"1:" + field + ":EN-1", "2:" + field + ":ES-2", "0:" + pages.at(2).section(':', 1),
+                               "2:" + field + ":ES-2", "1:" + field + ":EN-1"}));
+    }
+
+    // In every grid that selects whole rows, Tab leaves it for the next control and Shift+Tab
+    // for the one before, while the arrows move over its rows: the lookups and their result
+    // windows, the data sheet, the maintenance lists and the editors' pick list.
+    void tabLeavesRowGrids()
+    {
+        look(QStringLiteral("Vista"), QStringLiteral("LinguagemBR"));
+        QStringList wrong, checked;
+        const auto check = [&](QWidget *window) {
+            const QString name = QString::fromLatin1(window->metaObject()->className());
+            for (QTableView *grid : window->findChildren<QTableView *>()) {
+                if (grid->selectionBehavior() != QAbstractItemView::SelectRows || !grid->isVisible()
+                    || !grid->isEnabled() || grid->model()->rowCount() < 2)
+                    continue;
+                const QString what = name + QLatin1Char(' ') + grid->objectName();
+                checked << what;
+                grid->setFocus(Qt::TabFocusReason);
+                grid->setCurrentIndex(grid->model()->index(0, 0));
+                QTest::keyClick(grid, Qt::Key_Down);
+                if (!grid->hasFocus() || grid->currentIndex().row() != 1)
+                    wrong << what + QStringLiteral(": Down did not move to the next row");
+                for (bool back : {false, true}) {
+                    grid->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(grid, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                                    back ? Qt::ShiftModifier : Qt::NoModifier);
+                    QWidget *beside = QApplication::focusWidget();
+                    if (beside == grid || !window->isAncestorOf(beside)) {
+                        wrong << what + (back ? QStringLiteral(": Shift+Tab") : QStringLiteral(": Tab"))
+                                     + QStringLiteral(" did not leave");
+                        continue;
+                    }
+                    QTest::keyClick(beside, back ? Qt::Key_Tab : Qt::Key_Backtab,
+                                    back ? Qt::NoModifier : Qt::ShiftModifier);
+                    if (QApplication::focusWidget() != grid)
+                        wrong << what + QStringLiteral(": the key back did not return to the grid");
+                }
+            }
+        };
+        const auto activate = [this](QWidget *form) {
+            m_env->main->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_env->main.get()));
+            m_env->area()->setActiveSubWindow(ChildWindows::SubWindowOf(form));
+        };
+        ModalCatcher catcher; // the conversion editor, and the pick list F2 opens from it
+        catcher.inspect = [&](QWidget *w) {
+            if (QString::fromLatin1(w->metaObject()->className()) != QLatin1String("TFormConversoes1"))
+                return;
+            QApplication::setActiveWindow(w);
+            ModalCatcher pickList;
+            pickList.inspect = [&](QWidget *p) {
+                auto *grid = p->findChild<QTableView *>(QStringLiteral("DBGrid1"));
+                if (!qobject_cast<TFormSelectFiltro *>(p) || !grid)
+                    return;
+                QApplication::setActiveWindow(p);
+                QVERIFY(QTest::qWaitFor([grid] { return grid->isEnabled() && grid->model()->rowCount() > 1; }));
+                check(p);
+            };
+            auto *code = byName<QLineEdit>(w, "LblEdit3");
+            code->setFocus();
+            QTest::keyClick(code, Qt::Key_F2);
+        };
+        const auto lastOf = [this](const char *cls) -> QWidget * {
+            const QList<QMdiSubWindow *> subs = m_env->area()->subWindowList(QMdiArea::CreationOrder);
+            for (auto it = subs.crbegin(); it != subs.crend(); ++it)
+                if ((*it)->widget() && (*it)->widget()->inherits(cls))
+                    return (*it)->widget();
+            return nullptr;
+        };
+        byName<QAction>(m_env->main, "ActionConsultaConversao")->trigger();
+        QWidget *lookup = lastOf("TFormConsultaConversao");
+        byName<QLineEdit>(lookup, "LblEdit1")->clear();
+        byName<QPushButton>(lookup, "Button1")->click();
+        byName<QAction>(m_env->main, "ActionConsultaAplicacao")->trigger();
+        byName<QPushButton>(lastOf("TFormConsultaAplicacao"), "Button1")->click();
+        byName<QPushButton>(lastOf("TFormConsultaAplicacao1"), "Button1")->click();
+        auto *sheet = new TFormConsultaConversao2;
+        sheet->ConvNumKvo = first(QStringLiteral("select num_kvo from conv group by num_kvo having count(*) > 2"));
+        sheet->FormActivate();
+        ChildWindows::ShowOwnedChild(nullptr, sheet);
+        for (const char *action : {"ActionFiltros", "ActionAplicacao", "ActionConversao"}) {
+            byName<QAction>(m_env->main, action)->trigger();
+            byName<QPushButton>(m_env->area()->activeSubWindow()->widget(), "Button1")->click();
+        }
+        for (QMdiSubWindow *sub : m_env->area()->subWindowList()) {
+            activate(sub->widget());
+            check(sub->widget());
+        }
+        activate(lastOf("TFormConversoesManutencao"));
+        byName<QToolButton>(lastOf("TFormConversoesManutencao"), "dbNavBtnNew")->click();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        for (const char *grid :
+             {"TFormConsultaConversao DBGrid1", "TFormConsultaAplicacao1 DBGrid1", "TFormConsultaConversao4 DBGrid1",
+              "TFormConsultaConversao2 DBGrid1", "TFormFiltrosManutencao DBGrid1", "TFormAplicacoesManutencao DBGrid1",
+              "TFormConversoesManutencao DBGrid1", "TFormSelectFiltro DBGrid1"})
+            QVERIFY2(checked.contains(QLatin1String(grid)), qPrintable(checked.join(QLatin1Char(','))));
     }
 
     // A radio group is one stop: Shift+Tab from the maker list comes to the checked order, and

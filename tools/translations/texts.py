@@ -125,6 +125,14 @@ MAIN_VARIABLES = [
 # The registry's 85 names, and the database error texts of the message dialogs.
 assert len(MAIN_VARIABLES) == 87
 
+# The file dialogs' types that Qt's own translation files lack, in the same registry.
+FILE_TYPE_VARIABLES = [
+    ("CONST_UNIDADE", t("Unidade", "Drive", "Unidad")),
+    ("CONST_PASTA", t("Pasta", "Folder", "Carpeta")),
+    ("CONST_ATALHO", t("Atalho", "Shortcut", "Acceso directo")),
+    ("CONST_DESCONHECIDO", t("Desconhecido", "Unknown", "Desconocido")),
+]
+
 # The update's messages (update/UpdateTexts.h), in the same registry.
 UPDATE_VARIABLES = [
     ("CONST_FTPCONEXAO", t("Não foi possível conectar ao servidor de atualizações %s.",
@@ -263,7 +271,7 @@ MAIN = {
                                    "Mantenimiento de Aplicaciones"),
         "ActionConversao": caption("Manutenção de Conversões", "Conversion maintenance",
                                    "Mantenimiento de Conversiones"),
-        "Variables": {"variables": MAIN_VARIABLES + UPDATE_VARIABLES},
+        "Variables": {"variables": MAIN_VARIABLES + UPDATE_VARIABLES + FILE_TYPE_VARIABLES},
     },
 }
 

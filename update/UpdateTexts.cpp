@@ -22,6 +22,7 @@ QString CONST_ZIPGRAVACAO =
 QString CONST_UTF8 = QStringLiteral(
     "O arquivo \"%s\" parece estar em UTF-8; ele foi lido como Windows-1252, e textos acentuados podem ter ficado "
     "errados.");
+QString CONST_LINHALONGA = QStringLiteral("%s... (%s caracteres)");
 } // namespace UpdateTexts
 
 void RegisterUpdateTexts(TranslatorStrings *registry)
@@ -34,6 +35,7 @@ void RegisterUpdateTexts(TranslatorStrings *registry)
         {"CONST_FTPGRAVACAO", &CONST_FTPGRAVACAO}, {"CONST_FTPTAMANHO", &CONST_FTPTAMANHO},
         {"CONST_LISTAVAZIA", &CONST_LISTAVAZIA},   {"CONST_ZIPDANIFICADO", &CONST_ZIPDANIFICADO},
         {"CONST_ZIPGRAVACAO", &CONST_ZIPGRAVACAO}, {"CONST_UTF8", &CONST_UTF8},
+        {"CONST_LINHALONGA", &CONST_LINHALONGA},
     };
     for (const auto &[name, variable] : table)
         registry->Add(QString::fromLatin1(name), variable);

@@ -22,6 +22,7 @@ extern QString CONST_LISTAVAZIA;    // the server's list is empty
 extern QString CONST_ZIPDANIFICADO; // the downloaded program is damaged or incomplete
 extern QString CONST_ZIPGRAVACAO;   // the unpacked program could not be written
 extern QString CONST_UTF8;          // %s: a list or script that looks like UTF-8
+extern QString CONST_LINHALONGA;    // %s, %s: a long line's first characters and its length
 } // namespace UpdateTexts
 
 void RegisterUpdateTexts(TranslatorStrings *registry);

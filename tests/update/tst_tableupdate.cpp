@@ -756,7 +756,7 @@ private Q_SLOTS:
         QTest::newRow("the schema written")
             << QStringList {QStringLiteral("update sqlite_master set sql = null where name = 'conv'")}
             << QStringList {QStringLiteral("update sqlite_master set sql = null where name = 'conv'")}
-            << QStringLiteral("may not be modified") << false;
+            << (refusal + QStringLiteral("a tabela sqlite_master")) << false;
         refuse("the full-text index emptied", QStringLiteral("insert into conv_fts (conv_fts) values ('delete-all')"),
                QStringLiteral("o índice conv_fts diretamente"));
         // sqlite's defensive mode: only the index writes its tables.

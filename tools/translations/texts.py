@@ -168,6 +168,8 @@ UPDATE_VARIABLES = [
                      "wrong.",
                      "El archivo \"%s\" parece estar en UTF-8; se leyó como Windows-1252 y los textos acentuados "
                      "pueden estar mal.")),
+    # A long line of a script in the error list: its first characters and its length.
+    ("CONST_LINHALONGA", t("%s... (%s caracteres)", "%s... (%s characters)", "%s... (%s caracteres)")),
 ]
 
 MAIN = {

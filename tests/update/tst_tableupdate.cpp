@@ -13,6 +13,7 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/JetShim.h"
 #include "platform/os/Os.h"
 
 #include "core/Audit.h"
@@ -797,6 +798,88 @@ private Q_SLOTS:
             {QStringLiteral("replace into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"),
              QStringLiteral("with v(o) as (select 'Kestor') delete from conv where oem in (select o from v) and 0")});
         run("date literal", {QStringLiteral("update conv set preco = #02/01/2024# where rowid = 1")});
+
+        // What the schema holds calls the same functions: stations would keep other values.
+        refuse("a default made at random", QStringLiteral("create table dflt (a, b default (random()))"),
+               QStringLiteral("a função random"));
+        refuse("a default of the library's build",
+               QStringLiteral("create table dflt (a, c default (sqlite_source_id()))"),
+               QStringLiteral("a função sqlite_source_id"));
+        refuse("a default of the clock", QStringLiteral("create table dflt (a, b DEFAULT/**/(date('now')))"),
+               QStringLiteral("a função date"));
+        refuse("a default that is the clock",
+               QStringLiteral("alter table conv add column feito default current_timestamp"),
+               QStringLiteral("a função current_timestamp"));
+        QTest::newRow("the pictures' table made again with a random default")
+            << QStringList {QStringLiteral("drop table FiltroImagem"),
+                            QStringLiteral("create table FiltroImagem (ID integer primary key autoincrement, codigo, "
+                                           "Descricao, ImagemFoto default (abs(random())))")}
+            << QStringList {QStringLiteral("create table FiltroImagem (ID integer primary key autoincrement, codigo, "
+                                           "Descricao, ImagemFoto default (abs(random())))")}
+            << (refusal + QStringLiteral("a função random")) << false;
+        refuse("printf makes a large value",
+               QStringLiteral("create table pf as select printf('%.*c', 999000, 'x') as v"),
+               QStringLiteral("a função printf"));
+        refuse("printf in an index", QStringLiteral("create index conv_pf on conv (\"PRINTF\" ('%s', oem))"),
+               QStringLiteral("a função printf"));
+        refuse("format, printf's other name", QStringLiteral("create table pf (a check (format('%d', a) <> ''))"),
+               QStringLiteral("a função format"));
+        run("defaults of plain values",
+            {QStringLiteral("create table d2 (a, b default 3, c default ('x' || upper('y')), d default -1, "
+                            "e default (cast(2 as text)))"),
+             QStringLiteral("insert into d2 (a) values (1)"),
+             QStringLiteral("alter table d2 add column f default ('z')"),
+             QStringLiteral("insert into d2 default values")});
+
+        // The catalogue's own statements.
+        run("checks and generated columns of a new table",
+            {QStringLiteral("create table c1 (a integer check (a > 0))"),
+             QStringLiteral("create table c2 (a, b, check (a < b))"),
+             QStringLiteral("create table c3 (a, b as (a * 2), c as (upper(a)) stored)"),
+             QStringLiteral("insert into c1 values (1)"), QStringLiteral("insert into c3 (a) values ('x')")});
+        run("a search of the full-text index",
+            {QStringLiteral(
+                "delete from conv where rowid in (select rowid from conv_fts where conv_fts match 'abc')")});
+
+        // sqlite's schema tables: their rows would copy the private tables' definitions and counters.
+        refuse("the schema read into a catalogue row",
+               QStringLiteral("insert into filtro (codigo, id_lang, obs1) select 'S' || rowid, 9, sql from "
+                              "sqlite_master"),
+               QStringLiteral("a tabela sqlite_master"));
+        refuse("the schema read by its other name",
+               QStringLiteral("update conv set preco = (select count(*) from main.\"SQLITE_SCHEMA\") where rowid = 1"),
+               QStringLiteral("a tabela SQLITE_SCHEMA"));
+        refuse("the autoincrement counters read",
+               QStringLiteral("update conv set preco = (select group_concat(name) from [sqlite_sequence]) "
+                              "where rowid = 1"),
+               QStringLiteral("a tabela sqlite_sequence"));
+
+        // ROLLBACK would end the script's transaction: the lines before it lost, the script never recorded.
+        refuse(
+            "or rollback onto an existing key",
+            QStringLiteral("insert or rollback into conv (oem, num_oem, num_kvo, preco) select oem, num_oem, num_kvo, "
+                           "'R' from conv limit 1"),
+            QStringLiteral("ROLLBACK como resolução de conflito"));
+        refuse("update or rollback", QStringLiteral("update or rollback conv set preco = 'R' where rowid = 1"));
+        refuse("a table whose conflicts roll back", QStringLiteral("create table r1 (a unique on conflict rollback)"),
+               QStringLiteral("ROLLBACK como resolução de conflito"));
+        run("or abort, fail and ignore",
+            {QStringLiteral("insert or ignore into conv (oem, num_oem, num_kvo) select oem, num_oem, num_kvo from conv "
+                            "limit 1"),
+             QStringLiteral("update or fail conv set preco = 'F' where rowid = 2")});
+
+        // The rows a REPLACE removes leave the full-text index too (checked for every row below).
+        run("replace onto an existing key",
+            {QStringLiteral("replace into conv (oem, num_oem, num_kvo, preco) select oem, num_oem, num_kvo, 'R' from "
+                            "conv limit 1")});
+        run("update or replace onto another row's key",
+            {QStringLiteral("update or replace conv set oem = (select oem from conv where rowid = 4), num_oem = "
+                            "(select num_oem from conv where rowid = 4), num_kvo = (select num_kvo from conv where "
+                            "rowid = 4) where rowid = 3")});
+        QTest::newRow("replace on a maintenance station")
+            << QStringList {QStringLiteral("replace into conv (oem, num_oem, num_kvo, preco) select oem, num_oem, "
+                                           "num_kvo, 'R' from conv where rowid = 5")}
+            << QStringList() << QString() << true;
     }
 
     void scriptLineRunsOnlyWhatCatalogueScriptsHold()
@@ -875,6 +958,13 @@ private Q_SLOTS:
                  QStringLiteral("2"));
         QCOMPARE(filesUnder(m_folder->path(), notCatalogue), files);
         QCOMPARE(filesUnder(outside, {}), outsideFiles);
+        // The full-text index holds exactly the rows of conv, also after a REPLACE.
+        {
+            QSqlQuery check(m_dm->GetConnection()->database());
+            QVERIFY2(check.exec(QStringLiteral("insert into conv_fts (conv_fts, rank) values ('integrity-check', 1)"))
+                         || lines.contains(QStringLiteral("drop table conv_fts")),
+                     qPrintable(check.lastError().text()));
+        }
         QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), entry.toLatin1() + "\r\n");
         QCOMPARE(readFile(dayFile), maintenance ? day : QByteArray("<missing>"));
 
@@ -885,6 +975,225 @@ private Q_SLOTS:
             m_dm->ExecSQL(QStringLiteral("update filtro set preco = preco where rowid = 2"));
             QCOMPARE(readFile(dayFile), day + "update filtro set preco = preco where rowid = 2\r\n");
         }
+    }
+
+    // Puts the script's lines on the server as s.txt, the only entry of its list; the list line.
+    QString serveScript(const QStringList &lines, const QByteArray &before = QByteArray())
+    {
+        const QByteArray bytes =
+            before + os::toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        m_server->put(QStringLiteral("updt/s.txt"), bytes);
+        const QString entry = QStringLiteral("_fu_|s.txt|%1|01/02/2024 10:00:00").arg(bytes.size());
+        m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n");
+        return entry;
+    }
+
+    QString recorded()
+    {
+        return scalar(
+            *m_dm,
+            QStringLiteral("select group_concat(linha || ' ' || pendente) from main.quilvesta_scripts_aplicados"));
+    }
+
+    // A line that would hold the station or fill its disk is stopped at its bound, listed like a
+    // statement the data refuses and passed over: the lines around it stand (where sqlite ended
+    // the transaction with it, the script ran again without it, its picture line once), the
+    // script is recorded, and the next run holds nothing. The bounds are set far lower than the
+    // real ones here, so they are reached at once; sqlite's temporary files stay in the
+    // program's private folder meanwhile.
+    void lineBoundsStopALine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a join that reads for hours")
+            << QStringLiteral("update conv set preco = (select count(*) from conv a, conv b, conv c, conv d, conv e, "
+                              "conv f, conv g) where rowid = 1")
+            << QStringLiteral("time") << 0 << QStringLiteral("comando interrompido: a linha levou mais de 1 s");
+        QTest::newRow("a join that decides a delete")
+            << QStringLiteral("delete from conv where (select count(*) from conv a, conv b, conv c, conv d, conv e, "
+                              "conv f, conv g) < 0")
+            << QStringLiteral("time") << 1 << QStringLiteral("statement stopped: the line ran for more than 1 s");
+        QTest::newRow("a table of a cross join")
+            << QStringLiteral("create table t as select a.num_oem || b.num_oem || c.num_oem || d.num_oem as x from "
+                              "conv a, conv b, conv c, conv d, conv e")
+            << QStringLiteral("catalogue") << 2
+            << QStringLiteral("comando interrumpido: la línea añadiría más de 2 MB al catálogo");
+        QTest::newRow("an insert of a cross join, sorted")
+            << QStringLiteral("insert into conv (oem, num_oem, num_kvo) select distinct 'X', a.num_oem || b.num_oem || "
+                              "c.num_oem || d.num_oem || e.rowid, 'K' from conv a, conv b, conv c, conv d, conv e "
+                              "order by 2 desc")
+            << QStringLiteral("temporary") << 0
+            << QStringLiteral("comando interrompido: a linha ocuparia mais de 1 MB em arquivos temporários");
+    }
+
+    void lineBoundsStopALine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, bound);
+        QFETCH(int, language);
+        QFETCH(QString, reason);
+        startCatalogue(false);
+        m_dm->setLanguageID(language);
+        TableAndPictureUpdate::LineLimitsHook = [bound](jet::ScriptLimits &limits) {
+            limits.milliseconds = bound == QLatin1String("time") ? 300 : 0;
+            limits.catalogueBytes = bound == QLatin1String("catalogue") ? 2 << 20 : 0;
+            limits.temporaryBytes = bound == QLatin1String("temporary") ? 1 << 20 : 0;
+        };
+        const auto unhook = qScopeGuard([] { TableAndPictureUpdate::LineLimitsHook = nullptr; });
+        writeFile(picture(QStringLiteral("livre.jpg")), "space");
+        m_server->put(QStringLiteral("updt/imagens/nova.jpg"), "new");
+        const QString entry =
+            serveScript({QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"),
+                         QStringLiteral("UPD:nova.jpg"), line,
+                         QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D1', 'K1')")});
+        const QString mdb = m_folder->file(QStringLiteral("Quilvesta.mdb"));
+        const qint64 size = QFileInfo(mdb).size();
+        const QString count = scalar(*m_dm, QStringLiteral("select count(*) from conv"));
+
+        // Where sqlite's temporary files are while the line runs.
+        QSet<QString> temporaryFolders;
+        int transfers = 0;
+        UpdateCallbacks cb;
+        cb.transferStarted = [&](const QString &, qint64) { ++transfers; };
+        cb.cancelledWhileRunning = [&] {
+            for (const QFileInfo &fd :
+                 QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+                const QString target = fd.symLinkTarget();
+                if (target.contains(QLatin1String("etilqs_")))
+                    temporaryFolders.insert(QFileInfo(target).absolutePath());
+            }
+            return false;
+        };
+        AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
+        const UpdateOutcome o =
+            TableAndPictureUpdate(server(), UpdateTarget::fromDMM(*m_dm), cb).UpdateTablesAndPictures(UpdateList);
+        QCOMPARE(o.errors, QStringList {QStringLiteral("s.txt: ") + reason + QStringLiteral(": ") + line});
+        QCOMPARE(o.failedStatements, QStringList {line});
+        QCOMPARE(o.applied, 1);
+        QCOMPARE(transfers, 2); // the script and its picture, once
+        QCOMPARE(readFile(picture(QStringLiteral("nova.jpg"))), QByteArray("new"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(oem) from (select oem from conv where oem in "
+                                              "('Antes', 'Depois', 'X') order by oem)")),
+                 QStringLiteral("Antes,Depois"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv")), QString::number(count.toInt() + 2));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from sqlite_master where name = 't'")),
+                 QStringLiteral("0"));
+        QVERIFY2(QFileInfo(mdb).size() < size + (4 << 20), qPrintable(QString::number(QFileInfo(mdb).size() - size)));
+        QCOMPARE(recorded(), entry + QStringLiteral(" 0"));
+        const UpdateClosing closing = UpdateClosingMessage(o, language);
+        QCOMPARE(closing.kind, UpdateClosing::Failed);
+        QVERIFY2(closing.text.contains(QLatin1String(language == 1 ? "1 error(s), 1 of them" : "1 error(es), 1 de"))
+                     || language == 0,
+                 qPrintable(closing.text));
+        for (const QString &folder : temporaryFolders)
+            QCOMPARE(folder, QFileInfo(os::privateTempFolder()).absoluteFilePath());
+        if (bound == QLatin1String("temporary"))
+            QVERIFY(!temporaryFolders.isEmpty());
+        QSqlQuery check(m_dm->GetConnection()->database());
+        QVERIFY2(check.exec(QStringLiteral("insert into conv_fts (conv_fts, rank) values ('integrity-check', 1)")),
+                 qPrintable(check.lastError().text()));
+        // Nothing holds the next run.
+        QCOMPARE(run().applied, 0);
+    }
+
+    // A disk that is full already, or that something else fills, is no fault of the line's: the
+    // script waits, as for a catalogue that cannot be written.
+    void fullTemporaryDiskLeavesTheScriptPending()
+    {
+        startCatalogue(false);
+        Tmpfs disk(m_temp.filePath(QStringLiteral("tmpfull")));
+        if (!disk.mounted)
+            QSKIP("no tmpfs can be mounted here");
+        disk.fill();
+        jet::setTemporaryFolder(disk.path);
+        const auto privateFolder = qScopeGuard([] { jet::setTemporaryFolder(os::privateTempFolder()); });
+        m_dm->Reconnect();
+        const QString line =
+            QStringLiteral("insert into conv (oem, num_oem, num_kvo) select distinct 'X', a.num_oem || "
+                           "b.num_oem || c.num_oem || d.num_oem || e.rowid, 'K' from conv a, conv b, "
+                           "conv c, conv d, conv e order by 2 desc");
+        serveScript({QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"), line});
+        const UpdateOutcome o = run();
+        QCOMPARE(o.applied, 0);
+        QVERIFY2(o.errors.join(QLatin1Char('\n')).contains(QStringLiteral("o catálogo não pôde ser gravado")),
+                 qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(o.failedStatements, QStringList());
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'X')")),
+                 QStringLiteral("0"));
+        // No record, not even its table.
+        QCOMPARE(recorded(), QStringLiteral("<none>"));
+        QVERIFY(!readFile(m_folder->file(QStringLiteral("update.txt"))).contains("s.txt"));
+    }
+
+    // A byte order mark before a script's first line belongs to the editor it was saved with:
+    // the line runs whole, and the closing message still names the file as UTF-8.
+    void byteOrderMarkIsNoPartOfTheFirstLine()
+    {
+        startCatalogue(false);
+        const QString entry =
+            serveScript({QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Marca', 'M1', 'K1')"),
+                         QStringLiteral("update conv set preco = 'P' where oem = 'Marca'")},
+                        "\xef\xbb\xbf");
+        const UpdateOutcome o = run();
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where oem = 'Marca'")), QStringLiteral("P"));
+        QCOMPARE(recorded(), entry + QStringLiteral(" 0"));
+        const UpdateClosing closing = UpdateClosingMessage(o, 0);
+        QCOMPARE(closing.kind, UpdateClosing::Success);
+        QVERIFY2(closing.text.contains(QLatin1String("UTF-8")), qPrintable(closing.text));
+    }
+
+    // A failing line of megabytes is shown by its first characters and its length, and so is
+    // sqlite's text when it quotes the line.
+    void longFailingLineIsShortened_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("1 MB, a missing column")
+            << (QStringLiteral("update conv set preco = '") + QString(1000000, QLatin1Char('a'))
+                + QStringLiteral("' where nosuchcolumn = 1"))
+            << QStringLiteral("no such column: nosuchcolumn");
+        QTest::newRow("10 MB, a value too long")
+            << (QStringLiteral("update conv set preco = '") + QString(10000000, QLatin1Char('b')) + QStringLiteral("'"))
+            << QStringLiteral("string or blob too big");
+        QTest::newRow("a long unknown word")
+            << (QStringLiteral("update conv set preco = ") + QString(300000, QLatin1Char('c')))
+            << (QStringLiteral("no such column: ") + QString(184, QLatin1Char('c'))
+                + QStringLiteral("... (300016 caracteres)"));
+    }
+
+    void longFailingLineIsShortened()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, reason);
+        startCatalogue(false);
+        const QString entry = serveScript({line, QStringLiteral("update conv set preco = 'depois' where rowid = 1")});
+        const UpdateOutcome o = run();
+        QCOMPARE(o.errors.size(), 1);
+        QCOMPARE(o.errors.first(), QStringLiteral("s.txt: ") + reason + QStringLiteral(": ") + line.left(200)
+                                       + QStringLiteral("... (%1 caracteres)").arg(line.size()));
+        QCOMPARE(o.failedStatements, QStringList {line});
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where rowid = 1")), QStringLiteral("depois"));
+        QCOMPARE(recorded(), entry + QStringLiteral(" 0"));
+        QCOMPARE(
+            UpdateClosingMessage(o, 0).text,
+            QStringLiteral("A atualização terminou com 1 erro(s), 1 deles em comandos SQL. Veja a lista de erros."));
+    }
+
+    // The maintenance station's own saves keep the full-text index exact through a REPLACE too.
+    void replaceKeepsTheIndexOnTheMaintenanceStation()
+    {
+        startCatalogue(true);
+        m_dm->ExecSQL(QStringLiteral("replace into conv (oem, num_oem, num_kvo, preco) select oem, num_oem, num_kvo, "
+                                     "'R' from conv where rowid = 2"));
+        m_dm->ExecSQL(QStringLiteral("update or replace conv set num_oem = (select num_oem from conv where rowid = 4), "
+                                     "oem = (select oem from conv where rowid = 4), num_kvo = (select num_kvo from "
+                                     "conv where rowid = 4) where rowid = 3"));
+        QSqlQuery check(m_dm->GetConnection()->database());
+        QVERIFY2(check.exec(QStringLiteral("insert into conv_fts (conv_fts, rank) values ('integrity-check', 1)")),
+                 qPrintable(check.lastError().text()));
     }
 
     // A refused line is listed in the interface language; a statement the data refuses keeps

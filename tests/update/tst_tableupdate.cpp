@@ -1,5 +1,9 @@
 // The table and picture update against a loopback server and a sample catalogue.
+#include <QApplication>
 #include <QDirIterator>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -18,6 +22,7 @@
 
 #include "core/Audit.h"
 #include "core/ConversionSearch.h"
+#include "core/CredentialCipher.h"
 #include "core/DataModule.h"
 #include "core/StatementBuilder.h"
 
@@ -27,6 +32,7 @@
 #include "tests/support/UpdateLanguage.h"
 
 #include "update/TableUpdate.h"
+#include "update/TableUpdateWindow.h"
 
 namespace {
 
@@ -950,6 +956,7 @@ private Q_SLOTS:
             QVERIFY2(!o.errors.at(i).contains(QLatin1String("Unable")), qPrintable(o.errors.at(i)));
         }
         QCOMPARE(o.applied, 1);
+        QCOMPARE(UpdateClosingMessage(o, 0).kind, refused.isEmpty() ? UpdateClosing::Success : UpdateClosing::Failed);
         QCOMPARE(everything(*m_dm), expected);
         QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha || ' ' || pendente) from "
                                               "main.quilvesta_scripts_aplicados")),
@@ -1096,6 +1103,111 @@ private Q_SLOTS:
                  qPrintable(check.lastError().text()));
         // Nothing holds the next run.
         QCOMPARE(run().applied, 0);
+    }
+
+    // The update's window while a line runs: it is painted, and Cancel or Esc stops the statement
+    // at once, the script undone and not recorded; a line past its time bound ends by itself,
+    // is listed with a long failing line shortened, and the script is recorded.
+    void windowAnswersWhileALineRuns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel clicked") << QStringLiteral("button");
+        QTest::newRow("Esc") << QStringLiteral("escape");
+        QTest::newRow("the line's time bound") << QStringLiteral("bound");
+    }
+
+    void windowAnswersWhileALineRuns()
+    {
+        QFETCH(QString, how);
+        m_dm.reset();
+        m_folder = std::make_unique<InstallFolder>();
+        m_folder->writeConfig("<FTPURL>127.0.0.1</FTPURL><FTPPORTA>" + QByteArray::number(m_server->port)
+                              + "</FTPPORTA><FTPUSER>" + EncryptString(m_server->user).toLatin1()
+                              + "</FTPUSER><FTPPASS>" + EncryptString(m_server->password).toLatin1() + "</FTPPASS>");
+        m_folder->buildCatalogue();
+        m_dm = std::make_unique<TDMM>(m_folder->path());
+        DMM = m_dm.get();
+        if (how == QLatin1String("bound"))
+            TableAndPictureUpdate::LineLimitsHook = [](jet::ScriptLimits &limits) { limits.milliseconds = 300; };
+        const auto unhook = qScopeGuard([] { TableAndPictureUpdate::LineLimitsHook = nullptr; });
+        const QString slow = QStringLiteral("update conv set preco = (select count(*) from conv a, conv b, conv c, "
+                                            "conv d, conv e, conv f, conv g) where rowid = 1");
+        const QString longLine = QStringLiteral("update conv set preco = '") + QString(1000000, QLatin1Char('x'))
+                                 + QStringLiteral("' where nosuchcolumn = 1");
+        const QString entry = serveScript(
+            {QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"), longLine, slow,
+             QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D1', 'K1')")});
+        AdoptUpdateList(FetchUpdateList(UpdateServer::fromDMM(*m_dm), m_temp.path()));
+
+        QWidget owner;
+        owner.show();
+        QElapsedTimer clock;
+        qint64 stopAsked = -1, boxShown = -1;
+        QString boxText, memo;
+        int paints = 0;
+        struct PaintCount : QObject {
+            int *paints;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++*paints;
+                return false;
+            }
+        } counter;
+        counter.paints = &paints;
+        // Asks the window for paints, presses Cancel or Esc half a second in, and answers the closing box.
+        QTimer tick;
+        tick.setInterval(20);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            auto *form = owner.findChild<TForm5 *>();
+            if (!form)
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                if (boxShown < 0) {
+                    boxShown = clock.elapsed();
+                    boxText = box->text();
+                    memo = form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText();
+                }
+                box->close();
+                return;
+            }
+            if (paints == 0 && form->isVisible())
+                form->installEventFilter(&counter);
+            form->update();
+            if (how != QLatin1String("bound") && stopAsked < 0 && clock.elapsed() > 500) {
+                stopAsked = clock.elapsed();
+                if (how == QLatin1String("button"))
+                    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("btnCancelar")), Qt::LeftButton);
+                else
+                    QTest::keyClick(form, Qt::Key_Escape);
+            }
+        });
+        clock.start();
+        tick.start();
+        UpdateTablesAndPictures(&owner);
+        tick.stop();
+        QVERIFY2(paints >= 5, qPrintable(QString::number(paints)));
+        QVERIFY(boxShown >= 0);
+        if (how == QLatin1String("bound")) {
+            QCOMPARE(boxText, QStringLiteral("A atualização terminou com 2 erro(s), 2 deles em comandos SQL. Veja a "
+                                             "lista de erros."));
+            QCOMPARE(memo, QStringLiteral("s.txt: no such column: nosuchcolumn: ") + longLine.left(200)
+                               + QStringLiteral("... (1000049 caracteres)\ns.txt: comando interrompido: a linha levou "
+                                                "mais de 1 s: ")
+                               + slow);
+            QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'Depois')")),
+                     QStringLiteral("2"));
+            QCOMPARE(recorded(), entry + QStringLiteral(" 0"));
+        } else {
+            // Stopped within a second of the user's stop, though the statement would run for hours.
+            QVERIFY2(boxShown - stopAsked < 1000, qPrintable(QString::number(boxShown - stopAsked)));
+            QCOMPARE(boxText, QStringLiteral("A atualização foi cancelada; o que faltava será baixado na próxima "
+                                             "atualização."));
+            QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'Depois')")),
+                     QStringLiteral("0"));
+            QVERIFY(recorded() == QLatin1String("<none>") || recorded().isEmpty());
+        }
+        QVERIFY(!m_dm->GetConnection()->inTransaction());
     }
 
     // A disk that is full already, or that something else fills, is no fault of the line's: the

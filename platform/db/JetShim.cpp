@@ -1104,9 +1104,10 @@ bool isSchemaTableName(const QString &lowerName)
 // What a line's own text may not hold, seen before sqlite compiles it: the schema tables named,
 // a call of the functions that only sqlite's own statements of a CREATE, DROP or ALTER may
 // call, ROLLBACK as a conflict resolution (it would end the script's transaction), and a
-// DEFAULT that calls the clock. The expressions of its DEFAULT clauses are put in defaults:
-// sqlite never asks the authorizer about them, so they are compiled alone for it.
-QString textRefusal(const QString &sql, int languageId, QStringList *defaults)
+// DEFAULT that is the clock. The expressions after DEFAULT, AS and CHECK go to expressions:
+// sqlite never asks the authorizer about a default, nor about a column an ALTER TABLE adds, so
+// they are compiled alone for it.
+QString textRefusal(const QString &sql, int languageId, QStringList *expressions)
 {
     const auto phrase = [languageId](Refusal r) { return refusalPhrase(languageId, r); };
     const QList<Token> toks = tokenize(sql);
@@ -1114,34 +1115,39 @@ QString textRefusal(const QString &sql, int languageId, QStringList *defaults)
         const Token &t = toks.at(k);
         if (!isWordToken(t))
             continue;
-        const QString name = t.kind == Token::Word ? tokenText(sql, t) : unquote(tokenText(sql, t));
-        const QString lower = name.toLower();
+        // Most words are none of these: compared in place, without a copy.
+        const QString quoted = t.kind == Token::QuotedId ? unquote(tokenText(sql, t)) : QString();
+        const QStringView name = t.kind == Token::Word ? QStringView(sql).mid(t.begin, t.end - t.begin) : quoted;
+        const auto is = [&name](const char *word) {
+            return name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        };
         const bool call = k + 1 < toks.size() && isPunct(sql, toks.at(k + 1), '(');
-        if (isSchemaTableName(lower))
-            return phrase(Refusal::Table).arg(name);
-        // A name after TABLE, INTO, ON, REFERENCES or a schema's "." is a table's, not a function's.
-        const Token *prev = k > 0 ? &toks.at(k - 1) : nullptr;
-        const bool tableName = prev
-                               && (isPunct(sql, *prev, '.') || isWord(sql, *prev, "TABLE") || isWord(sql, *prev, "INTO")
-                                   || isWord(sql, *prev, "ON") || isWord(sql, *prev, "REFERENCES"));
-        if (call && !tableName
-            && (isSchemaFunction(lower.toUtf8().constData()) || lower == QLatin1String("format")
-                || lower.startsWith(QLatin1String("sqlite_"))))
-            return phrase(Refusal::Function).arg(lower);
+        const bool sqliteName = name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+        if (sqliteName && isSchemaTableName(name.toString().toLower()))
+            return phrase(Refusal::Table).arg(name.toString());
+        if (call && (sqliteName || is("printf") || is("format"))) {
+            // A name after TABLE, INTO, ON, REFERENCES or a schema's "." is a table's, not a function's.
+            const Token *prev = k > 0 ? &toks.at(k - 1) : nullptr;
+            const bool tableName =
+                prev
+                && (isPunct(sql, *prev, '.') || isWord(sql, *prev, "TABLE") || isWord(sql, *prev, "INTO")
+                    || isWord(sql, *prev, "ON") || isWord(sql, *prev, "REFERENCES"));
+            if (!tableName)
+                return phrase(Refusal::Function).arg(name.toString().toLower());
+        }
         if (t.kind != Token::Word)
             continue;
-        if (lower == QLatin1String("rollback") && prev && (isWord(sql, *prev, "OR") || isWord(sql, *prev, "CONFLICT")))
+        if (is("rollback") && k > 0 && (isWord(sql, toks.at(k - 1), "OR") || isWord(sql, toks.at(k - 1), "CONFLICT")))
             return phrase(Refusal::ConflictRollback);
-        if (lower == QLatin1String("default") && k + 1 < toks.size()) {
-            const Token &next = toks.at(k + 1);
+        const bool isDefault = is("default");
+        if (isDefault && k + 1 < toks.size())
             for (const char *clock : {"current_time", "current_date", "current_timestamp"})
-                if (isWord(sql, next, clock))
+                if (isWord(sql, toks.at(k + 1), clock))
                     return phrase(Refusal::Function).arg(QLatin1String(clock));
-            if (call) {
-                const int close = closingParen(sql, toks, k + 1);
-                if (close > k + 1)
-                    *defaults << sql.mid(next.begin, toks.at(close).end - next.begin);
-            }
+        if (call && (isDefault || is("as") || is("check"))) {
+            const int close = closingParen(sql, toks, k + 1);
+            if (close > k + 1)
+                *expressions << sql.mid(toks.at(k + 1).begin, toks.at(close).end - toks.at(k + 1).begin);
         }
     }
     return QString();
@@ -1358,8 +1364,8 @@ void ScriptSession::execute(const QString &sql)
                                          QStringLiteral("DROP"),   QStringLiteral("ALTER")};
     if (!statements.contains(first))
         throw refused(first.isEmpty() ? phrase(Refusal::NoStatement) : first);
-    QStringList defaults;
-    if (const QString why = textRefusal(sql, languageId, &defaults); !why.isEmpty())
+    QStringList expressions;
+    if (const QString why = textRefusal(sql, languageId, &expressions); !why.isEmpty())
         throw refused(why);
 
     const bool schemaStatement =
@@ -1398,9 +1404,25 @@ void ScriptSession::execute(const QString &sql)
         }
     } line(s, schemaStatement);
 
-    // A DEFAULT's expression, compiled alone as the line would run it.
-    for (const QString &expression : defaults) {
-        const QByteArray text = (QStringLiteral("SELECT ") + expression).toUtf8();
+    // The schema's expressions, compiled alone for the functions they call; each name in them
+    // stands for a column, so sqlite looks at every part.
+    for (const QString &expression : expressions) {
+        QStringList columns;
+        QSet<QString> seen;
+        for (const Token &t : tokenize(expression))
+            if (isWordToken(t)) {
+                const QString name =
+                    t.kind == Token::Word ? tokenText(expression, t) : unquote(tokenText(expression, t));
+                if (!seen.contains(name.toLower())) {
+                    seen.insert(name.toLower());
+                    columns << QStringLiteral("NULL AS ") + quoteIdentifier(name);
+                }
+            }
+        const QByteArray text = (QStringLiteral("SELECT ") + expression
+                                 + (columns.isEmpty() ? QString()
+                                                      : QStringLiteral(" FROM (SELECT ")
+                                                            + columns.join(QStringLiteral(", ")) + QLatin1Char(')')))
+                                    .toUtf8();
         Statement check;
         sqlite3_prepare_v2(s.handle, text.constData(), int(text.size()), &check.stmt, nullptr);
         if (!guard.refused.isEmpty())

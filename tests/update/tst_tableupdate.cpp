@@ -823,6 +823,15 @@ private Q_SLOTS:
             << QStringList {QStringLiteral("create table FiltroImagem (ID integer primary key autoincrement, codigo, "
                                            "Descricao, ImagemFoto default (abs(random())))")}
             << (refusal + QStringLiteral("a função random")) << false;
+        refuse("a column added whose value each read makes",
+               QStringLiteral("alter table conv add column g as (length(zeroblob(100000000)))"),
+               QStringLiteral("a função zeroblob"));
+        refuse("a column added with a check of the clock",
+               QStringLiteral("alter table conv add column h check (h < julianday('now'))"),
+               QStringLiteral("a função julianday"));
+        refuse("a column added that makes a large value from another",
+               QStringLiteral("alter table conv add column g as (preco || PRECO || zeroblob(100000000))"),
+               QStringLiteral("a função zeroblob"));
         refuse("printf makes a large value",
                QStringLiteral("create table pf as select printf('%.*c', 999000, 'x') as v"),
                QStringLiteral("a função printf"));
@@ -1032,7 +1041,7 @@ private Q_SLOTS:
                               "c.num_oem || d.num_oem || e.rowid, 'K' from conv a, conv b, conv c, conv d, conv e "
                               "order by 2 desc")
             << QStringLiteral("temporary") << 0
-            << QStringLiteral("comando interrompido: a linha ocuparia mais de 1 MB em arquivos temporários");
+            << QStringLiteral("comando interrompido: a linha ocuparia mais de 8 MB em arquivos temporários");
     }
 
     void lineBoundsStopALine()
@@ -1046,7 +1055,7 @@ private Q_SLOTS:
         TableAndPictureUpdate::LineLimitsHook = [bound](jet::ScriptLimits &limits) {
             limits.milliseconds = bound == QLatin1String("time") ? 300 : 0;
             limits.catalogueBytes = bound == QLatin1String("catalogue") ? 2 << 20 : 0;
-            limits.temporaryBytes = bound == QLatin1String("temporary") ? 1 << 20 : 0;
+            limits.temporaryBytes = bound == QLatin1String("temporary") ? 8 << 20 : 0;
         };
         const auto unhook = qScopeGuard([] { TableAndPictureUpdate::LineLimitsHook = nullptr; });
         writeFile(picture(QStringLiteral("livre.jpg")), "space");

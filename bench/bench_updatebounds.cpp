@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kCapSeconds = 30;
+constexpr int kCapSeconds = 150;
 
 void writeConfig(const QString &folder)
 {

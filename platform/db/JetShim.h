@@ -43,11 +43,14 @@ void execute(const QSqlDatabase &db, const QString &sql);
 // statement, of the triggers it fires and of the full-text index's own statements, and refuses
 // every other one: temporary objects, triggers, views, new virtual tables, functions outside a
 // short list of plain ones, ATTACH, PRAGMA, transactions. A line with a control character (tab
-// aside) or a second statement is refused before anything runs. A refusal, and a statement the
-// data refuses, throws Exception ("comando recusado: ..." for a refusal, in the interface language
-// languageId: 0 Portuguese, 1 English, 2 Spanish; the data's refusals in sqlite's own words); a
-// failure of the file itself (full, I/O, locked, read-only, memory; isStoreFailure) throws
-// StoreFailure.
+// aside) or a second statement is refused before anything runs, as is one that names sqlite's
+// schema tables, calls the functions only sqlite's own schema statements call (printf, the
+// sqlite_ ones), or asks for ROLLBACK as a conflict resolution; the expressions a DEFAULT, a
+// generated column or a CHECK puts into the schema obey the same list of functions. A refusal,
+// and a statement the data refuses, throws Exception ("comando recusado: ..." for a refusal, in
+// the interface language languageId: 0 Portuguese, 1 English, 2 Spanish; the data's refusals in
+// sqlite's own words); a failure of the file itself (full, I/O, locked, read-only, memory;
+// isStoreFailure) throws StoreFailure.
 void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables = {},
                             int languageId = 0);
 

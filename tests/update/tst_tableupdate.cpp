@@ -1067,6 +1067,7 @@ private Q_SLOTS:
         const QString mdb = m_folder->file(QStringLiteral("Quilvesta.mdb"));
         const qint64 size = QFileInfo(mdb).size();
         const QString count = scalar(*m_dm, QStringLiteral("select count(*) from conv"));
+        const QString maxPages = scalar(*m_dm, QStringLiteral("pragma max_page_count"));
 
         // Where sqlite's temporary files are while the line runs.
         QSet<QString> temporaryFolders;
@@ -1110,8 +1111,13 @@ private Q_SLOTS:
         QSqlQuery check(m_dm->GetConnection()->database());
         QVERIFY2(check.exec(QStringLiteral("insert into conv_fts (conv_fts, rank) values ('integrity-check', 1)")),
                  qPrintable(check.lastError().text()));
-        // Nothing holds the next run.
+        // Nothing holds the next run, and the connection is the program's own again.
         QCOMPARE(run().applied, 0);
+        QCOMPARE(scalar(*m_dm, QStringLiteral("pragma max_page_count")), maxPages);
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select printf('%d', 7) || (select count(*) from sqlite_master where "
+                                              "name = 'quilvesta_scripts_aplicados')")),
+                 QStringLiteral("71"));
+        QCOMPARE(m_dm->ExecSQL(QStringLiteral("update conv set preco = 'depois' where rowid = 2")), 1);
     }
 
     // The update's window while a line runs: it is painted, and Cancel or Esc stops the statement

@@ -805,6 +805,20 @@ private Q_SLOTS:
              QStringLiteral("with v(o) as (select 'Kestor') delete from conv where oem in (select o from v) and 0")});
         run("date literal", {QStringLiteral("update conv set preco = #02/01/2024# where rowid = 1")});
 
+        // A pattern takes as long as its text times its length, inside one step that nothing stops.
+        QTest::newRow("a GLOB of a long pattern")
+            << QStringList {QStringLiteral("delete from conv where num_oem glob '") + QString(49000, QLatin1Char('*'))
+                            + QStringLiteral("b'")}
+            << QStringList {QStringLiteral("delete from conv where num_oem glob '") + QString(49000, QLatin1Char('*'))
+                            + QStringLiteral("b'")}
+            << QStringLiteral("LIKE or GLOB pattern too complex") << false;
+        QTest::newRow("a LIKE of a long pattern")
+            << QStringList {QStringLiteral("delete from conv where num_oem like '%") + QString(100000, QLatin1Char('a'))
+                            + QStringLiteral("b'")}
+            << QStringList {QStringLiteral("delete from conv where num_oem like '%") + QString(100000, QLatin1Char('a'))
+                            + QStringLiteral("b'")}
+            << QStringLiteral("LIKE or GLOB pattern too complex") << false;
+
         // What the schema holds calls the same functions: stations would keep other values.
         refuse("a default made at random", QStringLiteral("create table dflt (a, b default (random()))"),
                QStringLiteral("a função random"));
@@ -961,7 +975,11 @@ private Q_SLOTS:
         for (int i = 0; i < refused.size(); ++i) {
             QVERIFY2(o.errors.at(i).startsWith(QLatin1String("s.txt: ")), qPrintable(o.errors.at(i)));
             QVERIFY2(o.errors.at(i).contains(reason), qPrintable(o.errors.at(i)));
-            QVERIFY2(o.errors.at(i).endsWith(refused.at(i)), qPrintable(o.errors.at(i)));
+            const QString shown =
+                refused.at(i).size() <= 200
+                    ? refused.at(i)
+                    : refused.at(i).left(200) + QStringLiteral("... (%1 caracteres)").arg(refused.at(i).size());
+            QVERIFY2(o.errors.at(i).endsWith(shown), qPrintable(o.errors.at(i)));
             QVERIFY2(!o.errors.at(i).contains(QLatin1String("Unable")), qPrintable(o.errors.at(i)));
         }
         QCOMPARE(o.applied, 1);

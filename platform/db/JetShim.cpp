@@ -1431,7 +1431,7 @@ void ScriptSession::execute(const QString &sql)
     guard.schemaStatement = schemaStatement;
 
     AlterColumn alter;
-    if (parseAlterColumn(sql, &alter)) {
+    if (first == QLatin1String("ALTER") && parseAlterColumn(sql, &alter)) {
         // The shim's own statements (table_info, the schema text, the rebuild) are not the
         // script's: they run unchecked, on an ordinary table of the catalogue only.
         const QString table = alter.table.toLower();
@@ -1514,8 +1514,9 @@ bool isStoreFailure(int sqliteCode)
 
 QString controlCharacterRefusal(const QString &line, int languageId)
 {
+    // Unicode's control characters (Cc) are exactly U+0000 to U+001F and U+007F to U+009F.
     for (const QChar c : line)
-        if (c.category() == QChar::Other_Control && c != QLatin1Char('\t'))
+        if ((c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)) && c != QLatin1Char('\t'))
             return refusalText(
                 languageId, refusalPhrase(languageId, Refusal::ControlCharacter)
                                 .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));

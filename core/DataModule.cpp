@@ -16,6 +16,7 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/JetShim.h"
 #include "platform/os/Os.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/storage/XmlFileStorage.h"
@@ -118,6 +119,10 @@ QString TDMM::MediaBaseFolder()
 Connection *TDMM::GetConnection()
 {
     if (!m_connection) {
+        // sqlite's temporary files stay in the program's own folder, out of other users' sight.
+        try {
+            jet::setTemporaryFolder(os::privateTempFolder());
+        } catch (const Exception &) {}
         m_connection = new Connection(this);
         m_connection->setObjectName(QStringLiteral("Connection"));
         m_connection->beforeConnect = [this] { ZConnection1BeforeConnect(); };
@@ -298,14 +303,27 @@ void TDMM::ExecScriptStatement(const QString &statement, const QStringList &priv
     runStatement(statement, &privateTables);
 }
 
-int TDMM::runStatement(const QString &statement, const QStringList *scriptTables)
+std::unique_ptr<jet::ScriptSession> TDMM::BeginScript(const QStringList &privateTables, const jet::ScriptLimits &limits,
+                                                      std::function<bool()> stop)
+{
+    return GetConnection()->beginScript(privateTables, m_languageId, limits, std::move(stop));
+}
+
+void TDMM::ExecScriptStatement(jet::ScriptSession &script, const QString &statement)
+{
+    runStatement(statement, nullptr, &script);
+}
+
+int TDMM::runStatement(const QString &statement, const QStringList *scriptTables, jet::ScriptSession *script)
 {
     // Alone, a statement runs in a transaction of its own, so that its audit line is
     // written with it.
     TransactionGuard transaction(this);
     Connection *con = GetConnection();
     int rows = 0;
-    if (scriptTables) {
+    if (script) {
+        con->executeScriptStatement(*script, statement);
+    } else if (scriptTables) {
         // A script's lines come from a maintenance station's audit file: not audited again.
         con->executeScriptStatement(statement, *scriptTables, m_languageId);
     } else {

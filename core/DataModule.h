@@ -15,6 +15,10 @@
 class Connection;
 class ClientDataSet;
 class QTableView;
+namespace jet {
+class ScriptSession;
+struct ScriptLimits;
+} // namespace jet
 namespace os {
 class SingleInstance;
 }
@@ -76,6 +80,10 @@ public:
     // privateTables. Throws Exception for a refused line (in LanguageID's language) or one the
     // data refuses, StoreFailure when the catalogue file could not be written.
     void ExecScriptStatement(const QString &statement, const QStringList &privateTables);
+    // The lines of one script, run within limits and one authorizer (Connection::beginScript).
+    std::unique_ptr<jet::ScriptSession> BeginScript(const QStringList &privateTables, const jet::ScriptLimits &limits,
+                                                    std::function<bool()> stop);
+    void ExecScriptStatement(jet::ScriptSession &script, const QString &statement);
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
@@ -155,7 +163,7 @@ public:
 
 private:
     // The path of ExecSQL and ExecScriptStatement; scriptTables is null for an audited statement.
-    int runStatement(const QString &statement, const QStringList *scriptTables);
+    int runStatement(const QString &statement, const QStringList *scriptTables, jet::ScriptSession *script = nullptr);
     void readConfiguration(const QString &file);
     void showStartError(const QString &message);
 

@@ -56,6 +56,13 @@ bool TableAndPictureUpdate::cancelRequested() const
     return m_giveUp || (m_callbacks.cancelled && m_callbacks.cancelled());
 }
 
+bool TableAndPictureUpdate::cancelRequestedWhileRunning() const
+{
+    if (m_callbacks.cancelledWhileRunning)
+        return m_callbacks.cancelledWhileRunning();
+    return cancelRequested();
+}
+
 TableAndPictureUpdate::~TableAndPictureUpdate() = default;
 
 void TableAndPictureUpdate::addError(const QString &line)
@@ -423,101 +430,163 @@ bool TableAndPictureUpdate::pictureLine(const QString &line)
     return true;
 }
 
-bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList &lines, const QString &entryLine)
+std::function<void(jet::ScriptLimits &)> TableAndPictureUpdate::LineLimitsHook;
+
+namespace {
+
+// A line or an error shown in the error list: its first characters and its length, so a line of
+// megabytes neither fills the list nor holds the window while the list lays it out.
+QString shortened(const QString &text)
+{
+    constexpr int kShown = 200;
+    if (text.size() <= kShown)
+        return text;
+    return FormatText(UpdateTexts::CONST_LINHALONGA, {text.left(kShown), QString::number(text.size())});
+}
+
+// A UTF-8 byte order mark read as Windows-1252, at the start of a script.
+const QString kByteOrderMark = QStringLiteral("\u00EF\u00BB\u00BF");
+
+} // namespace
+
+bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList &scriptLines, const QString &entryLine)
 {
     TDMM *dm = m_target.dataModule;
     auto abandon = [&](const QString &why) {
         addError(QStringLiteral("%1: %2").arg(name, why));
         return false;
     };
+    // A mark of the editor the script was saved with, not a part of its first line.
+    QStringList lines = scriptLines;
+    if (!lines.isEmpty() && lines.first().startsWith(kByteOrderMark))
+        lines.first().remove(0, kByteOrderMark.size());
     const bool record = !entryLine.isEmpty() && canRecord();
     // Statements applied and recorded already: only the pictures are tried again.
     const bool picturesOnly = record && m_record.value(entryLine, false);
     const bool statements = dm && !m_target.readOnly && !picturesOnly;
     bool picturesFailed = false;
-    try {
-        // The script's one transaction, begun before its first line when it has statements to
-        // run or is recorded; rolled back when the script is abandoned.
-        std::optional<TransactionGuard> transaction;
-        if (record || (statements && std::any_of(lines.cbegin(), lines.cend(), isStatementLine))) {
-            Connection *con = dm->GetConnection();
-            if (!con->connected())
-                con->setConnected(true);
-            transaction.emplace(dm);
-        }
-        if (record) {
-            // Made first, so the script finds the table there and its statements on it refused.
-            dm->GetConnection()->execute(QStringLiteral("create table if not exists main.%1 (linha text collate binary "
-                                                        "primary key not null, pendente integer not null default 0)")
-                                             .arg(AppliedScriptsTable));
-        }
-        // "script: the first line of why: the line".
-        const auto lineError = [&](const QString &line, const QString &why) {
-            addError(QStringLiteral("%1: %2").arg(name, why.section(QLatin1Char('\n'), 0, 0)) + QStringLiteral(": ")
-                     + line);
-        };
-        const auto listFailed = [&](const QString &line, const QString &why) {
-            m_outcome.failedStatements << line;
-            lineError(line, why);
-        };
-        for (const QString &line : lines) {
-            // Cancelled: the transaction goes back and nothing of the script is recorded.
+    // "script: the first line of why: the line", each line's error once, also when the script
+    // runs again after a line past its bound ended the transaction.
+    QSet<int> listed;
+    const auto lineError = [&](const QString &line, const QString &why) {
+        addError(QStringLiteral("%1: %2").arg(name, shortened(why.section(QLatin1Char('\n'), 0, 0)))
+                 + QStringLiteral(": ") + shortened(line));
+    };
+    const auto listFailed = [&](int index, const QString &line, const QString &why) {
+        if (listed.contains(index))
+            return;
+        listed.insert(index);
+        m_outcome.failedStatements << line;
+        lineError(line, why);
+    };
+    // Lines passed over because they went past a bound and took the transaction with them.
+    QSet<int> passedOver;
+    int picturesDone = -1;
+    jet::ScriptLimits limits;
+    if (statements) {
+        limits = jet::scriptLimitsFor(QFileInfo(dm->GetConnection()->databaseName()).size());
+        if (LineLimitsHook)
+            LineLimitsHook(limits);
+    }
+    for (;;) {
+        try {
+            // The script's one transaction, begun before its first line when it has statements to
+            // run or is recorded; rolled back when the script is abandoned.
+            std::optional<TransactionGuard> transaction;
+            if (record || (statements && std::any_of(lines.cbegin(), lines.cend(), isStatementLine))) {
+                Connection *con = dm->GetConnection();
+                if (!con->connected())
+                    con->setConnected(true);
+                transaction.emplace(dm);
+            }
+            if (record) {
+                // Made first, so the script finds the table there and its statements on it refused.
+                dm->GetConnection()->execute(
+                    QStringLiteral("create table if not exists main.%1 (linha text collate binary "
+                                   "primary key not null, pendente integer not null default 0)")
+                        .arg(AppliedScriptsTable));
+            }
+            std::unique_ptr<jet::ScriptSession> script;
+            if (statements && transaction)
+                // The day file's outbox is the maintenance station's own, as the applied record is ours.
+                script = dm->BeginScript({AppliedScriptsTable, QString::fromLatin1(AuditTrail::OutboxTable)}, limits,
+                                         [this] { return cancelRequestedWhileRunning(); });
+            bool again = false;
+            for (int i = 0; i < lines.size() && !again; ++i) {
+                const QString &line = lines.at(i);
+                // Cancelled: the transaction goes back and nothing of the script is recorded.
+                if (cancelRequested())
+                    return false;
+                if (!isStatementLine(line)) {
+                    // Done once, also when the statements run again.
+                    if (isPictureLine(line) && i > picturesDone) {
+                        // A control character would cut the name where the system reads it.
+                        const QString refusal = jet::controlCharacterRefusal(line, dm ? dm->LanguageID() : 0);
+                        if (!refusal.isEmpty())
+                            listFailed(i, line, refusal);
+                        else if (!pictureLine(line))
+                            picturesFailed = true;
+                    }
+                    picturesDone = qMax(picturesDone, i);
+                    continue;
+                }
+                picturesDone = qMax(picturesDone, i);
+                if (!script || passedOver.contains(i))
+                    continue;
+                try {
+                    dm->ExecScriptStatement(*script, line);
+                } catch (const jet::StatementCancelled &) {
+                    return false;
+                } catch (const jet::LineBoundExceeded &e) {
+                    // The line's fault: listed and passed over. Where sqlite ended the transaction
+                    // with it, the script runs again from its start without it.
+                    listFailed(i, line, e.message());
+                    if (!dm->GetConnection()->inTransaction()) {
+                        passedOver.insert(i);
+                        again = true;
+                    }
+                } catch (const StoreFailure &e) {
+                    // Not the statement's fault: the whole script waits for a catalogue that can be written.
+                    lineError(line, e.message());
+                    return abandon(QStringLiteral("o catálogo não pôde ser gravado; o script não foi aplicado e será "
+                                                  "tentado de novo na próxima atualização."));
+                } catch (const Exception &e) {
+                    // A statement the data refuses: SQLite undoes it alone; the rest of the script stands.
+                    listFailed(i, line, e.message());
+                    if (!dm->GetConnection()->inTransaction())
+                        return abandon(
+                            QStringLiteral("a transação foi desfeita pelo banco de dados; o script não foi aplicado."));
+                }
+            }
+            script.reset();
+            if (again)
+                continue;
             if (cancelRequested())
                 return false;
-            if (!isStatementLine(line)) {
-                if (isPictureLine(line)) {
-                    // A control character would cut the name where the system reads it.
-                    const QString refusal = jet::controlCharacterRefusal(line, dm ? dm->LanguageID() : 0);
-                    if (!refusal.isEmpty())
-                        listFailed(line, refusal);
-                    else if (!pictureLine(line))
-                        picturesFailed = true;
-                }
-                continue;
+            if (record) {
+                // In the script's own transaction: committed together or not at all.
+                QSqlQuery q(dm->GetConnection()->database());
+                if (!q.prepare(QStringLiteral("insert or replace into main.%1 (linha, pendente) values (?, ?)")
+                                   .arg(AppliedScriptsTable)))
+                    throw Exception(q.lastError().text());
+                q.addBindValue(entryLine);
+                q.addBindValue(picturesFailed ? 1 : 0);
+                if (!q.exec())
+                    throw Exception(
+                        QStringLiteral("Não foi possível registrar o script aplicado: %1").arg(q.lastError().text()));
             }
-            if (!statements)
-                continue;
-            try {
-                // The day file's outbox is the maintenance station's own, as the applied record is ours.
-                dm->ExecScriptStatement(line, {AppliedScriptsTable, QString::fromLatin1(AuditTrail::OutboxTable)});
-            } catch (const StoreFailure &e) {
-                // Not the statement's fault: the whole script waits for a catalogue that can be written.
-                lineError(line, e.message());
-                return abandon(QStringLiteral("o catálogo não pôde ser gravado; o script não foi aplicado e será "
-                                              "tentado de novo na próxima atualização."));
-            } catch (const Exception &e) {
-                // A statement the data refuses: SQLite undoes it alone; the rest of the script stands.
-                listFailed(line, e.message());
-                if (!dm->GetConnection()->inTransaction())
-                    return abandon(
-                        QStringLiteral("a transação foi desfeita pelo banco de dados; o script não foi aplicado."));
-            }
+            if (transaction)
+                transaction->commit();
+            if (record)
+                m_record.insert(entryLine, picturesFailed);
+            if (picturesFailed)
+                addError(
+                    QStringLiteral("%1: imagens não atualizadas; o script será tentado de novo na próxima atualização.")
+                        .arg(name));
+            return !picturesFailed;
+        } catch (const Exception &e) {
+            return abandon(e.message());
         }
-        if (cancelRequested())
-            return false;
-        if (record) {
-            // In the script's own transaction: committed together or not at all.
-            QSqlQuery q(dm->GetConnection()->database());
-            if (!q.prepare(QStringLiteral("insert or replace into main.%1 (linha, pendente) values (?, ?)")
-                               .arg(AppliedScriptsTable)))
-                throw Exception(q.lastError().text());
-            q.addBindValue(entryLine);
-            q.addBindValue(picturesFailed ? 1 : 0);
-            if (!q.exec())
-                throw Exception(
-                    QStringLiteral("Não foi possível registrar o script aplicado: %1").arg(q.lastError().text()));
-        }
-        if (transaction)
-            transaction->commit();
-        if (record)
-            m_record.insert(entryLine, picturesFailed);
-        if (picturesFailed)
-            addError(
-                QStringLiteral("%1: imagens não atualizadas; o script será tentado de novo na próxima atualização.")
-                    .arg(name));
-        return !picturesFailed;
-    } catch (const Exception &e) {
-        return abandon(e.message());
     }
 }
 

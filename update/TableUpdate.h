@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/db/JetShim.h"
+
 #include "update/UpdateList.h"
 
 class TDMM;
@@ -35,6 +37,9 @@ struct UpdateCallbacks {
     // Asked between files and statements and while a transfer runs; true stops the run there:
     // the transfer is abandoned and the script of the moment is not applied.
     std::function<bool()> cancelled;
+    // Asked about every 30 ms while a statement of a script runs, in its place: it must not use
+    // the catalogue, whose statement is under way. Without it, cancelled is asked.
+    std::function<bool()> cancelledWhileRunning;
 };
 
 struct UpdateOutcome {
@@ -73,14 +78,18 @@ public:
     UpdateOutcome UpdateTablesAndPictures(const QList<Tarquivo> &list);
 
     // The lines of one script, in one transaction; a refused line, or a statement the data
-    // refuses, is undone alone and listed. A statement the catalogue cannot write (full, I/O,
-    // locked, memory) abandons the script, which stays pending. With entryLine, the script is
-    // recorded in that transaction (pending when a picture line failed) and a pending script
-    // replays its picture lines only. False when the script could not be applied (its statements
-    // are then undone) or a picture line failed.
+    // refuses, is undone alone and listed, as is a line past a bound of time or space
+    // (jet::ScriptLimits; the script then runs again without it where the line ended the
+    // transaction). A UTF-8 byte order mark before the first line is dropped. A statement the catalogue cannot write
+    // (full, I/O, locked, memory) abandons the script, which stays pending. With entryLine, the script is recorded in
+    // that transaction (pending when a picture line failed) and a pending script replays its picture lines only. False
+    // when the script could not be applied (its statements are then undone) or a picture line failed.
     bool ReplayScript(const QString &name, const QStringList &lines, const QString &entryLine = QString());
 
     const UpdateOutcome &outcome() const { return m_outcome; }
+
+    // Lets a test lower the bounds of a script's lines (jet::scriptLimitsFor) to reach them fast.
+    static std::function<void(jet::ScriptLimits &)> LineLimitsHook;
 
 private:
     // listSize: the size the list gives; -1 for a picture of a script, which must then have
@@ -98,6 +107,7 @@ private:
     bool pictureLine(const QString &line);
     bool canRecord() const;
     bool cancelRequested() const;
+    bool cancelRequestedWhileRunning() const;
     void loadRecord();
     void appendToLocalList(const QString &line);
     void replaceLocalList(const QList<Tarquivo> &list, const QSet<int> &failed);

@@ -2,6 +2,7 @@
 
 #include "ui_TableUpdateWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QStyle>
 
@@ -87,6 +88,60 @@ bool TForm5::cancelled()
 {
     if (paintDue())
         paint();
+    return m_cancelled;
+}
+
+namespace {
+
+// While a statement of the catalogue runs, only this window takes the user's input: a click in
+// another window could start a search on the connection that is in the middle of the statement.
+class OnlyThisWindow : public QObject {
+public:
+    explicit OnlyThisWindow(QWidget *window) : m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+            break;
+        default:
+            return false;
+        }
+        auto *widget = qobject_cast<QWidget *>(watched);
+        // The window system's windows pass the event on to their widgets; an action's shortcut
+        // belongs to another window (this one's buttons take their own).
+        if (!widget)
+            return event->type() == QEvent::Shortcut;
+        return widget->window() != m_window;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
+
+bool TForm5::cancelledWhileRunning()
+{
+    if (paintDue()) {
+        OnlyThisWindow filter(this);
+        qApp->installEventFilter(&filter);
+        paint();
+        qApp->removeEventFilter(&filter);
+    }
     return m_cancelled;
 }
 
@@ -224,6 +279,7 @@ void UpdateTablesAndPictures(QWidget *owner)
             f->addError(line);
     };
     callbacks.cancelled = [f] { return !f || f->cancelled(); };
+    callbacks.cancelledWhileRunning = [f] { return !f || f->cancelledWhileRunning(); };
 
     UpdateTarget target = UpdateTarget::fromDMM(*DMM);
     TableAndPictureUpdate run(UpdateServer::fromDMM(*DMM), target, callbacks);

@@ -1,6 +1,7 @@
 #pragma once
 // TForm5: the progress and the errors of a table and picture update. It stays open after the
-// run; the user closes it. Cancel (or Esc) stops the run at the next file or statement.
+// run; the user closes it. Cancel (or Esc) stops the run at the next file, and a statement that
+// is running within about 30 ms.
 #include <QDialog>
 #include <QElapsedTimer>
 
@@ -29,6 +30,8 @@ public:
 
     // Asked by the run: keeps the window answering and says whether to stop.
     bool cancelled();
+    // The same while a statement of the catalogue runs: only this window takes input meanwhile.
+    bool cancelledWhileRunning();
     // The program ends: the run stops as on Cancel, without a closing message.
     void abandon();
     bool abandoned() const { return m_abandoned; }

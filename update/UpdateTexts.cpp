@@ -37,6 +37,7 @@ QString CONST_MAISERROS = QStringLiteral("... e mais %s erro(s) não listados.")
 QString CONST_MAISIMAGENS = QStringLiteral("e mais %s");
 QString CONST_PROGRAMAINVALIDO = QStringLiteral(
     "O programa baixado não é um programa que possa ser executado neste computador; o programa atual foi mantido.");
+QString CONST_LINHALONGA = QStringLiteral("%s... (%s caracteres)");
 } // namespace UpdateTexts
 
 void RegisterUpdateTexts(TranslatorStrings *registry)
@@ -54,6 +55,7 @@ void RegisterUpdateTexts(TranslatorStrings *registry)
         {"CONST_SERIEAUSENTES", &CONST_SERIEAUSENTES}, {"CONST_SERIESERVIDOR", &CONST_SERIESERVIDOR},
         {"CONST_MAISERROS", &CONST_MAISERROS},         {"CONST_PROGRAMAINVALIDO", &CONST_PROGRAMAINVALIDO},
         {"CONST_MAISIMAGENS", &CONST_MAISIMAGENS},
+        {"CONST_LINHALONGA", &CONST_LINHALONGA},
     };
     for (const auto &[name, variable] : table)
         registry->Add(QString::fromLatin1(name), variable);

@@ -136,8 +136,11 @@ void Connection::open()
     checkFile();
 
     // mode=rw: sqlite must never make an empty catalogue where the file went missing.
-    const QString uri = QUrl::fromLocalFile(QFileInfo(m_fileName).absoluteFilePath()).toString(QUrl::FullyEncoded)
-                        + QStringLiteral("?mode=rw");
+    // The catalogue's file layer keeps sqlite's temporary files in the program's private folder.
+    QString uri = QUrl::fromLocalFile(QFileInfo(m_fileName).absoluteFilePath()).toString(QUrl::FullyEncoded)
+                  + QStringLiteral("?mode=rw");
+    if (const char *layer = jet::fileLayerName())
+        uri += QStringLiteral("&vfs=") + QLatin1String(layer);
     m_db.setDatabaseName(uri);
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, m_busyTimeout)));
     if (!m_db.open()) {
@@ -154,6 +157,8 @@ void Connection::open()
         QSqlQuery tune(m_db);
         tune.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
         tune.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        // The rows a REPLACE removes fire the delete triggers, so the full-text index loses them too.
+        tune.exec(QStringLiteral("PRAGMA recursive_triggers = ON"));
     } catch (...) {
         m_db.close();
         throw;
@@ -237,4 +242,19 @@ void Connection::executeScriptStatement(const QString &sql, const QStringList &p
     checkConnected();
     emit aboutToChange();
     jet::executeScriptStatement(m_db, sql, privateTables, languageId);
+}
+
+std::unique_ptr<jet::ScriptSession> Connection::beginScript(const QStringList &privateTables, int languageId,
+                                                            const jet::ScriptLimits &limits, std::function<bool()> stop)
+{
+    checkConnected();
+    emit aboutToChange();
+    return std::make_unique<jet::ScriptSession>(m_db, privateTables, languageId, limits, std::move(stop));
+}
+
+void Connection::executeScriptStatement(jet::ScriptSession &script, const QString &sql)
+{
+    checkConnected();
+    emit aboutToChange();
+    script.execute(sql);
 }

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+#include "platform/db/JetShim.h"
 
 class Connection : public QObject {
     Q_OBJECT
@@ -50,6 +53,11 @@ public:
     // (jet::executeScriptStatement); privateTables are the replay's own, languageId that of
     // the refusals.
     void executeScriptStatement(const QString &sql, const QStringList &privateTables, int languageId);
+    // The lines of one script, each within limits (jet::ScriptSession); stop is asked while a
+    // line runs and must not use the connection.
+    std::unique_ptr<jet::ScriptSession> beginScript(const QStringList &privateTables, int languageId,
+                                                    const jet::ScriptLimits &limits, std::function<bool()> stop);
+    void executeScriptStatement(jet::ScriptSession &script, const QString &sql);
 
     // Ends every reading still under way on the connection (aboutToChange), as a transaction,
     // a statement through execute() or closing do by themselves: sqlite refuses to drop or

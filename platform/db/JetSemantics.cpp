@@ -170,6 +170,13 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_null(ctx);
         return;
     }
+    // sqlite's own bound on a pattern, which a script's lines lower: matching takes as long as the
+    // text times the pattern.
+    if (sqlite3_value_bytes(argv[0])
+        > sqlite3_limit(sqlite3_context_db_handle(ctx), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+        sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
+        return;
+    }
     char32_t esc = 0;
     const bool hasEsc = argc == 3;
     if (hasEsc) {

@@ -1,8 +1,10 @@
 #include "platform/db/JetShim.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QList>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,6 +15,7 @@
 #include <sqlite3.h>
 
 #include "platform/common/Exception.h"
+#include "platform/db/FileLayer.h"
 #include "platform/db/JetSemantics.h"
 
 namespace {
@@ -790,14 +793,14 @@ bool isNamed(const char *name, const char *const *names)
 // The functions a catalogue script's statements may call: deterministic ones on text, numbers
 // and nulls, and the aggregates. Nothing that reads the machine or the library (fts3_tokenizer
 // hands out and takes in memory addresses), makes large values, or differs from station to
-// station (random, the clock).
+// station (random, the clock); match is the full-text index's search.
 bool isScriptFunction(const char *name)
 {
-    static const char *const allowed[] = {
-        "abs",    "avg",    "char",  "coalesce", "count",   "glob",  "group_concat", "hex",
-        "ifnull", "iif",    "instr", "length",   "like",    "lower", "ltrim",        "max",
-        "min",    "nullif", "quote", "replace",  "round",   "rtrim", "substr",       "substring",
-        "sum",    "total",  "trim",  "typeof",   "unicode", "upper", nullptr};
+    static const char *const allowed[] = {"abs",    "avg",     "char",   "coalesce",  "count",  "glob",  "group_concat",
+                                          "hex",    "ifnull",  "iif",    "instr",     "length", "like",  "lower",
+                                          "ltrim",  "match",   "max",    "min",       "nullif", "quote", "replace",
+                                          "round",  "rtrim",   "substr", "substring", "sum",    "total", "trim",
+                                          "typeof", "unicode", "upper",  nullptr};
     return isNamed(name, allowed);
 }
 
@@ -832,6 +835,7 @@ enum class Refusal {
     NoStatement,
     SecondStatement,
     ControlCharacter,
+    ConflictRollback,
 };
 
 QString refusalPhrase(int languageId, Refusal refusal)
@@ -859,8 +863,11 @@ QString refusalPhrase(int languageId, Refusal refusal)
         {"mais de um comando na mesma linha", "more than one statement on the same line",
          "más de un comando en la misma línea"},
         {"o caractere de controle U+%1", "the control character U+%1", "el carácter de control U+%1"},
+        {"ROLLBACK como resolução de conflito (OR ROLLBACK, ON CONFLICT ROLLBACK)",
+         "ROLLBACK as a conflict resolution (OR ROLLBACK, ON CONFLICT ROLLBACK)",
+         "ROLLBACK como resolución de conflictos (OR ROLLBACK, ON CONFLICT ROLLBACK)"},
     };
-    static_assert(std::size(phrases) == std::size_t(Refusal::ControlCharacter) + 1, "a phrase for each refusal");
+    static_assert(std::size(phrases) == std::size_t(Refusal::ConflictRollback) + 1, "a phrase for each refusal");
     const int l = (languageId == 1 || languageId == 2) ? languageId : 0;
     return QString::fromUtf8(phrases[int(refusal)][l]);
 }
@@ -878,17 +885,23 @@ QString refusalText(int languageId, const QString &what)
 // What a script statement may do, asked by SQLite for every action of the statement, of the
 // triggers it fires and of the statements the full-text index runs for it.
 struct ScriptGuard {
-    const CatalogueTables &catalogue;
+    CatalogueTables catalogue;
     QStringList privateTables;
+    int languageId = 0;           // the language of refused
+    bool active = false;          // a line of the script is being compiled or run
+    bool trusted = false;         // the shim's own statements of the line
     bool schemaStatement = false; // CREATE, DROP or ALTER: sqlite writes its schema table
     bool running = false;         // compiled: what is asked now is the index's own work
+    QString creating;             // the table a CREATE TABLE makes, lower case
     QString refused;              // why the statement was refused
-    int languageId = 0;           // the language of refused
 };
 
 int authorizeScript(void *data, int action, const char *a1, const char *a2, const char *database, const char *trigger)
 {
     auto *guard = static_cast<ScriptGuard *>(data);
+    // Between the lines the connection is the program's own.
+    if (!guard->active || guard->trusted)
+        return SQLITE_OK;
     auto refuse = [guard](const QString &what) {
         if (guard->refused.isEmpty())
             guard->refused = what;
@@ -935,6 +948,10 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
         // without its database: no value of it is read.
         if (!database && a2 && !*a2 && guard->catalogue.tables.contains(name1.toLower()) && !isPrivate(name1))
             return SQLITE_OK;
+        // The columns of the table a CREATE TABLE makes, read by its CHECK and generated columns.
+        if (guard->schemaStatement && !guard->creating.isEmpty() && name1.toLower() == guard->creating
+            && (!database || inMain))
+            return SQLITE_OK;
         return isCatalogue(name1) ? SQLITE_OK : table(name1);
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
@@ -951,8 +968,10 @@ int authorizeScript(void *data, int action, const char *a1, const char *a2, cons
             return refuse(phrase(Refusal::IndexDirectly).arg(name1));
         return SQLITE_OK;
     case SQLITE_CREATE_TABLE:
-        if (inMain && !isPrivate(name1))
+        if (inMain && !isPrivate(name1)) {
+            guard->creating = name1.toLower();
             return SQLITE_OK;
+        }
         return table(name1);
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
@@ -1058,34 +1077,412 @@ QString renamedTo(const QString &sql)
     return QString();
 }
 
-// While a script statement runs: the authorizer, sqlite's defensive mode (no writes to the
-// schema or to the full-text index's own tables, which only the index writes) and a length
-// limit for a value far above anything the catalogue holds. All are put back afterwards.
-struct ScriptScope {
-    sqlite3 *handle;
-    int defensive = 0;
-    int length;
-    ScriptScope(sqlite3 *h, ScriptGuard *guard) : handle(h)
-    {
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        length = sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, 1000000);
-        sqlite3_set_authorizer(handle, authorizeScript, guard);
-    }
-    ~ScriptScope()
-    {
-        sqlite3_set_authorizer(handle, nullptr, nullptr);
-        sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, length);
-        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, defensive, nullptr);
-    }
-};
-
 struct Statement {
     sqlite3_stmt *stmt = nullptr;
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
+bool isWordToken(const Token &t)
+{
+    return t.kind == Token::Word || t.kind == Token::QuotedId;
+}
+
+bool isWord(const QString &s, const Token &t, const char *word)
+{
+    return t.kind == Token::Word && tokenText(s, t).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// sqlite's schema tables: only its own statements read them.
+bool isSchemaTableName(const QString &lowerName)
+{
+    static const char *const names[] = {"sqlite_master",   "sqlite_schema", "sqlite_temp_master", "sqlite_temp_schema",
+                                        "sqlite_sequence", "sqlite_stat1",  "sqlite_stat2",       "sqlite_stat3",
+                                        "sqlite_stat4",    nullptr};
+    return isNamed(lowerName.toUtf8().constData(), names);
+}
+
+// What a line's own text may not hold, seen before sqlite compiles it: the schema tables named,
+// a call of the functions that only sqlite's own statements of a CREATE, DROP or ALTER may
+// call, ROLLBACK as a conflict resolution (it would end the script's transaction), and a
+// DEFAULT that is the clock. The expressions after DEFAULT, AS and CHECK go to expressions:
+// sqlite never asks the authorizer about a default, nor about a column an ALTER TABLE adds, so
+// they are compiled alone for it.
+QString textRefusal(const QString &sql, int languageId, QStringList *expressions)
+{
+    const auto phrase = [languageId](Refusal r) { return refusalPhrase(languageId, r); };
+    const QList<Token> toks = tokenize(sql);
+    for (int k = 0; k < toks.size(); ++k) {
+        const Token &t = toks.at(k);
+        if (!isWordToken(t))
+            continue;
+        // Most words are none of these: compared in place, without a copy.
+        const QString quoted = t.kind == Token::QuotedId ? unquote(tokenText(sql, t)) : QString();
+        const QStringView name = t.kind == Token::Word ? QStringView(sql).mid(t.begin, t.end - t.begin) : quoted;
+        const auto is = [&name](const char *word) {
+            return name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        };
+        const bool call = k + 1 < toks.size() && isPunct(sql, toks.at(k + 1), '(');
+        const bool sqliteName = name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+        if (sqliteName && isSchemaTableName(name.toString().toLower()))
+            return phrase(Refusal::Table).arg(name.toString());
+        if (call && (sqliteName || is("printf") || is("format"))) {
+            // A name after TABLE, INTO, ON, REFERENCES or a schema's "." is a table's, not a function's.
+            const Token *prev = k > 0 ? &toks.at(k - 1) : nullptr;
+            const bool tableName =
+                prev
+                && (isPunct(sql, *prev, '.') || isWord(sql, *prev, "TABLE") || isWord(sql, *prev, "INTO")
+                    || isWord(sql, *prev, "ON") || isWord(sql, *prev, "REFERENCES"));
+            if (!tableName)
+                return phrase(Refusal::Function).arg(name.toString().toLower());
+        }
+        if (t.kind != Token::Word)
+            continue;
+        if (is("rollback") && k > 0 && (isWord(sql, toks.at(k - 1), "OR") || isWord(sql, toks.at(k - 1), "CONFLICT")))
+            return phrase(Refusal::ConflictRollback);
+        const bool isDefault = is("default");
+        if (isDefault && k + 1 < toks.size())
+            for (const char *clock : {"current_time", "current_date", "current_timestamp"})
+                if (isWord(sql, toks.at(k + 1), clock))
+                    return phrase(Refusal::Function).arg(QLatin1String(clock));
+        if (call && (isDefault || is("as") || is("check"))) {
+            const int close = closingParen(sql, toks, k + 1);
+            if (close > k + 1)
+                *expressions << sql.mid(toks.at(k + 1).begin, toks.at(close).end - toks.at(k + 1).begin);
+        }
+    }
+    return QString();
+}
+
 } // namespace
+
+namespace jet {
+
+struct ScriptSession::State {
+    sqlite3 *handle = nullptr;
+    QSqlDatabase db;
+    ScriptGuard guard;
+    ScriptLimits limits;
+    std::function<bool()> stop;
+    bool tablesStale = false;
+    // Put back at the end.
+    int defensive = 0;
+    int length = 0;
+    int likePattern = 0;
+    qint64 maxPages = 0;
+    // The line running now.
+    bool lineRunning = false;
+    bool stopped = false;
+    bool timedOut = false;
+    QElapsedTimer clock;
+    qint64 lastAsked = 0;
+    FileWatch files;
+    qint64 pageLimit = 0;
+    qint64 pageSize = 0;
+    Statement pageCount;
+
+    // One of the shim's own statements, with the guard out of its way; a number or -1.
+    qint64 own(const char *sql)
+    {
+        guard.trusted = true;
+        Statement st;
+        qint64 value = -1;
+        if (sqlite3_prepare_v2(handle, sql, -1, &st.stmt, nullptr) == SQLITE_OK && sqlite3_step(st.stmt) == SQLITE_ROW)
+            value = sqlite3_column_int64(st.stmt, 0);
+        guard.trusted = false;
+        return value;
+    }
+
+    qint64 pages()
+    {
+        guard.trusted = true;
+        if (!pageCount.stmt)
+            sqlite3_prepare_v2(handle, "PRAGMA main.page_count", -1, &pageCount.stmt, nullptr);
+        qint64 n = -1;
+        if (pageCount.stmt && sqlite3_step(pageCount.stmt) == SQLITE_ROW)
+            n = sqlite3_column_int64(pageCount.stmt, 0);
+        sqlite3_reset(pageCount.stmt);
+        guard.trusted = false;
+        return n;
+    }
+
+    // The file may grow by the line's bound from where it is now; set again only when that moved
+    // by more than a sixteenth of the bound, so most lines run no statement of their own for it.
+    void boundPages()
+    {
+        if (limits.catalogueBytes <= 0 || pageSize <= 0 || maxPages <= 0)
+            return;
+        const qint64 count = pages();
+        if (count < 0)
+            return;
+        const qint64 bound = qMax<qint64>(1, limits.catalogueBytes / pageSize);
+        const qint64 wanted = qMin(maxPages, count + bound);
+        if (pageLimit > count && (wanted == pageLimit || (wanted < maxPages && qAbs(wanted - pageLimit) < bound / 16)))
+            return;
+        const QByteArray sql = "PRAGMA main.max_page_count = " + QByteArray::number(wanted);
+        const qint64 set = own(sql.constData());
+        pageLimit = set > 0 ? set : wanted;
+    }
+
+    bool pageBoundActive() const { return limits.catalogueBytes > 0 && pageLimit > 0 && pageLimit < maxPages; }
+
+    static int progress(void *data)
+    {
+        auto *d = static_cast<State *>(data);
+        if (!d->lineRunning)
+            return 0;
+        if (d->stopped || d->timedOut)
+            return 1;
+        const qint64 ms = d->clock.elapsed();
+        if (d->limits.milliseconds > 0 && ms > d->limits.milliseconds) {
+            d->timedOut = true;
+            return 1;
+        }
+        if (d->stop && ms - d->lastAsked >= 30) {
+            d->lastAsked = ms;
+            // Nothing may unwind through sqlite's frames.
+            try {
+                d->stopped = d->stop();
+            } catch (...) {
+                d->stopped = true;
+            }
+            return d->stopped ? 1 : 0;
+        }
+        return 0;
+    }
+
+    // Why a line failed: the run's stop, a bound of the line, the file, or the line itself.
+    [[noreturn]] void failed(int code, const QString &text, const QString &sql, bool fullText)
+    {
+        const int l = guard.languageId;
+        const int lang = (l == 1 || l == 2) ? l : 0;
+        if (stopped)
+            throw StatementCancelled(text + QStringLiteral("\n\n") + sql);
+        if (timedOut) {
+            static const char *const texts[] = {"comando interrompido: a linha levou mais de %1 s",
+                                                "statement stopped: the line ran for more than %1 s",
+                                                "comando interrumpido: la línea tardó más de %1 s"};
+            throw LineBoundExceeded(QString::fromUtf8(texts[lang]).arg(qMax<qint64>(1, limits.milliseconds / 1000))
+                                    + QStringLiteral("\n\n") + sql);
+        }
+        // A file system that failed is no bound of the line's: the disk was full already, or
+        // something else filled it.
+        if (!files.fileFailed) {
+            const bool full = (code & 0xff) == SQLITE_FULL || fullText;
+            if (files.temporaryExceeded) {
+                static const char *const texts[] = {
+                    "comando interrompido: a linha ocuparia mais de %1 MB em arquivos temporários",
+                    "statement stopped: the line would take more than %1 MB of temporary files",
+                    "comando interrumpido: la línea ocuparía más de %1 MB en archivos temporales"};
+                throw LineBoundExceeded(QString::fromUtf8(texts[lang]).arg(limits.temporaryBytes >> 20)
+                                        + QStringLiteral("\n\n") + sql);
+            }
+            if (full && pageBoundActive()) {
+                static const char *const texts[] = {
+                    "comando interrompido: a linha acrescentaria mais de %1 MB ao catálogo",
+                    "statement stopped: the line would add more than %1 MB to the catalogue",
+                    "comando interrumpido: la línea añadiría más de %1 MB al catálogo"};
+                throw LineBoundExceeded(QString::fromUtf8(texts[lang]).arg(limits.catalogueBytes >> 20)
+                                        + QStringLiteral("\n\n") + sql);
+            }
+        }
+        if (!guard.refused.isEmpty())
+            throw Exception(refusalText(l, guard.refused) + QStringLiteral("\n\n") + sql);
+        throwFailure(code, text + QStringLiteral("\n\n") + sql);
+    }
+};
+
+ScriptLimits scriptLimitsFor(qint64 catalogueBytes)
+{
+    ScriptLimits limits;
+    // bench_updatebounds: the slowest of the catalogue's own statements, an alter column that
+    // rebuilds a table of 1,000,000 conversions, takes some seconds; it may at most copy the
+    // catalogue once, in the file and in sqlite's temporary files.
+    limits.milliseconds = 120 * 1000;
+    limits.catalogueBytes = qMax<qint64>(0, catalogueBytes) + (qint64(256) << 20);
+    limits.temporaryBytes = qMax<qint64>(0, catalogueBytes) + (qint64(256) << 20);
+    return limits;
+}
+
+ScriptSession::ScriptSession(const QSqlDatabase &db, const QStringList &privateTables, int languageId,
+                             const ScriptLimits &limits, std::function<bool()> stop)
+    : d(std::make_unique<State>())
+{
+    d->handle = handleOf(db);
+    if (!d->handle)
+        throw Exception(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    d->db = db;
+    d->guard.catalogue = catalogueTables(d->handle);
+    d->guard.privateTables = privateTables;
+    d->guard.languageId = languageId;
+    d->limits = limits;
+    d->stop = std::move(stop);
+    d->pageSize = d->own("PRAGMA main.page_size");
+    d->maxPages = d->own("PRAGMA main.max_page_count");
+    // Once for the script: setting the authorizer makes sqlite compile every statement of the
+    // connection again, the full-text index's own among them. No writes to the schema or to the
+    // index's own tables (defensive mode), values far above anything the catalogue holds, and
+    // LIKE and GLOB patterns no search needs: a long one takes as long as its text times its length.
+    sqlite3_db_config(d->handle, SQLITE_DBCONFIG_DEFENSIVE, -1, &d->defensive);
+    sqlite3_db_config(d->handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    d->length = sqlite3_limit(d->handle, SQLITE_LIMIT_LENGTH, 1000000);
+    d->likePattern = sqlite3_limit(d->handle, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 1000);
+    sqlite3_set_authorizer(d->handle, authorizeScript, &d->guard);
+    sqlite3_progress_handler(d->handle, 1000, &State::progress, d.get());
+}
+
+ScriptSession::~ScriptSession()
+{
+    sqlite3_progress_handler(d->handle, 0, nullptr, nullptr);
+    sqlite3_finalize(d->pageCount.stmt);
+    d->pageCount.stmt = nullptr;
+    if (d->maxPages > 0 && d->pageLimit > 0 && d->pageLimit != d->maxPages)
+        d->own(("PRAGMA main.max_page_count = " + QByteArray::number(d->maxPages)).constData());
+    sqlite3_set_authorizer(d->handle, nullptr, nullptr);
+    sqlite3_limit(d->handle, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, d->likePattern);
+    sqlite3_limit(d->handle, SQLITE_LIMIT_LENGTH, d->length);
+    sqlite3_db_config(d->handle, SQLITE_DBCONFIG_DEFENSIVE, d->defensive, nullptr);
+}
+
+void ScriptSession::execute(const QString &sql)
+{
+    State &s = *d;
+    ScriptGuard &guard = s.guard;
+    const int languageId = guard.languageId;
+    auto refused = [&](const QString &what) {
+        return Exception(refusalText(languageId, what) + QStringLiteral("\n\n") + sql);
+    };
+    const auto phrase = [languageId](Refusal r) { return refusalPhrase(languageId, r); };
+    // sqlite reads a statement up to its first NUL: "DELETE FROM conv<NUL> WHERE ..." would
+    // run without its WHERE.
+    const QString control = controlCharacterRefusal(sql, languageId);
+    if (!control.isEmpty())
+        throw Exception(control + QStringLiteral("\n\n") + sql);
+    // What catalogue scripts hold: changes of rows, and of tables and indexes.
+    const QString first = firstWord(sql).toUpper();
+    static const QStringList statements {QStringLiteral("INSERT"), QStringLiteral("REPLACE"), QStringLiteral("UPDATE"),
+                                         QStringLiteral("DELETE"), QStringLiteral("WITH"),    QStringLiteral("CREATE"),
+                                         QStringLiteral("DROP"),   QStringLiteral("ALTER")};
+    if (!statements.contains(first))
+        throw refused(first.isEmpty() ? phrase(Refusal::NoStatement) : first);
+    QStringList expressions;
+    if (const QString why = textRefusal(sql, languageId, &expressions); !why.isEmpty())
+        throw refused(why);
+
+    const bool schemaStatement =
+        first == QLatin1String("CREATE") || first == QLatin1String("DROP") || first == QLatin1String("ALTER");
+    // Only a script's own CREATE, DROP or ALTER changes the schema while it holds the catalogue.
+    if (s.tablesStale) {
+        guard.catalogue = catalogueTables(s.handle);
+        s.tablesStale = false;
+    }
+    guard.schemaStatement = false;
+    guard.running = false;
+    guard.creating.clear();
+    guard.refused.clear();
+    guard.active = true;
+    s.stopped = s.timedOut = false;
+    s.files = FileWatch();
+    s.files.temporaryLimit = s.limits.temporaryBytes;
+    s.boundPages();
+    struct LineScope {
+        State &s;
+        bool schema;
+        explicit LineScope(State &state, bool schemaStatement) : s(state), schema(schemaStatement)
+        {
+            watchFiles(&s.files);
+            s.clock.start();
+            s.lastAsked = 0;
+            s.lineRunning = true;
+        }
+        ~LineScope()
+        {
+            s.lineRunning = false;
+            watchFiles(nullptr);
+            s.guard.active = false;
+            if (schema)
+                s.tablesStale = true;
+        }
+    } line(s, schemaStatement);
+
+    // The schema's expressions, compiled alone for the functions they call; each name in them
+    // stands for a column, so sqlite looks at every part.
+    for (const QString &expression : expressions) {
+        QStringList columns;
+        QSet<QString> seen;
+        for (const Token &t : tokenize(expression))
+            if (isWordToken(t)) {
+                const QString name =
+                    t.kind == Token::Word ? tokenText(expression, t) : unquote(tokenText(expression, t));
+                if (!seen.contains(name.toLower())) {
+                    seen.insert(name.toLower());
+                    columns << QStringLiteral("NULL AS ") + quoteIdentifier(name);
+                }
+            }
+        const QByteArray text = (QStringLiteral("SELECT ") + expression
+                                 + (columns.isEmpty() ? QString()
+                                                      : QStringLiteral(" FROM (SELECT ")
+                                                            + columns.join(QStringLiteral(", ")) + QLatin1Char(')')))
+                                    .toUtf8();
+        Statement check;
+        sqlite3_prepare_v2(s.handle, text.constData(), int(text.size()), &check.stmt, nullptr);
+        if (!guard.refused.isEmpty())
+            throw refused(guard.refused);
+    }
+    guard.schemaStatement = schemaStatement;
+
+    AlterColumn alter;
+    if (first == QLatin1String("ALTER") && parseAlterColumn(sql, &alter)) {
+        // The shim's own statements (table_info, the schema text, the rebuild) are not the
+        // script's: they run unchecked, on an ordinary table of the catalogue only.
+        const QString table = alter.table.toLower();
+        if (!guard.catalogue.tables.contains(table) || guard.catalogue.virtualTables.contains(table)
+            || isShadowTable(guard.catalogue, table) || table.startsWith(QLatin1String("sqlite_")))
+            throw refused(phrase(Refusal::Table).arg(alter.table));
+        if (const QString name = privateName(guard.privateTables, table); !name.isEmpty())
+            throw refused(phrase(Refusal::Table).arg(name));
+        // The in-place change writes the schema's text itself.
+        guard.trusted = true;
+        sqlite3_db_config(s.handle, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+        const auto defensive =
+            qScopeGuard([&s] { sqlite3_db_config(s.handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr); });
+        try {
+            alterColumn(s.db, alter.table, alter.column, alter.type);
+        } catch (const Exception &e) {
+            guard.trusted = false;
+            const bool store = dynamic_cast<const StoreFailure *>(&e) != nullptr;
+            const bool full = store && e.message().startsWith(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)));
+            s.failed(store ? SQLITE_IOERR : SQLITE_ERROR, e.message(), sql, full);
+        }
+        guard.trusted = false;
+        return;
+    }
+    if (first == QLatin1String("ALTER")) {
+        const QString newName = renamedTo(sql);
+        if (const QString name = privateName(guard.privateTables, newName); !name.isEmpty())
+            throw refused(phrase(Refusal::Table).arg(name));
+    }
+
+    const auto fail = [&](int code) { s.failed(code, QString::fromUtf8(sqlite3_errmsg(s.handle)), sql, false); };
+    const QByteArray text = translateDateLiterals(sql).toUtf8();
+    Statement statement;
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(s.handle, text.constData(), int(text.size()), &statement.stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(sqlite3_extended_errcode(s.handle));
+    // One statement a line; what follows a ";" is refused whole, before anything runs.
+    const QString rest = tail ? QString::fromUtf8(tail, int(text.constData() + text.size() - tail)) : QString();
+    for (const Token &t : tokenize(rest))
+        if (!isPunct(rest, t, ';'))
+            throw refused(phrase(Refusal::SecondStatement));
+    if (!statement.stmt)
+        throw Exception(QStringLiteral("Comando SQL vazio.\n\n") + sql);
+    guard.running = true;
+    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE)
+        fail(sqlite3_extended_errcode(s.handle));
+}
+
+} // namespace jet
 
 namespace jet {
 
@@ -1117,8 +1514,9 @@ bool isStoreFailure(int sqliteCode)
 
 QString controlCharacterRefusal(const QString &line, int languageId)
 {
+    // Unicode's control characters (Cc) are exactly U+0000 to U+001F and U+007F to U+009F.
     for (const QChar c : line)
-        if (c.category() == QChar::Other_Control && c != QLatin1Char('\t'))
+        if ((c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f)) && c != QLatin1Char('\t'))
             return refusalText(
                 languageId, refusalPhrase(languageId, Refusal::ControlCharacter)
                                 .arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'))));
@@ -1128,74 +1526,9 @@ QString controlCharacterRefusal(const QString &line, int languageId)
 void executeScriptStatement(const QSqlDatabase &db, const QString &sql, const QStringList &privateTables,
                             int languageId)
 {
-    sqlite3 *handle = handleOf(db);
-    if (!handle)
+    if (!handleOf(db))
         throw Exception(QStringLiteral("A conexão com o banco de dados não está aberta.\n\n") + sql);
-    auto refused = [&](const QString &what) {
-        return Exception(refusalText(languageId, what) + QStringLiteral("\n\n") + sql);
-    };
-    const auto phrase = [languageId](Refusal r) { return refusalPhrase(languageId, r); };
-    // sqlite reads a statement up to its first NUL: "DELETE FROM conv<NUL> WHERE ..." would
-    // run without its WHERE.
-    const QString control = controlCharacterRefusal(sql, languageId);
-    if (!control.isEmpty())
-        throw Exception(control + QStringLiteral("\n\n") + sql);
-    // What catalogue scripts hold: changes of rows, and of tables and indexes.
-    const QString first = firstWord(sql).toUpper();
-    static const QStringList statements {QStringLiteral("INSERT"), QStringLiteral("REPLACE"), QStringLiteral("UPDATE"),
-                                         QStringLiteral("DELETE"), QStringLiteral("WITH"),    QStringLiteral("CREATE"),
-                                         QStringLiteral("DROP"),   QStringLiteral("ALTER")};
-    if (!statements.contains(first))
-        throw refused(first.isEmpty() ? phrase(Refusal::NoStatement) : first);
-
-    ScriptGuard guard {catalogueTables(handle), {}, false, false, {}, languageId};
-    guard.privateTables = privateTables;
-    guard.schemaStatement =
-        first == QLatin1String("CREATE") || first == QLatin1String("DROP") || first == QLatin1String("ALTER");
-
-    AlterColumn alter;
-    if (parseAlterColumn(sql, &alter)) {
-        // The shim's own statements (table_info, the schema text, the rebuild) are not the
-        // script's: they run unchecked, on an ordinary table of the catalogue only.
-        const QString table = alter.table.toLower();
-        if (!guard.catalogue.tables.contains(table) || guard.catalogue.virtualTables.contains(table)
-            || isShadowTable(guard.catalogue, table) || table.startsWith(QLatin1String("sqlite_")))
-            throw refused(phrase(Refusal::Table).arg(alter.table));
-        if (const QString name = privateName(privateTables, table); !name.isEmpty())
-            throw refused(phrase(Refusal::Table).arg(name));
-        execute(db, sql);
-        return;
-    }
-    if (first == QLatin1String("ALTER")) {
-        const QString newName = renamedTo(sql);
-        if (const QString name = privateName(privateTables, newName); !name.isEmpty())
-            throw refused(phrase(Refusal::Table).arg(name));
-    }
-
-    // A refusal of the authorizer, a failure of the file, or what the data refused.
-    const auto fail = [&](int code) {
-        if (!guard.refused.isEmpty())
-            throw refused(guard.refused);
-        throwFailure(code, QString::fromUtf8(sqlite3_errmsg(handle)) + QStringLiteral("\n\n") + sql);
-    };
-    ScriptScope scope(handle, &guard);
-    const QByteArray text = translateDateLiterals(sql).toUtf8();
-    Statement statement;
-    const char *tail = nullptr;
-    int rc = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &statement.stmt, &tail);
-    if (rc != SQLITE_OK)
-        fail(sqlite3_extended_errcode(handle));
-    // One statement a line; what follows a ";" is refused whole, before anything runs.
-    const QString rest = tail ? QString::fromUtf8(tail, int(text.constData() + text.size() - tail)) : QString();
-    for (const Token &t : tokenize(rest))
-        if (!isPunct(rest, t, ';'))
-            throw refused(phrase(Refusal::SecondStatement));
-    if (!statement.stmt)
-        throw Exception(QStringLiteral("Comando SQL vazio.\n\n") + sql);
-    guard.running = true;
-    while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {}
-    if (rc != SQLITE_DONE)
-        fail(sqlite3_extended_errcode(handle));
+    ScriptSession(db, privateTables, languageId).execute(sql);
 }
 
 } // namespace jet

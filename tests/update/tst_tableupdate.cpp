@@ -1,5 +1,9 @@
 // The table and picture update against a loopback server and a sample catalogue.
+#include <QApplication>
 #include <QDirIterator>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -14,10 +18,12 @@
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/JetShim.h"
 #include "platform/os/Os.h"
 
 #include "core/Audit.h"
 #include "core/ConversionSearch.h"
+#include "core/CredentialCipher.h"
 #include "core/DataModule.h"
 #include "core/StatementBuilder.h"
 
@@ -27,6 +33,7 @@
 #include "tests/support/UpdateLanguage.h"
 
 #include "update/TableUpdate.h"
+#include "update/TableUpdateWindow.h"
 
 namespace {
 
@@ -989,7 +996,7 @@ private Q_SLOTS:
         QTest::newRow("the schema written")
             << QStringList {QStringLiteral("update sqlite_master set sql = null where name = 'conv'")}
             << QStringList {QStringLiteral("update sqlite_master set sql = null where name = 'conv'")}
-            << QStringLiteral("may not be modified") << false;
+            << (refusal + QStringLiteral("a tabela sqlite_master")) << false;
         refuse("the full-text index emptied", QStringLiteral("insert into conv_fts (conv_fts) values ('delete-all')"),
                QStringLiteral("o índice conv_fts diretamente"));
         // sqlite's defensive mode: only the index writes its tables.
@@ -1030,6 +1037,111 @@ private Q_SLOTS:
             {QStringLiteral("replace into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"),
              QStringLiteral("with v(o) as (select 'Kestor') delete from conv where oem in (select o from v) and 0")});
         run("date literal", {QStringLiteral("update conv set preco = #02/01/2024# where rowid = 1")});
+
+        // A pattern takes as long as its text times its length, inside one step that nothing stops.
+        QTest::newRow("a GLOB of a long pattern")
+            << QStringList {QStringLiteral("delete from conv where num_oem glob '") + QString(49000, QLatin1Char('*'))
+                            + QStringLiteral("b'")}
+            << QStringList {QStringLiteral("delete from conv where num_oem glob '") + QString(49000, QLatin1Char('*'))
+                            + QStringLiteral("b'")}
+            << QStringLiteral("LIKE or GLOB pattern too complex") << false;
+        QTest::newRow("a LIKE of a long pattern")
+            << QStringList {QStringLiteral("delete from conv where num_oem like '%") + QString(100000, QLatin1Char('a'))
+                            + QStringLiteral("b'")}
+            << QStringList {QStringLiteral("delete from conv where num_oem like '%") + QString(100000, QLatin1Char('a'))
+                            + QStringLiteral("b'")}
+            << QStringLiteral("LIKE or GLOB pattern too complex") << false;
+
+        // What the schema holds calls the same functions: stations would keep other values.
+        refuse("a default made at random", QStringLiteral("create table dflt (a, b default (random()))"),
+               QStringLiteral("a função random"));
+        refuse("a default of the library's build",
+               QStringLiteral("create table dflt (a, c default (sqlite_source_id()))"),
+               QStringLiteral("a função sqlite_source_id"));
+        refuse("a default of the clock", QStringLiteral("create table dflt (a, b DEFAULT/**/(date('now')))"),
+               QStringLiteral("a função date"));
+        refuse("a default that is the clock",
+               QStringLiteral("alter table conv add column feito default current_timestamp"),
+               QStringLiteral("a função current_timestamp"));
+        QTest::newRow("the pictures' table made again with a random default")
+            << QStringList {QStringLiteral("drop table FiltroImagem"),
+                            QStringLiteral("create table FiltroImagem (ID integer primary key autoincrement, codigo, "
+                                           "Descricao, ImagemFoto default (abs(random())))")}
+            << QStringList {QStringLiteral("create table FiltroImagem (ID integer primary key autoincrement, codigo, "
+                                           "Descricao, ImagemFoto default (abs(random())))")}
+            << (refusal + QStringLiteral("a função random")) << false;
+        refuse("a column added whose value each read makes",
+               QStringLiteral("alter table conv add column g as (length(zeroblob(100000000)))"),
+               QStringLiteral("a função zeroblob"));
+        refuse("a column added with a check of the clock",
+               QStringLiteral("alter table conv add column h check (h < julianday('now'))"),
+               QStringLiteral("a função julianday"));
+        refuse("a column added that makes a large value from another",
+               QStringLiteral("alter table conv add column g as (preco || PRECO || zeroblob(100000000))"),
+               QStringLiteral("a função zeroblob"));
+        refuse("printf makes a large value",
+               QStringLiteral("create table pf as select printf('%.*c', 999000, 'x') as v"),
+               QStringLiteral("a função printf"));
+        refuse("printf in an index", QStringLiteral("create index conv_pf on conv (\"PRINTF\" ('%s', oem))"),
+               QStringLiteral("a função printf"));
+        refuse("format, printf's other name", QStringLiteral("create table pf (a check (format('%d', a) <> ''))"),
+               QStringLiteral("a função format"));
+        run("defaults of plain values",
+            {QStringLiteral("create table d2 (a, b default 3, c default ('x' || upper('y')), d default -1, "
+                            "e default (cast(2 as text)))"),
+             QStringLiteral("insert into d2 (a) values (1)"),
+             QStringLiteral("alter table d2 add column f default ('z')"),
+             QStringLiteral("insert into d2 default values")});
+
+        // The catalogue's own statements.
+        run("checks and generated columns of a new table",
+            {QStringLiteral("create table c1 (a integer check (a > 0))"),
+             QStringLiteral("create table c2 (a, b, check (a < b))"),
+             QStringLiteral("create table c3 (a, b as (a * 2), c as (upper(a)) stored)"),
+             QStringLiteral("insert into c1 values (1)"), QStringLiteral("insert into c3 (a) values ('x')")});
+        run("a search of the full-text index",
+            {QStringLiteral(
+                "delete from conv where rowid in (select rowid from conv_fts where conv_fts match 'abc')")});
+
+        // sqlite's schema tables: their rows would copy the private tables' definitions and counters.
+        refuse("the schema read into a catalogue row",
+               QStringLiteral("insert into filtro (codigo, id_lang, obs1) select 'S' || rowid, 9, sql from "
+                              "sqlite_master"),
+               QStringLiteral("a tabela sqlite_master"));
+        refuse("the schema read by its other name",
+               QStringLiteral("update conv set preco = (select count(*) from main.\"SQLITE_SCHEMA\") where rowid = 1"),
+               QStringLiteral("a tabela SQLITE_SCHEMA"));
+        refuse("the autoincrement counters read",
+               QStringLiteral("update conv set preco = (select group_concat(name) from [sqlite_sequence]) "
+                              "where rowid = 1"),
+               QStringLiteral("a tabela sqlite_sequence"));
+
+        // ROLLBACK would end the script's transaction: the lines before it lost, the script never recorded.
+        refuse(
+            "or rollback onto an existing key",
+            QStringLiteral("insert or rollback into conv (oem, num_oem, num_kvo, preco) select oem, num_oem, num_kvo, "
+                           "'R' from conv limit 1"),
+            QStringLiteral("ROLLBACK como resolução de conflito"));
+        refuse("update or rollback", QStringLiteral("update or rollback conv set preco = 'R' where rowid = 1"));
+        refuse("a table whose conflicts roll back", QStringLiteral("create table r1 (a unique on conflict rollback)"),
+               QStringLiteral("ROLLBACK como resolução de conflito"));
+        run("or abort, fail and ignore",
+            {QStringLiteral("insert or ignore into conv (oem, num_oem, num_kvo) select oem, num_oem, num_kvo from conv "
+                            "limit 1"),
+             QStringLiteral("update or fail conv set preco = 'F' where rowid = 2")});
+
+        // The rows a REPLACE removes leave the full-text index too (checked for every row below).
+        run("replace onto an existing key",
+            {QStringLiteral("replace into conv (oem, num_oem, num_kvo, preco) select oem, num_oem, num_kvo, 'R' from "
+                            "conv limit 1")});
+        run("update or replace onto another row's key",
+            {QStringLiteral("update or replace conv set oem = (select oem from conv where rowid = 4), num_oem = "
+                            "(select num_oem from conv where rowid = 4), num_kvo = (select num_kvo from conv where "
+                            "rowid = 4) where rowid = 3")});
+        QTest::newRow("replace on a maintenance station")
+            << QStringList {QStringLiteral("replace into conv (oem, num_oem, num_kvo, preco) select oem, num_oem, "
+                                           "num_kvo, 'R' from conv where rowid = 5")}
+            << QStringList() << QString() << true;
     }
 
     void scriptLineRunsOnlyWhatCatalogueScriptsHold()
@@ -1096,10 +1208,15 @@ private Q_SLOTS:
         for (int i = 0; i < refused.size(); ++i) {
             QVERIFY2(o.errors.at(i).startsWith(QLatin1String("s.txt: ")), qPrintable(o.errors.at(i)));
             QVERIFY2(o.errors.at(i).contains(reason), qPrintable(o.errors.at(i)));
-            QVERIFY2(o.errors.at(i).endsWith(refused.at(i)), qPrintable(o.errors.at(i)));
+            const QString shown =
+                refused.at(i).size() <= 200
+                    ? refused.at(i)
+                    : refused.at(i).left(200) + QStringLiteral("... (%1 caracteres)").arg(refused.at(i).size());
+            QVERIFY2(o.errors.at(i).endsWith(shown), qPrintable(o.errors.at(i)));
             QVERIFY2(!o.errors.at(i).contains(QLatin1String("Unable")), qPrintable(o.errors.at(i)));
         }
         QCOMPARE(o.applied, 1);
+        QCOMPARE(UpdateClosingMessage(o, 0).kind, refused.isEmpty() ? UpdateClosing::Success : UpdateClosing::Failed);
         QCOMPARE(everything(*m_dm), expected);
         QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(linha || ' ' || pendente) from "
                                               "main.quilvesta_scripts_aplicados")),
@@ -1108,6 +1225,13 @@ private Q_SLOTS:
                  QStringLiteral("2"));
         QCOMPARE(filesUnder(m_folder->path(), notCatalogue), files);
         QCOMPARE(filesUnder(outside, {}), outsideFiles);
+        // The full-text index holds exactly the rows of conv, also after a REPLACE.
+        {
+            QSqlQuery check(m_dm->GetConnection()->database());
+            QVERIFY2(check.exec(QStringLiteral("insert into conv_fts (conv_fts, rank) values ('integrity-check', 1)"))
+                         || lines.contains(QStringLiteral("drop table conv_fts")),
+                     qPrintable(check.lastError().text()));
+        }
         QCOMPARE(readFile(m_folder->file(QStringLiteral("update.txt"))), entry.toLatin1() + "\r\n");
         QCOMPARE(readFile(dayFile), maintenance ? day : QByteArray("<missing>"));
 
@@ -1118,6 +1242,336 @@ private Q_SLOTS:
             m_dm->ExecSQL(QStringLiteral("update filtro set preco = preco where rowid = 2"));
             QCOMPARE(readFile(dayFile), day + "update filtro set preco = preco where rowid = 2\r\n");
         }
+    }
+
+    // Puts the script's lines on the server as s.txt, the only entry of its list; the list line.
+    QString serveScript(const QStringList &lines, const QByteArray &before = QByteArray())
+    {
+        const QByteArray bytes =
+            before + os::toWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        m_server->put(QStringLiteral("updt/s.txt"), bytes);
+        const QString entry = QStringLiteral("_fu_|s.txt|%1|01/02/2024 10:00:00").arg(bytes.size());
+        m_server->put(QStringLiteral("updt/update.txt"), entry.toLatin1() + "\r\n");
+        return entry;
+    }
+
+    QString recorded()
+    {
+        return scalar(
+            *m_dm,
+            QStringLiteral("select group_concat(linha || ' ' || pendente) from main.quilvesta_scripts_aplicados"));
+    }
+
+    // A line that would hold the station or fill its disk is stopped at its bound, listed like a
+    // statement the data refuses and passed over: the lines around it stand (where sqlite ended
+    // the transaction with it, the script ran again without it, its picture line once), the
+    // script is recorded, and the next run holds nothing. The bounds are set far lower than the
+    // real ones here, so they are reached at once; sqlite's temporary files stay in the
+    // program's private folder meanwhile.
+    void lineBoundsStopALine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("bound");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a join that reads for hours")
+            << QStringLiteral("update conv set preco = (select count(*) from conv a, conv b, conv c, conv d, conv e, "
+                              "conv f, conv g) where rowid = 1")
+            << QStringLiteral("time") << 0 << QStringLiteral("comando interrompido: a linha levou mais de 1 s");
+        QTest::newRow("a join that decides a delete")
+            << QStringLiteral("delete from conv where (select count(*) from conv a, conv b, conv c, conv d, conv e, "
+                              "conv f, conv g) < 0")
+            << QStringLiteral("time") << 1 << QStringLiteral("statement stopped: the line ran for more than 1 s");
+        QTest::newRow("a table of a cross join")
+            << QStringLiteral("create table t as select a.num_oem || b.num_oem || c.num_oem || d.num_oem as x from "
+                              "conv a, conv b, conv c, conv d, conv e")
+            << QStringLiteral("catalogue") << 2
+            << QStringLiteral("comando interrumpido: la línea añadiría más de 2 MB al catálogo");
+        QTest::newRow("an insert of a cross join, sorted")
+            << QStringLiteral("insert into conv (oem, num_oem, num_kvo) select distinct 'X', a.num_oem || b.num_oem || "
+                              "c.num_oem || d.num_oem || e.rowid, 'K' from conv a, conv b, conv c, conv d, conv e "
+                              "order by 2 desc")
+            << QStringLiteral("temporary") << 0
+            << QStringLiteral("comando interrompido: a linha ocuparia mais de 8 MB em arquivos temporários");
+    }
+
+    void lineBoundsStopALine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, bound);
+        QFETCH(int, language);
+        QFETCH(QString, reason);
+        startCatalogue(false);
+        m_dm->setLanguageID(language);
+        TableAndPictureUpdate::LineLimitsHook = [bound](jet::ScriptLimits &limits) {
+            limits.milliseconds = bound == QLatin1String("time") ? 300 : 0;
+            limits.catalogueBytes = bound == QLatin1String("catalogue") ? 2 << 20 : 0;
+            limits.temporaryBytes = bound == QLatin1String("temporary") ? 8 << 20 : 0;
+        };
+        const auto unhook = qScopeGuard([] { TableAndPictureUpdate::LineLimitsHook = nullptr; });
+        writeFile(picture(QStringLiteral("livre.jpg")), "space");
+        m_server->put(QStringLiteral("updt/imagens/nova.jpg"), "new");
+        const QString entry =
+            serveScript({QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"),
+                         QStringLiteral("UPD:nova.jpg"), line,
+                         QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D1', 'K1')")});
+        const QString mdb = m_folder->file(QStringLiteral("Quilvesta.mdb"));
+        const qint64 size = QFileInfo(mdb).size();
+        const QString count = scalar(*m_dm, QStringLiteral("select count(*) from conv"));
+        const QString maxPages = scalar(*m_dm, QStringLiteral("pragma max_page_count"));
+
+        // Where sqlite's temporary files are while the line runs.
+        QSet<QString> temporaryFolders;
+        int transfers = 0;
+        UpdateCallbacks cb;
+        cb.transferStarted = [&](const QString &, qint64) { ++transfers; };
+        cb.cancelledWhileRunning = [&] {
+            for (const QFileInfo &fd :
+                 QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files)) {
+                const QString target = fd.symLinkTarget();
+                if (target.contains(QLatin1String("etilqs_")))
+                    temporaryFolders.insert(QFileInfo(target).absolutePath());
+            }
+            return false;
+        };
+        AdoptUpdateList(FetchUpdateList(server(), m_temp.path()));
+        const UpdateOutcome o =
+            TableAndPictureUpdate(server(), UpdateTarget::fromDMM(*m_dm), cb).UpdateTablesAndPictures(UpdateList);
+        QCOMPARE(o.errors, QStringList {QStringLiteral("s.txt: ") + reason + QStringLiteral(": ") + line});
+        QCOMPARE(o.failedStatements, QStringList {line});
+        QCOMPARE(o.applied, 1);
+        QCOMPARE(transfers, 2); // the script and its picture, once
+        QCOMPARE(readFile(picture(QStringLiteral("nova.jpg"))), QByteArray("new"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select group_concat(oem) from (select oem from conv where oem in "
+                                              "('Antes', 'Depois', 'X') order by oem)")),
+                 QStringLiteral("Antes,Depois"));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv")), QString::number(count.toInt() + 2));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from sqlite_master where name = 't'")),
+                 QStringLiteral("0"));
+        QVERIFY2(QFileInfo(mdb).size() < size + (4 << 20), qPrintable(QString::number(QFileInfo(mdb).size() - size)));
+        QCOMPARE(recorded(), entry + QStringLiteral(" 0"));
+        const UpdateClosing closing = UpdateClosingMessage(o, language);
+        QCOMPARE(closing.kind, UpdateClosing::Failed);
+        QVERIFY2(closing.text.contains(QLatin1String(language == 1 ? "1 error(s), 1 of them" : "1 error(es), 1 de"))
+                     || language == 0,
+                 qPrintable(closing.text));
+        for (const QString &folder : temporaryFolders)
+            QCOMPARE(folder, QFileInfo(os::privateTempFolder()).absoluteFilePath());
+        if (bound == QLatin1String("temporary"))
+            QVERIFY(!temporaryFolders.isEmpty());
+        QSqlQuery check(m_dm->GetConnection()->database());
+        QVERIFY2(check.exec(QStringLiteral("insert into conv_fts (conv_fts, rank) values ('integrity-check', 1)")),
+                 qPrintable(check.lastError().text()));
+        // Nothing holds the next run, and the connection is the program's own again.
+        QCOMPARE(run().applied, 0);
+        QCOMPARE(scalar(*m_dm, QStringLiteral("pragma max_page_count")), maxPages);
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select printf('%d', 7) || (select count(*) from sqlite_master where "
+                                              "name = 'quilvesta_scripts_aplicados')")),
+                 QStringLiteral("71"));
+        QCOMPARE(m_dm->ExecSQL(QStringLiteral("update conv set preco = 'depois' where rowid = 2")), 1);
+    }
+
+    // The update's window while a line runs: it is painted, and Cancel or Esc stops the statement
+    // at once, the script undone and not recorded; a line past its time bound ends by itself,
+    // is listed with a long failing line shortened, and the script is recorded.
+    void windowAnswersWhileALineRuns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel clicked") << QStringLiteral("button");
+        QTest::newRow("Esc") << QStringLiteral("escape");
+        QTest::newRow("the line's time bound") << QStringLiteral("bound");
+    }
+
+    void windowAnswersWhileALineRuns()
+    {
+        QFETCH(QString, how);
+        m_dm.reset();
+        m_folder = std::make_unique<InstallFolder>();
+        m_folder->writeConfig("<FTPURL>127.0.0.1</FTPURL><FTPPORTA>" + QByteArray::number(m_server->port)
+                              + "</FTPPORTA><FTPUSER>" + EncryptString(m_server->user).toLatin1()
+                              + "</FTPUSER><FTPPASS>" + EncryptString(m_server->password).toLatin1() + "</FTPPASS>");
+        m_folder->buildCatalogue();
+        m_dm = std::make_unique<TDMM>(m_folder->path());
+        DMM = m_dm.get();
+        if (how == QLatin1String("bound"))
+            TableAndPictureUpdate::LineLimitsHook = [](jet::ScriptLimits &limits) { limits.milliseconds = 300; };
+        const auto unhook = qScopeGuard([] { TableAndPictureUpdate::LineLimitsHook = nullptr; });
+        const QString slow = QStringLiteral("update conv set preco = (select count(*) from conv a, conv b, conv c, "
+                                            "conv d, conv e, conv f, conv g) where rowid = 1");
+        const QString longLine = QStringLiteral("update conv set preco = '") + QString(1000000, QLatin1Char('x'))
+                                 + QStringLiteral("' where nosuchcolumn = 1");
+        const QString entry = serveScript(
+            {QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"), longLine, slow,
+             QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Depois', 'D1', 'K1')")});
+        AdoptUpdateList(FetchUpdateList(UpdateServer::fromDMM(*m_dm), m_temp.path()));
+
+        QWidget owner;
+        owner.show();
+        QElapsedTimer clock;
+        qint64 stopAsked = -1, boxShown = -1;
+        QString boxText, memo;
+        int paints = 0;
+        struct PaintCount : QObject {
+            int *paints;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++*paints;
+                return false;
+            }
+        } counter;
+        counter.paints = &paints;
+        // Asks the window for paints, presses Cancel or Esc half a second in, and answers the closing box.
+        QTimer tick;
+        tick.setInterval(20);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            auto *form = owner.findChild<TForm5 *>();
+            if (!form)
+                return;
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                if (boxShown < 0) {
+                    boxShown = clock.elapsed();
+                    boxText = box->text();
+                    memo = form->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText();
+                }
+                box->close();
+                return;
+            }
+            if (paints == 0 && form->isVisible())
+                form->installEventFilter(&counter);
+            form->update();
+            if (how != QLatin1String("bound") && stopAsked < 0 && clock.elapsed() > 500) {
+                stopAsked = clock.elapsed();
+                if (how == QLatin1String("button"))
+                    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("btnCancelar")), Qt::LeftButton);
+                else
+                    QTest::keyClick(form, Qt::Key_Escape);
+            }
+        });
+        clock.start();
+        tick.start();
+        UpdateTablesAndPictures(&owner);
+        tick.stop();
+        QVERIFY2(paints >= 5, qPrintable(QString::number(paints)));
+        QVERIFY(boxShown >= 0);
+        if (how == QLatin1String("bound")) {
+            QCOMPARE(boxText, QStringLiteral("A atualização terminou com 2 erro(s), 2 deles em comandos SQL. Veja a "
+                                             "lista de erros."));
+            QCOMPARE(memo, QStringLiteral("s.txt: no such column: nosuchcolumn: ") + longLine.left(200)
+                               + QStringLiteral("... (1000049 caracteres)\ns.txt: comando interrompido: a linha levou "
+                                                "mais de 1 s: ")
+                               + slow);
+            QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'Depois')")),
+                     QStringLiteral("2"));
+            QCOMPARE(recorded(), entry + QStringLiteral(" 0"));
+        } else {
+            // Stopped within a second of the user's stop, though the statement would run for hours.
+            QVERIFY2(boxShown - stopAsked < 1000, qPrintable(QString::number(boxShown - stopAsked)));
+            QCOMPARE(boxText, QStringLiteral("A atualização foi cancelada; o que faltava será baixado na próxima "
+                                             "atualização."));
+            QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'Depois')")),
+                     QStringLiteral("0"));
+            QVERIFY(recorded() == QLatin1String("<none>") || recorded().isEmpty());
+        }
+        QVERIFY(!m_dm->GetConnection()->inTransaction());
+    }
+
+    // A disk that is full already, or that something else fills, is no fault of the line's: the
+    // script waits, as for a catalogue that cannot be written.
+    void fullTemporaryDiskLeavesTheScriptPending()
+    {
+        startCatalogue(false);
+        Tmpfs disk(m_temp.filePath(QStringLiteral("tmpfull")));
+        if (!disk.mounted)
+            QSKIP("no tmpfs can be mounted here");
+        disk.fill();
+        jet::setTemporaryFolder(disk.path);
+        const auto privateFolder = qScopeGuard([] { jet::setTemporaryFolder(os::privateTempFolder()); });
+        m_dm->Reconnect();
+        const QString line =
+            QStringLiteral("insert into conv (oem, num_oem, num_kvo) select distinct 'X', a.num_oem || "
+                           "b.num_oem || c.num_oem || d.num_oem || e.rowid, 'K' from conv a, conv b, "
+                           "conv c, conv d, conv e order by 2 desc");
+        serveScript({QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Antes', 'A1', 'K1')"), line});
+        const UpdateOutcome o = run();
+        QCOMPARE(o.applied, 0);
+        QVERIFY2(o.errors.join(QLatin1Char('\n')).contains(QStringLiteral("o catálogo não pôde ser gravado")),
+                 qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(o.failedStatements, QStringList());
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select count(*) from conv where oem in ('Antes', 'X')")),
+                 QStringLiteral("0"));
+        // No record, not even its table.
+        QCOMPARE(recorded(), QStringLiteral("<none>"));
+        QVERIFY(!readFile(m_folder->file(QStringLiteral("update.txt"))).contains("s.txt"));
+    }
+
+    // A byte order mark before a script's first line belongs to the editor it was saved with:
+    // the line runs whole, and the closing message still names the file as UTF-8.
+    void byteOrderMarkIsNoPartOfTheFirstLine()
+    {
+        startCatalogue(false);
+        const QString entry =
+            serveScript({QStringLiteral("insert into conv (oem, num_oem, num_kvo) values ('Marca', 'M1', 'K1')"),
+                         QStringLiteral("update conv set preco = 'P' where oem = 'Marca'")},
+                        "\xef\xbb\xbf");
+        const UpdateOutcome o = run();
+        QVERIFY2(o.errors.isEmpty(), qPrintable(o.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where oem = 'Marca'")), QStringLiteral("P"));
+        QCOMPARE(recorded(), entry + QStringLiteral(" 0"));
+        const UpdateClosing closing = UpdateClosingMessage(o, 0);
+        QCOMPARE(closing.kind, UpdateClosing::Success);
+        QVERIFY2(closing.text.contains(QLatin1String("UTF-8")), qPrintable(closing.text));
+    }
+
+    // A failing line of megabytes is shown by its first characters and its length, and so is
+    // sqlite's text when it quotes the line.
+    void longFailingLineIsShortened_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("1 MB, a missing column")
+            << (QStringLiteral("update conv set preco = '") + QString(1000000, QLatin1Char('a'))
+                + QStringLiteral("' where nosuchcolumn = 1"))
+            << QStringLiteral("no such column: nosuchcolumn");
+        QTest::newRow("10 MB, a value too long")
+            << (QStringLiteral("update conv set preco = '") + QString(10000000, QLatin1Char('b')) + QStringLiteral("'"))
+            << QStringLiteral("string or blob too big");
+        QTest::newRow("a long unknown word")
+            << (QStringLiteral("update conv set preco = ") + QString(300000, QLatin1Char('c')))
+            << (QStringLiteral("no such column: ") + QString(184, QLatin1Char('c'))
+                + QStringLiteral("... (300016 caracteres)"));
+    }
+
+    void longFailingLineIsShortened()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, reason);
+        startCatalogue(false);
+        const QString entry = serveScript({line, QStringLiteral("update conv set preco = 'depois' where rowid = 1")});
+        const UpdateOutcome o = run();
+        QCOMPARE(o.errors.size(), 1);
+        QCOMPARE(o.errors.first(), QStringLiteral("s.txt: ") + reason + QStringLiteral(": ") + line.left(200)
+                                       + QStringLiteral("... (%1 caracteres)").arg(line.size()));
+        QCOMPARE(o.failedStatements, QStringList {line});
+        QCOMPARE(scalar(*m_dm, QStringLiteral("select preco from conv where rowid = 1")), QStringLiteral("depois"));
+        QCOMPARE(recorded(), entry + QStringLiteral(" 0"));
+        QCOMPARE(
+            UpdateClosingMessage(o, 0).text,
+            QStringLiteral("A atualização terminou com 1 erro(s), 1 deles em comandos SQL. Veja a lista de erros."));
+    }
+
+    // The maintenance station's own saves keep the full-text index exact through a REPLACE too.
+    void replaceKeepsTheIndexOnTheMaintenanceStation()
+    {
+        startCatalogue(true);
+        m_dm->ExecSQL(QStringLiteral("replace into conv (oem, num_oem, num_kvo, preco) select oem, num_oem, num_kvo, "
+                                     "'R' from conv where rowid = 2"));
+        m_dm->ExecSQL(QStringLiteral("update or replace conv set num_oem = (select num_oem from conv where rowid = 4), "
+                                     "oem = (select oem from conv where rowid = 4), num_kvo = (select num_kvo from "
+                                     "conv where rowid = 4) where rowid = 3"));
+        QSqlQuery check(m_dm->GetConnection()->database());
+        QVERIFY2(check.exec(QStringLiteral("insert into conv_fts (conv_fts, rank) values ('integrity-check', 1)")),
+                 qPrintable(check.lastError().text()));
     }
 
     // A refused line is listed in the interface language; a statement the data refuses keeps

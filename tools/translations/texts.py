@@ -214,6 +214,8 @@ UPDATE_VARIABLES = [
                                  "current program was kept.",
                                  "El programa descargado no es un programa que pueda ejecutarse en este equipo; se "
                                  "mantuvo el programa actual.")),
+    # A long line of a script in the error list: its first characters and its length.
+    ("CONST_LINHALONGA", t("%s... (%s caracteres)", "%s... (%s characters)", "%s... (%s caracteres)")),
 ]
 
 MAIN = {

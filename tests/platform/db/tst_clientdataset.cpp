@@ -730,23 +730,41 @@ private slots:
         QCOMPARE(modelos(*asked), modelos(*sorted));
     }
 
-    // A reading that fails half way leaves no part of the result passing for the whole.
+    // A reading that fails half way leaves no part of the result passing for the whole, read on
+    // a connection of its own or, inside a transaction, on this one.
+    void failureWhileReadingCloses_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("on a connection of its own") << false;
+        QTest::newRow("inside a transaction") << true;
+    }
+
     void failureWhileReadingCloses()
     {
+        QFETCH(bool, inTransaction);
         makeBig(20000);
         QObject owner;
-        ClientDataSet *ds = makeDataSet(QStringLiteral("select i, t from big"), &owner);
+        // Row 15,000 fails: abs() of the smallest integer overflows.
+        ClientDataSet *ds = makeDataSet(
+            QStringLiteral("select i, t, case when i = 15000 then abs(-9223372036854775807 - 1) end from big"), &owner);
+        if (inTransaction)
+            m_con->beginTrans();
         ds->open();
         QVERIFY(ds->fetching());
         QSignalSpy reset(ds, &QAbstractItemModel::modelReset);
-        sqlite3_interrupt(jet::handleOf(m_con->database()));
+        // Outside a transaction the event loop hands the rest to a reader of its own.
+        if (!inTransaction)
+            QCoreApplication::processEvents();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->last());
         QVERIFY(!ds->active());
         QVERIFY(!ds->fetching());
         QCOMPARE(ds->rowCount(), 0);
         QCOMPARE(reset.count(), 1);
+        ds->setCommandText(QStringLiteral("select i, t from big"));
         ds->open();
         QCOMPARE(ds->recordCount(), 20000);
+        if (inTransaction)
+            m_con->rollbackTrans();
     }
 
     // A write or a closing connection ends a reading under way: sqlite would refuse to drop a

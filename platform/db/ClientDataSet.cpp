@@ -741,6 +741,7 @@ bool ClientDataSet::startReader()
         if (hidden)
             return false;
     }
+    const QString text = m_fetch->text;
     const QByteArray uri =
         (QUrl::fromLocalFile(QFileInfo(m_connection->databaseName()).absoluteFilePath()).toString(QUrl::FullyEncoded)
          + QStringLiteral("?mode=ro"))
@@ -750,39 +751,52 @@ bool ClientDataSet::startReader()
                         nullptr)
         != SQLITE_OK)
         return false;
+    // Prepared, and stepped past the rows read here, while this connection still holds its read
+    // lock: both statements read one state of the file, which no other program changes between.
+    sqlite3_busy_timeout(reader->db, 0);
+    bool writerWaits = false; // another program waits to commit until this connection lets go
     try {
         jet::installTextSemantics(reader->db);
-        reader->fetch = prepareOn(reader->db, m_fetch->text);
+        reader->fetch = prepareOn(reader->db, text);
+    } catch (const DatabaseError &e) {
+        if (!e.busy())
+            return false;
+        writerWaits = true;
     } catch (const Exception &) {
         // A statement on what only this connection has (a temporary table, a function of its
         // own): the rest is read here.
         return false;
     }
     sqlite3_exec(reader->db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
-    sqlite3_stmt *stmt = reader->fetch->stmt.get();
-    // Stepped past the rows read here while this connection still holds its read lock: both
-    // statements read one state of the file, which no other program can change in between.
-    sqlite3_busy_timeout(reader->db, 0);
-    int rc = SQLITE_ROW;
-    for (int k = 0; k < m_recordCount && rc == SQLITE_ROW; ++k)
-        rc = sqlite3_step(stmt);
+    if (!writerWaits) {
+        int rc = SQLITE_ROW;
+        for (int k = 0; k < m_recordCount && rc == SQLITE_ROW; ++k)
+            rc = sqlite3_step(reader->fetch->stmt.get());
+        if (rc != SQLITE_ROW && (rc & 0xff) != SQLITE_BUSY)
+            return false;
+        writerWaits = rc != SQLITE_ROW;
+    }
     sqlite3_busy_timeout(reader->db, qMax(0, m_connection->busyTimeout()));
-    if (rc == SQLITE_ROW) {
+    if (!writerWaits) {
         m_fetch.reset();
-    } else if ((rc & 0xff) == SQLITE_BUSY) {
-        // Another program waits to commit until this connection lets go: it goes, and the result
-        // is read anew on the reader once that commit is done, as if opened again.
+    } else {
+        // The writer goes first, and the result is read anew on the reader once its commit is
+        // done, as if opened again.
         beginResetModel();
         m_fetch.reset();
-        sqlite3_reset(stmt);
         m_rows = std::make_unique<Rows>();
         m_recordCount = 0;
-        m_fetch = std::move(reader->fetch);
         m_opening = true;
         try {
+            if (reader->fetch)
+                sqlite3_reset(reader->fetch->stmt.get());
+            else
+                reader->fetch = prepareOn(reader->db, text);
+            m_fetch = std::move(reader->fetch);
             readRows(kFirstRows, -1);
         } catch (...) {
             m_opening = false;
+            m_fetch.reset();
             endResetModel();
             close();
             throw;
@@ -796,8 +810,6 @@ bool ClientDataSet::startReader()
         if (!m_fetch)
             return true;
         reader->fetch = std::move(m_fetch);
-    } else {
-        return false;
     }
 
     Reader *r = reader.get();

@@ -1,10 +1,13 @@
 // ClientDataSet: parameters, navigation with the VCL meaning of Bof and Eof, fields, indexes and its grid model.
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <limits>
 #include <sqlite3.h>
+#include <thread>
 
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
@@ -765,6 +768,40 @@ private slots:
         QCOMPARE(ds->recordCount(), 20000);
         if (inTransaction)
             m_con->rollbackTrans();
+    }
+
+    // Another program that waits to commit when the reading is handed over commits at once, and
+    // the result is read anew after it, as if opened again: whole, and with its row.
+    void handoverLetsAWaitingWriterCommit()
+    {
+        makeBig(20000);
+        QObject owner;
+        ClientDataSet *ds = makeDataSet(QStringLiteral("select i, t from big"), &owner);
+        ds->open();
+        QVERIFY(ds->fetching());
+        QSignalSpy reset(ds, &QAbstractItemModel::modelReset);
+        // The other program holds the write lock and waits at its commit for this reading's lock.
+        int committed = -1;
+        qint64 waited = -1;
+        std::thread other([&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(m_file->path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(db, 10000);
+            sqlite3_exec(db, "begin immediate; insert into big values (20001, 'new')", nullptr, nullptr, nullptr);
+            QElapsedTimer timer;
+            timer.start();
+            committed = sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+            waited = timer.elapsed();
+            sqlite3_close(db);
+        });
+        QThread::msleep(300);
+        QCoreApplication::processEvents();
+        other.join();
+        QCOMPARE(committed, SQLITE_OK);
+        QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(ds->recordCount(), 20001);
+        QCOMPARE(ds->value(20000, 1).toString(), QStringLiteral("new"));
     }
 
     // A write or a closing connection ends a reading under way: sqlite would refuse to drop a

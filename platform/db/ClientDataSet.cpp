@@ -823,10 +823,19 @@ bool ClientDataSet::startReader()
         size_t read = 0;
         int result = SQLITE_ROW;
         bool tooMany = false;
+        int code = SQLITE_OK;
+        QString failure;
+        // The last hand-over tells the end with the last rows, so none is taken as the end before them.
         const auto hand = [&](bool last) {
             bool tell;
             {
                 const std::lock_guard<std::mutex> lock(r->mutex);
+                if (last) {
+                    r->done = true;
+                    r->tooMany = tooMany;
+                    r->code = code;
+                    r->failure = failure;
+                }
                 r->records.insert(r->records.end(), rows.records.begin(), rows.records.end());
                 rows.records.clear();
                 // Every block but the one being written is full.
@@ -865,19 +874,16 @@ bool ClientDataSet::startReader()
                 timer.restart();
             }
         }
-        const bool failed = result != SQLITE_ROW && result != SQLITE_DONE && !r->stop;
-        const QString failure = failed ? QString::fromUtf8(sqlite3_errmsg(r->db)) : QString();
-        const int code = failed ? sqlite3_errcode(r->db) : SQLITE_OK;
+        if (result != SQLITE_ROW && result != SQLITE_DONE && !r->stop) {
+            failure = QString::fromUtf8(sqlite3_errmsg(r->db));
+            code = sqlite3_errcode(r->db);
+        }
         // The lock goes with the statement and the connection, before the rows are handed over.
         r->fetch.reset();
         {
             const std::lock_guard<std::mutex> lock(r->mutex);
             sqlite3_close(r->db);
             r->db = nullptr;
-            r->done = true;
-            r->tooMany = tooMany;
-            r->code = code;
-            r->failure = failure;
         }
         hand(true);
     });

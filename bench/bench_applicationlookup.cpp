@@ -1,6 +1,7 @@
 // The application lookup on 200,000 applications in three languages: the make list, the model
-// list of one make and the search, each against the engine and a warm sqlite3 shell running the
-// same statement on the same file in the same run (see EngineLimit.h). QUILVESTA_BENCH_CATALOGUE
+// list of one make and the search, in Portuguese and in English (where the Portuguese rows of
+// applications without an English row of their own join the English ones), each against the engine and a warm sqlite3
+// shell running the same statement on the same file in the same run (see EngineLimit.h). QUILVESTA_BENCH_CATALOGUE
 // names a catalogue file to reuse (built there when missing); without it the catalogue is built
 // into a temporary folder.
 #include <QDir>
@@ -77,16 +78,25 @@ void BM_MakeList(benchmark::State &state)
         state, [&] { return int(CatalogueQueries::Makes(DMM->cds()).size()); }, inst().against(DMM->cds()));
 }
 
-void BM_ModelListOfMake(benchmark::State &state)
+void modelList(benchmark::State &state, int language)
 {
     Installation &i = inst();
-    CatalogueQueries::Models(DMM->cds(), i.make, false, 0);
+    CatalogueQueries::Models(DMM->cds(), i.make, false, language);
     bench::compare(
-        state, [&] { return int(CatalogueQueries::Models(DMM->cds(), i.make, false, 0).size()); },
+        state, [&] { return int(CatalogueQueries::Models(DMM->cds(), i.make, false, language).size()); },
         i.against(DMM->cds()));
 }
 
-void search(benchmark::State &state, bool withModel)
+void BM_ModelListOfMake(benchmark::State &state)
+{
+    modelList(state, 0);
+}
+void BM_ModelListOfMakeEnglish(benchmark::State &state)
+{
+    modelList(state, 1);
+}
+
+void search(benchmark::State &state, bool withModel, int language = 0)
 {
     Installation &i = inst();
     CatalogueQueries::ApplicationChoices choices;
@@ -94,7 +104,7 @@ void search(benchmark::State &state, bool withModel)
     if (withModel)
         choices.model1 = choices.model2 = choices.model3 = i.model;
     const auto run = [&] {
-        CatalogueQueries::PrepareApplicationSearch(i.result.get(), choices, 0);
+        CatalogueQueries::PrepareApplicationSearch(i.result.get(), choices, language);
         i.result->open();
         return i.result->recordCount();
     };
@@ -112,6 +122,14 @@ void BM_SearchMakeAndModel(benchmark::State &state)
 {
     search(state, true);
 }
+void BM_SearchMakeEnglish(benchmark::State &state)
+{
+    search(state, false, 1);
+}
+void BM_SearchMakeAndModelEnglish(benchmark::State &state)
+{
+    search(state, true, 1);
+}
 
 } // namespace
 
@@ -127,6 +145,9 @@ LOOKUP_BENCH(BM_MakeList);
 LOOKUP_BENCH(BM_ModelListOfMake);
 LOOKUP_BENCH(BM_SearchMake);
 LOOKUP_BENCH(BM_SearchMakeAndModel);
+LOOKUP_BENCH(BM_ModelListOfMakeEnglish);
+LOOKUP_BENCH(BM_SearchMakeEnglish);
+LOOKUP_BENCH(BM_SearchMakeAndModelEnglish);
 
 int main(int argc, char **argv)
 {

@@ -326,7 +326,7 @@ void TFormAplicacoes1::openPickList(QLineEdit *box)
                 picked))
             box->setText(picked);
     } catch (const Exception &e) {
-        ShowError(e.message());
+        ShowError(UserErrorText(e));
     }
     box->selectAll();
     box->setFocus(Qt::OtherFocusReason);

@@ -139,7 +139,7 @@ void TFormConversoes1::pickInto(QLineEdit *edit, const QString &caption,
         if (RunPickList(caption, prepare, picked))
             edit->setText(picked);
     } catch (const Exception &e) {
-        ShowError(e.message());
+        ShowError(UserErrorText(e));
     }
     edit->selectAll();
     edit->setFocus(Qt::OtherFocusReason);

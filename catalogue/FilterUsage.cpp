@@ -113,8 +113,8 @@ void TFormConsultaConversao3::FormActivate()
                 throw Exception(CONST_1.arg(name.trimmed()));
             columns << column;
         }
-        // End users see every language row; maintenance reads the Portuguese rows only.
-        CatalogueQueries::PrepareFilterUsage(ADOQuery1APLIC, FilterCode, columns, DMM->Deploy(), DMM->LanguageCurr());
+        // One row per vehicle, in the data language where it has a row of its own.
+        CatalogueQueries::PrepareFilterUsage(ADOQuery1APLIC, FilterCode, columns, DMM->LanguageCurr());
         ADOQuery1APLIC->open();
     } catch (const std::exception &e) {
         ADOQuery1APLIC->close();

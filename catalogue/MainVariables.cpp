@@ -192,6 +192,12 @@ const Entry *entries(int *count)
         {"CONST_PRECO", &CONST_PRECO},
         {"CONST_ERROBD", &DialogTexts::CONST_ERROBD},
         {"CONST_BDOCUPADO", &DialogTexts::CONST_BDOCUPADO},
+        {"CONST_BDCHEIO", &DialogTexts::CONST_BDCHEIO},
+        {"CONST_BDSOLEITURA", &DialogTexts::CONST_BDSOLEITURA},
+        {"CONST_AUDITARQ", &DialogTexts::CONST_AUDITARQ},
+        {"CONST_AUDITBD", &DialogTexts::CONST_AUDITBD},
+        {"CONST_AUDITDEPOIS", &DialogTexts::CONST_AUDITDEPOIS},
+        {"CONST_AUDITNOTA", &DialogTexts::CONST_AUDITNOTA},
     };
     *count = int(sizeof(table) / sizeof(table[0]));
     return table;

@@ -57,7 +57,7 @@ bool WriteChange(const std::function<void()> &writes)
     try {
         writes();
     } catch (const Exception &e) {
-        ShowError(e.message());
+        ShowError(UserErrorText(e));
         return false;
     }
     return true;
@@ -289,7 +289,7 @@ void TFormBase::Button1Click()
         const SqlWaitCursor wait;
         ClientDataSet1->open();
     } catch (const Exception &e) {
-        ShowError(e.message());
+        ShowError(UserErrorText(e));
         return;
     }
     ShowSearchResults();

@@ -184,7 +184,7 @@ void TFormSelectFiltro::openQuery()
         ClientDataSet1->open();
     } catch (const Exception &e) {
         ui->DBGrid1->setUpdatesEnabled(true);
-        m_openError = e.message();
+        m_openError = UserErrorText(e);
         // Ended from the event loop: a dialog ended while it is still being shown would
         // leave exec() waiting.
         QMetaObject::invokeMethod(

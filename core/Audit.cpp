@@ -15,7 +15,10 @@
 
 #include "platform/common/Exception.h"
 #include "platform/db/JetSemantics.h"
+#include "platform/db/JetShim.h"
 #include "platform/os/Os.h"
+
+#include "core/Messages.h"
 
 const char *AuditTrail::OutboxTable = "audit_outbox";
 void (*AuditTrail::StepHook)(const char *) = nullptr;
@@ -61,14 +64,34 @@ QString fileError(const QString &name, const QFile &f, int error)
                                    && f.errorString() != QLatin1String("Unknown error")
                                ? f.errorString()
                                : QString::fromLocal8Bit(std::strerror(error ? error : EIO));
-    return QStringLiteral("Não foi possível gravar o arquivo de auditoria \"%1\": %2")
-        .arg(QDir::toNativeSeparators(name), reason);
+    // What failed in the interface language; the system's own reason follows it.
+    return DialogTexts::CONST_AUDITARQ.arg(QDir::toNativeSeparators(name), reason);
 }
 
+int sqliteCodeOf(const QSqlError &e)
+{
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? code : SQLITE_ERROR;
+}
+
+// The day file's lines could not be kept in or read from the catalogue: what failed and why in
+// the interface language; sqlite's words and the statement go to the log.
 QString sqlError(const QSqlQuery &q)
 {
-    return QStringLiteral("Não foi possível gravar as linhas do arquivo de auditoria no catálogo: %1")
-        .arg(q.lastError().text());
+    qWarning("Audit outbox: %s\n%s", qUtf8Printable(q.lastError().text()), qUtf8Printable(q.lastQuery()));
+    return DialogTexts::CONST_AUDITBD + QLatin1Char(' ') + DatabaseFailureText(sqliteCodeOf(q.lastError()));
+}
+
+// The same, thrown while a save stages its lines: the save is undone.
+[[noreturn]] void throwSqlError(const QSqlQuery &q)
+{
+    const QSqlError e = q.lastError();
+    const int code = sqliteCodeOf(e);
+    const bool busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+    throw StoreFailure(
+        QStringLiteral("Não foi possível gravar as linhas do arquivo de auditoria no catálogo: %1").arg(e.text()), code,
+        busy, jet::errorText(e), q.lastQuery());
 }
 
 // The outbox: numbers are never used again (AUTOINCREMENT), so a row deleted by number can
@@ -235,14 +258,14 @@ void AuditTrail::stage(const QSqlDatabase &db)
 
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("create table if not exists %1 %2").arg(table, QLatin1String(kOutboxColumns))))
-        throw Exception(sqlError(q));
+        throwSqlError(q);
     // The transaction holds the write lock, so no level is between the outbox and the file: the
     // lines belong after the last ones waiting for the day, or else at the file's end.
     q.prepare(QStringLiteral("select position + length(lines), lines from %1 where day = :d order by seq desc limit 1")
                   .arg(table));
     q.bindValue(QStringLiteral(":d"), day);
     if (!q.exec())
-        throw Exception(sqlError(q));
+        throwSqlError(q);
     qint64 position = 0;
     QString last;
     QByteArray out;
@@ -282,7 +305,7 @@ void AuditTrail::stage(const QSqlDatabase &db)
     q.addBindValue(position);
     q.addBindValue(out);
     if (!q.exec())
-        throw Exception(sqlError(q));
+        throwSqlError(q);
     m_unlevelled = true;
 }
 
@@ -314,8 +337,7 @@ QString AuditTrail::level(const QSqlDatabase &db, bool *fileComplete)
         m_unlevelled = true;
         if (lockedByAnother(db))
             return QString();
-        return QStringLiteral("Não foi possível ler no catálogo as linhas que faltam no arquivo de auditoria: %1")
-            .arg(q.lastError().text());
+        return sqlError(q);
     }
     if (!q.exec(QStringLiteral("select seq, day, position, lines from %1 order by seq").arg(table))) {
         const QString problem = sqlError(q);
@@ -367,10 +389,8 @@ QString AuditTrail::level(const QSqlDatabase &db, bool *fileComplete)
         if (problem.isEmpty()) {
             if (fileComplete)
                 *fileComplete = true;
-            problem = QStringLiteral("As linhas já estão no arquivo de auditoria \"%1\". O catálogo não pôde apagar "
-                                     "a sua anotação delas (%2); ela será apagada na próxima oportunidade, e as "
-                                     "linhas não serão gravadas de novo.")
-                          .arg(written.join(QStringLiteral("\", \"")), reason);
+            qWarning("Audit outbox note not cleared: %s", qUtf8Printable(reason));
+            problem = DialogTexts::CONST_AUDITNOTA.arg(written.join(QStringLiteral("\", \"")));
         }
     }
     AuditTrail::Step("levelled");

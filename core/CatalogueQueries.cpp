@@ -1,7 +1,5 @@
 #include "core/CatalogueQueries.h"
 
-#include <optional>
-
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
 
@@ -49,22 +47,30 @@ bool isLiteral(const QString &value)
 }
 
 // The distinct values a select of one column gives for a make, or the non-empty ones of every
-// make, in order; language fills :id_lang when the select has it.
-QStringList valuesOfMake(ClientDataSet *ds, QString select, const QString &column, const QString &make,
-                         std::optional<int> language)
+// make, in order.
+QStringList valuesOfMake(ClientDataSet *ds, QString select, const QString &column, const QString &make)
 {
     ds->close();
     select += make.isEmpty() ? QStringLiteral(" and %1 <> ''").arg(column) : QStringLiteral(" and marca = :marca");
     select += QStringLiteral(" order by ") + column;
     ds->setCommandText(select);
-    if (language)
-        ds->setParam(QStringLiteral("id_lang"), *language);
     if (!make.isEmpty())
         ds->setParam(QStringLiteral("marca"), make);
     return readList(ds);
 }
 
 } // namespace
+
+QString ApplicationRowsOf(int language)
+{
+    if (language == 0)
+        return QStringLiteral("id_lang = 0");
+    // The language's own rows and the Portuguese rows come by the language index in two ranges;
+    // a Portuguese row is passed over through the key when its application has the language's.
+    return QStringLiteral("id_lang in (0, %1) and (id_lang = %1 or not exists (select 1 from aplic own where "
+                          "own.id = aplic.id and own.id_lang = %1))")
+        .arg(language);
+}
 
 QStringList Makes(ClientDataSet *ds)
 {
@@ -79,22 +85,21 @@ QStringList Models(ClientDataSet *ds, const QString &make, bool allLanguages, in
 {
     QString select = QStringLiteral("select distinct modelo from aplic where (1=1)");
     if (!allLanguages)
-        select += QStringLiteral(" and id_lang = :id_lang");
-    return valuesOfMake(ds, select, QStringLiteral("modelo"), make,
-                        allLanguages ? std::nullopt : std::optional(language));
+        select += QStringLiteral(" and ") + ApplicationRowsOf(language);
+    return valuesOfMake(ds, select, QStringLiteral("modelo"), make);
 }
 
 QStringList Engines(ClientDataSet *ds, const QString &make, int language)
 {
-    return valuesOfMake(ds, QStringLiteral("select distinct motor from aplic where id_lang = :id_lang"),
-                        QStringLiteral("motor"), make, language);
+    return valuesOfMake(ds, QStringLiteral("select distinct motor from aplic where ") + ApplicationRowsOf(language),
+                        QStringLiteral("motor"), make);
 }
 
 void PrepareApplicationSearch(ClientDataSet *ds, const ApplicationChoices &c, int language)
 {
     ds->close();
-    QString sql = QStringLiteral("select * from aplic where (1=1) ") + QStringLiteral(" and id_lang=")
-                  + QString::number(language)
+    QString sql = QStringLiteral("select * from aplic where (1=1) ") + QStringLiteral(" and ")
+                  + ApplicationRowsOf(language)
                   + QStringLiteral(" and ((Marca like :FMarca) and ((Modelo like :Modelo1) or (Modelo like "
                                    ":Modelo2) or (Modelo like :Modelo3)) and (Motor like :FMotor)) ");
     // Implied by the like conditions above, so the rows are the same; they let the database
@@ -113,8 +118,7 @@ void PrepareApplicationSearch(ClientDataSet *ds, const ApplicationChoices &c, in
     ds->setParam(QStringLiteral("FMotor"), patternOf(c.engine));
 }
 
-void PrepareFilterUsage(ClientDataSet *ds, const QString &filterCode, const QStringList &columns, bool allLanguages,
-                        int language)
+void PrepareFilterUsage(ClientDataSet *ds, const QString &filterCode, const QStringList &columns, int language)
 {
     for (const QString &column : columns)
         if (column != column.trimmed() || FilterPositions::CanonicalColumn(column).isEmpty())
@@ -130,15 +134,12 @@ void PrepareFilterUsage(ClientDataSet *ds, const QString &filterCode, const QStr
             matches << column + QStringLiteral(" like :FilterCode");
         sql += QStringLiteral(" and (") + matches.join(QStringLiteral(" or ")) + QLatin1Char(')');
     }
-    if (!allLanguages)
-        sql += QStringLiteral(" and id_lang = :id_lang");
+    sql += QStringLiteral(" and ") + ApplicationRowsOf(language);
     sql += QStringLiteral(" order by marca, modelo");
     ds->close();
     ds->setCommandText(sql);
     if (!columns.isEmpty())
         ds->setParam(QStringLiteral("FilterCode"), filterCode);
-    if (!allLanguages)
-        ds->setParam(QStringLiteral("id_lang"), language);
 }
 
 void PrepareFilterData(ClientDataSet *ds)

@@ -392,11 +392,7 @@ void TDMM::LevelAuditFile()
         return;
     // The change itself is saved; the file catches up at the next save or start. When only
     // the outbox's note could not be cleared, the file is complete and the problem says so.
-    const QString message =
-        fileComplete ? problem
-                     : problem
-                           + QStringLiteral("\nA alteração está gravada no catálogo; o arquivo será completado na "
-                                            "próxima gravação ou quando o programa for iniciado.");
+    const QString message = fileComplete ? problem : problem + QLatin1Char('\n') + DialogTexts::CONST_AUDITDEPOIS;
     if (AuditProblem)
         AuditProblem(message);
     else if (qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <sqlite3.h>
+
 #include "platform/common/Exception.h"
+#include "platform/db/JetShim.h"
 
 namespace DialogTexts {
 QString CONST_AVISO = QStringLiteral("Aviso...");
@@ -21,8 +24,20 @@ QString CONST_IGNORE = QStringLiteral("Ignora");
 QString CONST_ABORTA = QStringLiteral("Aborta");
 QString CONST_ERROBD = QStringLiteral("O banco de dados não pôde atender ao pedido. Os detalhes foram gravados no "
                                       "registro do programa.");
-QString CONST_BDOCUPADO = QStringLiteral("O banco de dados está ocupado por outro programa. Tente de novo em "
+QString CONST_BDOCUPADO = QStringLiteral("Outra cópia do programa está usando o catálogo. Tente de novo em "
                                          "instantes.");
+QString CONST_BDCHEIO = QStringLiteral("O catálogo não pôde ser gravado: o disco está cheio. Libere espaço e tente de "
+                                       "novo.");
+QString CONST_BDSOLEITURA = QStringLiteral("O catálogo não pôde ser gravado: o arquivo ou a sua pasta não aceita "
+                                           "gravação.");
+QString CONST_AUDITARQ = QStringLiteral("Não foi possível gravar o arquivo de auditoria \"%1\": %2");
+QString CONST_AUDITBD = QStringLiteral("As linhas do arquivo de auditoria não puderam ser lidas ou gravadas no "
+                                       "catálogo.");
+QString CONST_AUDITDEPOIS = QStringLiteral("A alteração está gravada no catálogo; o arquivo de auditoria será "
+                                           "completado na próxima gravação ou quando o programa for iniciado.");
+QString CONST_AUDITNOTA = QStringLiteral("As linhas já estão no arquivo de auditoria \"%1\". O catálogo não pôde "
+                                         "apagar a sua nota delas; ela será apagada na próxima gravação ou quando o "
+                                         "programa for iniciado, e as linhas não serão gravadas de novo.");
 } // namespace DialogTexts
 
 namespace {
@@ -224,12 +239,36 @@ bool Confirm(const QString &question, bool defaultNo)
     return result == mrYes;
 }
 
+QString DatabaseFailureText(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DialogTexts::CONST_BDOCUPADO;
+    case SQLITE_FULL:
+        return DialogTexts::CONST_BDCHEIO;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return DialogTexts::CONST_BDSOLEITURA;
+    default:
+        return DialogTexts::CONST_ERROBD;
+    }
+}
+
 QString UserErrorText(const std::exception &e)
 {
     if (const auto *db = dynamic_cast<const DatabaseError *>(&e)) {
         qWarning("Database error %d: %s\n%s", db->code(), qUtf8Printable(db->driverText()),
-                 qUtf8Printable(db->statement()));
-        return db->busy() ? DialogTexts::CONST_BDOCUPADO : DialogTexts::CONST_ERROBD;
+                 qUtf8Printable(db->statement().isEmpty() ? db->message() : db->statement()));
+        if (db->busy())
+            return DialogTexts::CONST_BDOCUPADO;
+        const QString text = DatabaseFailureText(db->code());
+        // A refusal of the data (a constraint, a check of the catalogue's own) is told by the
+        // database's reason after what failed; a failure of the file needs none.
+        if (text != DialogTexts::CONST_ERROBD || db->driverText().isEmpty() || jet::isStoreFailure(db->code()))
+            return text;
+        return text + QLatin1Char('\n') + db->driverText();
     }
     if (const auto *own = dynamic_cast<const Exception *>(&e))
         return own->message();

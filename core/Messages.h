@@ -43,15 +43,21 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TMsgDlgButtons)
 
 // Texts of the dialogs that the main window's translator replaces (by these variable names).
 namespace DialogTexts {
-extern QString CONST_AVISO;     // "Aviso...": caption of warnings
-extern QString CONST_ERRO;      // "Erro...": caption of errors
-extern QString CONST_INFORM;    // "Informação...": caption of information
-extern QString CONST_CONFIRM;   // "Confirmação...": caption of questions
-extern QString CONST_RETRY;     // "Reentra": the Retry button
-extern QString CONST_IGNORE;    // "Ignora": the Ignore button
-extern QString CONST_ABORTA;    // "Aborta": the Abort button
-extern QString CONST_ERROBD;    // a statement the database refused
-extern QString CONST_BDOCUPADO; // the database locked by another program
+extern QString CONST_AVISO;       // "Aviso...": caption of warnings
+extern QString CONST_ERRO;        // "Erro...": caption of errors
+extern QString CONST_INFORM;      // "Informação...": caption of information
+extern QString CONST_CONFIRM;     // "Confirmação...": caption of questions
+extern QString CONST_RETRY;       // "Reentra": the Retry button
+extern QString CONST_IGNORE;      // "Ignora": the Ignore button
+extern QString CONST_ABORTA;      // "Aborta": the Abort button
+extern QString CONST_ERROBD;      // a statement the database refused
+extern QString CONST_BDOCUPADO;   // the catalogue locked by another copy of the program
+extern QString CONST_BDCHEIO;     // the catalogue not written: the disk is full
+extern QString CONST_BDSOLEITURA; // the catalogue not written: its file or folder takes no writes
+extern QString CONST_AUDITARQ;    // the day file not written: %1 its name, %2 the system's reason
+extern QString CONST_AUDITBD;     // the day file's lines not kept in or read from the catalogue
+extern QString CONST_AUDITDEPOIS; // the change is saved; the day file follows later
+extern QString CONST_AUDITNOTA;   // the day file is complete; the catalogue's note of it stays
 } // namespace DialogTexts
 
 // Stay-on-top windows (the splash, an update's progress) would cover a box; they leave the
@@ -86,8 +92,11 @@ QString ApplicationTitle();
 bool Confirm(const QString &question, bool defaultNo = false);
 
 // The text an error shows to people. A database error gives a text in the interface
-// language, and its statement and driver text go to the log instead.
+// language (followed by the database's reason where the data refused a statement), and its
+// statement and driver text go to the log.
 QString UserErrorText(const std::exception &e);
+// What people are told of a database failure with this sqlite code (primary or extended).
+QString DatabaseFailureText(int sqliteCode);
 
 // An error box with one Cancel button; leaves the default mouse cursor in place.
 void ShowError(const QString &message);

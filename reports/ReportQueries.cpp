@@ -10,6 +10,8 @@
 #include "platform/db/RowCallback.h"
 #include "platform/db/StepWatch.h"
 
+#include "core/CatalogueQueries.h"
+
 namespace ReportQueries {
 
 void PrepareFilters(ClientDataSet *ds, int language)
@@ -58,8 +60,8 @@ void PrepareApplications(ClientDataSet *ds, const ApplicationChoices &c, int lan
     QString sql = QStringLiteral("select *, (case when catalogo = 'S' collate binary then 'E' else '' end"
                                  " || case when catalogo2 = 'S' collate binary then 'S' else '' end"
                                  " || case when catalogo3 = 'S' collate binary then 'O' else '' end) as ")
-                  + CatalogueKeyField() + QStringLiteral(" from aplic where (1=1)  and id_lang=")
-                  + QString::number(language);
+                  + CatalogueKeyField() + QStringLiteral(" from aplic where (1=1)  and ")
+                  + CatalogueQueries::ApplicationRowsOf(language);
     if (!c.make.isEmpty())
         sql += QStringLiteral(" and marca=:marca");
     if (!c.line.isEmpty())

@@ -15,15 +15,10 @@ private:
     QByteArray m_utf8;
 };
 
-// The catalogue file itself failed (full, an I/O error, locked, read-only, out of memory): not
-// the statement's fault, so the work it belonged to is undone whole and tried again later.
-class StoreFailure : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// A statement the database refused. The driver's text and the statement are for the log;
-// code is the database's own error code, busy says another connection holds a lock.
+// A statement or a transaction the database did not carry out. The message is for the log and for
+// lists of failed lines; people read UserErrorText, in the interface language. The driver's text
+// and the statement are for the log; code is the database's own error code, busy says another
+// connection holds a lock.
 class DatabaseError : public Exception {
 public:
     DatabaseError(QString message, int code, bool busy, QString driverText, QString statement)
@@ -43,4 +38,11 @@ private:
     bool m_busy;
     QString m_driverText;
     QString m_statement;
+};
+
+// The catalogue file itself failed (full, an I/O error, locked, read-only, out of memory): not
+// the statement's fault, so the work it belonged to is undone whole and tried again later.
+class StoreFailure : public DatabaseError {
+public:
+    using DatabaseError::DatabaseError;
 };

@@ -1,8 +1,12 @@
 #include "platform/db/ClientDataSet.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -10,6 +14,7 @@
 #include <mutex>
 #include <numeric>
 #include <sqlite3.h>
+#include <thread>
 #include <vector>
 
 #include "platform/common/Exception.h"
@@ -529,6 +534,52 @@ struct ClientDataSet::Fetch {
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt {nullptr, sqlite3_finalize};
     sqlite3 *handle = nullptr;
     int fields = 0;
+    QString text; // as prepared, parameters as "?"
+};
+
+// The rest of a result, read on a connection of its own by a thread of its own at full speed:
+// the catalogue's read lock is held while rows are read, never while the event loop runs, so
+// another copy of the program that saves waits for moments, not for a list the user scrolls.
+// The thread writes records into blocks of its own and hands them over; the dataset takes them
+// from the event loop, or waits for them where it needs a row now.
+struct ClientDataSet::Reader {
+    sqlite3 *db = nullptr; // closed by the thread as soon as the last row is read
+    std::unique_ptr<Fetch> fetch;
+    std::thread thread;
+    std::atomic<bool> stop {false};
+    std::mutex mutex;
+    std::condition_variable arrived;
+    // Under mutex: what was read and not taken yet, and how the reading ended.
+    std::vector<const char *> records;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<size_t> sizes;
+    bool done = false;
+    bool tooMany = false;
+    int code = SQLITE_OK;
+    QString failure;
+    bool told = false; // a take is on its way to the dataset's thread
+
+    ~Reader()
+    {
+        if (thread.joinable()) {
+            stop = true;
+            interrupt();
+            thread.join();
+        }
+        fetch.reset();
+        if (db)
+            sqlite3_close(db);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            if (sizes[i] == Rows::BlockSize)
+                BlockPool::instance().give(std::move(blocks[i]));
+    }
+
+    void interrupt()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (db)
+            sqlite3_interrupt(db);
+    }
 };
 
 void ClientDataSet::setOpenOrder(const QString &fields, bool descending)
@@ -590,6 +641,7 @@ void ClientDataSet::open()
     m_natural = true;
     m_order.clear();
     m_fetch = std::move(fetch);
+    m_readerTried = false;
     m_active = true;
     m_opening = true;
     try {
@@ -617,12 +669,13 @@ void ClientDataSet::open()
     m_opening = true;
     endResetModel();
     m_opening = false;
-    if (m_fetch) {
+    if (m_fetch || m_reader) {
         // The rest while the user reads; a write on the connection or its closing wants the
         // statement ended first.
         m_connectionChanges = connect(
             m_connection, &Connection::aboutToChange, this, [this] { fetchAll(); }, Qt::DirectConnection);
-        m_fetchTimer.start();
+        if (m_fetch)
+            m_fetchTimer.start();
     }
     emit currentChanged();
     if (afterOpen)
@@ -657,6 +710,257 @@ void ClientDataSet::endFetch()
     m_fetchTimer.stop();
     disconnect(m_connectionChanges);
     m_fetch.reset();
+    m_reader.reset();
+}
+
+namespace {
+
+// Rows a reader hands over at a time at most, and how long it reads before it hands over what it has.
+constexpr size_t kHandRows = 16384;
+constexpr qint64 kHandNs = 4 * 1000 * 1000;
+
+} // namespace
+
+bool ClientDataSet::startReader()
+{
+    // Inside a transaction only this connection sees its changes.
+    if (!m_fetch || m_connection->inTransaction() || m_connection->databaseName().isEmpty())
+        return false;
+    sqlite3 *own = m_fetch->handle;
+    {
+        // A temporary object of this connection that hides a catalogue one would be read there only.
+        sqlite3_stmt *q = nullptr;
+        bool hidden = true;
+        if (sqlite3_prepare_v2(own,
+                               "select 1 from temp.sqlite_master t where exists (select 1 from main.sqlite_master m "
+                               "where m.name = t.name collate nocase)",
+                               -1, &q, nullptr)
+            == SQLITE_OK)
+            hidden = sqlite3_step(q) != SQLITE_DONE;
+        sqlite3_finalize(q);
+        if (hidden)
+            return false;
+    }
+    const QString text = m_fetch->text;
+    const QByteArray uri =
+        (QUrl::fromLocalFile(QFileInfo(m_connection->databaseName()).absoluteFilePath()).toString(QUrl::FullyEncoded)
+         + QStringLiteral("?mode=ro"))
+            .toUtf8();
+    auto reader = std::make_unique<Reader>();
+    if (sqlite3_open_v2(uri.constData(), &reader->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK)
+        return false;
+    // Prepared, and stepped past the rows read here, while this connection still holds its read
+    // lock: both statements read one state of the file, which no other program changes between.
+    sqlite3_busy_timeout(reader->db, 0);
+    bool writerWaits = false; // another program waits to commit until this connection lets go
+    try {
+        jet::installTextSemantics(reader->db);
+        reader->fetch = prepareOn(reader->db, text);
+    } catch (const DatabaseError &e) {
+        if (!e.busy())
+            return false;
+        writerWaits = true;
+    } catch (const Exception &) {
+        // A statement on what only this connection has (a temporary table, a function of its
+        // own): the rest is read here.
+        return false;
+    }
+    sqlite3_exec(reader->db, "PRAGMA mmap_size = 268435456", nullptr, nullptr, nullptr);
+    if (!writerWaits) {
+        int rc = SQLITE_ROW;
+        for (int k = 0; k < m_recordCount && rc == SQLITE_ROW; ++k)
+            rc = sqlite3_step(reader->fetch->stmt.get());
+        if (rc != SQLITE_ROW && (rc & 0xff) != SQLITE_BUSY)
+            return false;
+        writerWaits = rc != SQLITE_ROW;
+    }
+    sqlite3_busy_timeout(reader->db, qMax(0, m_connection->busyTimeout()));
+    if (!writerWaits) {
+        m_fetch.reset();
+    } else {
+        // The writer goes first, and the result is read anew on the reader once its commit is
+        // done, as if opened again.
+        beginResetModel();
+        m_fetch.reset();
+        m_rows = std::make_unique<Rows>();
+        m_recordCount = 0;
+        m_opening = true;
+        try {
+            if (reader->fetch)
+                sqlite3_reset(reader->fetch->stmt.get());
+            else
+                reader->fetch = prepareOn(reader->db, text);
+            m_fetch = std::move(reader->fetch);
+            readRows(kFirstRows, -1);
+        } catch (...) {
+            m_opening = false;
+            m_fetch.reset();
+            endResetModel();
+            close();
+            throw;
+        }
+        m_opening = false;
+        m_pos = m_recordCount > 0 ? 0 : -1;
+        m_bof = true;
+        m_eof = m_recordCount == 0;
+        endResetModel();
+        emit currentChanged();
+        if (!m_fetch)
+            return true;
+        reader->fetch = std::move(m_fetch);
+    }
+
+    Reader *r = reader.get();
+    const int nf = r->fetch->fields;
+    const size_t before = size_t(m_recordCount);
+    r->thread = std::thread([this, r, nf, before] {
+        Rows rows;
+        sqlite3_stmt *st = r->fetch->stmt.get();
+        QElapsedTimer timer;
+        timer.start();
+        size_t read = 0;
+        int result = SQLITE_ROW;
+        bool tooMany = false;
+        int code = SQLITE_OK;
+        QString failure;
+        // The last hand-over tells the end with the last rows, so none is taken as the end before them.
+        const auto hand = [&](bool last) {
+            bool tell;
+            {
+                const std::lock_guard<std::mutex> lock(r->mutex);
+                if (last) {
+                    r->done = true;
+                    r->tooMany = tooMany;
+                    r->code = code;
+                    r->failure = failure;
+                }
+                r->records.insert(r->records.end(), rows.records.begin(), rows.records.end());
+                rows.records.clear();
+                // Every block but the one being written is full.
+                const size_t n = last || rows.blocks.empty() ? rows.blocks.size() : rows.blocks.size() - 1;
+                for (size_t i = 0; i < n; ++i) {
+                    r->blocks.push_back(std::move(rows.blocks[i]));
+                    r->sizes.push_back(rows.sizes[i]);
+                }
+                rows.blocks.erase(rows.blocks.begin(), rows.blocks.begin() + qsizetype(n));
+                rows.sizes.erase(rows.sizes.begin(), rows.sizes.begin() + qsizetype(n));
+                tell = !r->told;
+                r->told = true;
+            }
+            r->arrived.notify_all();
+            if (tell)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (m_reader)
+                            takeRead();
+                    },
+                    Qt::QueuedConnection);
+        };
+        while (!r->stop.load(std::memory_order_relaxed)) {
+            result = sqlite3_step(st);
+            if (result != SQLITE_ROW)
+                break;
+            if (before + read >= size_t(std::numeric_limits<int>::max())) {
+                tooMany = true;
+                break;
+            }
+            copyRow(rows, st, nf);
+            ++read;
+            if (rows.records.size() >= kHandRows || ((read & 255) == 0 && timer.nsecsElapsed() >= kHandNs)) {
+                hand(false);
+                timer.restart();
+            }
+        }
+        if (result != SQLITE_ROW && result != SQLITE_DONE && !r->stop) {
+            failure = QString::fromUtf8(sqlite3_errmsg(r->db));
+            code = sqlite3_errcode(r->db);
+        }
+        // The lock goes with the statement and the connection, before the rows are handed over.
+        r->fetch.reset();
+        {
+            const std::lock_guard<std::mutex> lock(r->mutex);
+            sqlite3_close(r->db);
+            r->db = nullptr;
+        }
+        hand(true);
+    });
+    m_reader = std::move(reader);
+    return true;
+}
+
+// What the reader handed over joins the rows; the grid hears of them. True when rows came or
+// the reading ended. The end of a failed reading closes the dataset and throws.
+bool ClientDataSet::takeRead()
+{
+    if (!m_reader || m_reading)
+        return false;
+    m_reading = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done_ {m_reading};
+    Reader &r = *m_reader;
+    std::vector<const char *> records;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<size_t> sizes;
+    bool done, tooMany;
+    int code;
+    QString failure;
+    {
+        const std::lock_guard<std::mutex> lock(r.mutex);
+        records.swap(r.records);
+        blocks.swap(r.blocks);
+        sizes.swap(r.sizes);
+        done = r.done;
+        tooMany = r.tooMany;
+        code = r.code;
+        failure = r.failure;
+        r.told = false;
+    }
+    Rows &rows = *m_rows;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        rows.blocks.push_back(std::move(blocks[i]));
+        rows.sizes.push_back(sizes[i]);
+    }
+    const int before = m_recordCount;
+    rows.records.insert(rows.records.end(), records.begin(), records.end());
+    const int count = int(rows.records.size());
+    if (count > before) {
+        const bool announce = !m_opening;
+        if (announce)
+            beginInsertRows(QModelIndex(), before, count - 1);
+        m_recordCount = count;
+        if (announce)
+            endInsertRows();
+    }
+    if (!done)
+        return count > before;
+    endFetch();
+    if (tooMany || code != SQLITE_OK) {
+        close();
+        if (tooMany)
+            fail(QStringLiteral("O resultado tem registros demais."));
+        throw DatabaseError(label() + failure + QStringLiteral("\n\n") + m_commandText, code,
+                            code == SQLITE_BUSY || code == SQLITE_LOCKED, failure, m_commandText);
+    }
+    emit fetchFinished();
+    return true;
+}
+
+// Waits for the reader's next rows or its end, and takes them.
+void ClientDataSet::waitRead()
+{
+    if (!m_reader || m_reading)
+        return;
+    {
+        Reader &r = *m_reader;
+        std::unique_lock<std::mutex> lock(r.mutex);
+        r.arrived.wait(lock, [&r] { return !r.records.empty() || r.done; });
+    }
+    takeRead();
 }
 
 int ClientDataSet::recordCount() const
@@ -686,6 +990,11 @@ bool ClientDataSet::isEmpty() const
 
 bool ClientDataSet::fetchAll()
 {
+    if (m_reader) {
+        while (m_reader && !m_reading)
+            waitRead();
+        return true;
+    }
     if (!m_fetch)
         return false;
     readRows(std::numeric_limits<int>::max(), -1);
@@ -697,20 +1006,30 @@ bool ClientDataSet::ensureRow(int row) const
     if (!m_active || row < 0)
         return false;
     auto *self = const_cast<ClientDataSet *>(this);
-    while (row >= m_recordCount && m_fetch)
-        if (!self->readRows(std::max(row + 1 - m_recordCount, kMoreRows), -1))
+    while (row >= m_recordCount && (m_fetch || m_reader)) {
+        if (m_reader) {
+            if (m_reading)
+                break;
+            self->waitRead();
+        } else if (!self->readRows(std::max(row + 1 - m_recordCount, kMoreRows), -1)) {
             break;
+        }
+    }
     return row < m_recordCount;
 }
 
 bool ClientDataSet::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_active && m_fetch;
+    return !parent.isValid() && m_active && (m_fetch || m_reader);
 }
 
 void ClientDataSet::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid() && m_fetch && !m_opening)
+    if (parent.isValid() || m_opening)
+        return;
+    if (m_reader)
+        takeRead();
+    else if (m_fetch)
         readRows(kMoreRows, -1);
 }
 
@@ -719,6 +1038,16 @@ void ClientDataSet::fetchSlice()
     if (!m_fetch) {
         m_fetchTimer.stop();
         return;
+    }
+    // The event loop runs with rows still to come: from here on the statement would hold the
+    // catalogue's read lock for as long as the user takes. What is read at once (a count, the
+    // last row, a sort) is read here before, without a second connection.
+    if (!m_readerTried) {
+        m_readerTried = true;
+        if (startReader()) {
+            m_fetchTimer.stop();
+            return;
+        }
     }
     readRows(std::numeric_limits<int>::max(), kSliceNs);
 }
@@ -730,6 +1059,11 @@ std::unique_ptr<ClientDataSet::Fetch> ClientDataSet::prepare(const QString &text
     sqlite3 *handle = jet::handleOf(m_connection->database());
     if (!handle)
         fail(QStringLiteral("A conexão com o banco de dados não está aberta."));
+    return prepareOn(handle, text);
+}
+
+std::unique_ptr<ClientDataSet::Fetch> ClientDataSet::prepareOn(sqlite3 *handle, const QString &text) const
+{
     const auto sqlFailure = [&] {
         const QString driver = QString::fromUtf8(sqlite3_errmsg(handle));
         const int code = sqlite3_errcode(handle);
@@ -744,6 +1078,7 @@ std::unique_ptr<ClientDataSet::Fetch> ClientDataSet::prepare(const QString &text
     auto fetch = std::make_unique<Fetch>();
     fetch->stmt.reset(raw);
     fetch->handle = handle;
+    fetch->text = text;
     if (!raw)
         fail(QStringLiteral("Nenhum comando SQL foi indicado."));
     {
@@ -780,6 +1115,35 @@ std::unique_ptr<ClientDataSet::Fetch> ClientDataSet::prepare(const QString &text
     return fetch;
 }
 
+// The statement's current row, every cell, into the row store.
+void ClientDataSet::copyRow(Rows &rows, sqlite3_stmt *stmt, int nf)
+{
+    rows.beginRecord();
+    for (int f = 0; f < nf; ++f) {
+        switch (sqlite3_column_type(stmt, f)) {
+        case SQLITE_INTEGER:
+            rows.putInteger(sqlite3_column_int64(stmt, f));
+            break;
+        case SQLITE_FLOAT:
+            rows.putReal(sqlite3_column_double(stmt, f));
+            break;
+        case SQLITE_TEXT: {
+            const unsigned char *text = sqlite3_column_text(stmt, f);
+            rows.putText(text, sqlite3_column_bytes(stmt, f));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void *blob = sqlite3_column_blob(stmt, f);
+            rows.putSized(TagBlob, blob, sqlite3_column_bytes(stmt, f));
+            break;
+        }
+        default:
+            rows.putTag(TagNull);
+        }
+    }
+    rows.endRecord();
+}
+
 // Reads at least atLeast more rows, or for about forNs nanoseconds when that is not negative,
 // or to the end. The grid hears of them as rows inserted once the dataset is open. A failure
 // closes the dataset, so no part of a result passes for the whole, and throws.
@@ -810,30 +1174,7 @@ bool ClientDataSet::readRows(int atLeast, qint64 forNs)
             break;
         if (rows.records.size() >= size_t(std::numeric_limits<int>::max()))
             break;
-        rows.beginRecord();
-        for (int f = 0; f < nf; ++f) {
-            switch (sqlite3_column_type(stmt, f)) {
-            case SQLITE_INTEGER:
-                rows.putInteger(sqlite3_column_int64(stmt, f));
-                break;
-            case SQLITE_FLOAT:
-                rows.putReal(sqlite3_column_double(stmt, f));
-                break;
-            case SQLITE_TEXT: {
-                const unsigned char *text = sqlite3_column_text(stmt, f);
-                rows.putText(text, sqlite3_column_bytes(stmt, f));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void *blob = sqlite3_column_blob(stmt, f);
-                rows.putSized(TagBlob, blob, sqlite3_column_bytes(stmt, f));
-                break;
-            }
-            default:
-                rows.putTag(TagNull);
-            }
-        }
-        rows.endRecord();
+        copyRow(rows, stmt, nf);
         ++read;
     }
     const bool tooMany = rc == SQLITE_ROW && rows.records.size() >= size_t(std::numeric_limits<int>::max());
@@ -1161,7 +1502,7 @@ void ClientDataSet::applyOrder(const QList<SortKey> &keys)
     if ((keys.isEmpty() || keys == m_naturalKeys) && m_natural)
         return;
     fetchAll();
-    if (m_fetch)
+    if (m_fetch || m_reader)
         fail(QStringLiteral("Não é possível ordenar enquanto os registros são lidos."));
     const int current = m_pos >= 0 ? recordAt(m_pos) : -1;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -2,8 +2,10 @@
 // ClientDataSet: the rows of one query copied into memory, with a current row (VCL Bof/Eof),
 // field access by name ignoring case, in-memory orders (index field names, named indexes),
 // and a table model for grids. objectName is the component name ("cds1").
-// open() reads the first rows only; the rest follows in slices from the event loop, as a grid
+// open() reads the first rows only; the rest follows while the event loop runs, as a grid
 // scrolls (fetchMore), or at once where the whole result is needed (recordCount, last, a sort).
+// Once the event loop runs with rows still to come, and outside a transaction, the rest is read on
+// a connection and a thread of their own, so the catalogue's read lock is not held meanwhile.
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
@@ -18,6 +20,8 @@
 #include <memory>
 
 class Connection;
+struct sqlite3;
+struct sqlite3_stmt;
 
 class ClientDataSet : public QAbstractTableModel {
     Q_OBJECT
@@ -59,7 +63,7 @@ public:
     // Reads every row still to come; false when none was.
     bool fetchAll();
     // Rows are still to come from the statement.
-    bool fetching() const { return m_fetch != nullptr; }
+    bool fetching() const { return m_fetch != nullptr || m_reader != nullptr; }
     // Bytes the rows read so far hold here: their blocks, where each starts, and the order.
     qint64 rowStoreBytes() const;
     int recNo() const; // 1-based position in the current order; 0 when closed or empty
@@ -129,6 +133,7 @@ private:
         bool operator==(const SortKey &o) const { return field == o.field && descending == o.descending; }
     };
     struct Fetch;
+    struct Reader;
 
     QString label() const;
     [[noreturn]] void fail(const QString &text) const;
@@ -141,7 +146,12 @@ private:
     void sortOrder(const QList<SortKey> &keys);
     struct Rows;
     std::unique_ptr<Fetch> prepare(const QString &sql) const;
+    std::unique_ptr<Fetch> prepareOn(sqlite3 *handle, const QString &sql) const;
+    static void copyRow(Rows &rows, sqlite3_stmt *stmt, int fields);
     bool readRows(int atLeast, qint64 forNs);
+    bool startReader();
+    bool takeRead();
+    void waitRead();
     bool ensureRow(int row) const;
     void fetchSlice();
     void endFetch();
@@ -158,9 +168,11 @@ private:
 
     bool m_active = false;
     QStringList m_fieldNames;
-    std::unique_ptr<Rows> m_rows;   // records in query order, packed
-    int m_recordCount = 0;          // records read so far
-    std::unique_ptr<Fetch> m_fetch; // the statement while rows are still to come
+    std::unique_ptr<Rows> m_rows;     // records in query order, packed
+    int m_recordCount = 0;            // records read so far
+    std::unique_ptr<Fetch> m_fetch;   // the statement while rows are still to come
+    std::unique_ptr<Reader> m_reader; // or the reading of the rest on a thread
+    bool m_readerTried = false;
     QTimer m_fetchTimer;
     QMetaObject::Connection m_connectionChanges;
     QString m_openOrder;

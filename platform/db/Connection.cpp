@@ -24,6 +24,24 @@ QString nativeName(const QString &file)
     return QDir::toNativeSeparators(file);
 }
 
+// A step of a transaction the database refused; its code tells a lock or a full disk from the rest.
+// Qt's error of a commit or a rollback carries no code: the handle has it.
+[[noreturn]] void transactionFailure(const QString &what, const QSqlError &error, sqlite3 *handle)
+{
+    bool ok = false;
+    int code = error.nativeErrorCode().toInt(&ok);
+    if (!ok || code == SQLITE_OK)
+        code = handle ? sqlite3_extended_errcode(handle) : SQLITE_ERROR;
+    if (code == SQLITE_OK)
+        code = SQLITE_ERROR;
+    const QString driver = jet::errorText(error);
+    const QString message = what.arg(driver);
+    const bool busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+    if (jet::isStoreFailure(code))
+        throw StoreFailure(message, code, busy, driver, QString());
+    throw DatabaseError(message, code, busy, driver, QString());
+}
+
 } // namespace
 
 Connection::Connection(QObject *parent)
@@ -196,13 +214,13 @@ void Connection::beginTrans(bool writing)
     if (writing) {
         QSqlQuery begin(m_db);
         if (!begin.exec(QStringLiteral("begin immediate")))
-            throw Exception(
-                QStringLiteral("Não foi possível iniciar a transação: %1").arg(jet::errorText(begin.lastError())));
+            transactionFailure(QStringLiteral("Não foi possível iniciar a transação: %1"), begin.lastError(),
+                               jet::handleOf(m_db));
         return;
     }
     if (!m_db.transaction())
-        throw Exception(
-            QStringLiteral("Não foi possível iniciar a transação: %1").arg(jet::errorText(m_db.lastError())));
+        transactionFailure(QStringLiteral("Não foi possível iniciar a transação: %1"), m_db.lastError(),
+                           jet::handleOf(m_db));
 }
 
 void Connection::commitTrans()
@@ -210,8 +228,8 @@ void Connection::commitTrans()
     if (!inTransaction())
         return;
     if (!m_db.commit())
-        throw Exception(
-            QStringLiteral("Não foi possível confirmar a transação: %1").arg(jet::errorText(m_db.lastError())));
+        transactionFailure(QStringLiteral("Não foi possível confirmar a transação: %1"), m_db.lastError(),
+                           jet::handleOf(m_db));
 }
 
 void Connection::rollbackTrans()
@@ -219,8 +237,8 @@ void Connection::rollbackTrans()
     if (!inTransaction())
         return;
     if (!m_db.rollback())
-        throw Exception(
-            QStringLiteral("Não foi possível desfazer a transação: %1").arg(jet::errorText(m_db.lastError())));
+        transactionFailure(QStringLiteral("Não foi possível desfazer a transação: %1"), m_db.lastError(),
+                           jet::handleOf(m_db));
 }
 
 int Connection::execute(const QString &sql)

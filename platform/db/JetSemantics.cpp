@@ -256,6 +256,11 @@ void installTextSemantics(const QSqlDatabase &db)
     sqlite3 *handle = handleOf(db);
     if (!handle)
         throw Exception(QStringLiteral("The catalogue connection is not open."));
+    installTextSemantics(handle);
+}
+
+void installTextSemantics(sqlite3 *handle)
+{
     int rc = sqlite3_create_collation(handle, "NOCASE", SQLITE_UTF8, nullptr, foldedCompare);
     for (int argc : {2, 3})
         if (rc == SQLITE_OK)

@@ -12,4 +12,6 @@ int compareText(const char *a, int lengthA, const char *b, int lengthB);
 sqlite3 *handleOf(const QSqlDatabase &db);
 // Registers the collation and like() on an open QSQLITE connection. Throws Exception on failure.
 void installTextSemantics(const QSqlDatabase &db);
+// The same on an open sqlite handle.
+void installTextSemantics(sqlite3 *handle);
 } // namespace jet

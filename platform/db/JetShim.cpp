@@ -266,12 +266,15 @@ QString normalisedType(const QString &type)
     return t;
 }
 
-// StoreFailure when the file itself failed (sqlite's code says so), Exception otherwise.
+// StoreFailure when the file itself failed (sqlite's code says so), DatabaseError otherwise;
+// text is sqlite's own.
 [[noreturn]] void throwFailure(int sqliteCode, const QString &text)
 {
+    const int primary = sqliteCode & 0xff;
+    const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     if (jet::isStoreFailure(sqliteCode))
-        throw StoreFailure(text);
-    throw Exception(text);
+        throw StoreFailure(text, sqliteCode, busy, text, QString());
+    throw DatabaseError(text, sqliteCode, busy, text, QString());
 }
 
 // A failed statement of the shim: text is sqlite's own words, followed by what the caller adds.
@@ -673,20 +676,25 @@ void execute(const QSqlDatabase &db, const QString &sql)
 {
     if (sql.trimmed().isEmpty())
         throw Exception(QStringLiteral("Comando SQL vazio."));
-    AlterColumn alter;
-    if (parseAlterColumn(sql, &alter)) {
-        try {
+    // Every failure names its statement, for the log; what people are told comes from its code.
+    const QString withStatement = QStringLiteral("\n\n") + sql;
+    try {
+        AlterColumn alter;
+        if (parseAlterColumn(sql, &alter)) {
             alterColumn(db, alter.table, alter.column, alter.type);
-        } catch (const StoreFailure &e) {
-            throw StoreFailure(e.message() + QStringLiteral("\n\n") + sql);
-        } catch (const Exception &e) {
-            throw Exception(e.message() + QStringLiteral("\n\n") + sql);
+            return;
         }
-        return;
+        QSqlQuery q(db);
+        if (!q.exec(translateDateLiterals(sql)))
+            fail(q.lastError());
+    } catch (const StoreFailure &e) {
+        throw StoreFailure(e.message() + withStatement, e.code(), e.busy(), e.driverText(), sql);
+    } catch (const DatabaseError &e) {
+        throw DatabaseError(e.message() + withStatement, e.code(), e.busy(), e.driverText(), sql);
+    } catch (const Exception &e) {
+        // The alter layer's own refusals: a type, a table or a column it cannot take.
+        throw DatabaseError(e.message() + withStatement, SQLITE_ERROR, false, e.message(), sql);
     }
-    QSqlQuery q(db);
-    if (!q.exec(translateDateLiterals(sql)))
-        fail(q.lastError(), QStringLiteral("\n\n") + sql);
 }
 
 } // namespace jet

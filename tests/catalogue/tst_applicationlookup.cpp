@@ -138,8 +138,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("engines");
         QTest::newRow("end user, Portuguese")
             << true << 0 << "Volkswagen" << QStringList {"Gol"} << QStringList {"1.6 AP", "2.0"};
+        // Gol 2.0 has no English or Spanish row: its Portuguese one stands for it.
         QTest::newRow("end user, English")
-            << true << 1 << "Volkswagen" << QStringList {"Gol (EN)"} << QStringList {"1.6 AP"};
+            << true << 1 << "Volkswagen" << QStringList {"Gol", "Gol (EN)"} << QStringList {"1.6 AP", "2.0"};
+        QTest::newRow("end user, Spanish")
+            << true << 2 << "Volkswagen" << QStringList {"Gol", "Gol (ES)"} << QStringList {"1.6 AP", "2.0"};
+        QTest::newRow("end user, English, a make of Portuguese rows only")
+            << true << 1 << "Agrale" << QStringList {"T_1", "TX1"} << QStringList {"MWM", "Perkins"};
         QTest::newRow("maintenance: models of all languages, engines of Portuguese")
             << false << 1 << "Volkswagen" << QStringList {"Gol", "Gol (EN)", "Gol (ES)"}
             << QStringList {"1.6 AP", "2.0"};
@@ -239,7 +244,19 @@ private Q_SLOTS:
         QTest::newRow("engine") << true << 0 << "Fiat" << any << "1.4 Fire" << QList<int> {2, 3};
         QTest::newRow("model without make")
             << true << 0 << QString() << QStringList {"Gol", "", ""} << QString() << QList<int> {6, 7};
-        QTest::newRow("English rows") << true << 1 << "Volkswagen" << any << QString() << QList<int> {6};
+        // An application shows once in every language: by its own row there, or else by its Portuguese one.
+        QTest::newRow("English: own rows and Portuguese rows of the rest")
+            << true << 1 << "Volkswagen" << any << QString() << QList<int> {6, 7};
+        QTest::newRow("Spanish: own rows and Portuguese rows of the rest")
+            << true << 2 << "Fiat" << any << QString() << QList<int> {1, 2, 3, 11};
+        QTest::newRow("English: nothing chosen")
+            << true << 1 << QString() << any << QString() << QList<int> {1, 2, 3, 4, 6, 7, 8, 9, 10, 11};
+        QTest::newRow("English: a model of the own row")
+            << true << 1 << "Volkswagen" << QStringList {"Gol (EN)", "", ""} << QString() << QList<int> {6};
+        QTest::newRow("English: the Portuguese model of an application with an English row is not its own")
+            << true << 1 << "Volkswagen" << QStringList {"Gol", "", ""} << QString() << QList<int> {7};
+        QTest::newRow("Spanish: an engine of Portuguese rows only")
+            << true << 2 << "Volkswagen" << any << "2.0" << QList<int> {7};
         QTest::newRow("make of English rows only") << true << 1 << "Scania" << any << QString() << QList<int> {8};
         QTest::newRow("no match") << true << 0 << "Agrale" << QStringList {"TX1", "", ""} << "MWM" << QList<int> {};
         QTest::newRow("maintenance searches Portuguese rows")

@@ -390,6 +390,40 @@ private Q_SLOTS:
         QVERIFY(!m_editor->ChangeSaved);
     }
 
+    // A save while another copy of the program holds the catalogue says so, in the interface
+    // language, and changes nothing; once the other copy lets go the same Ok saves.
+    void saveWhileAnotherCopyHoldsTheCatalogue()
+    {
+        start();
+        const QStringList before = conv();
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other copy"));
+            other.setDatabaseName(m_env->folder.file(QStringLiteral("Quilvesta.mdb")));
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            open(opEdit, {"ACME", "A-1", "F-1", "10"});
+            Answers answers;
+            type(4, "12");
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("database is locked")));
+            QTest::keyClick(m_editor.get(), Qt::Key_O, Qt::AltModifier);
+            QTRY_COMPARE(answers.texts, QStringList {DialogTexts::CONST_BDOCUPADO});
+            QCOMPARE(DialogTexts::CONST_BDOCUPADO,
+                     QStringLiteral("Outra cópia do programa está usando o catálogo. Tente de novo em instantes."));
+            QVERIFY(m_editor->isVisible());
+            QVERIFY(!m_editor->ChangeSaved);
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other copy"));
+        QCOMPARE(conv(), before);
+        Answers again;
+        QTest::mouseClick(ok(), Qt::LeftButton);
+        QTRY_VERIFY2(!m_editor->isVisible(), qPrintable(again.texts.join(QLatin1Char('|'))));
+        QCOMPARE(again.texts, QStringList());
+        QVERIFY(m_editor->ChangeSaved);
+        QVERIFY(conv() != before);
+    }
+
     // Leaving the maker's field for Ok asks once, whether Ok is clicked or reached by its key.
     void makerQuestionOncePerOk_data()
     {

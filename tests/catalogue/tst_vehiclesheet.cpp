@@ -245,40 +245,59 @@ private Q_SLOTS:
     void usageSearch_data()
     {
         QTest::addColumn<bool>("deploy");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("aplic1");
         QTest::addColumn<QString>("aplic2");
         QTest::addColumn<QStringList>("titles");
-        QTest::addColumn<QStringList>("makes"); // in row order
+        QTest::addColumn<QStringList>("vehicles"); // make and model, in row order
         const QStringList base {"Marca", "Modelo", "Motor", "Ano"};
-        QTest::newRow("end user: every language row, one row for two positions")
-            << true << "AR_1"
-            << "AR_2" << (base + QStringList {"Ar primário", "Ar secundário"})
-            << QStringList {"Fiat", "Fiat", "Fiat", "Volkswagen", "Volkswagen", "Volkswagen"};
+        const QStringList air = base + QStringList {"Ar primário", "Ar secundário"};
+        // One row per vehicle: its row of the language, or its Portuguese one where it has none.
+        QTest::newRow("end user, Portuguese: one row for two positions")
+            << true << 0 << "AR100"
+            << "AR_1"
+            << "AR_2" << air << QStringList {"Fiat Uno Mille", "Volkswagen Gol"};
+        QTest::newRow("end user, English: the vehicles' English rows")
+            << true << 1 << "AR100"
+            << "AR_1"
+            << "AR_2" << air << QStringList {"Fiat Uno Mille", "Volkswagen Gol (EN)"};
+        QTest::newRow("end user, Spanish: a vehicle of Portuguese rows only")
+            << true << 2 << "TR9"
+            << "TRANS"
+            << "" << (base + QStringList {"Transmissão"}) << QStringList {"Volkswagen Gol"};
         QTest::newRow("maintenance: Portuguese rows")
-            << false << "AR_1"
-            << "AR_2" << (base + QStringList {"Ar primário", "Ar secundário"}) << QStringList {"Fiat", "Volkswagen"};
+            << false << 1 << "AR100"
+            << "AR_1"
+            << "AR_2" << air << QStringList {"Fiat Uno Mille", "Volkswagen Gol"};
         QTest::newRow("names in lower case, second empty")
-            << false << "ar_1"
-            << "" << (base + QStringList {"Ar primário"}) << QStringList {"Fiat", "Volkswagen"};
-        QTest::newRow("first empty") << false << ""
-                                     << "AR_2" << (base + QStringList {"Ar secundário"}) << QStringList {"Volkswagen"};
+            << false << 0 << "AR100"
+            << "ar_1"
+            << "" << (base + QStringList {"Ar primário"}) << QStringList {"Fiat Uno Mille", "Volkswagen Gol"};
+        QTest::newRow("first empty") << false << 0 << "AR100"
+                                     << ""
+                                     << "AR_2" << (base + QStringList {"Ar secundário"})
+                                     << QStringList {"Volkswagen Gol"};
     }
 
     void usageSearch()
     {
         QFETCH(bool, deploy);
+        QFETCH(int, language);
+        QFETCH(QString, code);
         QFETCH(QString, aplic1);
         QFETCH(QString, aplic2);
         QFETCH(QStringList, titles);
-        QFETCH(QStringList, makes);
-        LookupEnv env(deploy);
-        TFormConsultaConversao3 *usage = openUsage(QStringLiteral("AR100"), aplic1, aplic2);
+        QFETCH(QStringList, vehicles);
+        LookupEnv env(deploy, language);
+        TFormConsultaConversao3 *usage = openUsage(code, aplic1, aplic2);
         QTableView *rows = grid(usage);
         QCOMPARE(columnTitles(rows), titles);
         QStringList found;
         for (int r = 0; r < rows->model()->rowCount(); ++r)
-            found << rows->model()->index(r, 0).data().toString();
-        QCOMPARE(found, makes);
+            found << rows->model()->index(r, 0).data().toString() + QLatin1Char(' ')
+                         + rows->model()->index(r, 1).data().toString();
+        QCOMPARE(found, vehicles);
         QVERIFY(button(usage, "Button1")->isEnabled());
         QCOMPARE(ChildWindows::SubWindowOf(usage)->pos(), QPoint(0, 10));
     }

@@ -271,9 +271,17 @@ void TestReports::applicationReport_data()
                                        "Lubrificante: LB300 46759542",    "Uno Mille 1.0 8V 2001 E + S LV",
                                        "Lubrificante: LB300 46759542",    "O'Brien",
                                        "Trator 5 MWM 1999 E + S + O AG",  "Impresso em:"};
+    // Applications without an English row of their own print from their Portuguese one.
     QTest::newRow("english") << kEnglish
-                             << QStringList {"Application report", "Modelo Motor Ano Catálogo Linha", "Fiat",
-                                             "Uno Mille EN 1.0 8V 2001 E LV", "Primary air: AR100 46759541"};
+                             << QStringList {"Application report",
+                                             "Modelo Motor Ano Catálogo Linha",
+                                             "Fiat",
+                                             "Palio 1.4 2005 S + O LV",
+                                             "Uno Mille 1.0 8V 2001 E + S LV",
+                                             "Uno Mille EN 1.0 8V 2001 E LV",
+                                             "Primary air: AR100 46759541",
+                                             "O'Brien",
+                                             "Trator 5 MWM 1999 E + S + O AG"};
     QTest::newRow("maintenance") << kMaintenance
                                  << QStringList {"Relatório de Aplicações", "Palio 1.4 2005 S + O LV",
                                                  "Combustível primário: CB200 [WK 842]",
@@ -291,6 +299,8 @@ void TestReports::applicationReport()
     expectInOrder(env.lastLines(), lines);
     // A vehicle in no catalogue chosen is left out.
     QVERIFY(!env.printed.last().contains(QLatin1String("Volvo")));
+    // An application prints once: not also by its Portuguese row where it has one of the language.
+    QCOMPARE(env.lastLines().count(QStringLiteral("Uno Mille 1.0 8V 2001 E LV")), config == kEnglish ? 0 : 1);
 }
 
 void TestReports::applicationChoices_data()

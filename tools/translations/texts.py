@@ -118,12 +118,39 @@ MAIN_VARIABLES = [
     ("CONST_ERROBD", t("O banco de dados não pôde atender ao pedido. Os detalhes foram gravados no registro do programa.",
                        "The database could not carry out the request. The details were written to the program's log.",
                        "La base de datos no pudo atender la solicitud. Los detalles se grabaron en el registro del programa.")),
-    ("CONST_BDOCUPADO", t("O banco de dados está ocupado por outro programa. Tente de novo em instantes.",
-                          "The database is busy with another program. Try again in a moment.",
-                          "La base de datos está ocupada por otro programa. Inténtelo de nuevo en unos instantes.")),
+    ("CONST_BDOCUPADO", t("Outra cópia do programa está usando o catálogo. Tente de novo em instantes.",
+                          "Another copy of the program is using the catalogue. Try again in a moment.",
+                          "Otra copia del programa está usando el catálogo. Inténtelo de nuevo en unos instantes.")),
+    ("CONST_BDCHEIO", t("O catálogo não pôde ser gravado: o disco está cheio. Libere espaço e tente de novo.",
+                        "The catalogue could not be written: the disk is full. Free some space and try again.",
+                        "El catálogo no pudo grabarse: el disco está lleno. Libere espacio e inténtelo de nuevo.")),
+    ("CONST_BDSOLEITURA", t("O catálogo não pôde ser gravado: o arquivo ou a sua pasta não aceita gravação.",
+                            "The catalogue could not be written: its file or its folder cannot be written to.",
+                            "El catálogo no pudo grabarse: el archivo o su carpeta no admite escritura.")),
+    ("CONST_AUDITARQ", t("Não foi possível gravar o arquivo de auditoria \"%1\": %2",
+                         "The audit file \"%1\" could not be written: %2",
+                         "No se pudo grabar el archivo de auditoría \"%1\": %2")),
+    ("CONST_AUDITBD", t("As linhas do arquivo de auditoria não puderam ser lidas ou gravadas no catálogo.",
+                        "The audit file's lines could not be read from or written to the catalogue.",
+                        "Las líneas del archivo de auditoría no pudieron leerse o grabarse en el catálogo.")),
+    ("CONST_AUDITDEPOIS", t("A alteração está gravada no catálogo; o arquivo de auditoria será completado na próxima "
+                            "gravação ou quando o programa for iniciado.",
+                            "The change is saved in the catalogue; the audit file will be completed at the next save "
+                            "or when the program starts.",
+                            "El cambio está grabado en el catálogo; el archivo de auditoría se completará en la "
+                            "próxima grabación o cuando se inicie el programa.")),
+    ("CONST_AUDITNOTA", t("As linhas já estão no arquivo de auditoria \"%1\". O catálogo não pôde apagar a sua nota "
+                          "delas; ela será apagada na próxima gravação ou quando o programa for iniciado, e as linhas "
+                          "não serão gravadas de novo.",
+                          "The lines are already in the audit file \"%1\". The catalogue could not delete its note "
+                          "of them; it will be deleted at the next save or when the program starts, and the lines "
+                          "will not be written again.",
+                          "Las líneas ya están en el archivo de auditoría \"%1\". El catálogo no pudo borrar su nota "
+                          "de ellas; se borrará en la próxima grabación o cuando se inicie el programa, y las líneas "
+                          "no se grabarán de nuevo.")),
 ]
-# The registry's 85 names, and the database error texts of the message dialogs.
-assert len(MAIN_VARIABLES) == 87
+# The registry's 85 names, and the database and audit file error texts of the message dialogs.
+assert len(MAIN_VARIABLES) == 93
 
 # The file dialogs' types that Qt's own translation files lack, in the same registry.
 FILE_TYPE_VARIABLES = [

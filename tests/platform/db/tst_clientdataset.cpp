@@ -1,10 +1,13 @@
 // ClientDataSet: parameters, navigation with the VCL meaning of Bof and Eof, fields, indexes and its grid model.
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <limits>
 #include <sqlite3.h>
+#include <thread>
 
 #include "platform/common/Exception.h"
 #include "platform/db/ClientDataSet.h"
@@ -730,8 +733,46 @@ private slots:
         QCOMPARE(modelos(*asked), modelos(*sorted));
     }
 
-    // A reading that fails half way leaves no part of the result passing for the whole.
+    // A reading that fails half way leaves no part of the result passing for the whole, read on
+    // a connection of its own or, inside a transaction, on this one.
+    void failureWhileReadingCloses_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("on a connection of its own") << false;
+        QTest::newRow("inside a transaction") << true;
+    }
+
     void failureWhileReadingCloses()
+    {
+        QFETCH(bool, inTransaction);
+        makeBig(20000);
+        QObject owner;
+        // Row 15,000 fails: abs() of the smallest integer overflows.
+        ClientDataSet *ds = makeDataSet(
+            QStringLiteral("select i, t, case when i = 15000 then abs(-9223372036854775807 - 1) end from big"), &owner);
+        if (inTransaction)
+            m_con->beginTrans();
+        ds->open();
+        QVERIFY(ds->fetching());
+        QSignalSpy reset(ds, &QAbstractItemModel::modelReset);
+        // Outside a transaction the event loop hands the rest to a reader of its own.
+        if (!inTransaction)
+            QCoreApplication::processEvents();
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->last());
+        QVERIFY(!ds->active());
+        QVERIFY(!ds->fetching());
+        QCOMPARE(ds->rowCount(), 0);
+        QCOMPARE(reset.count(), 1);
+        ds->setCommandText(QStringLiteral("select i, t from big"));
+        ds->open();
+        QCOMPARE(ds->recordCount(), 20000);
+        if (inTransaction)
+            m_con->rollbackTrans();
+    }
+
+    // Another program that waits to commit when the reading is handed over commits at once, and
+    // the result is read anew after it, as if opened again: whole, and with its row.
+    void handoverLetsAWaitingWriterCommit()
     {
         makeBig(20000);
         QObject owner;
@@ -739,14 +780,28 @@ private slots:
         ds->open();
         QVERIFY(ds->fetching());
         QSignalSpy reset(ds, &QAbstractItemModel::modelReset);
-        sqlite3_interrupt(jet::handleOf(m_con->database()));
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, ds->last());
-        QVERIFY(!ds->active());
-        QVERIFY(!ds->fetching());
-        QCOMPARE(ds->rowCount(), 0);
+        // The other program holds the write lock and waits at its commit for this reading's lock.
+        int committed = -1;
+        qint64 waited = -1;
+        std::thread other([&] {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(m_file->path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(db, 10000);
+            sqlite3_exec(db, "begin immediate; insert into big values (20001, 'new')", nullptr, nullptr, nullptr);
+            QElapsedTimer timer;
+            timer.start();
+            committed = sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+            waited = timer.elapsed();
+            sqlite3_close(db);
+        });
+        QThread::msleep(300);
+        QCoreApplication::processEvents();
+        other.join();
+        QCOMPARE(committed, SQLITE_OK);
+        QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
         QCOMPARE(reset.count(), 1);
-        ds->open();
-        QCOMPARE(ds->recordCount(), 20000);
+        QCOMPARE(ds->recordCount(), 20001);
+        QCOMPARE(ds->value(20000, 1).toString(), QStringLiteral("new"));
     }
 
     // A write or a closing connection ends a reading under way: sqlite would refuse to drop a

@@ -54,8 +54,7 @@ void RegisterUpdateTexts(TranslatorStrings *registry)
         {"CONST_LISTATAMANHO", &CONST_LISTATAMANHO},   {"CONST_LISTADATA", &CONST_LISTADATA},
         {"CONST_SERIEAUSENTES", &CONST_SERIEAUSENTES}, {"CONST_SERIESERVIDOR", &CONST_SERIESERVIDOR},
         {"CONST_MAISERROS", &CONST_MAISERROS},         {"CONST_PROGRAMAINVALIDO", &CONST_PROGRAMAINVALIDO},
-        {"CONST_MAISIMAGENS", &CONST_MAISIMAGENS},
-        {"CONST_LINHALONGA", &CONST_LINHALONGA},
+        {"CONST_MAISIMAGENS", &CONST_MAISIMAGENS},     {"CONST_LINHALONGA", &CONST_LINHALONGA},
     };
     for (const auto &[name, variable] : table)
         registry->Add(QString::fromLatin1(name), variable);

@@ -31,7 +31,7 @@ extern QString CONST_SERIESERVIDOR;    // %s: the run stopped after that many fa
 extern QString CONST_MAISERROS;        // %s: errors not listed
 extern QString CONST_MAISIMAGENS;      // %s: pictures not named
 extern QString CONST_PROGRAMAINVALIDO; // the downloaded program cannot run on this machine
-extern QString CONST_LINHALONGA;    // %s, %s: a long line's first characters and its length
+extern QString CONST_LINHALONGA;       // %s, %s: a long line's first characters and its length
 } // namespace UpdateTexts
 
 void RegisterUpdateTexts(TranslatorStrings *registry);

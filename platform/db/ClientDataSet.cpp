@@ -21,6 +21,7 @@
 #include "platform/common/VariantTypes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/JetSemantics.h"
+#include "platform/db/JetShim.h"
 
 namespace {
 
@@ -742,10 +743,13 @@ bool ClientDataSet::startReader()
             return false;
     }
     const QString text = m_fetch->text;
-    const QByteArray uri =
-        (QUrl::fromLocalFile(QFileInfo(m_connection->databaseName()).absoluteFilePath()).toString(QUrl::FullyEncoded)
-         + QStringLiteral("?mode=ro"))
-            .toUtf8();
+    // The catalogue's file layer, so a sort that spills keeps to the program's private folder.
+    QString readerUri =
+        QUrl::fromLocalFile(QFileInfo(m_connection->databaseName()).absoluteFilePath()).toString(QUrl::FullyEncoded)
+        + QStringLiteral("?mode=ro");
+    if (const char *layer = jet::fileLayerName())
+        readerUri += QStringLiteral("&vfs=") + QLatin1String(layer);
+    const QByteArray uri = readerUri.toUtf8();
     auto reader = std::make_unique<Reader>();
     if (sqlite3_open_v2(uri.constData(), &reader->db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                         nullptr)

@@ -29,27 +29,27 @@ constexpr int kCaseSeconds = 8;
 // Entries of the list of missing files; the first argument may set another number.
 constexpr int kMissingEntries = 200000;
 
-// The peak resident memory since the last reset, in MB.
-double peakMb()
+// A memory figure of /proc/self/status in MB: VmHWM (the peak since the last reset) or VmRSS.
+double statusMb(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+double peakMb()
+{
+    return statusMb("VmHWM");
 }
 
 double residentMb()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
+    return statusMb("VmRSS");
 }
 
 void resetPeak()

@@ -25,6 +25,13 @@
 
 namespace {
 
+// Marks a reading under way for as long as it runs, however it ends.
+struct ReadingFlag {
+    bool &flag;
+    explicit ReadingFlag(bool &f) : flag(f) { flag = true; }
+    ~ReadingFlag() { flag = false; }
+};
+
 // The grid and index order: NULL first, numbers before text and numerically, text by the
 // same case-insensitive rule as the catalogue's NOCASE collation.
 int compareCells(const QVariant &a, const QVariant &b)
@@ -901,11 +908,7 @@ bool ClientDataSet::takeRead()
 {
     if (!m_reader || m_reading)
         return false;
-    m_reading = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done_ {m_reading};
+    const ReadingFlag reading(m_reading);
     Reader &r = *m_reader;
     std::vector<const char *> records;
     std::vector<std::unique_ptr<char[]>> blocks;
@@ -1156,11 +1159,7 @@ bool ClientDataSet::readRows(int atLeast, qint64 forNs)
     // A view that asks for more while it hears of these rows waits for the next reading.
     if (!m_fetch || m_reading)
         return false;
-    m_reading = true;
-    struct Done {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done_ {m_reading};
+    const ReadingFlag reading(m_reading);
     sqlite3_stmt *stmt = m_fetch->stmt.get();
     const int nf = m_fetch->fields;
     Rows &rows = *m_rows;

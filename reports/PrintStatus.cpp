@@ -3,6 +3,7 @@
 #include "ui_PrintStatus.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 
 #include "platform/common/Exception.h"
@@ -54,6 +55,7 @@ bool PrintWithStatus(report::Report &report, const std::function<void()> &print)
     QApplication::processEvents();
 
     std::function<bool(int)> saved = report.onPageDone;
+    std::function<bool()> savedBusy = report.onBusy;
     report.onPageDone = [&](int page) {
         if (saved && !saved(page))
             return false;
@@ -61,11 +63,30 @@ bool PrintWithStatus(report::Report &report, const std::function<void()> &print)
         QApplication::processEvents();
         return !status.cancelled();
     };
+    // Counting the pages before the first one takes seconds on a large report, a page a
+    // fraction of a millisecond: events some 60 times a second keep the window painted and
+    // hear Cancel without slowing the count.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    report.onBusy = [&] {
+        if (savedBusy && !savedBusy())
+            return false;
+        if (sinceEvents.hasExpired(16)) {
+            QApplication::processEvents();
+            sinceEvents.start();
+        }
+        return !status.cancelled();
+    };
     struct Restore {
         report::Report &report;
         std::function<bool(int)> &saved;
-        ~Restore() { report.onPageDone = std::move(saved); }
-    } restore {report, saved};
+        std::function<bool()> &savedBusy;
+        ~Restore()
+        {
+            report.onPageDone = std::move(saved);
+            report.onBusy = std::move(savedBusy);
+        }
+    } restore {report, saved, savedBusy};
     try {
         print();
     } catch (const Exception &) {

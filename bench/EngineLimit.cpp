@@ -368,9 +368,30 @@ void runAtEnd(const std::function<void()> &action)
     endActions().push_back(action);
 }
 
+namespace {
+
+std::vector<std::pair<benchmark::internal::Benchmark *, int>> &defaultRepetitions()
+{
+    static std::vector<std::pair<benchmark::internal::Benchmark *, int>> defaults;
+    return defaults;
+}
+
+} // namespace
+
+void setDefaultRepetitions(benchmark::internal::Benchmark *b, int n)
+{
+    defaultRepetitions().push_back({b, n});
+}
+
 int runBenchmarks(int argc, char **argv, const std::function<void()> &beforeRuns)
 {
     useOffscreenPlatform();
+    bool repetitionsGiven = !qEnvironmentVariableIsEmpty("BENCHMARK_REPETITIONS");
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || qstrncmp(argv[i], "--benchmark_repetitions=", 24) == 0;
+    if (!repetitionsGiven)
+        for (const auto &d : defaultRepetitions())
+            d.first->Repetitions(d.second);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

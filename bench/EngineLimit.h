@@ -90,6 +90,15 @@ QString layOutInstallation(const QString &folder, const QByteArray &configuratio
 // start stops the program with its message.
 std::unique_ptr<TDMM> startDataModule(const QString &folder);
 
+// Runs a benchmark n times over, unless the command line asks for another number
+// (--benchmark_repetitions, or BENCHMARK_REPETITIONS in the environment): repetitions set in
+// the benchmark itself would win over the flag. In a registration: ->Apply(bench::Repeated<5>).
+void setDefaultRepetitions(benchmark::internal::Benchmark *b, int n);
+template <int N> void Repeated(benchmark::internal::Benchmark *b)
+{
+    setDefaultRepetitions(b, N);
+}
+
 // A benchmark program's main on the offscreen platform. beforeRuns runs once the application
 // stands; the actions given to runAtEnd run after the benchmarks, latest first.
 int runBenchmarks(int argc, char **argv, const std::function<void()> &beforeRuns = {});

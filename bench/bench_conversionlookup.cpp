@@ -254,7 +254,7 @@ BENCHMARK(BM_Lookup)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5)
-    ->Repetitions(5)
+    ->Apply(bench::Repeated<5>)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -43,6 +43,11 @@ private:
     QProcess m_process;
 };
 
+// Runs program in a process group of its own and waits at most seconds for it to end; one
+// still running then is ended with every process it started. Empty when it ended by itself
+// with exit code 0, else why not.
+QString runBounded(QProcess &process, const QString &program, const QStringList &arguments, int seconds);
+
 qint64 residentBytes();
 
 // How far the process's peak resident size rose since reset() above what it held then (Linux).

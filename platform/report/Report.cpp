@@ -1104,6 +1104,8 @@ PageRenderer::PageRenderer(Report &report) : d(std::make_unique<Private>(report)
             if (!e.makePage(false))
                 break;
             d->starts << at;
+            if (report.onBusy && !report.onBusy())
+                throw Exception(packText(report.m_language, Text::Cancelled));
         }
     } catch (...) {
         e.finish();

@@ -179,11 +179,16 @@ CrossReferenceTable::~CrossReferenceTable()
 
 void CrossReferenceTable::Clear()
 {
-    run(m_connection, QStringLiteral("delete from temp.") + m_name);
+    // Emptying a large table at once is one step no event can break into, and a change of
+    // maker would wait for it: the rows are only marked gone here, and the next build
+    // removes them one at a time while events pass.
+    m_stale = true;
 }
 
 int CrossReferenceTable::Count() const
 {
+    if (m_stale)
+        return 0;
     QSqlQuery q = run(m_connection, QStringLiteral("select count(*) from temp.") + m_name);
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -331,7 +336,18 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
     run(m_connection, QStringLiteral("savepoint referencia"));
     bool interrupted = false; // SQLite has then rolled the savepoint back and ended it
     try {
-        Clear();
+        if (m_stale) {
+            const auto watching = watch(ownTransaction);
+            QSqlQuery remove(m_connection->database());
+            const bool removed = remove.exec(QStringLiteral("delete from temp.") + m_name + QStringLiteral(" where 1"));
+            interrupted = watching && watching->interrupted();
+            if (watching)
+                watching->rethrow();
+            if (interrupted)
+                return false;
+            if (!removed)
+                throw Exception(remove.lastError().text());
+        }
         bool cancelled = false;
         {
             const jet::RowCallback kept(m_connection->database(), "referencia_row",
@@ -358,6 +374,7 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
         if (cancelled)
             Clear();
         run(m_connection, QStringLiteral("release referencia"));
+        m_stale = cancelled;
         return !cancelled;
     } catch (...) {
         if (!interrupted) {

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <sqlite3.h>
@@ -168,6 +169,28 @@ double WarmShell::run(const QString &sql)
 int WarmShell::count(const QString &sql)
 {
     return ask("select count(*) from (" + sql.toUtf8() + ");").trimmed().toInt();
+}
+
+QString runBounded(QProcess &process, const QString &program, const QStringList &arguments, int seconds)
+{
+    const QString name = QFileInfo(program).fileName();
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return QStringLiteral("%1 does not start: %2").arg(name, process.errorString());
+    const qint64 group = process.processId();
+    if (!process.waitForFinished(seconds * 1000)) {
+        ::kill(pid_t(-group), SIGKILL);
+        process.waitForFinished(5000);
+        return QStringLiteral("%1 did not end within %2 s and was stopped").arg(name).arg(seconds);
+    }
+    // Whatever it started and left behind goes too.
+    ::kill(pid_t(-group), SIGKILL);
+    if (process.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("%1 crashed").arg(name);
+    if (process.exitCode() != 0)
+        return QStringLiteral("%1 ended with exit code %2").arg(name).arg(process.exitCode());
+    return QString();
 }
 
 qint64 residentBytes()
@@ -368,9 +391,30 @@ void runAtEnd(const std::function<void()> &action)
     endActions().push_back(action);
 }
 
+namespace {
+
+std::vector<std::pair<benchmark::internal::Benchmark *, int>> &defaultRepetitions()
+{
+    static std::vector<std::pair<benchmark::internal::Benchmark *, int>> defaults;
+    return defaults;
+}
+
+} // namespace
+
+void setDefaultRepetitions(benchmark::internal::Benchmark *b, int n)
+{
+    defaultRepetitions().push_back({b, n});
+}
+
 int runBenchmarks(int argc, char **argv, const std::function<void()> &beforeRuns)
 {
     useOffscreenPlatform();
+    bool repetitionsGiven = !qEnvironmentVariableIsEmpty("BENCHMARK_REPETITIONS");
+    for (int i = 1; i < argc; ++i)
+        repetitionsGiven = repetitionsGiven || qstrncmp(argv[i], "--benchmark_repetitions=", 24) == 0;
+    if (!repetitionsGiven)
+        for (const auto &d : defaultRepetitions())
+            d.first->Repetitions(d.second);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

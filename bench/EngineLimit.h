@@ -43,6 +43,11 @@ private:
     QProcess m_process;
 };
 
+// Runs program in a process group of its own and waits at most seconds for it to end; one
+// still running then is ended with every process it started. Empty when it ended by itself
+// with exit code 0, else why not.
+QString runBounded(QProcess &process, const QString &program, const QStringList &arguments, int seconds);
+
 qint64 residentBytes();
 
 // How far the process's peak resident size rose since reset() above what it held then (Linux).
@@ -89,6 +94,15 @@ QString layOutInstallation(const QString &folder, const QByteArray &configuratio
 // Starts the data module on an installation folder and makes it DMM; a module that does not
 // start stops the program with its message.
 std::unique_ptr<TDMM> startDataModule(const QString &folder);
+
+// Runs a benchmark n times over, unless the command line asks for another number
+// (--benchmark_repetitions, or BENCHMARK_REPETITIONS in the environment): repetitions set in
+// the benchmark itself would win over the flag. In a registration: ->Apply(bench::Repeated<5>).
+void setDefaultRepetitions(benchmark::internal::Benchmark *b, int n);
+template <int N> void Repeated(benchmark::internal::Benchmark *b)
+{
+    setDefaultRepetitions(b, N);
+}
 
 // A benchmark program's main on the offscreen platform. beforeRuns runs once the application
 // stands; the actions given to runAtEnd run after the benchmarks, latest first.

@@ -138,7 +138,7 @@ void BM_SearchMakeAndModelEnglish(benchmark::State &state)
         ->UseManualTime()                                                                                              \
         ->Unit(benchmark::kMillisecond)                                                                                \
         ->Iterations(5)                                                                                                \
-        ->Repetitions(5)                                                                                               \
+        ->Apply(bench::Repeated<5>)                                                                                    \
         ->ReportAggregatesOnly(true)
 
 LOOKUP_BENCH(BM_MakeList);

@@ -2,10 +2,10 @@
 // three languages, texts of 2, 3 and 6 characters ("123456" finds nothing): the program against
 // the engine and a warm sqlite3 shell on the program's own statement (see EngineLimit.h), and
 // full_scan_ms, the warm shell on the documented full LIKE scan. BM_FirstStart times the program
-// from its launch to its main window mapped on the X display ($DISPLAY, an Xvfb for example), in
-// an installation on a copy of the catalogue: the first start (the one-time schema upgrade, a
-// user without settings) against a later one. QUILVESTA_BENCH_CATALOGUE names an existing
-// catalogue file to use instead of building one.
+// from its launch to its main window on the X display ($DISPLAY, an Xvfb for example, with a
+// window manager or without), in an installation on a copy of the catalogue: the first start
+// (the one-time schema upgrade, a user without settings) against a later one.
+// QUILVESTA_BENCH_CATALOGUE names an existing catalogue file to use instead of building one.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -113,9 +113,35 @@ QString windowName(xcb_connection_t *x, xcb_window_t window)
     return name;
 }
 
-// Seconds from starting the program in folder to the map of a top-level window named title on
-// the X display; negative with error set when it does not come within a minute. The program is
-// ended afterwards, as a user closing it would not be timed.
+// Whether window, or a window under it (a window manager's frame holds the program's window a
+// level or two down), is named title and viewable: mapped, with every window above it mapped.
+bool viewableNamed(xcb_connection_t *x, xcb_window_t window, const QString &title, int depth)
+{
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    if (!viewable)
+        return false;
+    if (windowName(x, window) == title)
+        return true;
+    if (depth == 0)
+        return false;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x, xcb_query_tree(x, window), nullptr);
+    bool found = false;
+    if (tree) {
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && !found; --i)
+            found = viewableNamed(x, children[i], title, depth - 1);
+        free(tree);
+    }
+    return found;
+}
+
+// Seconds from starting the program in folder to a window named title viewable on the X
+// display, with a window manager that frames it or without one; negative with error set when
+// it does not come within a minute. The program is ended afterwards, as a user closing it
+// would not be timed.
 double launchToWindow(const QString &program, const QString &folder, const QString &home, const QString &title,
                       QString *error)
 {
@@ -126,6 +152,8 @@ double launchToWindow(const QString &program, const QString &folder, const QStri
         return -1;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    // Every window made under the root from now on is watched for the windows made and mapped
+    // under it: the program's own, and the frames a window manager puts around it.
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
@@ -145,14 +173,21 @@ double launchToWindow(const QString &program, const QString &folder, const QStri
     while (seconds < 0 && timer.elapsed() < 60000) {
         pollfd fd {xcb_get_file_descriptor(x), POLLIN, 0};
         poll(&fd, 1, 100);
+        bool look = false;
         while (xcb_generic_event_t *event = xcb_poll_for_event(x)) {
-            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && seconds < 0) {
-                const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
-                if (windowName(x, map->window) == title)
-                    seconds = double(timer.nsecsElapsed()) / 1e9;
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_CREATE_NOTIFY) {
+                // Windows made under it before this took effect are seen by the look below.
+                const auto *created = reinterpret_cast<xcb_create_notify_event_t *>(event);
+                xcb_change_window_attributes(x, created->window, XCB_CW_EVENT_MASK, &mask);
+                look = true;
+            } else if (type == XCB_MAP_NOTIFY || type == XCB_REPARENT_NOTIFY) {
+                look = true;
             }
             free(event);
         }
+        if (look && seconds < 0 && viewableNamed(x, root, title, 4))
+            seconds = double(timer.nsecsElapsed()) / 1e9;
         if (p.state() == QProcess::NotRunning)
             break;
     }
@@ -244,7 +279,7 @@ void BM_FirstStart(benchmark::State &state)
     state.counters["later_ms"] = median(later) * 1e3;
     state.counters["first_vs_later"] = median(later) > 0 ? median(first) / median(later) : 0;
     state.counters["growth_pct"] = before > 0 ? double(after - before) * 100.0 / double(before) : 0;
-    state.SetLabel("launch to main window mapped; integrity_check: " + integrity.toStdString());
+    state.SetLabel("launch to main window viewable; integrity_check: " + integrity.toStdString());
 }
 
 } // namespace
@@ -254,7 +289,7 @@ BENCHMARK(BM_Lookup)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5)
-    ->Repetitions(5)
+    ->Apply(bench::Repeated<5>)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -164,7 +164,7 @@ BENCHMARK(BM_PickListSearch)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5)
-    ->Repetitions(5)
+    ->Apply(bench::Repeated<5>)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstRowsOnScreen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(11);
 

@@ -235,6 +235,9 @@ QString htmlTable(ClientDataSet *ds)
     return html + QStringLiteral("</tbody></table></body></html>\n");
 }
 
+// Chromium prints the 300 pages in under a minute; a run past this has hung (one ran for 18 minutes).
+constexpr int kChromiumSeconds = 300;
+
 void BM_ChromiumPdf(benchmark::State &state)
 {
     QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
@@ -256,19 +259,27 @@ void BM_ChromiumPdf(benchmark::State &state)
     timer.start();
     for (auto _ : state) {
         QProcess p;
-        p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
-                           QStringLiteral("--disable-gpu"), QStringLiteral("--no-pdf-header-footer"),
-                           QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
-                           QStringLiteral("--print-to-pdf=") + out, QStringLiteral("file://") + html.fileName()});
-        if (!p.waitForFinished(-1) || !QFile::exists(out)) {
-            state.SkipWithError("chromium wrote no PDF");
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QFile::remove(out);
+        const QString failed =
+            bench::runBounded(p, chromium,
+                              {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                               QStringLiteral("--disable-gpu"), QStringLiteral("--no-pdf-header-footer"),
+                               QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("profile")),
+                               QStringLiteral("--print-to-pdf=") + out, QStringLiteral("file://") + html.fileName()},
+                              kChromiumSeconds);
+        if (!failed.isEmpty() || !QFile::exists(out)) {
+            state.SkipWithError(qPrintable(failed.isEmpty() ? QStringLiteral("chromium wrote no PDF") : failed));
             return;
         }
     }
     // The pages Chromium made of the rows, as pdfinfo counts them.
     QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {out});
-    info.waitForFinished(-1);
+    const QString failed = bench::runBounded(info, QStringLiteral("pdfinfo"), {out}, 60);
+    if (!failed.isEmpty()) {
+        state.SkipWithError(qPrintable(failed));
+        return;
+    }
     int made = 0;
     for (const QByteArray &line : info.readAllStandardOutput().split('\n'))
         if (line.startsWith("Pages:"))

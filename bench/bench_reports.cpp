@@ -10,10 +10,18 @@
 // its Ok builds it. print_peak_mb is how far the process's peak memory
 // rose while the pages were made, over what it held with the rows read; rows_bytes is what
 // the statement's rows take in a dataset (held_bytes: the bytes they hold).
+// BM_FirstPageCancelled presses Ok as a user does, prints through the status window and presses
+// its Cancel as soon as the first page is made: longest_gap_ms is the longest time the program
+// went without letting window events through, from Ok to the end; status_painted_ms and
+// first_page_ms when the status window first painted and when the first page was made;
+// cancel_ms from Cancel to the end of the run.
 // QUILVESTA_BENCH_CATALOGUE names a catalogue file to reuse (built there when missing).
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -33,6 +41,7 @@
 #include "reports/ApplicationReport.h"
 #include "reports/CrossReferenceReport.h"
 #include "reports/PrintEntry.h"
+#include "reports/PrintStatus.h"
 #include "reports/ReportQueries.h"
 
 namespace {
@@ -178,7 +187,8 @@ void BM_CrossReferencePdf(benchmark::State &state)
 
 // The cross reference's table alone, as its Ok builds it (progress window, events, Cancel
 // heard), without the print: range(0) as above; rows: the rows it kept; longest_gap_ms: the
-// longest time the build went without letting window events through.
+// longest time the build went without letting window events through; clear_ms: the longest a
+// change of maker took to empty the table built before.
 void BM_CrossReferenceBuild(benchmark::State &state)
 {
     inst();
@@ -194,9 +204,12 @@ void BM_CrossReferenceBuild(benchmark::State &state)
     }
     state.SetLabel(baseMaker.toStdString() + " against six makers, the table alone");
     int rows = 0;
-    double longestGap = 0;
+    double longestGap = 0, longestClear = 0;
     for (auto _ : state) {
+        QElapsedTimer clear;
+        clear.start();
         form.OEM2Change();
+        longestClear = std::max(longestClear, double(clear.nsecsElapsed()) / 1e6);
         QElapsedTimer t, gap;
         // Fires whenever the build lets events through.
         QTimer events;
@@ -216,6 +229,143 @@ void BM_CrossReferenceBuild(benchmark::State &state)
     SetPrintDialogRunner(nullptr);
     state.counters["rows"] = rows;
     state.counters["longest_gap_ms"] = longestGap;
+    state.counters["clear_ms"] = longestClear;
+}
+
+// The longest time the event loop went without a turn, from start() to stop().
+class EventGaps {
+public:
+    EventGaps()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { turn(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_gap.start();
+        m_timer.start();
+    }
+    double stop()
+    {
+        turn();
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    void turn()
+    {
+        m_longest = std::max(m_longest, double(m_gap.nsecsElapsed()) / 1e6);
+        m_gap.start();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_gap;
+    double m_longest = 0;
+};
+
+// Notes when a watched widget first paints.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(const QElapsedTimer &clock) : m_clock(clock) {}
+    double at = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && at < 0)
+            at = double(m_clock.nsecsElapsed()) / 1e6;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+};
+
+// range(0): 0 the application report of every line, 1 the cross reference of the catalogue
+// owner against six makers (its table built anew). Ok, the print to PDF through the status
+// window as the print dialog's OK runs it, Cancel once the first page is made.
+void BM_FirstPageCancelled(benchmark::State &state)
+{
+    inst();
+    QTemporaryDir dir;
+    QElapsedTimer clock;
+    double firstPage = -1, cancelledAt = -1;
+    std::unique_ptr<FirstPaint> painted;
+    SetPrintDialogRunner([&](report::Report &r) {
+        report::PdfDevice pdf;
+        pdf.fileName = dir.filePath(QStringLiteral("report.pdf"));
+        r.onPageDone = [&](int page) {
+            if (page == 1 && firstPage < 0)
+                firstPage = double(clock.nsecsElapsed()) / 1e6;
+            return true;
+        };
+        PrintWithStatus(r, [&] { r.print(pdf); });
+        r.onPageDone = nullptr;
+    });
+    // The status window: its first paint noted, Cancel pressed once the first page is made.
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *status = qobject_cast<TppPrintStatus *>(QApplication::activeModalWidget());
+        if (!status)
+            return;
+        if (!painted) {
+            painted = std::make_unique<FirstPaint>(clock);
+            status->findChild<QLabel *>(QStringLiteral("lblStatus"))->installEventFilter(painted.get());
+        }
+        if (firstPage >= 0 && cancelledAt < 0) {
+            cancelledAt = double(clock.nsecsElapsed()) / 1e6;
+            status->findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+        }
+    });
+    std::unique_ptr<TFormReportAplicacao1> application;
+    std::unique_ptr<TFormReferencia> reference;
+    if (state.range(0) == 0) {
+        application = std::make_unique<TFormReportAplicacao1>(shared());
+        state.SetLabel("application report, every line");
+    } else {
+        reference = std::make_unique<TFormReferencia>(shared());
+        reference->FormShow();
+        auto *base = reference->findChild<QComboBox *>(QStringLiteral("LblEdit1"));
+        base->setCurrentIndex(base->findText(QStringLiteral("Kestor")));
+        for (int m = 0; m < 6; ++m) {
+            auto *box = reference->findChild<QComboBox *>(QStringLiteral("OEM%1").arg(m + 1));
+            box->setCurrentIndex(box->findText(QString::fromUtf8(kMakers[m])));
+        }
+        state.SetLabel("cross reference, Kestor against six makers");
+    }
+    EventGaps gaps;
+    double longest = 0, paintedAt = 0, first = 0, cancel = 0;
+    for (auto _ : state) {
+        firstPage = cancelledAt = -1;
+        painted.reset();
+        watch.start();
+        gaps.start();
+        clock.start();
+        if (application) {
+            application->cxButton1Click();
+        } else {
+            reference->OEM2Change();
+            reference->Button1Click();
+        }
+        const double end = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(end / 1e3);
+        longest = std::max(longest, gaps.stop());
+        watch.stop();
+        if (firstPage < 0 || cancelledAt < 0 || !painted || painted->at < 0) {
+            state.SkipWithError("the run ended before its first page was made and its Cancel pressed");
+            break;
+        }
+        paintedAt = std::max(paintedAt, painted->at);
+        first = std::max(first, firstPage);
+        cancel = std::max(cancel, end - cancelledAt);
+    }
+    SetPrintDialogRunner(nullptr);
+    state.counters["longest_gap_ms"] = longest;
+    state.counters["status_painted_ms"] = paintedAt;
+    state.counters["first_page_ms"] = first;
+    state.counters["cancel_ms"] = cancel;
 }
 
 } // namespace
@@ -224,6 +374,7 @@ void BM_CrossReferenceBuild(benchmark::State &state)
 BENCHMARK(BM_ApplicationReportPdf)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CrossReferencePdf)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CrossReferenceBuild)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstPageCancelled)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

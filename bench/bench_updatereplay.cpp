@@ -98,7 +98,12 @@ int main(int argc, char **argv)
         QProcess shell;
         timer.restart();
         shell.start(QStringLiteral("sqlite3"), {shellDb, QStringLiteral(".read ") + sqlFile});
-        shell.waitForFinished(-1);
+        if (!shell.waitForFinished(600000)) {
+            shell.kill();
+            shell.waitForFinished(5000);
+            std::fprintf(stderr, "failed: the sqlite3 shell did not end within 10 minutes and was stopped\n");
+            return 1;
+        }
         shells.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (shell.exitCode() != 0 || !applied || !update.outcome().errors.isEmpty()) {
             std::fprintf(stderr, "failed: %s %s\n", shell.readAllStandardError().constData(),

@@ -2,6 +2,8 @@
 
 #include "ui_ApplicationReport.h"
 
+#include <QThreadPool>
+
 #include "platform/db/ClientDataSet.h"
 #include "platform/translator/TranslatorStrings.h"
 
@@ -12,6 +14,22 @@
 #include "reports/ReportQueries.h"
 
 using namespace report;
+
+namespace {
+
+// A print of every line meets hundreds of thousands of numbers, which take a tenth of a
+// second and more to free: they are freed on a worker, so Ok and closing answer at once.
+void discard(QHash<QString, QString> &numbers)
+{
+    if (numbers.size() < 10000) {
+        numbers.clear();
+        return;
+    }
+    QThreadPool::globalInstance()->start([old = std::move(numbers)]() mutable { old.clear(); });
+    numbers = QHash<QString, QString>();
+}
+
+} // namespace
 
 TFormReportAplicacao1::TFormReportAplicacao1(const ReportShared &shared, QWidget *parent)
     : TEMFForm(parent),
@@ -65,6 +83,7 @@ void TFormReportAplicacao1::FormDestroy()
         ppReport1->setDataSet(nullptr);
     delete ADOQuery2;
     ADOQuery2 = nullptr;
+    discard(m_oemNumbers);
 }
 
 QString TFormReportAplicacao1::CatalogueText(const QString &catalogo, const QString &catalogo2,
@@ -166,14 +185,15 @@ void TFormReportAplicacao1::cxButton1Click()
     if (ui->cxComboBox2->currentIndex() > 0)
         c.line = ui->cxComboBox2->currentText().left(2);
     ADOQuery2->close();
-    m_oemNumbers.clear();
+    discard(m_oemNumbers);
     ReportQueries::PrepareApplications(ADOQuery2, c, DMM->LanguageCurr());
     struct Close {
         ClientDataSet *ds;
         ~Close() { ds->close(); }
     } close {ADOQuery2};
     ADOQuery2->open();
-    if (ADOQuery2->recordCount() > 0)
+    // The first row tells; the rest is read as the pages need it, with the status window up.
+    if (!ADOQuery2->isEmpty())
         PrintReport(*ppReport1);
     else
         ShowWarning(CONST_1);

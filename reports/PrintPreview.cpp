@@ -18,6 +18,7 @@
 #include "core/WindowTools.h"
 
 #include "reports/PrintGlobals.h"
+#include "reports/PrintStatus.h"
 
 using namespace report;
 
@@ -275,8 +276,13 @@ namespace {
 
 void runPreview(Report &report)
 {
-    TppPrintPreview1 preview(report, QApplication::activeWindow());
-    preview.exec();
+    // The preview counts the pages first, which takes seconds on a large report: the status
+    // window stands meanwhile, and its Cancel ends the preview before it opens.
+    QWidget *parent = QApplication::activeWindow();
+    std::unique_ptr<TppPrintPreview1> preview;
+    if (!CountWithStatus(report, [&] { preview = std::make_unique<TppPrintPreview1>(report, parent); }))
+        return;
+    preview->exec();
 }
 
 } // namespace

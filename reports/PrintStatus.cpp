@@ -3,6 +3,7 @@
 #include "ui_PrintStatus.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 
 #include "platform/common/Exception.h"
@@ -40,13 +41,12 @@ void TppPrintStatus::reject()
     btnCancelClick();
 }
 
-bool PrintWithStatus(report::Report &report, const std::function<void()> &print)
+namespace {
+
+// Runs work with the status window up; with pages, it follows the pages the run makes too.
+// False when the user cancelled; any other failure propagates.
+bool runWithStatus(report::Report &report, const std::function<void()> &work, bool pages)
 {
-    // The preview makes its pages as they are shown; it has no run to follow.
-    if (report.deviceType.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0) {
-        print();
-        return true;
-    }
     TppPrintStatus status(report.language(), report.printerSetup().documentName, QApplication::activeWindow());
     // Modal: while the run hands the event loop a turn after each page, only Cancel takes input.
     status.setModal(true);
@@ -54,24 +54,62 @@ bool PrintWithStatus(report::Report &report, const std::function<void()> &print)
     QApplication::processEvents();
 
     std::function<bool(int)> saved = report.onPageDone;
-    report.onPageDone = [&](int page) {
-        if (saved && !saved(page))
+    std::function<bool()> savedBusy = report.onBusy;
+    if (pages)
+        report.onPageDone = [&](int page) {
+            if (saved && !saved(page))
+                return false;
+            status.setPage(page + 1);
+            QApplication::processEvents();
+            return !status.cancelled();
+        };
+    // Counting the pages before the first one takes seconds on a large report, a page a
+    // fraction of a millisecond: events some 60 times a second keep the window painted and
+    // hear Cancel without slowing the count.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    report.onBusy = [&] {
+        if (savedBusy && !savedBusy())
             return false;
-        status.setPage(page + 1);
-        QApplication::processEvents();
+        if (sinceEvents.hasExpired(16)) {
+            QApplication::processEvents();
+            sinceEvents.start();
+        }
         return !status.cancelled();
     };
     struct Restore {
         report::Report &report;
         std::function<bool(int)> &saved;
-        ~Restore() { report.onPageDone = std::move(saved); }
-    } restore {report, saved};
+        std::function<bool()> &savedBusy;
+        ~Restore()
+        {
+            report.onPageDone = std::move(saved);
+            report.onBusy = std::move(savedBusy);
+        }
+    } restore {report, saved, savedBusy};
     try {
-        print();
+        work();
     } catch (const Exception &) {
         if (status.cancelled())
             return false;
         throw;
     }
     return true;
+}
+
+} // namespace
+
+bool PrintWithStatus(report::Report &report, const std::function<void()> &print)
+{
+    // The preview makes its pages as they are shown; it counts them with CountWithStatus.
+    if (report.deviceType.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0) {
+        print();
+        return true;
+    }
+    return runWithStatus(report, print, true);
+}
+
+bool CountWithStatus(report::Report &report, const std::function<void()> &count)
+{
+    return runWithStatus(report, count, false);
 }

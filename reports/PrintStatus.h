@@ -36,3 +36,6 @@ private:
 // Runs print (a print of report) with the status window up. False when the user cancelled
 // the run; any other failure propagates.
 bool PrintWithStatus(report::Report &report, const std::function<void()> &print);
+// Runs count (what counts the report's pages, as a preview does before its first page) with
+// the status window up. False when the user cancelled; any other failure propagates.
+bool CountWithStatus(report::Report &report, const std::function<void()> &count);

@@ -163,6 +163,10 @@ CrossReferenceTable::CrossReferenceTable(Connection *connection)
     run(m_connection, QStringLiteral("drop table if exists temp.") + m_name);
     run(m_connection, QStringLiteral("create temp table ") + m_name + QStringLiteral(" (")
                           + columns.join(QStringLiteral(", ")) + QStringLiteral(")"));
+    // The rows are read in this order: kept in it as they go in, as a sort after the build
+    // would take the whole table in one step that no event can break into.
+    run(m_connection, QStringLiteral("create index temp.") + m_name + QStringLiteral("_order on ") + m_name
+                          + QStringLiteral(" (NUM_OEM, NUM_KVO)"));
 }
 
 CrossReferenceTable::~CrossReferenceTable()
@@ -177,11 +181,16 @@ CrossReferenceTable::~CrossReferenceTable()
 
 void CrossReferenceTable::Clear()
 {
-    run(m_connection, QStringLiteral("delete from temp.") + m_name);
+    // Emptying a large table at once is one step no event can break into, and a change of
+    // maker would wait for it: the rows are only marked gone here, and the next build
+    // removes them one at a time while events pass.
+    m_stale = true;
 }
 
 int CrossReferenceTable::Count() const
 {
+    if (m_stale)
+        return 0;
     QSqlQuery q = run(m_connection, QStringLiteral("select count(*) from temp.") + m_name);
     return q.next() ? q.value(0).toInt() : 0;
 }
@@ -189,7 +198,7 @@ int CrossReferenceTable::Count() const
 void CrossReferenceTable::PrepareRows(ClientDataSet *ds) const
 {
     ds->close();
-    ds->setCommandText(QStringLiteral("select * from temp.") + m_name + QStringLiteral(" order by NUM_OEM"));
+    ds->setCommandText(QStringLiteral("select * from temp.") + m_name + QStringLiteral(" order by NUM_OEM, NUM_KVO"));
 }
 
 namespace {
@@ -204,9 +213,10 @@ struct Statement {
 // and the keep rule: some maker has the filter, or with commonOnly maker 1 and every other
 // chosen maker have it. The makers are looked up once per filter, not once per row: a base
 // maker has far more numbers than there are filters. perNumber, when given, is a function of
-// one argument called once for each base part number, kept or not.
+// one argument called once for each base part number, kept or not. ordered: in NUM_OEM order;
+// otherwise as the rows come.
 Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int language,
-                                  const QString &perNumber = QString())
+                                  const QString &perNumber = QString(), bool ordered = true)
 {
     Statement st;
     // Every base part number passes through k, whether the keep rule takes it or not.
@@ -238,15 +248,19 @@ Statement crossReferenceStatement(const CrossReferenceTable::Choices &c, int lan
         keep = c.makers[0].isEmpty() ? QStringLiteral("0") : found.join(QStringLiteral(" and "));
     else
         keep = found.join(QStringLiteral(" or "));
+    // A base number's rows come in the conversions' key order (maker, number ignoring case,
+    // filter): partitioned by the number ignoring case first, they are sorted only within
+    // each such number, never all in one step.
     st.sql = QStringLiteral(
                  "with b as materialized (select conv.oem, conv.num_oem, conv.num_kvo, conv.preco, filtro.original,"
-                 " row_number() over (partition by conv.num_oem collate binary order by conv.num_kvo) as n"
+                 " row_number() over (partition by conv.num_oem, conv.num_oem collate binary order by conv.num_kvo)"
+                 " as n"
                  " from conv join filtro on filtro.codigo = conv.num_kvo and filtro.id_lang = :id_lang"
                  " where conv.oem = :base), l as materialized (")
              + lookups + QStringLiteral(" from (select distinct num_kvo from b where n = 1) f") + joins
              + QStringLiteral("), k as materialized (") + select
              + QStringLiteral(" from b join l on l.num_kvo = b.num_kvo where b.n = 1) select * from k where (") + keep
-             + QStringLiteral(") order by num_oem, num_kvo");
+             + QStringLiteral(")") + (ordered ? QStringLiteral(" order by num_oem, num_kvo") : QString());
     st.values.insert(QStringLiteral("id_lang"), language);
     st.values.insert(QStringLiteral("base"), c.base);
     return st;
@@ -307,7 +321,8 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
         }
     }
     total(n);
-    const Statement st = crossReferenceStatement(c, language, QStringLiteral("referencia_row"));
+    // The table keeps its rows in order through its index.
+    const Statement st = crossReferenceStatement(c, language, QStringLiteral("referencia_row"), false);
     // The rows go from the statement into the table inside SQLite; the callback is told of
     // each base part number. A null is kept as an empty text.
     QStringList columns;
@@ -323,7 +338,18 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
     run(m_connection, QStringLiteral("savepoint referencia"));
     bool interrupted = false; // SQLite has then rolled the savepoint back and ended it
     try {
-        Clear();
+        if (m_stale) {
+            const auto watching = watch(ownTransaction);
+            QSqlQuery remove(m_connection->database());
+            const bool removed = remove.exec(QStringLiteral("delete from temp.") + m_name + QStringLiteral(" where 1"));
+            interrupted = watching && watching->interrupted();
+            if (watching)
+                watching->rethrow();
+            if (interrupted)
+                return false;
+            if (!removed)
+                throw Exception(remove.lastError().text());
+        }
         bool cancelled = false;
         {
             const jet::RowCallback kept(m_connection->database(), "referencia_row",
@@ -350,6 +376,7 @@ bool CrossReferenceTable::Build(const Choices &c, int language, const std::funct
         if (cancelled)
             Clear();
         run(m_connection, QStringLiteral("release referencia"));
+        m_stale = cancelled;
         return !cancelled;
     } catch (...) {
         if (!interrupted) {

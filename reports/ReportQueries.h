@@ -67,6 +67,7 @@ public:
 private:
     Connection *m_connection;
     QString m_name;
+    bool m_stale = false; // the rows held are a build's that was cleared
 };
 
 } // namespace ReportQueries

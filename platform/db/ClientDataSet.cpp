@@ -188,6 +188,36 @@ public:
             m_blocks.push_back(std::move(block));
     }
 
+    // The record starts of large results, with their room: at most two lists of up to a
+    // million records (16 MB) are kept. Smaller ones cost little to grow.
+    static constexpr size_t KeptStartsMin = 16 * 1024, KeptStartsMax = 1024 * 1024;
+
+    // The smallest kept list with room for at least n records, emptied; an empty one without
+    // room when there is none.
+    std::vector<const char *> takeStarts(size_t n)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        auto best = m_starts.end();
+        for (auto it = m_starts.begin(); it != m_starts.end(); ++it)
+            if (it->capacity() >= n && (best == m_starts.end() || it->capacity() < best->capacity()))
+                best = it;
+        if (best == m_starts.end())
+            return {};
+        std::vector<const char *> starts = std::move(*best);
+        m_starts.erase(best);
+        starts.clear();
+        return starts;
+    }
+
+    void giveStarts(std::vector<const char *> starts)
+    {
+        if (starts.capacity() < KeptStartsMin || starts.capacity() > KeptStartsMax)
+            return;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_starts.size() < 2)
+            m_starts.push_back(std::move(starts));
+    }
+
     // Never destroyed: rows may still be freed while the program ends.
     static BlockPool &instance()
     {
@@ -198,6 +228,7 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::vector<const char *>> m_starts;
 };
 
 // Records in large blocks, so a copy of many rows makes few allocations and no moves. A record is
@@ -212,7 +243,27 @@ struct ClientDataSet::Rows {
     size_t left = 0;
 
     void beginRecord() { record = free; }
-    void endRecord() { records.push_back(record); }
+    void endRecord()
+    {
+        if (records.size() == records.capacity())
+            reserveStarts();
+        records.push_back(record);
+    }
+
+    // Room for twice the records read so far: a list the rows of a closed dataset gave back
+    // where one is large enough, so a search run again grows none and touches no fresh memory.
+    [[gnu::noinline]] void reserveStarts()
+    {
+        const size_t wanted = std::max<size_t>(1024, records.size() * 2);
+        std::vector<const char *> kept = BlockPool::instance().takeStarts(wanted);
+        if (kept.capacity() >= wanted) {
+            kept.insert(kept.end(), records.cbegin(), records.cend());
+            records.swap(kept);
+            BlockPool::instance().giveStarts(std::move(kept));
+        } else {
+            records.reserve(wanted);
+        }
+    }
 
     // Room for n more bytes of the record being written.
     char *room(size_t n)
@@ -289,6 +340,7 @@ struct ClientDataSet::Rows {
         for (size_t i = 0; i < blocks.size(); ++i)
             if (sizes[i] == BlockSize)
                 BlockPool::instance().give(std::move(blocks[i]));
+        BlockPool::instance().giveStarts(std::move(records));
     }
 
     const char *at(int record, int field) const

@@ -21,6 +21,7 @@
 #include <gif_lib.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "platform/common/Exception.h"
@@ -461,24 +462,98 @@ void PagedFileDevice::pageWritten(const QString &final, bool ok, const QString &
     m_page = PageFile();
 }
 
+namespace {
+
+// Whether a name is taken, by a file, a folder or a link whose target is gone.
+bool nameTaken(const QString &file)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(file).constData(), &st) == 0;
+}
+
+// A free name beside file for what a run keeps until it has ended well.
+QString keptName(const QString &file)
+{
+    QString name = file + QStringLiteral(".old");
+    for (int n = 1; nameTaken(name); ++n)
+        name = file + QStringLiteral(".old%1").arg(n);
+    return name;
+}
+
+} // namespace
+
 void PagedFileDevice::endJob()
 {
+    // A page whose place is a folder can never be put there: that is told before any page
+    // of the print before is replaced.
+    for (const PageFile &page : std::as_const(m_pending))
+        if (QFileInfo(page.target).isDir()) {
+            abortJob();
+            throw Exception(cannotWrite(m_language, page.final, systemReason(EISDIR)));
+        }
+    // What each step changed, to be put back when a later one fails: the folder then holds
+    // the print before whole. kept: the file that was there, under a name of its own.
+    struct Step {
+        QString file;
+        QString kept;
+    };
+    QList<Step> steps;
+    const auto putBack = [&] {
+        for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
+            if (it->kept.isEmpty())
+                QFile::remove(it->file);
+            else
+                ::rename(QFile::encodeName(it->kept).constData(), QFile::encodeName(it->file).constData());
+        }
+    };
     QStringList produced;
-    while (!m_pending.isEmpty()) {
-        const PageFile page = m_pending.takeFirst();
-        replaceFile(partName(page.target), page.target, page.final, m_language);
-        produced << page.final;
+    try {
+        while (!m_pending.isEmpty()) {
+            const PageFile page = m_pending.first();
+            Step step {page.target, QString()};
+            if (QFileInfo::exists(page.target)) {
+                // A second name for the page there keeps it in place until the new one
+                // replaces it in one step; where the file system has no such names, it is
+                // moved aside instead.
+                step.kept = keptName(page.target);
+                const QByteArray target = QFile::encodeName(page.target), kept = QFile::encodeName(step.kept);
+                if (::link(target.constData(), kept.constData()) != 0
+                    && ::rename(target.constData(), kept.constData()) != 0) {
+                    const int error = errno;
+                    throw Exception(cannotWrite(m_language, page.final, systemReason(error)));
+                }
+            }
+            m_pending.removeFirst();
+            try {
+                replaceFile(partName(page.target), page.target, page.final, m_language);
+            } catch (...) {
+                if (!step.kept.isEmpty())
+                    ::rename(QFile::encodeName(step.kept).constData(), QFile::encodeName(step.file).constData());
+                throw;
+            }
+            steps << step;
+            produced << page.final;
+        }
+        // Pages of an earlier, longer print of this name would pass for part of this one. A
+        // run that made no page replaced nothing.
+        if (!produced.isEmpty())
+            for (const QString &f : pageFiles(targetFile()).mid(produced.size())) {
+                const QString kept = keptName(f);
+                if (::rename(QFile::encodeName(f).constData(), QFile::encodeName(kept).constData()) != 0) {
+                    const int error = errno;
+                    throw Exception(cannotWrite(m_language, f, systemReason(error)));
+                }
+                steps << Step {f, kept};
+            }
+    } catch (...) {
+        putBack();
+        abortJob();
+        throw;
     }
+    for (const Step &step : std::as_const(steps))
+        if (!step.kept.isEmpty())
+            QFile::remove(step.kept);
     m_produced = produced;
-    // Pages of an earlier, longer print of this name would pass for part of this one. A run
-    // that made no page replaced nothing.
-    if (produced.isEmpty())
-        return;
-    for (const QString &f : pageFiles(targetFile()).mid(produced.size())) {
-        QFile stale(f);
-        if (!stale.remove())
-            throw Exception(cannotWrite(m_language, f, stale.errorString()));
-    }
 }
 
 void PagedFileDevice::abortJob()

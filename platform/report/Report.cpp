@@ -178,6 +178,11 @@ private:
     QFont fittedFont(const Item &item, const QString &text, double width) const;
     static constexpr double kNoEnd = 1e300;
     double lineHeight(const QFont &font) const;
+    // Whether the data has that row (0-based); rows still to come are read as far as it, so a
+    // run reads its rows as its pages need them. Without data there is one row.
+    bool hasRow(int row) const;
+    // The last row; every row has been read by the time it is asked for.
+    int lastRow() const;
     void seek(int row);
     void calcVariables();
     void consume(const Instance &in);
@@ -195,7 +200,6 @@ private:
     mutable QHash<const Item *, WrappedLines> m_wrapped; // the last text of each memo
 
     bool m_hasData = false;
-    int m_rows = 1;
     QList<int> m_breakFields;
     std::vector<Item *> m_variables;
     QList<QVariant> m_startValues;
@@ -231,13 +235,8 @@ void Report::Engine::start()
 
     ClientDataSet *ds = r.m_dataSet;
     m_hasData = ds != nullptr;
-    if (ds) {
-        if (!ds->active())
-            ds->open();
-        m_rows = ds->recordCount();
-    } else {
-        m_rows = 1;
-    }
+    if (ds && !ds->active())
+        ds->open();
     m_breakFields.clear();
     for (const auto &g : r.m_groups) {
         int f = -1;
@@ -273,9 +272,28 @@ void Report::Engine::finish()
         m_variables[i]->value = m_startValues.value(qsizetype(i));
 }
 
+bool Report::Engine::hasRow(int row) const
+{
+    if (!m_hasData)
+        return row == 0;
+    ClientDataSet *ds = r.m_dataSet;
+    while (row >= ds->rowCount() && ds->canFetchMore()) {
+        const int before = ds->rowCount();
+        ds->fetchMore();
+        if (ds->rowCount() == before)
+            return row < ds->recordCount();
+    }
+    return row < ds->rowCount();
+}
+
+int Report::Engine::lastRow() const
+{
+    return m_hasData ? r.m_dataSet->recordCount() - 1 : 0;
+}
+
 void Report::Engine::seek(int row)
 {
-    if (m_hasData && row >= 0 && row < m_rows)
+    if (m_hasData && row >= 0 && hasRow(row))
         r.m_dataSet->setRecNo(row + 1);
 }
 
@@ -326,12 +344,12 @@ bool Report::Engine::next(Instance *out)
             s.phase = Phase::Rows;
             s.row = 0;
             if (Band *t = r.band(BandKind::Title)) {
-                *out = Instance {t, m_rows > 0 ? 0 : -1, -1};
+                *out = Instance {t, hasRow(0) ? 0 : -1, -1};
                 return true;
             }
             break;
         case Phase::Rows:
-            if (s.row >= m_rows) {
+            if (!hasRow(s.row)) {
                 s.phase = Phase::EndFooters;
                 break;
             }
@@ -340,14 +358,14 @@ bool Report::Engine::next(Instance *out)
             break;
         case Phase::EndFooters:
             s.phase = Phase::Summary;
-            if (m_rows > 0)
+            if (hasRow(0))
                 for (int g = int(r.m_groups.size()) - 1; g >= 0; --g)
-                    s.queue << Instance {r.m_groups[size_t(g)]->footer(), m_rows - 1, g};
+                    s.queue << Instance {r.m_groups[size_t(g)]->footer(), lastRow(), g};
             break;
         case Phase::Summary:
             s.phase = Phase::Done;
             if (Band *b = r.band(BandKind::Summary)) {
-                *out = Instance {b, m_rows - 1, -1};
+                *out = Instance {b, lastRow(), -1};
                 return true;
             }
             break;
@@ -487,7 +505,7 @@ QString Report::Engine::itemText(const Item &item) const
         text = item.text;
         break;
     case Item::Kind::Field:
-        if (m_hasData && m_rows > 0) {
+        if (m_hasData && hasRow(0)) {
             const int f = m_fieldIndex.value(&item, -1);
             text = f >= 0 ? r.m_dataSet->fieldValue(f).toString() : QString();
         }
@@ -1016,7 +1034,9 @@ int Report::countPass()
     Engine e(*this, nullptr);
     e.start();
     try {
-        while (e.makePage(false)) {}
+        while (e.makePage(false))
+            if (onBusy && !onBusy())
+                throw Exception(packText(m_language, Text::Cancelled));
     } catch (...) {
         e.finish();
         throw;
@@ -1084,6 +1104,8 @@ PageRenderer::PageRenderer(Report &report) : d(std::make_unique<Private>(report)
             if (!e.makePage(false))
                 break;
             d->starts << at;
+            if (report.onBusy && !report.onBusy())
+                throw Exception(packText(report.m_language, Text::Cancelled));
         }
     } catch (...) {
         e.finish();

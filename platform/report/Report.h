@@ -209,6 +209,9 @@ public:
     std::function<void()> onPrintingComplete;
     // Called after each finished page with its number; returning false cancels the run.
     std::function<bool(int page)> onPageDone;
+    // Called after each page a run or a PageRenderer counts before its first page (for "page
+    // n of m"), which on a large report takes long; returning false cancels the run.
+    std::function<bool()> onBusy;
 
     // The current row's text of a field, as a Field item prints it.
     QString fieldText(const QString &field) const;

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void printFromThePreview();
     void cancelLeavesNoFile_data();
     void cancelLeavesNoFile();
+    void cancelBeforeTheFirstPage_data();
+    void cancelBeforeTheFirstPage();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void pageAndCollateKeys_data();
@@ -569,6 +571,48 @@ void TestPrintDialog::cancelLeavesNoFile()
     PrintReport(*m_report);
     QCOMPARE(status, packText(Language::PortugueseBrazil, Text::Printing).arg(2));
     QCOMPARE(lastPage, 2); // the run stopped after the page it was making
+    QVERIFY(!errorShown);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+}
+
+void TestPrintDialog::cancelBeforeTheFirstPage_data()
+{
+    cancelLeavesNoFile_data();
+}
+
+// "Page n of m" has the run count every page before it makes the first: the status window
+// stands and hears Cancel from the start, and Cancel then ends the run with no page made.
+void TestPrintDialog::cancelBeforeTheFirstPage()
+{
+    QFETCH(QString, type);
+    m_rows = std::make_unique<fixture::Rows>(fixture::numberedRows(60000));
+    m_report->setDataSet(&m_rows->dataSet);
+    m_report->footerBand()->height = 0.3;
+    m_report->footerBand()->addSystemVariable(QStringLiteral("page"), SystemVariable::PageNoDesc, 0, 0.05, 2, 0.2);
+    const QString folder = out(QStringLiteral("saída"));
+    int pagesMade = 0;
+    m_report->onPageDone = [&](int page) {
+        pagesMade = page;
+        return true;
+    };
+    QString status;
+    bool errorShown = false;
+    m_watches << onModal<QMessageBox>([&](QMessageBox *box) {
+        errorShown = true;
+        box->accept();
+    });
+    onModal<TppPrintDialog55>([&](TppPrintDialog55 *d) {
+        chooseType(d, type);
+        child<QLineEdit>(d, "edtPrintToFileName")->setText(folder + QStringLiteral("/rel"));
+        m_watches << onModal<TppPrintStatus>([&](TppPrintStatus *w) {
+            status = child<QLabel>(w, "lblStatus")->text();
+            QTest::mouseClick(child<QPushButton>(w, "btnCancel"), Qt::LeftButton);
+        });
+        click(d, "btnOK");
+    });
+    PrintReport(*m_report);
+    QCOMPARE(status, packText(Language::PortugueseBrazil, Text::Printing).arg(1));
+    QCOMPARE(pagesMade, 0);
     QVERIFY(!errorShown);
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
 }

@@ -1,6 +1,7 @@
 // The preview window: its keys, its placement per report in the user settings, its least size
 // and the pages it paints.
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 
 #include "reports/PrintGlobals.h"
 #include "reports/PrintPreview.h"
+#include "reports/PrintStatus.h"
 
 using namespace report;
 using printfixture::child;
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void reactivationKeepsWhatTheUserDid();
     void leastSizeAndPrintButton();
     void paintsThePage();
+    void cancelWhileThePagesAreCounted();
 
 private:
     void show(TppPrintPreview1 &p);
@@ -225,6 +228,36 @@ void TestPrintPreview::paintsThePage()
         for (int x = 0; x < page.width(); x += 2)
             dark += qGray(page.pixel(x, y)) < 128;
     QVERIFY(dark > 50);
+}
+
+// A large report takes seconds to count before the preview opens: the status window stands
+// meanwhile, and its Cancel ends the preview before it opens, without a message.
+void TestPrintPreview::cancelWhileThePagesAreCounted()
+{
+    RegisterPreviewer();
+    m_rows = std::make_unique<fixture::Rows>(fixture::numberedRows(60000));
+    m_report->setDataSet(&m_rows->dataSet);
+    m_report->deviceType = QStringLiteral("Screen");
+    QString status;
+    bool previewOpened = false;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (qobject_cast<TppPrintPreview1 *>(w)) {
+            previewOpened = true;
+            w->close();
+        } else if (auto *s = qobject_cast<TppPrintStatus *>(w); s && status.isEmpty()) {
+            status = child<QLabel>(s, "lblStatus")->text();
+            QTest::mouseClick(child<QPushButton>(s, "btnCancel"), Qt::LeftButton);
+        }
+    });
+    watch.start();
+    m_report->print();
+    UnregisterPreviewer();
+    QCOMPARE(status, packText(Language::PortugueseBrazil, Text::Printing).arg(1));
+    QVERIFY(!previewOpened);
+    QVERIFY(!TppPrintPreview1::PreviewOf(*m_report));
 }
 
 QTEST_MAIN(TestPrintPreview)

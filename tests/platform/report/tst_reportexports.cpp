@@ -1,4 +1,5 @@
 // Every export device, each file opened by the reader a user would use and its text checked.
+#include <QDirIterator>
 #include <QImageReader>
 #include <QProcess>
 #include <QTextDocument>
@@ -182,6 +183,8 @@ private Q_SLOTS:
     void filesGetTheUsualMode();
     void pagesOfAnEarlierPrintGo_data();
     void pagesOfAnEarlierPrintGo();
+    void failingPageAmongLinksChangesNothing_data();
+    void failingPageAmongLinksChangesNothing();
     void killedRunKeepsTheOldFile_data();
     void killedRunKeepsTheOldFile();
 
@@ -646,6 +649,80 @@ void TestReportExports::pagesOfAnEarlierPrintGo()
         QCOMPARE(contentOf(dir.filePath(name)), QByteArray("another file"));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("f7") + ext)).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), others.size() + pages.size());
+}
+
+void TestReportExports::failingPageAmongLinksChangesNothing_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("third");  // what the third page's link leads to
+    QTest::addColumn<QString>("reason"); // the system's reason the message gives
+    for (const DeviceType &t : deviceTypes()) {
+        const std::unique_ptr<Device> dev = t.create();
+        if (!dynamic_cast<PagedFileDevice *>(dev.get()))
+            continue;
+        QTest::newRow(qPrintable(t.name + QStringLiteral(", a folder")))
+            << t.name << "folder" << qt_error_string(EISDIR);
+        QTest::newRow(qPrintable(t.name + QStringLiteral(", through a file")))
+            << t.name << "plain/x" << qt_error_string(ENOTDIR);
+    }
+}
+
+// A 3-page print over page files that are a link to a file, a link whose target is gone, a
+// link the third page cannot go through, and a plain file past the new last page: the run
+// fails naming the third page, and every file, target and link is as it was.
+void TestReportExports::failingPageAmongLinksChangesNothing()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, third);
+    QFETCH(QString, reason);
+    const DeviceType *t = findDeviceType(type);
+    const QString ext = QLatin1Char('.') + t->extension;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out")) && QDir(dir.path()).mkpath(QStringLiteral("real/folder")));
+    const QString real = dir.filePath(QStringLiteral("real/"));
+    writeFile(real + QStringLiteral("one") + ext, "the print before");
+    writeFile(real + QStringLiteral("plain"), "a plain file");
+    const QString out = dir.filePath(QStringLiteral("out/f"));
+    QVERIFY(QFile::link(QStringLiteral("../real/one") + ext, out + QStringLiteral("1") + ext));
+    QVERIFY(QFile::link(QStringLiteral("../real/gone") + ext, out + QStringLiteral("2") + ext));
+    QVERIFY(QFile::link(QStringLiteral("../real/") + third, out + QStringLiteral("3") + ext));
+    writeFile(out + QStringLiteral("4") + ext, "page 4 before");
+    const auto listing = [&] {
+        QStringList all;
+        QDirIterator it(dir.path(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo f(it.next());
+            all << f.filePath().mid(dir.path().size()) + QLatin1Char(' ') + f.symLinkTarget() + QLatin1Char(' ')
+                       + QString::fromLatin1(contentOf(f.filePath()));
+        }
+        all.sort();
+        return all;
+    };
+    const QStringList before = listing();
+
+    fixture::Rows rows(fixture::numberedRows(120));
+    Report r;
+    r.setDataSet(&rows.dataSet);
+    r.detailBand()->height = 0.2;
+    r.detailBand()->addField(QStringLiteral("code"), QStringLiteral("code"), 0, 0, 1, 0.2);
+    QCOMPARE(r.countPages(), 3);
+    std::unique_ptr<Device> dev = t->create();
+    setDeviceFileName(*dev, out + ext);
+    QString message;
+    try {
+        r.print(*dev);
+    } catch (const Exception &e) {
+        message = e.message();
+    }
+    QCOMPARE(message,
+             packText(Language::PortugueseBrazil, Text::CannotWrite).arg(out + QStringLiteral("3") + ext, reason));
+    QCOMPARE(listing(), before);
+    QVERIFY(deviceProducedFiles(*dev).isEmpty());
+    // The same print to a name without such pages goes through.
+    setDeviceFileName(*dev, dir.filePath(QStringLiteral("out/g")) + ext);
+    r.print(*dev);
+    QCOMPARE(deviceProducedFiles(*dev).size(), 3);
 }
 
 namespace {

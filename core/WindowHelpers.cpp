@@ -14,7 +14,9 @@
 
 namespace {
 
-QPointer<QMdiArea> g_mainMdiArea;
+// Held as a widget: while the area is being destroyed it is no QMdiArea any more, and the
+// windows it closes on the way must not reach it as one.
+QPointer<QWidget> g_mainMdiArea;
 QList<QPointer<QObject>> g_storageOwners;
 
 bool matches(QWidget *w, const QMetaObject &cls, const QString &caption)
@@ -34,7 +36,7 @@ void SetMainMdiArea(QMdiArea *area)
 QMdiArea *MainMdiArea()
 {
     if (g_mainMdiArea)
-        return g_mainMdiArea;
+        return qobject_cast<QMdiArea *>(g_mainMdiArea.data());
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     for (QWidget *w : windows) {
         if (auto *main = qobject_cast<QMainWindow *>(w))

@@ -488,8 +488,9 @@ void PagedFileDevice::endJob()
     // of the print before is replaced.
     for (const PageFile &page : std::as_const(m_pending))
         if (QFileInfo(page.target).isDir()) {
+            const QString name = page.final; // the aborted job takes its pages with it
             abortJob();
-            throw Exception(cannotWrite(m_language, page.final, systemReason(EISDIR)));
+            throw Exception(cannotWrite(m_language, name, systemReason(EISDIR)));
         }
     // What each step changed, to be put back when a later one fails: the folder then holds
     // the print before whole. kept: the file that was there, under a name of its own.

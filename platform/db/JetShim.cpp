@@ -1259,7 +1259,7 @@ struct ScriptSession::State {
     }
 
     // Why a line failed: the run's stop, a bound of the line, the file, or the line itself.
-    [[noreturn]] void failed(int code, const QString &text, const QString &sql, bool fullText)
+    [[noreturn]] void failed(int code, const QString &text, const QString &sql)
     {
         const int l = guard.languageId;
         const int lang = (l == 1 || l == 2) ? l : 0;
@@ -1275,7 +1275,7 @@ struct ScriptSession::State {
         // A file system that failed is no bound of the line's: the disk was full already, or
         // something else filled it.
         if (!files.fileFailed) {
-            const bool full = (code & 0xff) == SQLITE_FULL || fullText;
+            const bool full = (code & 0xff) == SQLITE_FULL;
             if (files.temporaryExceeded) {
                 static const char *const texts[] = {
                     "comando interrompido: a linha ocuparia mais de %1 MB em arquivos temporários",
@@ -1302,8 +1302,8 @@ struct ScriptSession::State {
 ScriptLimits scriptLimitsFor(qint64 catalogueBytes)
 {
     ScriptLimits limits;
-    // bench_updatebounds: the slowest of the catalogue's own statements, an alter column that
-    // rebuilds a table of 1,000,000 conversions, takes some seconds; it may at most copy the
+    // bench_scriptbounds: the slowest of the catalogue's own statements on 1,000,000 conversions
+    // (an update of every row, an alter column that rebuilds the table) take some seconds; it may at most copy the
     // catalogue once, in the file and in sqlite's temporary files.
     limits.milliseconds = 120 * 1000;
     limits.catalogueBytes = qMax<qint64>(0, catalogueBytes) + (qint64(256) << 20);
@@ -1455,11 +1455,13 @@ void ScriptSession::execute(const QString &sql)
             qScopeGuard([&s] { sqlite3_db_config(s.handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr); });
         try {
             alterColumn(s.db, alter.table, alter.column, alter.type);
-        } catch (const Exception &e) {
+        } catch (const DatabaseError &e) {
             guard.trusted = false;
-            const bool store = dynamic_cast<const StoreFailure *>(&e) != nullptr;
-            const bool full = store && e.message().startsWith(QString::fromUtf8(sqlite3_errstr(SQLITE_FULL)));
-            s.failed(store ? SQLITE_IOERR : SQLITE_ERROR, e.message(), sql, full);
+            s.failed(e.code(), e.message(), sql);
+        } catch (const Exception &e) {
+            // The alter layer's own refusals: a type, a table or a column it cannot take.
+            guard.trusted = false;
+            s.failed(SQLITE_ERROR, e.message(), sql);
         }
         guard.trusted = false;
         return;
@@ -1470,7 +1472,7 @@ void ScriptSession::execute(const QString &sql)
             throw refused(phrase(Refusal::Table).arg(name));
     }
 
-    const auto fail = [&](int code) { s.failed(code, QString::fromUtf8(sqlite3_errmsg(s.handle)), sql, false); };
+    const auto fail = [&](int code) { s.failed(code, QString::fromUtf8(sqlite3_errmsg(s.handle)), sql); };
     const QByteArray text = translateDateLiterals(sql).toUtf8();
     Statement statement;
     const char *tail = nullptr;

@@ -48,13 +48,22 @@ int main(int argc, char **argv)
         f.write(local);
     }
 
+    const QString serverPath = dir.filePath(QStringLiteral("server.txt"));
+    {
+        QFile f(serverPath);
+        f.open(QIODevice::WriteOnly);
+        f.write(server);
+    }
+
     QElapsedTimer timer;
     timer.start();
     QList<Tarquivo> list;
-    // As the fetch reads a list: the clock and the time zone once.
+    // As the fetch reads a list: from its file in pieces, the clock and the time zone once.
     const ListClock clock = ListClock::now();
-    for (const QString &l : UpdateListLines(server))
+    ReadUpdateFileLines(serverPath, [&](const QString &l) {
         list << ParseUpdateLine(l, RegionalSettings::current(), clock);
+        return true;
+    });
     const double readMs = double(timer.nsecsElapsed()) / 1e6;
 
     UpdateTarget target;

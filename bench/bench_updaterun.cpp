@@ -93,10 +93,14 @@ int main(int argc, char **argv)
         if (i >= kNew)
             local += line(i).toLatin1() + "\r\n";
     }
+    const QString serverPath = dir.filePath(QStringLiteral("server.txt"));
+    writeFile(serverPath, server);
     QList<Tarquivo> list;
     const ListClock clock = ListClock::now();
-    for (const QString &l : UpdateListLines(server))
+    ReadUpdateFileLines(serverPath, [&](const QString &l) {
         list << ParseUpdateLine(l, RegionalSettings::current(), clock);
+        return true;
+    });
 
     auto dm = std::make_unique<TDMM>(dir.path());
     DMM = dm.get();

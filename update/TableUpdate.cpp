@@ -444,22 +444,15 @@ QString shortened(const QString &text)
     return FormatText(UpdateTexts::CONST_LINHALONGA, {text.left(kShown), QString::number(text.size())});
 }
 
-// A UTF-8 byte order mark read as Windows-1252, at the start of a script.
-const QString kByteOrderMark = QStringLiteral("\u00EF\u00BB\u00BF");
-
 } // namespace
 
-bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList &scriptLines, const QString &entryLine)
+bool TableAndPictureUpdate::ReplayScript(const QString &name, const QStringList &lines, const QString &entryLine)
 {
     TDMM *dm = m_target.dataModule;
     auto abandon = [&](const QString &why) {
         addError(QStringLiteral("%1: %2").arg(name, why));
         return false;
     };
-    // A mark of the editor the script was saved with, not a part of its first line.
-    QStringList lines = scriptLines;
-    if (!lines.isEmpty() && lines.first().startsWith(kByteOrderMark))
-        lines.first().remove(0, kByteOrderMark.size());
     const bool record = !entryLine.isEmpty() && canRecord();
     // Statements applied and recorded already: only the pictures are tried again.
     const bool picturesOnly = record && m_record.value(entryLine, false);

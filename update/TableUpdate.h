@@ -80,10 +80,12 @@ public:
     // The lines of one script, in one transaction; a refused line, or a statement the data
     // refuses, is undone alone and listed, as is a line past a bound of time or space
     // (jet::ScriptLimits; the script then runs again without it where the line ended the
-    // transaction). A UTF-8 byte order mark before the first line is dropped. A statement the catalogue cannot write
-    // (full, I/O, locked, memory) abandons the script, which stays pending. With entryLine, the script is recorded in
-    // that transaction (pending when a picture line failed) and a pending script replays its picture lines only. False
-    // when the script could not be applied (its statements are then undone) or a picture line failed.
+    // transaction). The lines come as the script's reader gives them (ReadUpdateFileLines, which
+    // drops a UTF-8 byte order mark). A statement the catalogue cannot write (full, I/O, locked,
+    // memory) abandons the script, which stays pending. With entryLine, the script is recorded in
+    // that transaction (pending when a picture line failed) and a pending script replays its
+    // picture lines only. False when the script could not be applied (its statements are then
+    // undone) or a picture line failed.
     bool ReplayScript(const QString &name, const QStringList &lines, const QString &entryLine = QString());
 
     const UpdateOutcome &outcome() const { return m_outcome; }
@@ -94,7 +96,7 @@ public:
 private:
     // listSize: the size the list gives; -1 for a picture of a script, which must then have
     // the size the server gives.
-    // A script comes as its lines (read as UpdateListLines reads a list).
+    // A script comes as its lines (read as ReadUpdateFileLines reads a list).
     bool DownloadUpdateFile(bool picture, const QString &fileName, QStringList *lines, qint64 listSize = -1);
     bool applyEntry(const Tarquivo &entry);
     bool pictureIsCurrent(const Tarquivo &entry, const QString &localFile) const;

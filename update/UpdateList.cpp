@@ -262,11 +262,6 @@ constexpr char kBom[] = "\xEF\xBB\xBF";
 
 } // namespace
 
-QStringList UpdateListLines(const QByteArray &bytes)
-{
-    return SplitLines(os::fromWindows1252(bytes.startsWith(kBom) ? bytes.mid(3) : bytes));
-}
-
 void ReadUpdateFileLines(const QString &path, const std::function<bool(const QString &)> &take)
 {
     QFile f(path);
@@ -452,10 +447,9 @@ void LoadLocalUpdateList(const QString &path, QList<Tarquivo> &list)
     if (!f.open(QIODevice::ReadOnly))
         throw Exception(
             QStringLiteral("Não foi possível ler a lista local de atualizações \"%1\": %2").arg(path, f.errorString()));
-    f.close();
     const RegionalSettings &regional = RegionalSettings::current();
     const ListClock clock = ListClock::now();
-    ReadUpdateFileLines(path, [&](const QString &line) {
+    ReadUpdateFileLines(f, [&](const QString &line) {
         // A blank line is no entry; the server list may hold one. A local entry is only the
         // line it was: the negative sizes that older programs let in still read.
         if (!TrimControl(line).isEmpty())

@@ -94,9 +94,6 @@ Tarquivo ParseUpdateLine(const QString &line, const RegionalSettings &regional, 
 
 // Text split into lines at CR LF, CR or LF; a final line break ends the last line.
 QStringList SplitLines(QString text);
-// An update list's text (Windows-1252) split into lines; a UTF-8 byte order mark at its start
-// is no part of the first line.
-QStringList UpdateListLines(const QByteArray &bytes);
 
 // Reads a file in pieces and hands over its lines (ends as SplitLines, Windows-1252, a UTF-8
 // byte order mark at its start dropped), so a large file is never held whole. The callback

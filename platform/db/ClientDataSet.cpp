@@ -986,27 +986,38 @@ bool ClientDataSet::takeRead()
     }
     const int before = m_recordCount;
     rows.records.insert(rows.records.end(), records.begin(), records.end());
-    const int count = int(rows.records.size());
-    if (count > before) {
-        const bool announce = !m_opening;
-        if (announce)
-            beginInsertRows(QModelIndex(), before, count - 1);
-        m_recordCount = count;
-        if (announce)
-            endInsertRows();
-    }
+    announceRows(before);
     if (!done)
-        return count > before;
+        return m_recordCount > before;
     endFetch();
     if (tooMany || code != SQLITE_OK) {
         close();
-        if (tooMany)
-            fail(QStringLiteral("O resultado tem registros demais."));
-        throw DatabaseError(label() + failure + QStringLiteral("\n\n") + m_commandText, code,
-                            code == SQLITE_BUSY || code == SQLITE_LOCKED, failure, m_commandText);
+        readingFailed(tooMany, code, failure);
     }
     emit fetchFinished();
     return true;
+}
+
+void ClientDataSet::announceRows(int before)
+{
+    const int count = int(m_rows->records.size());
+    if (count <= before)
+        return;
+    // While open() runs the model is being reset and hears of the rows with it.
+    const bool announce = !m_opening;
+    if (announce)
+        beginInsertRows(QModelIndex(), before, count - 1);
+    m_recordCount = count;
+    if (announce)
+        endInsertRows();
+}
+
+void ClientDataSet::readingFailed(bool tooMany, int code, const QString &failure)
+{
+    if (tooMany)
+        fail(QStringLiteral("O resultado tem registros demais."));
+    throw DatabaseError(label() + failure + QStringLiteral("\n\n") + m_commandText, code,
+                        code == SQLITE_BUSY || code == SQLITE_LOCKED, failure, m_commandText);
 }
 
 // Waits for the reader's next rows or its end, and takes them.
@@ -1242,25 +1253,13 @@ bool ClientDataSet::readRows(int atLeast, qint64 forNs)
         code = sqlite3_errcode(m_fetch->handle);
     }
     const bool done = rc == SQLITE_DONE;
-    const int count = int(rows.records.size());
-    if (count > int(before)) {
-        // While open() runs the model is being reset and hears of the rows with it.
-        const bool announce = !m_opening;
-        if (announce)
-            beginInsertRows(QModelIndex(), int(before), count - 1);
-        m_recordCount = count;
-        if (announce)
-            endInsertRows();
-    }
+    announceRows(int(before));
     if (tooMany || failed) {
         if (m_opening)
             m_fetch.reset();
         else
             close();
-        if (tooMany)
-            fail(QStringLiteral("O resultado tem registros demais."));
-        throw DatabaseError(label() + failure + QStringLiteral("\n\n") + m_commandText, code,
-                            code == SQLITE_BUSY || code == SQLITE_LOCKED, failure, m_commandText);
+        readingFailed(tooMany, code, failure);
     }
     if (done) {
         endFetch();

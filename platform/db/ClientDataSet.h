@@ -152,6 +152,10 @@ private:
     bool startReader();
     bool takeRead();
     void waitRead();
+    // The rows from before up to the count read now, told to the grid unless open() resets it.
+    void announceRows(int before);
+    // A reading that failed (or found more rows than a grid can hold), the dataset closed.
+    [[noreturn]] void readingFailed(bool tooMany, int code, const QString &failure);
     bool ensureRow(int row) const;
     void fetchSlice();
     void endFetch();

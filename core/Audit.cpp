@@ -70,9 +70,8 @@ QString fileError(const QString &name, const QFile &f, int error)
 
 int sqliteCodeOf(const QSqlError &e)
 {
-    bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok);
-    return ok ? code : SQLITE_ERROR;
+    const int code = jet::sqliteCodeOf(e);
+    return code != SQLITE_OK ? code : SQLITE_ERROR;
 }
 
 // The day file's lines could not be kept in or read from the catalogue: what failed and why in
@@ -88,10 +87,9 @@ QString sqlError(const QSqlQuery &q)
 {
     const QSqlError e = q.lastError();
     const int code = sqliteCodeOf(e);
-    const bool busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
     throw StoreFailure(
         QStringLiteral("Não foi possível gravar as linhas do arquivo de auditoria no catálogo: %1").arg(e.text()), code,
-        busy, jet::errorText(e), q.lastQuery());
+        jet::isBusy(code), jet::errorText(e), q.lastQuery());
 }
 
 // The outbox: numbers are never used again (AUTOINCREMENT), so a row deleted by number can

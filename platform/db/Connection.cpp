@@ -28,18 +28,13 @@ QString nativeName(const QString &file)
 // Qt's error of a commit or a rollback carries no code: the handle has it.
 [[noreturn]] void transactionFailure(const QString &what, const QSqlError &error, sqlite3 *handle)
 {
-    bool ok = false;
-    int code = error.nativeErrorCode().toInt(&ok);
-    if (!ok || code == SQLITE_OK)
+    int code = jet::sqliteCodeOf(error);
+    if (code == SQLITE_OK)
         code = handle ? sqlite3_extended_errcode(handle) : SQLITE_ERROR;
     if (code == SQLITE_OK)
         code = SQLITE_ERROR;
     const QString driver = jet::errorText(error);
-    const QString message = what.arg(driver);
-    const bool busy = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
-    if (jet::isStoreFailure(code))
-        throw StoreFailure(message, code, busy, driver, QString());
-    throw DatabaseError(message, code, busy, driver, QString());
+    jet::throwDatabaseError(code, what.arg(driver), driver, QString());
 }
 
 } // namespace

@@ -270,19 +270,14 @@ QString normalisedType(const QString &type)
 // text is sqlite's own.
 [[noreturn]] void throwFailure(int sqliteCode, const QString &text)
 {
-    const int primary = sqliteCode & 0xff;
-    const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-    if (jet::isStoreFailure(sqliteCode))
-        throw StoreFailure(text, sqliteCode, busy, text, QString());
-    throw DatabaseError(text, sqliteCode, busy, text, QString());
+    jet::throwDatabaseError(sqliteCode, text, text, QString());
 }
 
 // A failed statement of the shim: text is sqlite's own words, followed by what the caller adds.
 [[noreturn]] void fail(const QSqlError &error, const QString &suffix = QString())
 {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    throwFailure(ok ? code : SQLITE_ERROR, errorText(error) + suffix);
+    const int code = jet::sqliteCodeOf(error);
+    throwFailure(code != SQLITE_OK ? code : SQLITE_ERROR, errorText(error) + suffix);
 }
 
 // Runs one step of the rebuild; a failure carries sqlite's text.
@@ -1520,6 +1515,25 @@ bool isStoreFailure(int sqliteCode)
     default:
         return false;
     }
+}
+
+bool isBusy(int sqliteCode)
+{
+    return (sqliteCode & 0xff) == SQLITE_BUSY || (sqliteCode & 0xff) == SQLITE_LOCKED;
+}
+
+int sqliteCodeOf(const QSqlError &error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code : SQLITE_OK;
+}
+
+void throwDatabaseError(int sqliteCode, const QString &message, const QString &driverText, const QString &statement)
+{
+    if (isStoreFailure(sqliteCode))
+        throw StoreFailure(message, sqliteCode, isBusy(sqliteCode), driverText, statement);
+    throw DatabaseError(message, sqliteCode, isBusy(sqliteCode), driverText, statement);
 }
 
 QString controlCharacterRefusal(const QString &line, int languageId)

@@ -115,6 +115,14 @@ QString controlCharacterRefusal(const QString &line, int languageId = 0);
 // written (full, I/O error, locked, read-only, out of memory, damaged, interrupted), as against
 // a statement the data refuses (a constraint, a missing table or column, a syntax error).
 bool isStoreFailure(int sqliteCode);
+// True for a lock another connection holds (busy or locked, primary or extended).
+bool isBusy(int sqliteCode);
+// The sqlite code a Qt error carries; SQLITE_OK when it carries none.
+int sqliteCodeOf(const QSqlError &error);
+// A failure with this sqlite code: StoreFailure when the file itself failed (isStoreFailure),
+// DatabaseError otherwise.
+[[noreturn]] void throwDatabaseError(int sqliteCode, const QString &message, const QString &driverText,
+                                     const QString &statement);
 
 // The database's own text of an error (the driver's when the database has none).
 QString errorText(const QSqlError &error);

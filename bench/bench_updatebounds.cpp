@@ -122,35 +122,28 @@ int main(int argc, char **argv)
     target.localListPath = install.filePath(QStringLiteral("update.txt"));
     const QString list = QStringLiteral("updt/update.txt");
 
-    {
-        ftp.put(list, "_img|a.jpg|3|01/02/2024 10:00\r\n");
-        ftp.announceSize(list, 1000000000000LL);
-        ftp.put(list + QStringLiteral(".endless"), QByteArray());
+    // The list fetched as the program fetches it, from a server set up for the case.
+    const auto fetchList = [&](const char *name) {
         resetPeak();
         const double base = residentMb();
         Watch w;
         UpdateListFetch f;
         UpdateServer s = server;
         onThread(w, s, [&] { f = FetchUpdateList(s, temp.path()); });
-        report("list: SIZE 10^12, sent for ever", w, base, 0,
-               f.failure ? f.transferError : QStringLiteral("%1 entries").arg(f.entries.size()));
-        ftp.remove(list + QStringLiteral(".size"));
-    }
+        report(name, w, base, 0, f.failure ? f.transferError : QStringLiteral("%1 entries").arg(f.entries.size()));
+    };
 
-    {
-        // No SIZE at all: only the ceiling ends the transfer.
-        ftp.put(list + QStringLiteral(".nosize"), QByteArray());
-        resetPeak();
-        const double base = residentMb();
-        Watch w;
-        UpdateListFetch f;
-        UpdateServer s = server;
-        onThread(w, s, [&] { f = FetchUpdateList(s, temp.path()); });
-        report("list: SIZE refused, sent for ever", w, base, 0,
-               f.failure ? f.transferError : QStringLiteral("%1 entries").arg(f.entries.size()));
-        ftp.remove(list + QStringLiteral(".endless"));
-        ftp.remove(list + QStringLiteral(".nosize"));
-    }
+    ftp.put(list, "_img|a.jpg|3|01/02/2024 10:00\r\n");
+    ftp.announceSize(list, 1000000000000LL);
+    ftp.put(list + QStringLiteral(".endless"), QByteArray());
+    fetchList("list: SIZE 10^12, sent for ever");
+    ftp.remove(list + QStringLiteral(".size"));
+
+    // No SIZE at all: only the ceiling ends the transfer.
+    ftp.put(list + QStringLiteral(".nosize"), QByteArray());
+    fetchList("list: SIZE refused, sent for ever");
+    ftp.remove(list + QStringLiteral(".endless"));
+    ftp.remove(list + QStringLiteral(".nosize"));
 
     for (const char *kind : {"_img", "_fu_"}) {
         const bool picture = QByteArray(kind) == "_img";
